@@ -1,0 +1,36 @@
+include(GoogleTest)
+
+# dalvano_library(NAME [SHARED] DIR <folder> LIBS <deps...>)
+# Builds every .cpp directly in DIR (tests/ excluded) into one library.
+function(dalvano_library name)
+  cmake_parse_arguments(A "SHARED" "DIR" "LIBS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  if(A_SHARED)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# dalvano_tests(NAME PREFIX <prefix.> DIR <folder> LIBS <deps...>)
+# One GoogleTest executable from every .cpp in DIR, registered with CTest.
+# Each test runs with its own temporary DALVANO_ROOT made by the fixture.
+function(dalvano_tests name)
+  cmake_parse_arguments(A "" "PREFIX;DIR" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} dalvano_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    DALVANO_TEST_DATA="${A_DIR}/data"
+    DALVANO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    DALVANO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} TEST_PREFIX ${A_PREFIX} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/base/Clock.h"
+
+#include <mutex>
+
+namespace platform
+{
+// A clock that tests set and advance. Sleeping advances it, so code that
+// waits in steps of SleepMs finishes at once with the time it would take.
+// Installs itself on construction and restores the system clock when destroyed.
+class FakeClock : public Clock
+{
+public:
+    explicit FakeClock(double localNow = 0.0, int utcOffsetSeconds = 0, bool install = true);
+    ~FakeClock() override;
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+
+    double Now() const override;
+    double UtcNow() const override;
+    uint64_t TickMs() const override;
+    void SleepMs(uint32_t ms) override;
+
+    // Sets the local date-time; the tick counter goes on unchanged, as when
+    // the user sets the computer's clock.
+    void Set(double localNow);
+    void AdvanceMs(uint64_t ms);
+    void AdvanceSeconds(double seconds) { AdvanceMs(static_cast<uint64_t>(seconds * 1000.0 + 0.5)); }
+    void SetUtcOffset(int seconds);
+
+private:
+    mutable std::mutex m_mutex;
+    double m_now;
+    int m_utcOffset;
+    uint64_t m_tick = 1000000;
+    bool m_installed;
+};
+} // namespace platform

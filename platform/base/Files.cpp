@@ -1,0 +1,192 @@
+#include "platform/base/Files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+bool WriteAll(int fd, std::string_view data)
+{
+    size_t done = 0;
+    while (done < data.size())
+    {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SyncDirectory(const std::string& dir)
+{
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes)
+    {
+        ::close(fd);
+        return false;
+    }
+    std::string data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<size_t>(n));
+        if (data.size() > maxBytes)
+        {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    out.swap(data);
+    return true;
+}
+
+bool AppendAndFlush(const std::string& path, std::string_view data, unsigned mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+bool AtomicReplace(const std::string& path, std::string_view data, unsigned mode)
+{
+    std::string tmp = path + ".tmpXXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok)
+    {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    SyncDirectory(DirName(path));
+    return true;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool MakeDirectories(const std::string& path, unsigned mode)
+{
+    if (path.empty())
+        return false;
+    if (IsDirectory(path))
+        return true;
+    const std::string parent = DirName(path);
+    if (!parent.empty() && parent != path && !IsDirectory(parent) && !MakeDirectories(parent, mode))
+        return false;
+    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+int64_t FileSize(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::string NativePath(std::string_view path)
+{
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name)
+{
+    std::string d = NativePath(dir);
+    std::string n = NativePath(name);
+    while (d.size() > 1 && d.back() == '/')
+        d.pop_back();
+    size_t start = 0;
+    while (start < n.size() && n[start] == '/')
+        ++start;
+    if (d.empty())
+        return n.substr(start);
+    return d + "/" + n.substr(start);
+}
+
+std::string DirName(std::string_view path)
+{
+    const std::string p = NativePath(path);
+    const size_t slash = p.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    if (slash == 0)
+        return "/";
+    return p.substr(0, slash);
+}
+
+std::string BaseName(std::string_view path)
+{
+    const std::string p = NativePath(path);
+    const size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string RootDir()
+{
+    if (const char* root = std::getenv("DALVANO_ROOT"); root && *root)
+        return root;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/share/dalvano";
+}
+} // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/base/DateTime.h"
+#include "platform/base/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(DateTime, KnownDaysAndWeekdays)
+{
+    struct Case { int y, m, d; double serial; int weekday; int yday; };
+    const Case cases[] = {
+        {1899, 12, 30, 0, 6, 364},
+        {1900, 1, 1, 2, 1, 1},
+        {2005, 10, 3, 38628, 1, 276},
+        {2005, 12, 11, 38697, 0, 345},
+        {2024, 2, 29, 45351, 4, 60},
+        {2026, 12, 31, 46387, 4, 365},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_DOUBLE_EQ(MakeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
+        const DateParts p = SplitDate(c.serial);
+        EXPECT_EQ(p.year, c.y);
+        EXPECT_EQ(p.month, c.m);
+        EXPECT_EQ(p.day, c.d);
+        EXPECT_EQ(p.weekday, c.weekday);
+        EXPECT_EQ(p.dayOfYear, c.yday);
+    }
+}
+
+TEST(DateTime, TimeOfDayRoundTripsAndRoundsToMilliseconds)
+{
+    const double d = MakeDate(2005, 12, 7, 23, 59, 59);
+    const DateParts p = SplitDate(d);
+    EXPECT_EQ(p.hour, 23);
+    EXPECT_EQ(p.minute, 59);
+    EXPECT_EQ(p.second, 59);
+    // a rounding error below midnight belongs to the next day
+    const DateParts q = SplitDate(MakeDate(2005, 12, 8) - 1e-10);
+    EXPECT_EQ(q.day, 8);
+    EXPECT_EQ(q.hour, 0);
+    // out-of-range fields carry over
+    EXPECT_DOUBLE_EQ(MakeDate(2005, 13, 1), MakeDate(2006, 1, 1));
+    EXPECT_DOUBLE_EQ(MakeDate(2006, 0, 1), MakeDate(2005, 12, 1));
+    EXPECT_DOUBLE_EQ(MakeDate(2005, 3, 0), MakeDate(2005, 2, 28));
+}
+
+TEST(DateTime, UnixConversion)
+{
+    EXPECT_DOUBLE_EQ(DateFromUnixSeconds(0), 25569.0);
+    EXPECT_DOUBLE_EQ(UnixSecondsFromDate(25570.5), 86400.0 * 1.5);
+}
+
+TEST(FakeClock, InstallsAdvancesAndRestores)
+{
+    const double start = MakeDate(2026, 3, 1, 12, 0, 0);
+    {
+        FakeClock clock(start, 3600);
+        EXPECT_DOUBLE_EQ(Now(), start);
+        const uint64_t t0 = TickMs();
+        SleepMs(1500);
+        EXPECT_EQ(TickMs() - t0, 1500u);
+        EXPECT_EQ(SplitDate(Now()).second, 1);
+        EXPECT_NEAR(GetClock().UtcNow(), Now() - 1.0 / 24, 1e-9);
+        clock.Set(start + 10);
+        EXPECT_EQ(TickMs() - t0, 1500u); // setting the date does not move the ticks
+    }
+    // the system clock is back: a date after 2020
+    EXPECT_GT(Now(), MakeDate(2020, 1, 1));
+}

@@ -1,0 +1,54 @@
+#include "platform/base/Crypto.h"
+#include "platform/base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace platform;
+
+TEST(Files, AtomicReplaceAppendAndRead)
+{
+    const std::string dir = JoinPath(RootDir(), "files");
+    ASSERT_TRUE(MakeDirectories(dir));
+    const std::string path = JoinPath(dir, "a.dat");
+    std::string data;
+    EXPECT_FALSE(ReadWholeFile(path, data));
+    ASSERT_TRUE(AtomicReplace(path, "old", 0600));
+    ASSERT_TRUE(AtomicReplace(path, std::string("new\0data", 8), 0600));
+    ASSERT_TRUE(ReadWholeFile(path, data));
+    EXPECT_EQ(data, std::string("new\0data", 8));
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(AppendAndFlush(path, "+more"));
+    ASSERT_TRUE(ReadWholeFile(path, data));
+    EXPECT_EQ(data.substr(8), "+more");
+    EXPECT_FALSE(ReadWholeFile(path, data, 4)); // larger than allowed
+    EXPECT_FALSE(AtomicReplace(JoinPath(dir, "missing/b.dat"), "x"));
+}
+
+TEST(Files, PathHelpers)
+{
+    EXPECT_EQ(JoinPath("/opt/dalvano/", "\\Feiertags.dat"), "/opt/dalvano/Feiertags.dat");
+    EXPECT_EQ(NativePath("a\\b\\c"), "a/b/c");
+    EXPECT_EQ(DirName("/a/b/c.txt"), "/a/b");
+    EXPECT_EQ(BaseName("/a/b/c.txt"), "c.txt");
+    EXPECT_EQ(DirName("c.txt"), "");
+}
+
+TEST(Crypto, KnownAnswers)
+{
+    EXPECT_EQ(HexLower(Md5Of("abc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(HexLower(Sha256Of("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // RFC 2104 test case 2
+    EXPECT_EQ(HexLower(HmacMd5("Jefe", "what do ya want for nothing?")),
+              "750c783e6ab0b503eaa86e310a5db738");
+    // RC4 with key "Key" over "Plaintext"
+    const std::string key = "Key", text = "Plaintext";
+    uint8_t out[9];
+    Rc4(reinterpret_cast<const uint8_t*>(key.data()), key.size(),
+        reinterpret_cast<const uint8_t*>(text.data()), out, text.size());
+    EXPECT_EQ(HexLower(out, 9), "bbf316e8d940af0ad3");
+}
