@@ -1,0 +1,816 @@
+#include "platform/registry/Registry.h"
+
+#include "platform/base/Files.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace platform
+{
+namespace
+{
+constexpr size_t kMaxKeyNameLength = 255;
+// A writer waits this long for another process's transaction.
+constexpr int kBusyTimeoutMs = 30000;
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
+    " name BLOB NOT NULL, fold BLOB NOT NULL, UNIQUE(parent, fold));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+    " name BLOB NOT NULL, fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " UNIQUE(key, fold));"
+    "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES"
+    " (1, NULL, 'HKEY_CURRENT_USER', 'hkey_current_user'),"
+    " (2, NULL, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
+    " (3, NULL, 'HKEY_CLASSES_ROOT', 'hkey_classes_root');";
+
+int64_t RootId(RegRoot root)
+{
+    return static_cast<int64_t>(root) + 1;
+}
+
+std::string Fold(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Splits a key path at backslashes, skipping empty parts.
+bool SplitPath(std::string_view path, std::vector<std::string_view>& parts)
+{
+    parts.clear();
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find('\\', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+        {
+            if (end - start > kMaxKeyNameLength)
+                return false;
+            parts.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string JoinParts(const std::vector<std::string_view>& parts)
+{
+    std::string out;
+    for (const auto& p : parts)
+    {
+        if (!out.empty())
+            out += '\\';
+        out += p;
+    }
+    return out;
+}
+
+std::string JoinKeyPath(const std::string& base, std::string_view sub)
+{
+    std::vector<std::string_view> parts;
+    SplitPath(sub, parts);
+    std::string rest = JoinParts(parts);
+    if (base.empty())
+        return rest;
+    return rest.empty() ? base : base + "\\" + rest;
+}
+
+bool FileWritable(const std::string& path)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    // A file without any write bit counts as read-only even for root.
+    if ((st.st_mode & 0222) == 0)
+        return false;
+    return access(path.c_str(), W_OK) == 0;
+}
+
+RegResult FromSqlite(int rc)
+{
+    switch (rc & 0xFF)
+    {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+        return RegResult::Success;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return RegResult::AccessDenied;
+    default:
+        return RegResult::StoreError;
+    }
+}
+} // namespace
+
+// The process's connection to the store file of the current root. All calls
+// are serialised by one mutex; a child after fork() opens its own connection
+// and leaves the inherited one alone, as SQLite requires.
+class RegistryStore
+{
+public:
+    class Stmt
+    {
+    public:
+        explicit Stmt(sqlite3_stmt* s) : m_s(s) {}
+        ~Stmt()
+        {
+            if (m_s)
+            {
+                sqlite3_reset(m_s);
+                sqlite3_clear_bindings(m_s);
+            }
+        }
+        Stmt(const Stmt&) = delete;
+        Stmt& operator=(const Stmt&) = delete;
+        bool Ok() const { return m_s != nullptr; }
+        void Bind(int i, int64_t v) { sqlite3_bind_int64(m_s, i, v); }
+        void Bind(int i, std::string_view blob)
+        {
+            // a null pointer would bind NULL instead of an empty blob
+            sqlite3_bind_blob(m_s, i, blob.data() ? blob.data() : "", static_cast<int>(blob.size()),
+                              SQLITE_TRANSIENT);
+        }
+        int Step() { return sqlite3_step(m_s); }
+        int64_t Int(int col) { return sqlite3_column_int64(m_s, col); }
+        std::string Blob(int col)
+        {
+            const void* p = sqlite3_column_blob(m_s, col);
+            int n = sqlite3_column_bytes(m_s, col);
+            return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n))
+                     : std::string();
+        }
+        size_t Bytes(int col) { return static_cast<size_t>(sqlite3_column_bytes(m_s, col)); }
+        const void* BlobPtr(int col) { return sqlite3_column_blob(m_s, col); }
+
+    private:
+        sqlite3_stmt* m_s;
+    };
+
+    static RegistryStore& Get()
+    {
+        static RegistryStore* store = new RegistryStore; // lives to process end
+        return *store;
+    }
+
+    // Runs fn(store) inside one transaction (immediate for writers) under the
+    // process lock; fn's result decides commit or rollback.
+    template <class F> RegResult Run(bool write, F&& fn)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        RegResult r = Connect();
+        if (r != RegResult::Success)
+            return r;
+        if (write && !FileWritable(m_path))
+            return RegResult::AccessDenied;
+        int rc = sqlite3_exec(m_db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return FromSqlite(rc);
+        r = fn(*this);
+        if (r == RegResult::Success || !write)
+        {
+            rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+            {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return r == RegResult::Success ? FromSqlite(rc) : r;
+            }
+            return r;
+        }
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    }
+
+    Stmt Prepare(const char* sql)
+    {
+        auto it = m_stmts.find(sql);
+        if (it != m_stmts.end())
+            return Stmt(it->second);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            return Stmt(nullptr);
+        m_stmts.emplace(sql, s);
+        return Stmt(s);
+    }
+
+    bool KeyAlive(int64_t id)
+    {
+        Stmt s = Prepare("SELECT 1 FROM keys WHERE id = ?");
+        if (!s.Ok())
+            return false;
+        s.Bind(1, id);
+        return s.Step() == SQLITE_ROW;
+    }
+
+    // Child key id, 0 when missing, -1 on a store error.
+    int64_t FindChild(int64_t parent, std::string_view name)
+    {
+        Stmt s = Prepare("SELECT id FROM keys WHERE parent = ? AND fold = ?");
+        if (!s.Ok())
+            return -1;
+        s.Bind(1, parent);
+        s.Bind(2, Fold(name));
+        int rc = s.Step();
+        if (rc == SQLITE_ROW)
+            return s.Int(0);
+        return rc == SQLITE_DONE ? 0 : -1;
+    }
+
+    RegResult Resolve(int64_t start, const std::vector<std::string_view>& parts, bool create,
+                      int64_t& id, bool* created)
+    {
+        if (created)
+            *created = false;
+        if (!KeyAlive(start))
+            return RegResult::NotFound;
+        id = start;
+        for (const auto& part : parts)
+        {
+            int64_t child = FindChild(id, part);
+            if (child < 0)
+                return RegResult::StoreError;
+            if (child == 0)
+            {
+                if (!create)
+                    return RegResult::NotFound;
+                Stmt ins = Prepare("INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
+                if (!ins.Ok())
+                    return RegResult::StoreError;
+                ins.Bind(1, id);
+                ins.Bind(2, part);
+                ins.Bind(3, Fold(part));
+                int rc = ins.Step();
+                if (rc != SQLITE_DONE)
+                    return FromSqlite(rc);
+                child = sqlite3_last_insert_rowid(m_db);
+                if (created)
+                    *created = true;
+            }
+            id = child;
+        }
+        return RegResult::Success;
+    }
+
+    int Changes() { return sqlite3_changes(m_db); }
+
+    bool HasChildren(int64_t id)
+    {
+        Stmt s = Prepare("SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+        s.Bind(1, id);
+        return s.Ok() && s.Step() == SQLITE_ROW;
+    }
+
+    RegResult DeleteKeyRow(int64_t id)
+    {
+        Stmt s = Prepare("DELETE FROM keys WHERE id = ?");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, id);
+        return FromSqlite(s.Step());
+    }
+
+private:
+    RegistryStore() = default;
+
+    RegResult Connect()
+    {
+        const std::string path = Registry::StorePath();
+        if (m_db && m_path == path && m_pid == getpid())
+            return RegResult::Success;
+        if (m_db)
+        {
+            if (m_pid == getpid())
+            {
+                for (auto& [sql, s] : m_stmts)
+                    sqlite3_finalize(s);
+                sqlite3_close_v2(m_db);
+            }
+            // else: inherited over fork(); closing it here could disturb the parent's locks
+            m_stmts.clear();
+            m_db = nullptr;
+        }
+        MakeDirectories(DirName(path), 0700);
+        // the file holds logins: readable by the user alone from its first byte
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            close(fd);
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK)
+        {
+            sqlite3_close_v2(db);
+            return RegResult::StoreError;
+        }
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        if (FileWritable(path))
+        {
+            sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+            // WAL with FULL syncs each commit, so a returned write survives a crash
+            sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+            {
+                rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+                sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr,
+                             nullptr);
+            }
+            if (rc != SQLITE_OK)
+            {
+                sqlite3_close_v2(db);
+                return RegResult::StoreError;
+            }
+        }
+        m_db = db;
+        m_path = path;
+        m_pid = getpid();
+        return RegResult::Success;
+    }
+
+    std::mutex m_mutex;
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    pid_t m_pid = 0;
+    std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
+};
+
+// ---- RegistryKey ----
+
+namespace
+{
+RegResult OpenFrom(int64_t start, std::string_view sub, bool create, RegAccess access,
+                   bool* created, int64_t& idOut)
+{
+    std::vector<std::string_view> parts;
+    if (!SplitPath(sub, parts))
+        return RegResult::InvalidArgument;
+    return RegistryStore::Get().Run(create, [&](RegistryStore& st) {
+        if (!create && access == RegAccess::Write && !FileWritable(Registry::StorePath()))
+            return RegResult::AccessDenied;
+        return st.Resolve(start, parts, create, idOut, created);
+    });
+}
+} // namespace
+
+RegResult RegistryKey::Open(RegRoot root, std::string_view path, RegAccess access,
+                            RegistryKey& key)
+{
+    RegistryKey start;
+    start.m_id = RootId(root);
+    start.m_root = root;
+    start.m_access = RegAccess::Write;
+    return start.OpenSubKey(path, access, key);
+}
+
+RegResult RegistryKey::Create(RegRoot root, std::string_view path, RegistryKey& key,
+                              bool* created)
+{
+    RegistryKey start;
+    start.m_id = RootId(root);
+    start.m_root = root;
+    start.m_access = RegAccess::Write;
+    return start.CreateSubKey(path, key, created);
+}
+
+RegResult RegistryKey::OpenSubKey(std::string_view path, RegAccess access, RegistryKey& key) const
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    int64_t id = 0;
+    RegResult r = OpenFrom(m_id, path, false, access, nullptr, id);
+    if (r != RegResult::Success)
+        return r;
+    key.m_id = id;
+    key.m_root = m_root;
+    key.m_access = access;
+    key.m_path = JoinKeyPath(m_path, path);
+    return RegResult::Success;
+}
+
+RegResult RegistryKey::CreateSubKey(std::string_view path, RegistryKey& key, bool* created) const
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    if (!IsWritable())
+        return RegResult::AccessDenied;
+    int64_t id = 0;
+    RegResult r = OpenFrom(m_id, path, true, RegAccess::Write, created, id);
+    if (r != RegResult::Success)
+        return r;
+    key.m_id = id;
+    key.m_root = m_root;
+    key.m_access = RegAccess::Write;
+    key.m_path = JoinKeyPath(m_path, path);
+    return RegResult::Success;
+}
+
+void RegistryKey::Close()
+{
+    m_id = 0;
+    m_path.clear();
+}
+
+RegResult RegistryKey::SetValue(std::string_view name, RegType type, const void* data, size_t size)
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    if (!IsWritable())
+        return RegResult::AccessDenied;
+    std::string_view bytes(size ? static_cast<const char*>(data) : "", size);
+    return RegistryStore::Get().Run(true, [&](RegistryStore& st) {
+        if (!st.KeyAlive(m_id))
+            return RegResult::NotFound;
+        auto s = st.Prepare("INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
+                            " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type,"
+                            " data = excluded.data");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, m_id);
+        s.Bind(2, name);
+        s.Bind(3, Fold(name));
+        s.Bind(4, static_cast<int64_t>(type));
+        s.Bind(5, bytes);
+        return FromSqlite(s.Step());
+    });
+}
+
+RegResult RegistryKey::SetText(std::string_view name, std::string_view text)
+{
+    return SetValue(name, RegType::Text, text.data(), text.size());
+}
+
+RegResult RegistryKey::SetNumber(std::string_view name, uint32_t value)
+{
+    uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                    static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    return SetValue(name, RegType::Number, b, 4);
+}
+
+RegResult RegistryKey::SetBinary(std::string_view name, std::string_view data)
+{
+    return SetValue(name, RegType::Binary, data.data(), data.size());
+}
+
+RegResult RegistryKey::QueryValue(std::string_view name, RegType* type, void* buffer,
+                                  size_t* size) const
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
+        if (!st.KeyAlive(m_id))
+            return RegResult::NotFound;
+        auto s = st.Prepare("SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, m_id);
+        s.Bind(2, Fold(name));
+        int rc = s.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? RegResult::NotFound : FromSqlite(rc);
+        if (type)
+            *type = static_cast<RegType>(s.Int(0));
+        const void* p = s.BlobPtr(1);
+        const size_t n = s.Bytes(1);
+        if (!size)
+            return buffer ? RegResult::InvalidArgument : RegResult::Success;
+        if (!buffer)
+        {
+            *size = n;
+            return RegResult::Success;
+        }
+        if (*size < n)
+        {
+            *size = n;
+            return RegResult::MoreData;
+        }
+        if (n)
+            std::memcpy(buffer, p, n);
+        *size = n;
+        return RegResult::Success;
+    });
+}
+
+RegResult RegistryKey::QueryData(std::string_view name, std::string& data, RegType* type,
+                                 size_t maxBytes) const
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
+        if (!st.KeyAlive(m_id))
+            return RegResult::NotFound;
+        auto s = st.Prepare("SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, m_id);
+        s.Bind(2, Fold(name));
+        int rc = s.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? RegResult::NotFound : FromSqlite(rc);
+        if (type)
+            *type = static_cast<RegType>(s.Int(0));
+        if (s.Bytes(1) > maxBytes)
+            return RegResult::MoreData;
+        data = s.Blob(1);
+        return RegResult::Success;
+    });
+}
+
+RegResult RegistryKey::QueryText(std::string_view name, std::string& text, size_t maxBytes) const
+{
+    std::string data;
+    RegResult r = QueryData(name, data, nullptr, maxBytes);
+    if (r != RegResult::Success)
+        return r;
+    size_t zero = data.find('\0');
+    if (zero != std::string::npos)
+        data.resize(zero);
+    text = std::move(data);
+    return RegResult::Success;
+}
+
+RegResult RegistryKey::QueryNumber(std::string_view name, uint32_t& value) const
+{
+    std::string data;
+    RegType type = RegType::None;
+    RegResult r = QueryData(name, data, &type, 16);
+    if (r == RegResult::MoreData)
+        return RegResult::WrongType;
+    if (r != RegResult::Success)
+        return r;
+    if (type != RegType::Number || data.size() != 4)
+        return RegResult::WrongType;
+    const auto* b = reinterpret_cast<const uint8_t*>(data.data());
+    value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    return RegResult::Success;
+}
+
+RegResult RegistryKey::DeleteValue(std::string_view name)
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    if (!IsWritable())
+        return RegResult::AccessDenied;
+    return RegistryStore::Get().Run(true, [&](RegistryStore& st) {
+        if (!st.KeyAlive(m_id))
+            return RegResult::NotFound;
+        auto s = st.Prepare("DELETE FROM vals WHERE key = ? AND fold = ?");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, m_id);
+        s.Bind(2, Fold(name));
+        RegResult r = FromSqlite(s.Step());
+        if (r != RegResult::Success)
+            return r;
+        return st.Changes() > 0 ? RegResult::Success : RegResult::NotFound;
+    });
+}
+
+RegResult RegistryKey::DeleteSubKey(std::string_view name)
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    if (!IsWritable())
+        return RegResult::AccessDenied;
+    std::vector<std::string_view> parts;
+    if (!SplitPath(name, parts) || parts.empty())
+        return RegResult::InvalidArgument;
+    return RegistryStore::Get().Run(true, [&](RegistryStore& st) {
+        int64_t id = 0;
+        RegResult r = st.Resolve(m_id, parts, false, id, nullptr);
+        if (r != RegResult::Success)
+            return r;
+        if (st.HasChildren(id))
+            return RegResult::HasSubKeys;
+        return st.DeleteKeyRow(id);
+    });
+}
+
+RegResult RegistryKey::DeleteTree(std::string_view path)
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    if (!IsWritable())
+        return RegResult::AccessDenied;
+    std::vector<std::string_view> parts;
+    if (!SplitPath(path, parts))
+        return RegResult::InvalidArgument;
+    return RegistryStore::Get().Run(true, [&](RegistryStore& st) {
+        int64_t id = 0;
+        RegResult r = st.Resolve(m_id, parts, false, id, nullptr);
+        if (r != RegResult::Success)
+            return r;
+        if (!parts.empty())
+        {
+            if (id <= 3)
+                return RegResult::AccessDenied;
+            return st.DeleteKeyRow(id);
+        }
+        auto keys = st.Prepare("DELETE FROM keys WHERE parent = ?");
+        auto vals = st.Prepare("DELETE FROM vals WHERE key = ?");
+        if (!keys.Ok() || !vals.Ok())
+            return RegResult::StoreError;
+        keys.Bind(1, id);
+        vals.Bind(1, id);
+        r = FromSqlite(keys.Step());
+        return r != RegResult::Success ? r : FromSqlite(vals.Step());
+    });
+}
+
+RegResult RegistryKey::EnumSubKey(size_t index, std::string& name) const
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
+        if (!st.KeyAlive(m_id))
+            return RegResult::NotFound;
+        auto s = st.Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, m_id);
+        s.Bind(2, static_cast<int64_t>(index));
+        int rc = s.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? RegResult::NoMoreItems : FromSqlite(rc);
+        name = s.Blob(0);
+        return RegResult::Success;
+    });
+}
+
+RegResult RegistryKey::EnumValue(size_t index, std::string& name, RegType* type,
+                                 std::string* data) const
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
+        if (!st.KeyAlive(m_id))
+            return RegResult::NotFound;
+        auto s = st.Prepare("SELECT name, type, data FROM vals WHERE key = ? ORDER BY id"
+                            " LIMIT 1 OFFSET ?");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, m_id);
+        s.Bind(2, static_cast<int64_t>(index));
+        int rc = s.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? RegResult::NoMoreItems : FromSqlite(rc);
+        name = s.Blob(0);
+        if (type)
+            *type = static_cast<RegType>(s.Int(1));
+        if (data)
+            *data = s.Blob(2);
+        return RegResult::Success;
+    });
+}
+
+RegResult RegistryKey::SubKeyNames(std::vector<std::string>& names) const
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    names.clear();
+    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
+        if (!st.KeyAlive(m_id))
+            return RegResult::NotFound;
+        auto s = st.Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY fold");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, m_id);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW)
+            names.push_back(s.Blob(0));
+        return FromSqlite(rc);
+    });
+}
+
+RegResult RegistryKey::ValueNames(std::vector<std::string>& names) const
+{
+    if (!IsOpen())
+        return RegResult::NotFound;
+    names.clear();
+    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
+        if (!st.KeyAlive(m_id))
+            return RegResult::NotFound;
+        auto s = st.Prepare("SELECT name FROM vals WHERE key = ? ORDER BY id");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, m_id);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW)
+            names.push_back(s.Blob(0));
+        return FromSqlite(rc);
+    });
+}
+
+// ---- Registry ----
+
+RegResult Registry::WriteText(RegRoot root, std::string_view path, std::string_view name,
+                              std::string_view text)
+{
+    RegistryKey key;
+    RegResult r = RegistryKey::Create(root, path, key);
+    return r == RegResult::Success ? key.SetText(name, text) : r;
+}
+
+RegResult Registry::WriteNumber(RegRoot root, std::string_view path, std::string_view name,
+                                uint32_t value)
+{
+    RegistryKey key;
+    RegResult r = RegistryKey::Create(root, path, key);
+    return r == RegResult::Success ? key.SetNumber(name, value) : r;
+}
+
+RegResult Registry::WriteBinary(RegRoot root, std::string_view path, std::string_view name,
+                                std::string_view data)
+{
+    RegistryKey key;
+    RegResult r = RegistryKey::Create(root, path, key);
+    return r == RegResult::Success ? key.SetBinary(name, data) : r;
+}
+
+RegResult Registry::ReadText(RegRoot root, std::string_view path, std::string_view name,
+                             std::string& text, size_t maxBytes)
+{
+    RegistryKey key;
+    RegResult r = RegistryKey::Open(root, path, RegAccess::Read, key);
+    return r == RegResult::Success ? key.QueryText(name, text, maxBytes) : r;
+}
+
+RegResult Registry::ReadNumber(RegRoot root, std::string_view path, std::string_view name,
+                               uint32_t& value)
+{
+    RegistryKey key;
+    RegResult r = RegistryKey::Open(root, path, RegAccess::Read, key);
+    return r == RegResult::Success ? key.QueryNumber(name, value) : r;
+}
+
+RegResult Registry::ReadBinary(RegRoot root, std::string_view path, std::string_view name,
+                               std::string& data, size_t maxBytes)
+{
+    RegistryKey key;
+    RegResult r = RegistryKey::Open(root, path, RegAccess::Read, key);
+    return r == RegResult::Success ? key.QueryData(name, data, nullptr, maxBytes) : r;
+}
+
+RegResult Registry::DeleteValue(RegRoot root, std::string_view path, std::string_view name)
+{
+    RegistryKey key;
+    RegResult r = RegistryKey::Open(root, path, RegAccess::Write, key);
+    return r == RegResult::Success ? key.DeleteValue(name) : r;
+}
+
+RegResult Registry::DeleteKeyTree(RegRoot root, std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    if (!SplitPath(path, parts))
+        return RegResult::InvalidArgument;
+    if (parts.empty())
+        return RegResult::AccessDenied;
+    RegistryKey rootKey;
+    RegResult r = RegistryKey::Open(root, "", RegAccess::Write, rootKey);
+    return r == RegResult::Success ? rootKey.DeleteTree(path) : r;
+}
+
+bool Registry::KeyExists(RegRoot root, std::string_view path)
+{
+    RegistryKey key;
+    return RegistryKey::Open(root, path, RegAccess::Read, key) == RegResult::Success;
+}
+
+const char* Registry::RootName(RegRoot root)
+{
+    switch (root)
+    {
+    case RegRoot::CurrentUser:
+        return "HKEY_CURRENT_USER";
+    case RegRoot::LocalMachine:
+        return "HKEY_LOCAL_MACHINE";
+    case RegRoot::ClassesRoot:
+        return "HKEY_CLASSES_ROOT";
+    }
+    return "";
+}
+
+std::string Registry::StorePath()
+{
+    return JoinPath(RootDir(), "registry.db");
+}
+} // namespace platform
