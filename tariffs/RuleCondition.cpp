@@ -1,0 +1,4 @@
+#include "tariffs/RuleCondition.h"
+
+// out of line, so the class has one home for its virtual table
+CRuleCondition::~CRuleCondition() = default;

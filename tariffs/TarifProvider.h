@@ -1,0 +1,113 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CTarifValues;
+class CTarifRuleList;
+class CTarifMoment;
+
+// One internet-by-call tariff: whom to dial, how to log in, what a minute
+// costs at the last evaluation, and copies of its usage counters. The tariff
+// database owns the records; everyone else only points to them.
+class CTarifProvider
+{
+public:
+    CTarifProvider();
+    virtual ~CTarifProvider();
+    CTarifProvider(const CTarifProvider&) = delete;
+    CTarifProvider& operator=(const CTarifProvider&) = delete;
+
+    // Identity; the id and the name are read and written under the lock.
+    std::string GetId() const;
+    void SetId(const std::string& id);
+    std::string GetName() const;
+    void SetName(const std::string& name);
+    std::string GetPhoneNumber() const { return m_strPhoneNumber; }
+    void SetPhoneNumber(const std::string& number) { m_strPhoneNumber = number; }
+    std::string GetUserName() const { return m_strUserName; }
+    void SetUserName(const std::string& name);
+    std::string GetPassword() const { return m_strPassword; }
+    void SetPassword(const std::string& password);
+    std::string GetInfo() const { return m_strInfo; }
+    // Adds one line to the information text.
+    void AppendInfo(const std::string& text);
+
+    // The base set and the rules; the record owns both.
+    CTarifValues* GetValues() const { return m_pValues.get(); }
+    void SetValues(std::unique_ptr<CTarifValues> values);
+    CTarifRuleList* GetRuleList() const { return m_pRules.get(); }
+    void SetRuleList(std::unique_ptr<CTarifRuleList> rules);
+
+    bool IsRegistrationRequired() const { return m_bRegistrationRequired; }
+    void SetRegistrationRequired(bool required) { m_bRegistrationRequired = required; }
+    bool IsRegistered() const { return m_bRegistered; }
+    void SetRegistered(bool registered) { m_bRegistered = registered; }
+    bool IsActive() const { return m_bActive; }
+    void SetActive(bool active) { m_bActive = active; }
+    bool GetSkipFirstPage() const { return m_bSkipFirstPage; }
+    void SetSkipFirstPage(bool skip) { m_bSkipFirstPage = skip; }
+    bool HasFreeMinutes() const { return m_bFreeMinutes; }
+    void SetHasFreeMinutes(bool freeMinutes) { m_bFreeMinutes = freeMinutes; }
+    bool CountsCalls() const { return m_bCountsCalls; }
+    void SetCountsCalls(bool counts) { m_bCountsCalls = counts; }
+
+    // Current tariff values, under the lock.
+    float GetPrice() const;
+    void SetPrice(float price);
+    float GetBaseFee() const;
+    void SetBaseFee(float fee);
+    int GetFreeMinutes() const;
+    void SetFreeMinutes(int minutes);
+    int GetTakt() const;
+    void SetTakt(int seconds);
+    float GetDialInFee() const;
+    void SetDialInFee(float fee);
+
+    // Usage fields, copies of the provider's counter record.
+    int GetResetDay() const { return m_nResetDay; }
+    void SetResetDay(int day) { m_nResetDay = day; }
+    double GetRegistrationDate() const { return m_dateRegistration; }
+    void SetRegistrationDate(double date) { m_dateRegistration = date; }
+    double GetPeriodDate() const { return m_datePeriod; }
+    void SetPeriodDate(double date) { m_datePeriod = date; }
+    int GetOnlineMinutes() const { return m_nOnlineMinutes; }
+    void SetOnlineMinutes(int minutes) { m_nOnlineMinutes = minutes; }
+    int GetCalls() const { return m_nCalls; }
+    void SetCalls(int calls) { m_nCalls = calls; }
+    int GetPeriodKind() const { return m_nPeriodKind; }
+    void SetPeriodKind(int kind) { m_nPeriodKind = kind; }
+
+    // Sets the current values for the moment: the base set, then every
+    // matching rule in file order, a later one overriding an earlier one.
+    void EvaluateNow(const CTarifMoment& moment);
+
+private:
+    bool m_bCountsCalls = false;
+    std::string m_strInfo;
+    std::string m_strPassword;
+    std::string m_strUserName;
+    std::string m_strId;
+    std::string m_strPhoneNumber;
+    std::string m_strName;
+    std::unique_ptr<CTarifValues> m_pValues;
+    std::unique_ptr<CTarifRuleList> m_pRules;
+    bool m_bRegistrationRequired = false;
+    bool m_bRegistered = false;
+    bool m_bActive = true;
+    bool m_bSkipFirstPage = false;
+    bool m_bFreeMinutes = false;
+    float m_fPrice = 0.0f;
+    float m_fBaseFee = 0.0f;
+    int m_nFreeMinutes = 0;
+    int m_nTakt = 1;
+    float m_fDialInFee = 0.0f;
+    int m_nResetDay = 1;
+    double m_dateRegistration = 0.0;
+    double m_datePeriod = 0.0;
+    int m_nOnlineMinutes = 0;
+    int m_nCalls = 0;
+    int m_nPeriodKind = 0;
+    // Recursive: the evaluation holds it while it calls the locked setters.
+    mutable std::recursive_mutex m_lock;
+};

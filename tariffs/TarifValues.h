@@ -1,0 +1,45 @@
+#pragma once
+
+class CTarifProvider;
+
+// A set of optional tariff values: a provider's base set or the values a rule
+// imposes. Each value has a flag that says whether it was given.
+class CTarifValues
+{
+public:
+    CTarifValues() = default;
+    virtual ~CTarifValues() = default;
+
+    void SetPrice(float price);
+    void SetBaseFee(float fee);
+    void SetFreeMinutes(int minutes);
+    void SetTakt(int seconds);
+    void SetDialInFee(float fee);
+
+    float GetPrice() const { return m_fPrice; }
+    bool HasPrice() const { return m_bHasPrice; }
+    float GetBaseFee() const { return m_fBaseFee; }
+    bool HasBaseFee() const { return m_bHasBaseFee; }
+    int GetFreeMinutes() const { return m_nFreeMinutes; }
+    bool HasFreeMinutes() const { return m_bHasFreeMinutes; }
+    int GetTakt() const { return m_nTakt; }
+    bool HasTakt() const { return m_bHasTakt; }
+    float GetDialInFee() const { return m_fDialInFee; }
+    bool HasDialInFee() const { return m_bHasDialInFee; }
+
+    // Copies the values into the provider's current values: with `all` every
+    // one (missing ones as their initial values), else only those given.
+    void ApplyNow(CTarifProvider& provider, bool all) const;
+
+private:
+    float m_fPrice = 0.0f;
+    bool m_bHasPrice = false;
+    float m_fBaseFee = 0.0f;
+    bool m_bHasBaseFee = false;
+    int m_nFreeMinutes = 0;
+    bool m_bHasFreeMinutes = false;
+    int m_nTakt = 1;
+    bool m_bHasTakt = false;
+    float m_fDialInFee = 0.0f;
+    bool m_bHasDialInFee = false;
+};
