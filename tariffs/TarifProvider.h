@@ -19,9 +19,9 @@ public:
     CTarifProvider& operator=(const CTarifProvider&) = delete;
 
     // Identity; the id and the name are read and written under the lock.
-    std::string GetId() const;
+    std::string GetId() const { return Locked(m_strId); }
     void SetId(const std::string& id);
-    std::string GetName() const;
+    std::string GetName() const { return Locked(m_strName); }
     void SetName(const std::string& name);
     std::string GetPhoneNumber() const { return m_strPhoneNumber; }
     void SetPhoneNumber(const std::string& number) { m_strPhoneNumber = number; }
@@ -53,16 +53,16 @@ public:
     void SetCountsCalls(bool counts) { m_bCountsCalls = counts; }
 
     // Current tariff values, under the lock.
-    float GetPrice() const;
-    void SetPrice(float price);
-    float GetBaseFee() const;
-    void SetBaseFee(float fee);
-    int GetFreeMinutes() const;
-    void SetFreeMinutes(int minutes);
-    int GetTakt() const;
-    void SetTakt(int seconds);
-    float GetDialInFee() const;
-    void SetDialInFee(float fee);
+    float GetPrice() const { return Locked(m_fPrice); }
+    void SetPrice(float price) { SetLocked(m_fPrice, price); }
+    float GetBaseFee() const { return Locked(m_fBaseFee); }
+    void SetBaseFee(float fee) { SetLocked(m_fBaseFee, fee); }
+    int GetFreeMinutes() const { return Locked(m_nFreeMinutes); }
+    void SetFreeMinutes(int minutes) { SetLocked(m_nFreeMinutes, minutes); }
+    int GetTakt() const { return Locked(m_nTakt); }
+    void SetTakt(int seconds) { SetLocked(m_nTakt, seconds); }
+    float GetDialInFee() const { return Locked(m_fDialInFee); }
+    void SetDialInFee(float fee) { SetLocked(m_fDialInFee, fee); }
 
     // Usage fields, copies of the provider's counter record.
     int GetResetDay() const { return m_nResetDay; }
@@ -83,6 +83,17 @@ public:
     void EvaluateNow(const CTarifMoment& moment);
 
 private:
+    template <typename T> T Locked(const T& field) const
+    {
+        std::lock_guard lock(m_lock);
+        return field;
+    }
+    template <typename T> void SetLocked(T& field, T value)
+    {
+        std::lock_guard lock(m_lock);
+        field = std::move(value);
+    }
+
     bool m_bCountsCalls = false;
     std::string m_strInfo;
     std::string m_strPassword;
