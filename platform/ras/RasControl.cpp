@@ -1,0 +1,113 @@
+#include "platform/ras/RasControl.h"
+
+#include "platform/base/Crypto.h"
+#include "platform/ras/RasJournal.h"
+
+namespace platform
+{
+namespace
+{
+template <typename Change> uint32_t Update(Change change)
+{
+    RasStateStore store(RasStateStore::Mode::Write);
+    if (!store.Ok())
+        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    const uint32_t rc = change(store.State());
+    if (rc != DVRAS_SUCCESS)
+        return rc;
+    return store.Commit() ? DVRAS_SUCCESS : DVRAS_ERROR_SERVICE_UNAVAILABLE;
+}
+} // namespace
+
+uint32_t RasControl::SetScenario(const std::string& number, const RasScenario& scenario)
+{
+    const std::string digits = RasDigitsOf(number);
+    if (digits.empty() || scenario.FinalIndex() < 0)
+        return DVRAS_ERROR_INVALID_PARAMETER;
+    return Update(
+        [&](RasState& s)
+        {
+            s.scenarios[digits] = scenario;
+            return uint32_t(DVRAS_SUCCESS);
+        });
+}
+
+uint32_t RasControl::ClearScenario(const std::string& number)
+{
+    return Update(
+        [&](RasState& s)
+        {
+            s.scenarios.erase(RasDigitsOf(number));
+            return uint32_t(DVRAS_SUCCESS);
+        });
+}
+
+std::map<std::string, RasScenario> RasControl::Scenarios()
+{
+    RasStateStore store(RasStateStore::Mode::Read);
+    return store.State().scenarios;
+}
+
+uint32_t RasControl::SetEnabled(bool enabled)
+{
+    return Update(
+        [&](RasState& s)
+        {
+            s.settings.enabled = enabled;
+            return uint32_t(DVRAS_SUCCESS);
+        });
+}
+
+bool RasControl::IsEnabled()
+{
+    RasStateStore store(RasStateStore::Mode::Read);
+    return store.Ok() && store.State().settings.enabled;
+}
+
+uint32_t RasControl::SetTiming(uint32_t stepMs, uint32_t disconnectDelayMs)
+{
+    return Update(
+        [&](RasState& s)
+        {
+            s.settings.stepMs = stepMs;
+            s.settings.disconnectDelayMs = disconnectDelayMs;
+            return uint32_t(DVRAS_SUCCESS);
+        });
+}
+
+uint32_t RasControl::SetDevices(const std::vector<RasDeviceRecord>& devices)
+{
+    return Update(
+        [&](RasState& s)
+        {
+            s.settings.devices = devices;
+            return uint32_t(DVRAS_SUCCESS);
+        });
+}
+
+uint32_t RasControl::Drop(DvRasConn conn)
+{
+    RasConnectionRecord line;
+    const uint32_t rc = Update(
+        [&](RasState& s)
+        {
+            if (!s.settings.enabled)
+                return uint32_t(DVRAS_ERROR_SERVICE_UNAVAILABLE);
+            RasConnectionRecord* c = s.FindConnection(conn);
+            const uint64_t now = RasNowMs();
+            if (!c || !c->StatusAt(now, s.settings.disconnectDelayMs).live)
+                return uint32_t(DVRAS_ERROR_INVALID_HANDLE);
+            c->dropMs = now;
+            line = *c;
+            return uint32_t(DVRAS_SUCCESS);
+        });
+    if (rc == DVRAS_SUCCESS)
+        RasJournal::Append("drop", line.entry, line.number, line.user, 0);
+    return rc;
+}
+
+std::string RasControl::PasswordHash(const std::string& password)
+{
+    return HexLower(Sha256Of(password));
+}
+} // namespace platform

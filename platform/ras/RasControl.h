@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/ras/RasApi.h"
+#include "platform/ras/RasScenario.h"
+#include "platform/ras/RasState.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform
+{
+// What the service does beyond the dial-up functions: the simulated line's
+// behaviour per number, switching the service off and on, dropping a line,
+// the devices. Used by the dialer tool and by tests; results are the
+// service's error numbers.
+class RasControl
+{
+public:
+    // Applies to every dial whose number's digits end with the digits of
+    // `number` (the longest match wins).
+    static uint32_t SetScenario(const std::string& number, const RasScenario& scenario);
+    static uint32_t ClearScenario(const std::string& number);
+    static std::map<std::string, RasScenario> Scenarios();
+
+    static uint32_t SetEnabled(bool enabled);
+    static bool IsEnabled();
+    // The default step between dial states and the time from a hang-up to
+    // the line being down, in milliseconds.
+    static uint32_t SetTiming(uint32_t stepMs, uint32_t disconnectDelayMs);
+    static uint32_t SetDevices(const std::vector<RasDeviceRecord>& devices);
+
+    // The line drops as if the other end had hung up (error 629).
+    static uint32_t Drop(DvRasConn conn);
+
+    // The hex SHA-256 of a password, as a scenario expects it.
+    static std::string PasswordHash(const std::string& password);
+};
+} // namespace platform

@@ -1,0 +1,402 @@
+#include "platform/ras/RasState.h"
+
+#include "platform/ras/RasRecordCodec.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+constexpr uint64_t kMaxFileBytes = 8u << 20;
+constexpr unsigned kFileMode = 0600;
+
+using Fields = RasRecordCodec::Fields;
+
+std::string Get(const Fields& f, const char* key)
+{
+    auto it = f.find(key);
+    return it == f.end() ? std::string() : it->second;
+}
+
+uint32_t GetU32(const Fields& f, const char* key)
+{
+    return static_cast<uint32_t>(ParseInt64(Get(f, key)));
+}
+
+uint64_t GetU64(const Fields& f, const char* key)
+{
+    return static_cast<uint64_t>(ParseInt64(Get(f, key)));
+}
+
+std::string Num(uint64_t v) { return FormatC("%llu", static_cast<unsigned long long>(v)); }
+
+std::string FilePath(const char* name) { return JoinPath(RasStateStore::Folder(), name); }
+
+bool ProcessGone(int pid)
+{
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+std::string ReadFile(const char* name, bool* exists = nullptr)
+{
+    std::string text;
+    const bool ok = ReadWholeFile(FilePath(name), text, kMaxFileBytes);
+    if (exists)
+        *exists = ok;
+    return ok ? text : std::string();
+}
+
+std::string FormatPhonebook(const RasState& s)
+{
+    std::string text;
+    for (const RasEntryRecord& e : s.entries)
+        text += RasRecordCodec::Line({{"name", e.name},
+                      {"options", Num(e.options)},
+                      {"country", Num(e.countryId)},
+                      {"countrycode", Num(e.countryCode)},
+                      {"area", e.areaCode},
+                      {"number", e.localNumber},
+                      {"ip", Num(e.ipAddress)},
+                      {"dns", Num(e.dnsAddress)},
+                      {"dns2", Num(e.dnsAddressAlt)},
+                      {"wins", Num(e.winsAddress)},
+                      {"wins2", Num(e.winsAddressAlt)},
+                      {"protocols", Num(e.netProtocols)},
+                      {"framing", Num(e.framingProtocol)},
+                      {"script", e.script},
+                      {"autodialdll", e.autoDialDll},
+                      {"autodialfunc", e.autoDialFunction},
+                      {"devicetype", e.deviceType},
+                      {"devicename", e.deviceName},
+                      {"customdialdll", e.customDialDll},
+                      {"user", e.userName},
+                      {"domain", e.domain},
+                      {"saved", e.passwordSaved ? "1" : "0"}});
+    return text;
+}
+
+void ParsePhonebook(const std::string& text, RasState& s)
+{
+    for (const Fields& f : RasRecordCodec::ParseLines(text))
+    {
+        RasEntryRecord e;
+        e.name = Get(f, "name");
+        if (e.name.empty())
+            continue;
+        e.options = GetU32(f, "options");
+        e.countryId = GetU32(f, "country");
+        e.countryCode = GetU32(f, "countrycode");
+        e.areaCode = Get(f, "area");
+        e.localNumber = Get(f, "number");
+        e.ipAddress = GetU32(f, "ip");
+        e.dnsAddress = GetU32(f, "dns");
+        e.dnsAddressAlt = GetU32(f, "dns2");
+        e.winsAddress = GetU32(f, "wins");
+        e.winsAddressAlt = GetU32(f, "wins2");
+        e.netProtocols = GetU32(f, "protocols");
+        e.framingProtocol = GetU32(f, "framing");
+        e.script = Get(f, "script");
+        e.autoDialDll = Get(f, "autodialdll");
+        e.autoDialFunction = Get(f, "autodialfunc");
+        e.deviceType = Get(f, "devicetype");
+        e.deviceName = Get(f, "devicename");
+        e.customDialDll = Get(f, "customdialdll");
+        e.userName = Get(f, "user");
+        e.domain = Get(f, "domain");
+        e.passwordSaved = Get(f, "saved") == "1";
+        s.entries.push_back(std::move(e));
+    }
+}
+
+std::string FormatConnections(const RasState& s)
+{
+    std::string text = RasRecordCodec::Line({{"next", Num(s.nextHandle)}});
+    for (const RasConnectionRecord& c : s.connections)
+        text += RasRecordCodec::Line({{"handle", Num(c.handle)},
+                      {"entry", c.entry},
+                      {"number", c.number},
+                      {"user", c.user},
+                      {"devicetype", c.deviceType},
+                      {"devicename", c.deviceName},
+                      {"bps", Num(c.bitsPerSecond)},
+                      {"pid", Num(static_cast<uint64_t>(c.ownerPid))},
+                      {"start", Num(c.startMs)},
+                      {"hangup", Num(c.hangUpMs)},
+                      {"drop", Num(c.dropMs)},
+                      {"scenario", c.scenario.ToText()}});
+    return text;
+}
+
+void ParseConnections(const std::string& text, RasState& s)
+{
+    for (const Fields& f : RasRecordCodec::ParseLines(text))
+    {
+        if (f.count("next"))
+        {
+            s.nextHandle = std::max<uint32_t>(1, GetU32(f, "next"));
+            continue;
+        }
+        RasConnectionRecord c;
+        c.handle = GetU32(f, "handle");
+        if (c.handle == 0 || !RasScenario::FromText(Get(f, "scenario"), c.scenario))
+            continue;
+        c.entry = Get(f, "entry");
+        c.number = Get(f, "number");
+        c.user = Get(f, "user");
+        c.deviceType = Get(f, "devicetype");
+        c.deviceName = Get(f, "devicename");
+        c.bitsPerSecond = GetU32(f, "bps");
+        c.ownerPid = static_cast<int>(GetU32(f, "pid"));
+        c.startMs = GetU64(f, "start");
+        c.hangUpMs = GetU64(f, "hangup");
+        c.dropMs = GetU64(f, "drop");
+        s.nextHandle = std::max(s.nextHandle, c.handle + 1);
+        s.connections.push_back(std::move(c));
+    }
+}
+
+std::string FormatScenarios(const RasState& s)
+{
+    std::string text;
+    for (const auto& [number, scenario] : s.scenarios)
+        text += RasRecordCodec::Line({{"number", number}, {"scenario", scenario.ToText()}});
+    return text;
+}
+
+void ParseScenarios(const std::string& text, RasState& s)
+{
+    for (const Fields& f : RasRecordCodec::ParseLines(text))
+    {
+        RasScenario scenario;
+        if (RasScenario::FromText(Get(f, "scenario"), scenario))
+            s.scenarios[Get(f, "number")] = scenario;
+    }
+}
+
+std::string FormatSettings(const RasState& s)
+{
+    std::string text = RasRecordCodec::Line({{"enabled", s.settings.enabled ? "1" : "0"},
+                             {"step", Num(s.settings.stepMs)},
+                             {"disconnect", Num(s.settings.disconnectDelayMs)}});
+    for (const RasDeviceRecord& d : s.settings.devices)
+        text += RasRecordCodec::Line({{"devicetype", d.type}, {"devicename", d.name}, {"bps", Num(d.bitsPerSecond)}});
+    return text;
+}
+
+void ParseSettings(const std::string& text, bool exists, RasState& s)
+{
+    if (!exists)
+    {
+        s.settings.devices = DefaultRasDevices();
+        return;
+    }
+    for (const Fields& f : RasRecordCodec::ParseLines(text))
+    {
+        if (f.count("enabled"))
+        {
+            s.settings.enabled = Get(f, "enabled") != "0";
+            s.settings.stepMs = GetU32(f, "step");
+            s.settings.disconnectDelayMs = GetU32(f, "disconnect");
+        }
+        else if (f.count("devicename"))
+        {
+            s.settings.devices.push_back(
+                {Get(f, "devicetype"), Get(f, "devicename"), GetU32(f, "bps")});
+        }
+    }
+}
+} // namespace
+
+std::vector<RasDeviceRecord> DefaultRasDevices()
+{
+    return {{"modem", "Standardmodem", 56000}, {"isdn", "ISDN-Adapter Kanal 1", 64000}};
+}
+
+std::string RasDigitsOf(const std::string& text)
+{
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    return digits;
+}
+
+uint64_t RasNowMs()
+{
+    // Real time on purpose: connections are shared with other processes.
+    static SystemClock clock;
+    return clock.TickMs();
+}
+
+RasLineStatus RasConnectionRecord::StatusAt(uint64_t nowMs, uint32_t disconnectDelayMs) const
+{
+    RasLineStatus st;
+    const int finalIndex = std::max(0, scenario.FinalIndex());
+    const uint64_t step = scenario.stepMs;
+    const uint64_t connectedAt =
+        finalIndex == kRasDialSequenceLength - 1 ? startMs + step * finalIndex : 0;
+    uint64_t dropAt = dropMs;
+    if (dropAt == 0 && connectedAt != 0 && scenario.dropAfterMs != 0)
+        dropAt = connectedAt + scenario.dropAfterMs;
+
+    const bool dropped = dropAt != 0 && nowMs >= dropAt && (hangUpMs == 0 || dropAt < hangUpMs);
+    if (dropped || hangUpMs != 0)
+    {
+        st.endMs = dropped ? dropAt : hangUpMs;
+        st.state = 0x2001;
+        st.error = dropped ? 629 : 0;
+        st.gone = hangUpMs != 0 && nowMs >= hangUpMs + disconnectDelayMs;
+        if (connectedAt != 0 && connectedAt <= st.endMs && connectedAt <= nowMs)
+            st.connectedAtMs = connectedAt;
+        return st;
+    }
+    const uint64_t elapsed = nowMs > startMs ? nowMs - startMs : 0;
+    const int index =
+        step == 0 ? finalIndex : static_cast<int>(std::min<uint64_t>(finalIndex, elapsed / step));
+    st.state = kRasDialSequence[index];
+    st.error = index == finalIndex ? scenario.error : 0;
+    st.live = st.error == 0;
+    st.connected = st.state == 0x2000;
+    if (st.connected)
+        st.connectedAtMs = connectedAt;
+    return st;
+}
+
+RasEntryRecord* RasState::FindEntry(const std::string& name)
+{
+    for (RasEntryRecord& e : entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+RasConnectionRecord* RasState::FindConnection(uint32_t handle)
+{
+    for (RasConnectionRecord& c : connections)
+        if (c.handle == handle)
+            return &c;
+    return nullptr;
+}
+
+const RasDeviceRecord* RasState::FindDevice(const std::string& name) const
+{
+    for (const RasDeviceRecord& d : settings.devices)
+        if (d.name == name)
+            return &d;
+    return nullptr;
+}
+
+RasScenario RasState::ScenarioFor(const std::string& number) const
+{
+    const std::string digits = RasDigitsOf(number);
+    const RasScenario* best = nullptr;
+    size_t bestLength = 0;
+    for (const auto& [key, scenario] : scenarios)
+    {
+        if (key.empty() || key.size() <= bestLength || key.size() > digits.size())
+            continue;
+        if (digits.compare(digits.size() - key.size(), key.size(), key) == 0)
+        {
+            best = &scenario;
+            bestLength = key.size();
+        }
+    }
+    return best ? *best : RasScenario{};
+}
+
+std::string RasStateStore::Folder() { return JoinPath(RootDir(), "ras"); }
+
+std::string RasStateStore::JournalPath() { return FilePath("journal"); }
+
+RasStateStore::RasStateStore(Mode mode) : m_mode(mode)
+{
+    if (!MakeDirectories(Folder(), 0700))
+        return;
+    m_lockFd = ::open(FilePath("lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+    if (m_lockFd < 0)
+        return;
+    int rc;
+    do
+        rc = ::flock(m_lockFd, mode == Mode::Write ? LOCK_EX : LOCK_SH);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+    {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        return;
+    }
+    Load();
+}
+
+RasStateStore::~RasStateStore()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the lock
+}
+
+void RasStateStore::Load()
+{
+    m_phonebookText = ReadFile("phonebook");
+    ParsePhonebook(m_phonebookText, m_state);
+    m_passwordsText = ReadFile("passwords");
+    for (const Fields& f : RasRecordCodec::ParseLines(m_passwordsText))
+        m_state.passwords[Get(f, "name")] = Get(f, "password");
+    m_connectionsText = ReadFile("connections");
+    ParseConnections(m_connectionsText, m_state);
+    m_scenariosText = ReadFile("scenarios");
+    ParseScenarios(m_scenariosText, m_state);
+    bool settingsExist = false;
+    m_settingsText = ReadFile("settings", &settingsExist);
+    ParseSettings(m_settingsText, settingsExist, m_state);
+}
+
+void RasStateStore::Purge(uint64_t nowMs)
+{
+    auto& list = m_state.connections;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const RasConnectionRecord& c)
+                              {
+                                  const RasLineStatus st =
+                                      c.StatusAt(nowMs, m_state.settings.disconnectDelayMs);
+                                  if (st.gone)
+                                      return true;
+                                  return !st.live && c.hangUpMs == 0 && ProcessGone(c.ownerPid);
+                              }),
+               list.end());
+}
+
+bool RasStateStore::Commit()
+{
+    if (!Ok() || m_mode != Mode::Write)
+        return false;
+    bool ok = true;
+    auto write = [&](const char* name, std::string& last, const std::string& now)
+    {
+        if (now == last)
+            return;
+        if (AtomicReplace(FilePath(name), now, kFileMode))
+            last = now;
+        else
+            ok = false;
+    };
+    write("phonebook", m_phonebookText, FormatPhonebook(m_state));
+    std::string passwords;
+    for (const auto& [name, password] : m_state.passwords)
+        passwords += RasRecordCodec::Line({{"name", name}, {"password", password}});
+    write("passwords", m_passwordsText, passwords);
+    write("connections", m_connectionsText, FormatConnections(m_state));
+    write("scenarios", m_scenariosText, FormatScenarios(m_state));
+    write("settings", m_settingsText, FormatSettings(m_state));
+    return ok;
+}
+} // namespace platform

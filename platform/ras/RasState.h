@@ -1,0 +1,131 @@
+#pragma once
+#include "platform/ras/RasScenario.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform
+{
+struct RasEntryRecord
+{
+    std::string name;
+    uint32_t options = 0;
+    uint32_t countryId = 0;
+    uint32_t countryCode = 0;
+    std::string areaCode;
+    std::string localNumber;
+    uint32_t ipAddress = 0;
+    uint32_t dnsAddress = 0;
+    uint32_t dnsAddressAlt = 0;
+    uint32_t winsAddress = 0;
+    uint32_t winsAddressAlt = 0;
+    uint32_t netProtocols = 0;
+    uint32_t framingProtocol = 0;
+    std::string script;
+    std::string autoDialDll;
+    std::string autoDialFunction;
+    std::string deviceType;
+    std::string deviceName;
+    std::string customDialDll;
+    // dial parameters; the password itself is kept in a file of its own
+    std::string userName;
+    std::string domain;
+    bool passwordSaved = false;
+};
+
+struct RasDeviceRecord
+{
+    std::string type;
+    std::string name;
+    uint32_t bitsPerSecond = 0;
+};
+
+struct RasConnectionRecord
+{
+    uint32_t handle = 0;
+    std::string entry;
+    std::string number;
+    std::string user;
+    std::string deviceType;
+    std::string deviceName;
+    uint32_t bitsPerSecond = 0;
+    int ownerPid = 0;
+    uint64_t startMs = 0;  // monotonic clock, shared by all processes of the machine
+    uint64_t hangUpMs = 0; // 0: not hung up
+    uint64_t dropMs = 0;   // 0: not dropped from outside
+    RasScenario scenario;  // as it applies to this dial (credentials already decided)
+
+    RasLineStatus StatusAt(uint64_t nowMs, uint32_t disconnectDelayMs) const;
+};
+
+struct RasSettings
+{
+    bool enabled = true;
+    uint32_t stepMs = 200;            // default time between two dial states
+    uint32_t disconnectDelayMs = 200; // from hang-up to the line being down
+    std::vector<RasDeviceRecord> devices;
+};
+
+struct RasState
+{
+    std::vector<RasEntryRecord> entries;
+    std::map<std::string, std::string> passwords; // entry name -> saved password
+    std::vector<RasConnectionRecord> connections;
+    uint32_t nextHandle = 1;
+    std::map<std::string, RasScenario> scenarios; // digits of a number -> scenario
+    RasSettings settings;
+
+    RasEntryRecord* FindEntry(const std::string& name);
+    RasConnectionRecord* FindConnection(uint32_t handle);
+    const RasDeviceRecord* FindDevice(const std::string& name) const;
+    // The scenario of the longest key that the number's digits end with,
+    // else a plain connect.
+    RasScenario ScenarioFor(const std::string& number) const;
+};
+
+std::vector<RasDeviceRecord> DefaultRasDevices();
+std::string RasDigitsOf(const std::string& text);
+uint64_t RasNowMs();
+
+// The service's files under $DALVANO_ROOT/ras/, read and written under one
+// file lock, so that every process sees one consistent state. Construct,
+// change State(), Commit(); the lock is held for the object's lifetime.
+class RasStateStore
+{
+public:
+    enum class Mode
+    {
+        Read,
+        Write
+    };
+    explicit RasStateStore(Mode mode);
+    ~RasStateStore();
+    RasStateStore(const RasStateStore&) = delete;
+    RasStateStore& operator=(const RasStateStore&) = delete;
+
+    // False when the folder or the lock could not be made.
+    bool Ok() const { return m_lockFd >= 0; }
+    RasState& State() { return m_state; }
+    // Writes every file whose content changed; only in Write mode.
+    bool Commit();
+    // Drops connections that are gone, and ended ones whose process is gone.
+    void Purge(uint64_t nowMs);
+
+    static std::string Folder();
+    static std::string JournalPath();
+
+private:
+    void Load();
+
+    int m_lockFd = -1;
+    Mode m_mode;
+    RasState m_state;
+    std::string m_phonebookText;
+    std::string m_passwordsText;
+    std::string m_connectionsText;
+    std::string m_scenariosText;
+    std::string m_settingsText;
+};
+} // namespace platform
