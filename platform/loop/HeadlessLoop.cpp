@@ -400,6 +400,16 @@ void HeadlessLoop::Block(uint64_t untilTick, bool forRun)
     SleepMs(static_cast<uint32_t>(std::min<uint64_t>(span, 0xFFFFFFFEu)));
 }
 
+void HeadlessLoop::DispatchSent()
+{
+    if (!IsLoopThread())
+        return;
+    DrainWake();
+    while (DispatchOneSent())
+    {
+    }
+}
+
 void HeadlessLoop::PumpPending()
 {
     if (IsLoopThread())

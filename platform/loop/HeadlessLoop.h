@@ -33,6 +33,7 @@ public:
     bool KillTimer(Window* window, uint32_t id) override;
     bool WatchSocket(int fd, Window* window, uint32_t msg, uint32_t events) override;
     void UnwatchSocket(int fd) override;
+    void DispatchSent() override;
     void PumpPending() override;
     void Wait(uint32_t ms) override;
     int Run() override;

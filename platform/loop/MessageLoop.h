@@ -10,6 +10,8 @@ class Window;
 constexpr uint32_t kMsgClose = 0x0010;
 constexpr uint32_t kMsgQueryEndSession = 0x0011;
 constexpr uint32_t kMsgTimeChange = 0x001E;
+// Another process asks the window to show itself restored and in front.
+constexpr uint32_t kMsgBringToFront = 0x0380;
 constexpr uint32_t kMsgUser = 0x0400;
 
 // Readiness bits of a watched socket (lParam of its message; wParam is the fd).
@@ -51,6 +53,10 @@ public:
     virtual bool WatchSocket(int fd, Window* window, uint32_t msg, uint32_t events) = 0;
     virtual void UnwatchSocket(int fd) = 0;
 
+    // Handles only the sends from other threads that wait now: a loop thread
+    // that itself waits for a reply from elsewhere calls it, so that two
+    // sides sending to each other cannot wait forever.
+    virtual void DispatchSent() = 0;
     // Dispatches what is pending now (sent and posted messages, ready
     // sockets, due timers) without waiting.
     virtual void PumpPending() = 0;

@@ -1,0 +1,53 @@
+#pragma once
+#include <mutex>
+#include <vector>
+
+namespace platform
+{
+class FakeClock;
+
+// Sets the computer's clock. Needs the right to do so (CAP_SYS_TIME); tests
+// install a recorder instead.
+class ClockSetter
+{
+public:
+    virtual ~ClockSetter() = default;
+    // localDate: local date-time in days since 30 December 1899. False when
+    // the system refused.
+    virtual bool SetLocalTime(double localDate) = 0;
+};
+
+class SystemClockSetter : public ClockSetter
+{
+public:
+    bool SetLocalTime(double localDate) override;
+};
+
+// Records every request and answers as told; with a fake clock it also
+// moves that clock, so code that checks the new time afterwards sees it.
+class RecordingClockSetter : public ClockSetter
+{
+public:
+    explicit RecordingClockSetter(FakeClock* clock = nullptr, bool succeed = true)
+        : m_clock(clock), m_succeed(succeed)
+    {
+    }
+    bool SetLocalTime(double localDate) override;
+    std::vector<double> Requests() const;
+    void SetSucceed(bool succeed);
+
+private:
+    mutable std::mutex m_mutex;
+    FakeClock* m_clock;
+    bool m_succeed;
+    std::vector<double> m_requests;
+};
+
+// The setter everyone uses: the system one unless a test installed another.
+ClockSetter& GetClockSetter();
+void SetClockSetter(ClockSetter* setter);
+
+// Tells every top-level window of this user that the clock was changed
+// (kMsgTimeChange); the number of windows reached.
+int AnnounceTimeChange();
+} // namespace platform
