@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,4 +52,10 @@ struct Guid
     uint8_t data4[8] = {};
 };
 bool CreateGuid(Guid& guid);
+
+// The version texts our programs carry (the note dalvano_version_note()
+// builds in): "\\VarFileInfo\\Translation" and the
+// "\\StringFileInfo\\<translation>\\..." entries, as they are stored (UTF-8).
+// False when the file cannot be read or carries no such note.
+bool ReadVersionStrings(const std::string& path, std::map<std::string, std::string>& strings);
 } // namespace platform
