@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -253,23 +254,42 @@ void HeadlessLoop::PumpPass()
         std::lock_guard lock(m_mutex);
         count = m_posted.size();
     }
-    for (; count > 0; --count)
+    for (; count > 0 && DispatchOnePosted(); --count)
     {
-        Posted p;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_posted.empty())
-                break;
-            p = m_posted.front();
-            m_posted.pop_front();
-        }
-        p.window->OnMessage(p.msg, p.wParam, p.lParam);
         while (DispatchOneSent())
         {
         }
     }
-    DispatchSockets();
-    FireDueTimers();
+    DispatchSockets(SIZE_MAX);
+    FireDueTimers(SIZE_MAX);
+}
+
+bool HeadlessLoop::DispatchOnePosted()
+{
+    Posted p;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_posted.empty())
+            return false;
+        p = m_posted.front();
+        m_posted.pop_front();
+    }
+    p.window->OnMessage(p.msg, p.wParam, p.lParam);
+    return true;
+}
+
+bool HeadlessLoop::DispatchOne()
+{
+    if (!IsLoopThread())
+        return false;
+    DrainWake();
+    return DispatchOneSent() || DispatchOnePosted() || DispatchSockets(1) > 0 || FireDueTimers(1) > 0;
+}
+
+bool HeadlessLoop::NextIsCloseOrQuit() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_quit || (!m_posted.empty() && m_posted.front().msg == kMsgClose);
 }
 
 void HeadlessLoop::AddWatchedFds(std::vector<pollfd>& fds) const
@@ -287,18 +307,19 @@ void HeadlessLoop::AddWatchedFds(std::vector<pollfd>& fds) const
     }
 }
 
-void HeadlessLoop::DispatchSockets()
+size_t HeadlessLoop::DispatchSockets(size_t limit)
 {
+    size_t dispatched = 0;
     std::vector<pollfd> fds;
     {
         std::lock_guard lock(m_mutex);
         AddWatchedFds(fds);
     }
     if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0)
-        return;
+        return 0;
     for (const pollfd& p : fds)
     {
-        if (p.revents == 0)
+        if (p.revents == 0 || dispatched == limit)
             continue;
         Window* window;
         uint32_t msg;
@@ -326,16 +347,19 @@ void HeadlessLoop::DispatchSockets()
             else
                 watch.busy = true;
         }
+        ++dispatched;
         window->OnMessage(msg, static_cast<uint64_t>(p.fd), static_cast<int64_t>(bits));
         std::lock_guard lock(m_mutex);
         auto found = m_watches.find(p.fd);
         if (found != m_watches.end() && found->second.generation == generation)
             found->second.busy = false;
     }
+    return dispatched;
 }
 
-void HeadlessLoop::FireDueTimers()
+size_t HeadlessLoop::FireDueTimers(size_t limit)
 {
+    size_t fired = 0;
     struct Due
     {
         uint64_t due;
@@ -355,6 +379,8 @@ void HeadlessLoop::FireDueTimers()
     });
     for (const Due& d : due)
     {
+        if (fired == limit)
+            break;
         {
             std::lock_guard lock(m_mutex);
             auto found = m_timers.find(d.key);
@@ -364,8 +390,10 @@ void HeadlessLoop::FireDueTimers()
             found->second.due = TickMs() + found->second.interval;
             found->second.order = ++m_order;
         }
+        ++fired;
         d.key.first->OnTimer(d.key.second);
     }
+    return fired;
 }
 
 void HeadlessLoop::Block(uint64_t untilTick, bool forRun)

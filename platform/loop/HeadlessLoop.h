@@ -35,6 +35,8 @@ public:
     void UnwatchSocket(int fd) override;
     void DispatchSent() override;
     void PumpPending() override;
+    bool DispatchOne() override;
+    bool NextIsCloseOrQuit() const override;
     void Wait(uint32_t ms) override;
     int Run() override;
     void Quit(int code) override;
@@ -75,10 +77,11 @@ private:
 
     void PumpPass();
     bool DispatchOneSent();
-    void DispatchSockets();
+    bool DispatchOnePosted();
+    size_t DispatchSockets(size_t limit);
     // The watched fds that may be polled now; m_mutex held.
     void AddWatchedFds(std::vector<pollfd>& fds) const;
-    void FireDueTimers();
+    size_t FireDueTimers(size_t limit);
     // Blocks until something is pending, a timer falls due or untilTick
     // (UINT64_MAX: no limit) is reached; for Run also until Quit.
     void Block(uint64_t untilTick, bool forRun);

@@ -60,6 +60,12 @@ public:
     // Dispatches what is pending now (sent and posted messages, ready
     // sockets, due timers) without waiting.
     virtual void PumpPending() = 0;
+    // Dispatches the first pending thing (a send, a posted message, a
+    // ready socket, a due timer); false when nothing was pending.
+    virtual bool DispatchOne() = 0;
+    // Whether the loop is quitting or the next posted message is kMsgClose:
+    // a wait that takes one message at a time stops there and leaves it queued.
+    virtual bool NextIsCloseOrQuit() const = 0;
     // Waits ms milliseconds on the clock while dispatching everything that
     // comes; the waits of the handlers use it.
     virtual void Wait(uint32_t ms) = 0;

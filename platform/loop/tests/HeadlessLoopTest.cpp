@@ -299,3 +299,29 @@ TEST(HeadlessLoop, WatchedSocketReportsReadableWritableAndClose)
     EXPECT_TRUE(reader.events.empty());
     ::close(sv[0]);
 }
+
+TEST(HeadlessLoop, OneAtATimeStopsBeforeACloseRequest)
+{
+    FakeClock clock;
+    HeadlessLoop loop;
+    Recorder w(loop, TickMs());
+    loop.Post(&w, kMsgUser, 1, 0);
+    loop.Post(&w, kMsgClose, 2, 0);
+    loop.Post(&w, kMsgUser, 3, 0);
+    // the dial wait: take messages one by one, leave a close request queued
+    while (!loop.NextIsCloseOrQuit() && loop.DispatchOne())
+    {
+    }
+    EXPECT_EQ(w.log, (std::vector<std::string>{"m1024:1"}));
+    loop.PumpPending();
+    EXPECT_EQ(w.log, (std::vector<std::string>{"m1024:1", "m16:2", "m1024:3"}));
+
+    loop.SetTimer(&w, 5, 10);
+    EXPECT_FALSE(loop.DispatchOne());
+    clock.AdvanceMs(10);
+    EXPECT_TRUE(loop.DispatchOne());
+    EXPECT_EQ(w.log.back(), "t5@10");
+    EXPECT_FALSE(loop.NextIsCloseOrQuit());
+    loop.Quit(0);
+    EXPECT_TRUE(loop.NextIsCloseOrQuit());
+}
