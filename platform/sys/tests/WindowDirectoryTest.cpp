@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -107,7 +108,7 @@ TEST(WindowDirectory, WindowsOfThisProcessAndRenames)
 
     // a send from another thread waits for this loop
     int64_t result = 0;
-    bool ok = false;
+    std::atomic<bool> ok{false};
     std::thread sender([&] { ok = dir.Send(found, kMsgUser, 3, 0, 5000, &result); });
     while (!ok)
         loop.Wait(5);
