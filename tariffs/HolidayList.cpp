@@ -3,6 +3,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "tariffs/DateHelper.h"
+#include "tariffs/Settings.h"
 
 #include <expat.h>
 
@@ -43,6 +44,11 @@ void CHolidayList::OnStartElement(void* userData, const char* name, const char**
     double date = 0.0;
     if (ParseHolidayDate(attributes[1], date))
         static_cast<CHolidayList*>(userData)->m_dates.push_back(date);
+}
+
+bool CHolidayList::Load(CSettings& settings)
+{
+    return LoadFile(settings.GetPATH() + "\\Feiertags.dat");
 }
 
 bool CHolidayList::LoadFile(const std::string& path)

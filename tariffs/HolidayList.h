@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+class CSettings;
+
 // The public holidays of "Feiertags.dat", each at 00:00, in file order.
 class CHolidayList
 {
@@ -9,6 +11,8 @@ public:
     CHolidayList() = default;
     virtual ~CHolidayList() = default;
 
+    // Reads "Feiertags.dat" in the installation folder.
+    bool Load(CSettings& settings);
     // Replaces the list by the dates of the file. False when the file cannot
     // be read or is not well-formed to its end; the dates read before the
     // error stay.
