@@ -63,24 +63,18 @@ bool Deliver(Job& job, uint32_t state, uint32_t error)
     return true;
 }
 
-// The line as the shared state shows it; false when it ended elsewhere, with
-// the error to report.
+// False when the line was hung up or dropped from elsewhere, with the error
+// to report. The scenario's own course is reported in full even when this
+// thread runs late, so the dialler always sees every state.
 bool StillDialling(const Job& job, uint32_t& error)
 {
     RasStateStore store(RasStateStore::Mode::Read);
     if (!store.Ok())
         return true;
-    RasState& s = store.State();
-    const RasConnectionRecord* c = s.FindConnection(job.dial.handle);
-    if (!c)
-    {
-        error = 631;
-        return false;
-    }
-    const RasLineStatus st = c->StatusAt(RasNowMs(), s.settings.disconnectDelayMs);
-    if (st.state != 0x2001)
+    const RasConnectionRecord* c = store.State().FindConnection(job.dial.handle);
+    if (c && c->hangUpMs == 0 && c->dropMs == 0)
         return true;
-    error = st.error != 0 ? st.error : 631;
+    error = c && c->hangUpMs == 0 ? 629 : 631;
     return false;
 }
 

@@ -231,6 +231,8 @@ int Create(const std::vector<std::string>& args)
 {
     if (args.size() < 2)
         return Usage();
+    if (const uint32_t rc = dvras_ValidateEntryName(args[0].c_str()))
+        return Fail(rc);
     DvRasEntry e{};
     e.size = DVRAS_SIZE_ENTRY;
     e.options = 0x318;
