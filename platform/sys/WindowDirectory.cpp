@@ -180,7 +180,7 @@ struct RemoteCall
 };
 } // namespace
 
-struct WindowDirectory::Entry : Window
+struct WindowDirectory::Entry : Window, std::enable_shared_from_this<WindowDirectory::Entry>
 {
     std::atomic<Window*> target{nullptr};
     MessageLoop* loop = nullptr;
@@ -188,6 +188,8 @@ struct WindowDirectory::Entry : Window
 
     int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override
     {
+        // the window may unregister itself in its handler
+        const std::shared_ptr<Entry> self = shared_from_this();
         Window* window = target.load();
         if (msg != kRemoteCall)
             return window ? window->OnMessage(msg, wParam, lParam) : 0;

@@ -120,6 +120,25 @@ TEST(WindowDirectory, WindowsOfThisProcessAndRenames)
     loop.PumpPending();
     EXPECT_NE(w.last, kMsgUser + 9u) << "queued for a window that was unregistered: dropped";
     EXPECT_FALSE(dir.Post(found, kMsgUser, 0, 0));
+
+    // a window that unregisters itself when asked to close, as a dialog does
+    struct Closing : Window
+    {
+        int64_t OnMessage(uint32_t msg, uint64_t, int64_t) override
+        {
+            if (msg == kMsgClose)
+                WindowDirectory::Instance().Unregister(this);
+            closed = msg == kMsgClose;
+            return 1;
+        }
+        bool closed = false;
+    } closing;
+    const WindowRef closingRef = dir.Register(&closing, loop, "Schliessen");
+    EXPECT_TRUE(dir.Post(closingRef, kMsgClose, 0, 0));
+    EXPECT_TRUE(dir.Post(closingRef, kMsgUser, 0, 0));
+    loop.PumpPending();
+    EXPECT_TRUE(closing.closed) << "the message after the close was dropped";
+    EXPECT_FALSE(dir.Find("Schliessen", found));
 }
 
 TEST(WindowDirectory, OnlyPeersOfTheSameUserAreAccepted)
