@@ -175,8 +175,8 @@ bool HeadlessLoop::WatchSocket(int fd, Window* window, uint32_t msg, uint32_t ev
         std::lock_guard lock(m_mutex);
         if (m_closed)
             return false;
-        m_watches[fd] = Watch{window, msg, events & (kSocketReadable | kSocketWritable), ++m_order,
-                              false};
+        m_watches[fd] =
+            Watch{window, msg, events & (kSocketReadable | kSocketWritable), ++m_order, false};
     }
     Wake();
     return true;
@@ -283,7 +283,8 @@ bool HeadlessLoop::DispatchOne()
     if (!IsLoopThread())
         return false;
     DrainWake();
-    return DispatchOneSent() || DispatchOnePosted() || DispatchSockets(1) > 0 || FireDueTimers(1) > 0;
+    return DispatchOneSent() || DispatchOnePosted() || DispatchSockets(1) > 0 ||
+           FireDueTimers(1) > 0;
 }
 
 bool HeadlessLoop::NextIsCloseOrQuit() const
@@ -374,9 +375,9 @@ size_t HeadlessLoop::FireDueTimers(size_t limit)
             if (timer.due <= now)
                 due.push_back({timer.due, timer.order, key});
     }
-    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
-        return a.due != b.due ? a.due < b.due : a.order < b.order;
-    });
+    std::sort(due.begin(), due.end(),
+              [](const Due& a, const Due& b)
+              { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (const Due& d : due)
     {
         if (fired == limit)

@@ -20,7 +20,7 @@ namespace platform
 // next, so tests see the timers fire in order without waiting.
 class HeadlessLoop : public MessageLoop
 {
-public:
+  public:
     // The constructing thread becomes the loop's thread.
     HeadlessLoop();
     ~HeadlessLoop() override;
@@ -51,7 +51,7 @@ public:
     // Sends from other threads that wait for the loop's thread.
     size_t QueuedSends() const;
 
-private:
+  private:
     struct Posted
     {
         Window* window;

@@ -28,7 +28,7 @@ constexpr uint32_t kSocketClosed = 4; // hang-up or error: reading tells which
 // unless it killed it first.
 class MessageLoop
 {
-public:
+  public:
     virtual ~MessageLoop() = default;
 
     // Queues a message; false when the loop no longer runs.
@@ -80,12 +80,12 @@ public:
     // Forgets everything queued or armed for the window (see ~Window).
     virtual void Forget(Window* window) = 0;
 
-protected:
+  protected:
     // Implementations enter and leave the list that ~Window walks.
     static void Enlist(MessageLoop* loop);
     static void Delist(MessageLoop* loop);
 
-private:
+  private:
     friend class Window;
     static void ForgetEverywhere(Window* window);
 };

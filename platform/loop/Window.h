@@ -7,7 +7,7 @@ namespace platform
 // from it. All calls come on the user-interface thread of the loop.
 class Window
 {
-public:
+  public:
     Window() = default;
     // Drops the window's timers, queued messages and socket watches from
     // every loop, and answers a send still waiting for it with 0.

@@ -10,7 +10,7 @@ class FakeClock;
 // install a recorder instead.
 class ClockSetter
 {
-public:
+  public:
     virtual ~ClockSetter() = default;
     // localDate: local date-time in days since 30 December 1899. False when
     // the system refused.
@@ -19,7 +19,7 @@ public:
 
 class SystemClockSetter : public ClockSetter
 {
-public:
+  public:
     bool SetLocalTime(double localDate) override;
 };
 
@@ -27,7 +27,7 @@ public:
 // moves that clock, so code that checks the new time afterwards sees it.
 class RecordingClockSetter : public ClockSetter
 {
-public:
+  public:
     explicit RecordingClockSetter(FakeClock* clock = nullptr, bool succeed = true)
         : m_clock(clock), m_succeed(succeed)
     {
@@ -36,7 +36,7 @@ public:
     std::vector<double> Requests() const;
     void SetSucceed(bool succeed);
 
-private:
+  private:
     mutable std::mutex m_mutex;
     FakeClock* m_clock;
     bool m_succeed;

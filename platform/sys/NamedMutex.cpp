@@ -31,7 +31,9 @@ constexpr off_t kStateByte = 3;
 
 bool LockByte(int fd, off_t byte, short type, bool block)
 {
-    struct flock fl{};
+    struct flock fl
+    {
+    };
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
@@ -48,7 +50,9 @@ bool LockByte(int fd, off_t byte, short type, bool block)
 // True when another open file holds a lock on the byte.
 bool LockedElsewhere(int fd, off_t byte)
 {
-    struct flock fl{};
+    struct flock fl
+    {
+    };
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
@@ -118,7 +122,8 @@ void ForkChild()
 
 std::map<std::string, std::shared_ptr<NamedMutex::Shared>>& Registry()
 {
-    static const bool registered = [] {
+    static const bool registered = []
+    {
         g_registry = new std::map<std::string, std::shared_ptr<NamedMutex::Shared>>;
         return ::pthread_atfork(ForkPrepare, ForkParent, ForkChild) == 0;
     }();

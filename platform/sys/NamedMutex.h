@@ -26,7 +26,7 @@ constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 // ownership belongs to the thread and not to the handle.
 class NamedMutex
 {
-public:
+  public:
     NamedMutex() = default;
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
@@ -54,7 +54,7 @@ public:
 
     struct Shared;
 
-private:
+  private:
     bool Attach(const std::string& name, bool create, bool initialOwner, bool* alreadyExisted);
 
     std::shared_ptr<Shared> m_shared;

@@ -57,7 +57,8 @@ void Reap(int pid)
 std::string StripDeleted(std::string path)
 {
     const std::string suffix = " (deleted)";
-    if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (path.size() > suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
         path.resize(path.size() - suffix.size());
     return path;
 }
@@ -98,7 +99,7 @@ bool Process::Start(const std::vector<std::string>& argv, const std::string& wor
     ok = ok && posix_spawnattr_setsigmask(&attr, &none) == 0 &&
          posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
          posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF) == 0;
+                                             POSIX_SPAWN_SETSIGDEF) == 0;
     pid_t child = 0;
     if (ok)
     {
@@ -128,7 +129,8 @@ std::string Process::ImagePath(int pid)
     if (pid <= 0)
         return {};
     char buf[4096];
-    const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
+    const ssize_t n =
+        ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
     if (n <= 0)
         return {};
     return StripDeleted(std::string(buf, static_cast<size_t>(n)));
@@ -143,9 +145,12 @@ bool Process::List(std::vector<ProcessInfo>& out)
     while (dirent* e = ::readdir(d))
     {
         const std::string name = e->d_name;
-        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+        if (name.empty() || name.size() > 9 ||
+            name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::stat(("/proc/" + name).c_str(), &st) != 0 || st.st_uid != ::geteuid())
             continue; // only this user's programs
         const int pid = std::stoi(name);
@@ -155,7 +160,8 @@ bool Process::List(std::vector<ProcessInfo>& out)
         out.push_back({pid, path, BaseName(path)});
     }
     ::closedir(d);
-    std::sort(out.begin(), out.end(), [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
+    std::sort(out.begin(), out.end(),
+              [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
     return true;
 }
 

@@ -24,7 +24,7 @@ enum class ExitWait
 // Starting, finding and ending programs of this user.
 class Process
 {
-public:
+  public:
     // Starts argv[0] (a path, or a name looked up in PATH) with the
     // arguments exactly as given: no shell, no inherited handles but the
     // standard ones, in a session of its own. An empty workDir keeps ours.

@@ -54,7 +54,8 @@ bool ReadFull(int fd, void* data, size_t n, Clock::time_point deadline)
     auto* p = static_cast<char*>(data);
     while (n > 0)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
         int slice = static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
@@ -141,8 +142,9 @@ bool Exchange(int pid, const Request& request, Reply& reply, uint32_t timeoutMs)
     const int fd = Connect(pid);
     if (fd < 0)
         return false;
-    const bool ok = WriteFull(fd, &request, sizeof request) &&
-                    ReadFull(fd, &reply, sizeof reply, Clock::now() + std::chrono::milliseconds(timeoutMs));
+    const bool ok =
+        WriteFull(fd, &request, sizeof request) &&
+        ReadFull(fd, &reply, sizeof reply, Clock::now() + std::chrono::milliseconds(timeoutMs));
     ::close(fd);
     return ok && reply.status == 1;
 }
@@ -197,7 +199,8 @@ struct WindowDirectory::Entry : Window, std::enable_shared_from_this<WindowDirec
         Reply reply;
         reply.status = window ? 1 : 0;
         if (window)
-            reply.result = window->OnMessage(call->request.msg, call->request.wParam, call->request.lParam);
+            reply.result =
+                window->OnMessage(call->request.msg, call->request.wParam, call->request.lParam);
         call->answered = true;
         WriteFull(call->fd, &reply, sizeof reply);
         return 0;
@@ -260,7 +263,8 @@ void WindowDirectory::Impl::Serve(int fd)
     timeval tv{2, 0}; // a peer that stalls in its request
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     Request request;
-    if (!PeerIsSameUser(fd) || ::recv(fd, &request, sizeof request, MSG_WAITALL) != sizeof request ||
+    if (!PeerIsSameUser(fd) ||
+        ::recv(fd, &request, sizeof request, MSG_WAITALL) != sizeof request ||
         request.magic != kMagic || request.msg == kRemoteCall)
     {
         ::close(fd);
@@ -302,10 +306,10 @@ void WindowDirectory::Impl::Serve(int fd)
                 entry = found->second;
                 reply.status = 1;
                 if (request.op == kOpPost)
-                    reply.status = entry->loop->Post(entry.get(), request.msg, request.wParam,
-                                                     request.lParam)
-                                       ? 1
-                                       : 0;
+                    reply.status =
+                        entry->loop->Post(entry.get(), request.msg, request.wParam, request.lParam)
+                            ? 1
+                            : 0;
             }
         }
         if (entry && request.op == kOpSend)
@@ -444,7 +448,8 @@ std::vector<WindowInfo> WindowDirectory::WindowsOfProcess(int pid)
         for (int64_t i = 0; i < head.result; ++i)
         {
             uint32_t idAndLength[2];
-            if (!ReadFull(fd, idAndLength, sizeof idAndLength, deadline) || idAndLength[1] > kMaxCaption)
+            if (!ReadFull(fd, idAndLength, sizeof idAndLength, deadline) ||
+                idAndLength[1] > kMaxCaption)
                 break;
             std::string caption(idAndLength[1], '\0');
             if (!caption.empty() && !ReadFull(fd, caption.data(), caption.size(), deadline))

@@ -36,7 +36,7 @@ struct WindowInfo
 // A window must be unregistered before it or its loop is destroyed.
 class WindowDirectory
 {
-public:
+  public:
     static WindowDirectory& Instance();
 
     // An invalid ref when the window cannot be published (no run folder, no socket).
@@ -64,7 +64,7 @@ public:
     struct Entry;
     struct Impl;
 
-private:
+  private:
     WindowDirectory();
     std::shared_ptr<Entry> Local(uint32_t id);
     bool StartServer();

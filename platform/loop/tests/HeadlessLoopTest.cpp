@@ -1,5 +1,5 @@
-#include "platform/base/FakeClock.h"
 #include "platform/loop/HeadlessLoop.h"
+#include "platform/base/FakeClock.h"
 #include "platform/loop/Window.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace
 // Records what reaches it as "t<id>@<ms since start>" and "m<msg>".
 class Recorder : public Window
 {
-public:
+  public:
     Recorder(MessageLoop& loop, uint64_t start) : m_loop(loop), m_start(start) {}
 
     void OnTimer(uint32_t id) override
@@ -39,7 +39,7 @@ public:
     std::vector<std::string> log;
     std::set<uint32_t> oneShot;
 
-private:
+  private:
     MessageLoop& m_loop;
     uint64_t m_start;
 };
@@ -97,7 +97,7 @@ namespace
 // its own timer, waits (pumping) and arms the timer again.
 class Watcher : public Window
 {
-public:
+  public:
     Watcher(MessageLoop& loop, bool killOwnTimer) : m_loop(loop), m_kill(killOwnTimer) {}
 
     void OnTimer(uint32_t id) override
@@ -124,7 +124,7 @@ public:
     int entries = 0;
     int otherTicks = 0;
 
-private:
+  private:
     MessageLoop& m_loop;
     bool m_kill;
 };
@@ -163,7 +163,7 @@ namespace
 // Waits the way the controller does until a worker's sent message arrived.
 class Waiter : public Window
 {
-public:
+  public:
     explicit Waiter(MessageLoop& loop) : m_loop(loop) {}
     int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override
     {
@@ -181,7 +181,7 @@ public:
     bool received = false;
     bool insideWait = false;
 
-private:
+  private:
     MessageLoop& m_loop;
 };
 } // namespace
@@ -192,10 +192,12 @@ TEST(HeadlessLoop, SendFromAWorkerIsHandledWhileTheLoopWaitsNested)
     Waiter w(loop);
     std::atomic<int64_t> result{-1};
     loop.Post(&w, kMsgUser, 0, 0);
-    std::thread worker([&] {
-        EXPECT_FALSE(loop.IsLoopThread());
-        result = loop.Send(&w, kMsgUser + 1, 40, 2); // blocks until handled
-    });
+    std::thread worker(
+        [&]
+        {
+            EXPECT_FALSE(loop.IsLoopThread());
+            result = loop.Send(&w, kMsgUser + 1, 40, 2); // blocks until handled
+        });
     EXPECT_EQ(loop.Run(), 7);
     worker.join();
     EXPECT_EQ(result.load(), 42);
@@ -209,9 +211,8 @@ TEST(HeadlessLoop, SendIsAnsweredWithZeroWhenTheWindowOrTheLoopGoesAway)
     std::atomic<int64_t> first{-1};
     std::atomic<int64_t> second{-1};
     std::thread a([&] { first = loop->Send(w.get(), kMsgUser, 5, 0); });
-    std::thread b([&, target = std::make_unique<Recorder>(*loop, 0)]() mutable {
-        second = loop->Send(target.get(), kMsgUser, 6, 0);
-    });
+    std::thread b([&, target = std::make_unique<Recorder>(*loop, 0)]() mutable
+                  { second = loop->Send(target.get(), kMsgUser, 6, 0); });
     while (loop->QueuedSends() < 2) // queued, and nobody dispatches them
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     w.reset(); // answers the first
@@ -227,7 +228,7 @@ TEST(HeadlessLoop, PostFromAnotherThreadWakesTheLoop)
     HeadlessLoop loop;
     class Quitter : public Window
     {
-    public:
+      public:
         explicit Quitter(MessageLoop& l) : loop(l) {}
         int64_t OnMessage(uint32_t, uint64_t wParam, int64_t) override
         {
@@ -245,7 +246,7 @@ namespace
 {
 class SocketReader : public Window
 {
-public:
+  public:
     explicit SocketReader(MessageLoop& loop) : m_loop(loop) {}
     int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override
     {
@@ -269,7 +270,7 @@ public:
     std::vector<uint32_t> events;
     std::string data;
 
-private:
+  private:
     MessageLoop& m_loop;
 };
 } // namespace

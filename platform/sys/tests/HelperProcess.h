@@ -10,7 +10,7 @@
 // The helper program as the other side of the cross-process tests.
 class HelperProcess
 {
-public:
+  public:
     explicit HelperProcess(std::vector<std::string> args)
     {
         args.insert(args.begin(), SYS_HELPER);
@@ -27,7 +27,7 @@ public:
     bool Started() const { return m_started; }
     int Pid() const { return m_pid; }
 
-private:
+  private:
     bool m_started = false;
     int m_pid = 0;
 };
@@ -39,7 +39,8 @@ inline bool WaitForLine(const std::string& path, const std::string& line)
     for (int i = 0; i < 4000; ++i)
     {
         std::string text;
-        if (platform::ReadWholeFile(path, text) && ("\n" + text).find("\n" + line + "\n") != std::string::npos)
+        if (platform::ReadWholeFile(path, text) &&
+            ("\n" + text).find("\n" + line + "\n") != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

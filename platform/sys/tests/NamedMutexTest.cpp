@@ -18,7 +18,7 @@ namespace
 // 'x' exit without releasing, EOF exit.
 class MutexChild
 {
-public:
+  public:
     MutexChild(const std::string& name, bool owned)
     {
         int toChild[2];
@@ -94,7 +94,7 @@ public:
         m_pid = -1;
     }
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_commands = -1;
     int m_report = -1;
@@ -207,10 +207,12 @@ TEST(NamedMutex, RecursiveForTheOwnerThreadExclusiveForOthers)
     EXPECT_TRUE(b.Release());
 
     bool released = false;
-    std::thread t3([&] {
-        other = b.Wait(kWaitForever);
-        released = b.Release();
-    });
+    std::thread t3(
+        [&]
+        {
+            other = b.Wait(kWaitForever);
+            released = b.Release();
+        });
     t3.join();
     EXPECT_EQ(other, WaitResult::Acquired);
     EXPECT_TRUE(released);

@@ -22,8 +22,8 @@ std::string RealPath(const std::string& path)
 TEST(Process, ArgumentsReachTheChildUnchanged)
 {
     const std::string out = JoinPath(RootDir(), "args.out");
-    const std::vector<std::string> args = {"a b", "say \"hi\"", "", "x;y $HOME `id`", "C:\\Pfad mit Blank\\",
-                                           "'single'"};
+    const std::vector<std::string> args = {
+        "a b", "say \"hi\"", "", "x;y $HOME `id`", "C:\\Pfad mit Blank\\", "'single'"};
     std::vector<std::string> argv = {SYS_HELPER, "args", out};
     argv.insert(argv.end(), args.begin(), args.end());
     int pid = 0;
@@ -65,7 +65,8 @@ TEST(Process, ListShowsTheImageAndTerminateEndsIt)
     EXPECT_TRUE(std::is_sorted(modules.begin(), modules.end()));
     EXPECT_NE(std::find(modules.begin(), modules.end(), found->imagePath), modules.end());
     EXPECT_TRUE(std::any_of(modules.begin(), modules.end(),
-                            [](const std::string& m) { return m.find("libc") != std::string::npos; }));
+                            [](const std::string& m)
+                            { return m.find("libc") != std::string::npos; }));
 
     ASSERT_TRUE(Process::Terminate(sleeper.Pid()));
     int code = 0;

@@ -25,7 +25,7 @@ namespace
 {
 class Answering : public Window
 {
-public:
+  public:
     int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t) override
     {
         last = msg;

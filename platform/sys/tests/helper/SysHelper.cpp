@@ -17,7 +17,7 @@ namespace
 {
 class LoggingWindow : public Window
 {
-public:
+  public:
     LoggingWindow(HeadlessLoop& loop, std::string log) : m_loop(loop), m_log(std::move(log)) {}
 
     int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override
@@ -51,7 +51,7 @@ public:
     }
     void Log(const std::string& line) { AppendAndFlush(m_log, line + "\n"); }
 
-private:
+  private:
     HeadlessLoop& m_loop;
     std::string m_log;
 };
