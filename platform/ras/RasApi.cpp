@@ -74,6 +74,16 @@ std::vector<const RasConnectionRecord*> LiveConnections(RasState& s, uint64_t no
     return live;
 }
 
+// The connection behind a handle while its handle is valid.
+RasConnectionRecord* FindLine(RasState& s, DvRasConn conn, uint64_t now, RasLineStatus& st)
+{
+    RasConnectionRecord* c = conn ? s.FindConnection(conn) : nullptr;
+    if (!c)
+        return nullptr;
+    st = c->StatusAt(now, s.settings.disconnectDelayMs);
+    return st.gone ? nullptr : c;
+}
+
 std::string DialledNumber(const DvRasDialParams& p, const RasEntryRecord* e)
 {
     std::string number = Take(p.phoneNumber);
@@ -127,7 +137,7 @@ uint32_t dvras_Dial(const DvRasDialParams* params, DvRasDialNotify notify, void*
     RasConnectionRecord dial;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
         if (params->size != DVRAS_SIZE_DIAL_PARAMS)
             return DVRAS_ERROR_INVALID_SIZE;
@@ -197,12 +207,13 @@ uint32_t dvras_HangUp(DvRasConn conn)
     RasConnectionRecord line;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
         RasState& s = store.State();
-        RasConnectionRecord* c = conn ? s.FindConnection(conn) : nullptr;
         const uint64_t now = RasNowMs();
-        if (!c || c->StatusAt(now, s.settings.disconnectDelayMs).gone)
+        RasLineStatus st;
+        RasConnectionRecord* c = FindLine(s, conn, now, st);
+        if (!c)
             return DVRAS_ERROR_INVALID_HANDLE;
         // Before the line is marked down, so that no notice of this dial
         // begins once the hang-up has returned.
@@ -223,16 +234,14 @@ uint32_t dvras_GetConnectStatus(DvRasConn conn, DvRasConnStatus* status)
     if (!status)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok() || !store.State().settings.enabled)
+    if (!store.Serving())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     if (status->size != DVRAS_SIZE_CONN_STATUS)
         return DVRAS_ERROR_INVALID_SIZE;
     RasState& s = store.State();
-    const RasConnectionRecord* c = conn ? s.FindConnection(conn) : nullptr;
+    RasLineStatus st;
+    const RasConnectionRecord* c = FindLine(s, conn, RasNowMs(), st);
     if (!c)
-        return DVRAS_ERROR_INVALID_HANDLE;
-    const RasLineStatus st = c->StatusAt(RasNowMs(), s.settings.disconnectDelayMs);
-    if (st.gone)
         return DVRAS_ERROR_INVALID_HANDLE;
     status->state = st.state;
     status->error = st.error;
@@ -247,16 +256,15 @@ uint32_t dvras_GetConnectionStatistics(DvRasConn conn, DvRasStatistics* stats)
     if (!stats)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok() || !store.State().settings.enabled)
+    if (!store.Serving())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     if (stats->size != DVRAS_SIZE_STATISTICS)
         return DVRAS_ERROR_INVALID_SIZE;
     RasState& s = store.State();
-    const RasConnectionRecord* c = conn ? s.FindConnection(conn) : nullptr;
     const uint64_t now = RasNowMs();
-    const RasLineStatus st =
-        c ? c->StatusAt(now, s.settings.disconnectDelayMs) : platform::RasLineStatus{};
-    if (!c || st.gone)
+    RasLineStatus st;
+    const RasConnectionRecord* c = FindLine(s, conn, now, st);
+    if (!c)
         return DVRAS_ERROR_INVALID_HANDLE;
     std::memset(stats, 0, sizeof *stats);
     stats->size = DVRAS_SIZE_STATISTICS;
@@ -280,7 +288,7 @@ uint32_t dvras_EnumConnections(DvRasConnection* list, uint32_t* bytes, uint32_t*
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok() || !store.State().settings.enabled)
+    if (!store.Serving())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     const auto live = LiveConnections(store.State(), RasNowMs());
     return FillList(list, bytes, count, DVRAS_SIZE_CONNECTION, live.size(),
@@ -298,7 +306,7 @@ uint32_t dvras_EnumEntries(DvRasEntryName* list, uint32_t* bytes, uint32_t* coun
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok() || !store.State().settings.enabled)
+    if (!store.Serving())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     const auto& entries = store.State().entries;
     return FillList(list, bytes, count, DVRAS_SIZE_ENTRY_NAME, entries.size(),
@@ -310,7 +318,7 @@ uint32_t dvras_EnumDevices(DvRasDevice* list, uint32_t* bytes, uint32_t* count)
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok() || !store.State().settings.enabled)
+    if (!store.Serving())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     const auto& devices = store.State().settings.devices;
     return FillList(list, bytes, count, DVRAS_SIZE_DEVICE, devices.size(),
@@ -325,7 +333,7 @@ uint32_t dvras_CreatePhonebookEntry(void* owner)
 {
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     }
     RunEditor(nullptr, owner);
@@ -338,7 +346,7 @@ uint32_t dvras_EditPhonebookEntry(void* owner, const char* entry)
         return DVRAS_ERROR_INVALID_PARAMETER;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
         if (!store.State().FindEntry(Take(entry)))
             return DVRAS_ERROR_CANNOT_FIND_ENTRY;
@@ -354,7 +362,7 @@ uint32_t dvras_SetEntryDialParams(const DvRasDialParams* params, int removePassw
     std::string name, user;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
         if (params->size != DVRAS_SIZE_DIAL_PARAMS)
             return DVRAS_ERROR_INVALID_SIZE;
@@ -382,7 +390,7 @@ uint32_t dvras_GetEntryDialParams(DvRasDialParams* params, int* hasPassword)
     if (!params)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok() || !store.State().settings.enabled)
+    if (!store.Serving())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     if (params->size != DVRAS_SIZE_DIAL_PARAMS)
         return DVRAS_ERROR_INVALID_SIZE;
@@ -406,7 +414,7 @@ uint32_t dvras_GetCountryInfo(DvRasCountry* info, uint32_t* bytes)
         return DVRAS_ERROR_INVALID_PARAMETER;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     }
     if (!info || *bytes < DVRAS_SIZE_COUNTRY)
@@ -435,7 +443,7 @@ uint32_t dvras_GetEntryProperties(const char* entry, DvRasEntry* record, uint32_
     if (!entry || !bytes)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok() || !store.State().settings.enabled)
+    if (!store.Serving())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     const RasEntryRecord* e = store.State().FindEntry(Take(entry));
     if (!e)
@@ -479,7 +487,7 @@ uint32_t dvras_SetEntryProperties(const char* entry, const DvRasEntry* record, u
     std::string number;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
         if (bytes < DVRAS_SIZE_ENTRY || record->size != DVRAS_SIZE_ENTRY)
             return DVRAS_ERROR_INVALID_SIZE;
@@ -530,7 +538,7 @@ uint32_t dvras_RenameEntry(const char* oldName, const char* newName)
     const std::string from = Take(oldName), to = Take(newName);
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
         RasState& s = store.State();
         RasEntryRecord* e = s.FindEntry(from);
@@ -563,7 +571,7 @@ uint32_t dvras_DeleteEntry(const char* entry)
     const std::string name = Take(entry);
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
         RasState& s = store.State();
         RasEntryRecord* e = s.FindEntry(name);
@@ -581,7 +589,7 @@ uint32_t dvras_DeleteEntry(const char* entry)
 uint32_t dvras_ValidateEntryName(const char* name)
 {
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok() || !store.State().settings.enabled)
+    if (!store.Serving())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     const std::string text = Take(name);
     if (!name || !platform::RasNameRules::IsValid(text))
@@ -603,7 +611,7 @@ int dvras_EntryDlg(const char* entry, DvRasEntryDlgInfo* info, void* owner)
     std::string customDial;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Ok() || !store.State().settings.enabled)
+        if (!store.Serving())
         {
             info->error = DVRAS_ERROR_SERVICE_UNAVAILABLE;
             return 0;

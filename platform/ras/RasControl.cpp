@@ -61,7 +61,7 @@ uint32_t RasControl::SetEnabled(bool enabled)
 bool RasControl::IsEnabled()
 {
     RasStateStore store(RasStateStore::Mode::Read);
-    return store.Ok() && store.State().settings.enabled;
+    return store.Serving();
 }
 
 uint32_t RasControl::SetTiming(uint32_t stepMs, uint32_t disconnectDelayMs)
@@ -104,6 +104,41 @@ uint32_t RasControl::Drop(DvRasConn conn)
     if (rc == DVRAS_SUCCESS)
         RasJournal::Append("drop", line.entry, line.number, line.user, 0);
     return rc;
+}
+
+namespace
+{
+// A whole list: a size query, then a buffer of the size it gave.
+template <typename Record, typename EnumFn>
+std::vector<Record> List(EnumFn fn, uint32_t recordSize, uint32_t* rc)
+{
+    uint32_t bytes = 0, count = 0;
+    uint32_t result = fn(nullptr, &bytes, &count);
+    std::vector<Record> list(count + 1);
+    list[0].size = recordSize;
+    bytes = static_cast<uint32_t>(list.size() * sizeof(Record));
+    if (result == DVRAS_SUCCESS || result == DVRAS_ERROR_BUFFER_TOO_SMALL)
+        result = fn(list.data(), &bytes, &count);
+    list.resize(result == DVRAS_SUCCESS ? count : 0);
+    if (rc)
+        *rc = result;
+    return list;
+}
+} // namespace
+
+std::vector<DvRasConnection> RasControl::Connections(uint32_t* rc)
+{
+    return List<DvRasConnection>(dvras_EnumConnections, DVRAS_SIZE_CONNECTION, rc);
+}
+
+std::vector<DvRasEntryName> RasControl::Entries(uint32_t* rc)
+{
+    return List<DvRasEntryName>(dvras_EnumEntries, DVRAS_SIZE_ENTRY_NAME, rc);
+}
+
+std::vector<DvRasDevice> RasControl::Devices(uint32_t* rc)
+{
+    return List<DvRasDevice>(dvras_EnumDevices, DVRAS_SIZE_DEVICE, rc);
 }
 
 std::string RasControl::PasswordHash(const std::string& password)

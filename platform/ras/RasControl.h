@@ -32,6 +32,11 @@ public:
     // The line drops as if the other end had hung up (error 629).
     static uint32_t Drop(DvRasConn conn);
 
+    // Whole lists through the enumerations; *rc (may be NULL) gets the error.
+    static std::vector<DvRasConnection> Connections(uint32_t* rc = nullptr);
+    static std::vector<DvRasEntryName> Entries(uint32_t* rc = nullptr);
+    static std::vector<DvRasDevice> Devices(uint32_t* rc = nullptr);
+
     // The hex SHA-256 of a password, as a scenario expects it.
     static std::string PasswordHash(const std::string& password);
 };

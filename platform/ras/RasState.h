@@ -107,6 +107,8 @@ public:
 
     // False when the folder or the lock could not be made.
     bool Ok() const { return m_lockFd >= 0; }
+    // Ok and the service is switched on.
+    bool Serving() const { return Ok() && m_state.settings.enabled; }
     RasState& State() { return m_state; }
     // Writes every file whose content changed; only in Write mode.
     bool Commit();

@@ -1,5 +1,6 @@
 #include "platform/ras/RasSystemDialer.h"
 
+#include "platform/ras/RasControl.h"
 #include "platform/ras/RasEntryLibrary.h"
 #include "platform/ras/RasJournal.h"
 
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace platform
 {
@@ -63,31 +63,18 @@ bool ReadEntry(const std::string& entry, DvRasEntry& record, uint32_t& rc)
 
 std::string EntryOf(DvRasConn conn)
 {
-    uint32_t bytes = 0, count = 0;
-    dvras_EnumConnections(nullptr, &bytes, &count);
-    std::vector<DvRasConnection> list(count + 1);
-    list[0].size = DVRAS_SIZE_CONNECTION;
-    bytes = static_cast<uint32_t>(list.size() * sizeof list[0]);
-    if (dvras_EnumConnections(list.data(), &bytes, &count) != DVRAS_SUCCESS)
-        return {};
-    for (uint32_t i = 0; i < count; ++i)
-        if (list[i].handle == conn)
-            return list[i].entryName;
+    for (const DvRasConnection& c : RasControl::Connections())
+        if (c.handle == conn)
+            return c.entryName;
     return {};
 }
 
 DvRasConn NewestConnectionOf(const std::string& entry)
 {
-    uint32_t bytes = 0, count = 0;
-    dvras_EnumConnections(nullptr, &bytes, &count);
-    std::vector<DvRasConnection> list(count + 1);
-    list[0].size = DVRAS_SIZE_CONNECTION;
-    bytes = static_cast<uint32_t>(list.size() * sizeof list[0]);
     DvRasConn newest = 0;
-    if (dvras_EnumConnections(list.data(), &bytes, &count) == DVRAS_SUCCESS)
-        for (uint32_t i = 0; i < count; ++i)
-            if (entry == list[i].entryName && list[i].handle > newest)
-                newest = list[i].handle;
+    for (const DvRasConnection& c : RasControl::Connections())
+        if (entry == c.entryName && c.handle > newest)
+            newest = c.handle;
     return newest;
 }
 } // namespace

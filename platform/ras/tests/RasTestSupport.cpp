@@ -119,13 +119,9 @@ Status StatusOf(DvRasConn conn)
 
 std::vector<DvRasConnection> Connections()
 {
-    uint32_t bytes = 0, count = 0;
-    dvras_EnumConnections(nullptr, &bytes, &count);
-    std::vector<DvRasConnection> list(count + 4);
-    list[0].size = DVRAS_SIZE_CONNECTION;
-    bytes = static_cast<uint32_t>(list.size() * sizeof list[0]);
-    EXPECT_EQ(0u, dvras_EnumConnections(list.data(), &bytes, &count));
-    list.resize(count);
+    uint32_t rc = 0;
+    auto list = platform::RasControl::Connections(&rc);
+    EXPECT_EQ(0u, rc);
     return list;
 }
 

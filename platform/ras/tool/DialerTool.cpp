@@ -121,18 +121,6 @@ int Usage()
     return kUsage;
 }
 
-std::vector<DvRasConnection> Connections(uint32_t& rc)
-{
-    uint32_t bytes = 0, count = 0;
-    rc = dvras_EnumConnections(nullptr, &bytes, &count);
-    std::vector<DvRasConnection> list(count + 1);
-    list[0].size = DVRAS_SIZE_CONNECTION;
-    bytes = static_cast<uint32_t>(list.size() * sizeof list[0]);
-    rc = dvras_EnumConnections(list.data(), &bytes, &count);
-    list.resize(rc == 0 ? count : 0);
-    return list;
-}
-
 // A connection number, or the newest connection of an entry.
 bool ResolveConnection(const std::string& text, DvRasConn& conn, uint32_t& rc)
 {
@@ -146,7 +134,7 @@ bool ResolveConnection(const std::string& text, DvRasConn& conn, uint32_t& rc)
         return true;
     }
     conn = 0;
-    for (const DvRasConnection& c : Connections(rc))
+    for (const DvRasConnection& c : RasControl::Connections(&rc))
         if (text == c.entryName && c.handle > conn)
             conn = c.handle;
     if (rc == 0 && conn == 0)
@@ -156,21 +144,18 @@ bool ResolveConnection(const std::string& text, DvRasConn& conn, uint32_t& rc)
 
 int ListEntries()
 {
-    uint32_t bytes = 0, count = 0;
-    uint32_t rc = dvras_EnumEntries(nullptr, &bytes, &count);
-    std::vector<DvRasEntryName> names(count + 1);
-    names[0].size = DVRAS_SIZE_ENTRY_NAME;
-    bytes = static_cast<uint32_t>(names.size() * sizeof names[0]);
-    if ((rc = dvras_EnumEntries(names.data(), &bytes, &count)) != 0)
+    uint32_t rc;
+    const auto names = RasControl::Entries(&rc);
+    if (rc != 0)
         return Fail(rc);
-    for (uint32_t i = 0; i < count; ++i)
+    for (const DvRasEntryName& name : names)
     {
         DvRasEntry e{};
         e.size = DVRAS_SIZE_ENTRY;
         uint32_t size = sizeof e;
-        if (dvras_GetEntryProperties(names[i].name, &e, &size) != 0)
+        if (dvras_GetEntryProperties(name.name, &e, &size) != 0)
             continue;
-        std::string line = FormatC("%s\t%s%s%s\t%s", names[i].name, e.areaCode,
+        std::string line = FormatC("%s\t%s%s%s\t%s", name.name, e.areaCode,
                                    e.areaCode[0] ? " " : "", e.localNumber, e.deviceName);
         if (e.customDialDll[0])
             line += std::string("\tCustom-Dial: ") + e.customDialDll;
@@ -178,7 +163,7 @@ int ListEntries()
             line += std::string("\tAutoDial: ") + e.autoDialDll + " " + e.autoDialFunction;
         Out(line);
     }
-    if (count == 0)
+    if (names.empty())
         Out("Keine Eintr\xe4ge.");
     return 0;
 }
@@ -186,7 +171,7 @@ int ListEntries()
 int ListConnections()
 {
     uint32_t rc;
-    const auto list = Connections(rc);
+    const auto list = RasControl::Connections(&rc);
     if (rc != 0)
         return Fail(rc);
     for (const DvRasConnection& c : list)
@@ -202,22 +187,10 @@ int ListConnections()
     return 0;
 }
 
-std::vector<DvRasDevice> Devices(uint32_t& rc)
-{
-    uint32_t bytes = 0, count = 0;
-    rc = dvras_EnumDevices(nullptr, &bytes, &count);
-    std::vector<DvRasDevice> list(count + 1);
-    list[0].size = DVRAS_SIZE_DEVICE;
-    bytes = static_cast<uint32_t>(list.size() * sizeof list[0]);
-    rc = dvras_EnumDevices(list.data(), &bytes, &count);
-    list.resize(rc == 0 ? count : 0);
-    return list;
-}
-
 int ListDevices()
 {
     uint32_t rc;
-    for (const DvRasDevice& d : Devices(rc))
+    for (const DvRasDevice& d : RasControl::Devices(&rc))
         Out(FormatC("%s\t%s", d.deviceType, d.deviceName));
     return Fail(rc);
 }
@@ -273,7 +246,7 @@ int Create(const std::vector<std::string>& args)
     if (device.empty())
     {
         uint32_t rc;
-        const auto devices = Devices(rc);
+        const auto devices = RasControl::Devices(&rc);
         if (rc != 0)
             return Fail(rc);
         device = devices.empty() ? "" : devices[0].deviceName;
