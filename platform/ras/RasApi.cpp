@@ -74,6 +74,17 @@ std::vector<const RasConnectionRecord*> LiveConnections(RasState& s, uint64_t no
     return live;
 }
 
+// What every call on a record checks first: the record, the service, the size field.
+template <typename Record>
+uint32_t CheckCall(const RasStateStore& store, const Record* record, uint32_t size)
+{
+    if (!record)
+        return DVRAS_ERROR_INVALID_PARAMETER;
+    if (!store.Serving())
+        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    return record->size == size ? DVRAS_SUCCESS : DVRAS_ERROR_INVALID_SIZE;
+}
+
 // The connection behind a handle while its handle is valid.
 RasConnectionRecord* FindLine(RasState& s, DvRasConn conn, uint64_t now, RasLineStatus& st)
 {
@@ -132,15 +143,13 @@ extern "C"
 uint32_t dvras_Dial(const DvRasDialParams* params, DvRasDialNotify notify, void* context,
                     DvRasConn* conn)
 {
-    if (!params || !conn)
+    if (!conn)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasConnectionRecord dial;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
-        if (params->size != DVRAS_SIZE_DIAL_PARAMS)
-            return DVRAS_ERROR_INVALID_SIZE;
+        if (const uint32_t rc = CheckCall(store, params, DVRAS_SIZE_DIAL_PARAMS))
+            return rc;
         RasState& s = store.State();
         const std::string entryName = Take(params->entryName);
         RasEntryRecord* entry = entryName.empty() ? nullptr : s.FindEntry(entryName);
@@ -231,13 +240,9 @@ uint32_t dvras_HangUp(DvRasConn conn)
 
 uint32_t dvras_GetConnectStatus(DvRasConn conn, DvRasConnStatus* status)
 {
-    if (!status)
-        return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
-    if (status->size != DVRAS_SIZE_CONN_STATUS)
-        return DVRAS_ERROR_INVALID_SIZE;
+    if (const uint32_t rc = CheckCall(store, status, DVRAS_SIZE_CONN_STATUS))
+        return rc;
     RasState& s = store.State();
     RasLineStatus st;
     const RasConnectionRecord* c = FindLine(s, conn, RasNowMs(), st);
@@ -253,13 +258,9 @@ uint32_t dvras_GetConnectStatus(DvRasConn conn, DvRasConnStatus* status)
 
 uint32_t dvras_GetConnectionStatistics(DvRasConn conn, DvRasStatistics* stats)
 {
-    if (!stats)
-        return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
-    if (stats->size != DVRAS_SIZE_STATISTICS)
-        return DVRAS_ERROR_INVALID_SIZE;
+    if (const uint32_t rc = CheckCall(store, stats, DVRAS_SIZE_STATISTICS))
+        return rc;
     RasState& s = store.State();
     const uint64_t now = RasNowMs();
     RasLineStatus st;
@@ -357,15 +358,11 @@ uint32_t dvras_EditPhonebookEntry(void* owner, const char* entry)
 
 uint32_t dvras_SetEntryDialParams(const DvRasDialParams* params, int removePassword)
 {
-    if (!params)
-        return DVRAS_ERROR_INVALID_PARAMETER;
     std::string name, user;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
-        if (params->size != DVRAS_SIZE_DIAL_PARAMS)
-            return DVRAS_ERROR_INVALID_SIZE;
+        if (const uint32_t rc = CheckCall(store, params, DVRAS_SIZE_DIAL_PARAMS))
+            return rc;
         RasState& s = store.State();
         name = Take(params->entryName);
         RasEntryRecord* e = s.FindEntry(name);
@@ -387,13 +384,9 @@ uint32_t dvras_SetEntryDialParams(const DvRasDialParams* params, int removePassw
 
 uint32_t dvras_GetEntryDialParams(DvRasDialParams* params, int* hasPassword)
 {
-    if (!params)
-        return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
-    if (params->size != DVRAS_SIZE_DIAL_PARAMS)
-        return DVRAS_ERROR_INVALID_SIZE;
+    if (const uint32_t rc = CheckCall(store, params, DVRAS_SIZE_DIAL_PARAMS))
+        return rc;
     RasState& s = store.State();
     const std::string name = Take(params->entryName);
     const RasEntryRecord* e = s.FindEntry(name);
