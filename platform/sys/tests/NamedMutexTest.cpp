@@ -1,3 +1,4 @@
+#include "platform/base/FakeClock.h"
 #include "platform/sys/NamedMutex.h"
 
 #include <gtest/gtest.h>
@@ -229,4 +230,25 @@ TEST(NamedMutex, OddNamesAndClosedHandles)
     EXPECT_TRUE(NamedMutex::Exists(odd));
     EXPECT_FALSE(NamedMutex::Exists("Global\\../x y\n"));
     EXPECT_EQ(m.Name(), odd);
+}
+
+TEST(NamedMutex, TimedWaitsEndWithTheReleaseOrAtTheLimit)
+{
+    MutexChild child("ZERAZAVIDAZUDEDE", true);
+    ASSERT_EQ(child.Answer(), 'k');
+    NamedMutex m;
+    ASSERT_TRUE(m.Open("ZERAZAVIDAZUDEDE"));
+    {
+        // on the fake clock a long wait takes no real time
+        FakeClock clock;
+        const uint64_t start = TickMs();
+        EXPECT_EQ(m.Wait(90000), WaitResult::Timeout);
+        EXPECT_GE(TickMs() - start, 90000u);
+        EXPECT_LT(TickMs() - start, 90100u);
+    }
+    char answer = 0;
+    std::thread releaser([&] { answer = child.Command('r'); });
+    EXPECT_EQ(m.Wait(kWaitForever), WaitResult::Acquired);
+    releaser.join();
+    EXPECT_EQ(answer, 'k');
 }

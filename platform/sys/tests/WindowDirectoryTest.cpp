@@ -57,6 +57,9 @@ TEST(WindowDirectory, AnotherProcessFindsTheWindowByCaptionAndItsMessagesArrive)
     ASSERT_TRUE(dir.Send(ref, kMsgUser + 1, 40, 2, 5000, &result));
     EXPECT_EQ(result, 42);
 
+    // a window that is busy for longer than the sender waits
+    EXPECT_FALSE(dir.Send(ref, kMsgUser + 6, 0, 1000, 50, &result));
+
     EXPECT_GE(AnnounceTimeChange(), 1);
     EXPECT_TRUE(WaitForLine(log, "timechange"));
 

@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace platform;
 
@@ -38,6 +40,9 @@ class LoggingWindow : public Window
                 return -1;
             return answer + 1;
         }
+        case kMsgUser + 6: // a window that does not answer for a while
+            std::this_thread::sleep_for(std::chrono::milliseconds(lParam));
+            return 1;
         case kMsgTimeChange:
             Log("timechange");
             return 0;
