@@ -91,11 +91,26 @@ void CRegistry::CreateKeys()
 
 int CRegistry::WriteUserString(std::string_view name, const std::string& text)
 {
+    const std::string_view stored = text.empty() ? std::string_view(" ") : std::string_view(text);
+    return WriteUserValue(name, platform::RegType::Text, stored.data(), stored.size(), false);
+}
+
+int CRegistry::WriteUserValue(std::string_view name, platform::RegType type, const void* data,
+                              size_t size, bool protectedKey)
+{
     CreateKeys();
-    if (RegResult open = OpenKeysResult(RegRoot::CurrentUser, "Dalvano", RegAccess::Write);
-        open != RegResult::Success)
-        return Code(open);
-    RegResult r = m_hKeyProduct.SetText(name, text.empty() ? std::string_view(" ") : text);
+    RegResult r = OpenKeysResult(RegRoot::CurrentUser, "Dalvano", RegAccess::Write);
+    if (r != RegResult::Success)
+        return Code(r);
+    RegistryKey sub;
+    RegistryKey* key = &m_hKeyProduct;
+    if (protectedKey)
+    {
+        r = m_hKeyProduct.CreateSubKey(kProtectedSubKey, sub);
+        key = &sub;
+    }
+    if (r == RegResult::Success)
+        r = key->SetValue(name, type, data, size);
     CloseKeys();
     return Code(r);
 }
@@ -134,31 +149,23 @@ bool CRegistry::DeleteUserValue(std::string_view name)
 
 void CRegistry::ReadUserBinary(unsigned char* buffer, unsigned long* count, std::string_view name)
 {
-    if (!count)
-        return;
-    size_t size = *count;
-    *count = 0;
-    if (!buffer || OpenUserKeys(RegAccess::Read) != 0)
-        return;
-    if (m_hKeyProduct.QueryValue(name, nullptr, buffer, &size) == RegResult::Success)
-        *count = static_cast<unsigned long>(size);
-    CloseKeys();
+    ReadBinary(buffer, count, name, false);
 }
 
 int CRegistry::WriteUserBinary(const unsigned char* data, unsigned long count,
                                std::string_view name)
 {
-    CreateKeys();
-    if (RegResult open = OpenKeysResult(RegRoot::CurrentUser, "Dalvano", RegAccess::Write);
-        open != RegResult::Success)
-        return Code(open);
-    RegResult r = m_hKeyProduct.SetValue(name, platform::RegType::Binary, data, count);
-    CloseKeys();
-    return Code(r);
+    return WriteUserValue(name, platform::RegType::Binary, data, count, false);
 }
 
 void CRegistry::ReadProtectedBinary(unsigned char* buffer, unsigned long* count,
                                     std::string_view name)
+{
+    ReadBinary(buffer, count, name, true);
+}
+
+void CRegistry::ReadBinary(unsigned char* buffer, unsigned long* count, std::string_view name,
+                           bool protectedKey)
 {
     if (!count)
         return;
@@ -167,34 +174,29 @@ void CRegistry::ReadProtectedBinary(unsigned char* buffer, unsigned long* count,
     if (!buffer || OpenUserKeys(RegAccess::Read) != 0)
         return;
     RegistryKey sub;
-    if (m_hKeyProduct.OpenSubKey(kProtectedSubKey, RegAccess::Read, sub) == RegResult::Success)
+    const RegistryKey* key = &m_hKeyProduct;
+    if (protectedKey)
     {
-        if (sub.QueryValue(name, nullptr, buffer, &size) == RegResult::Success)
-            *count = static_cast<unsigned long>(size);
+        if (m_hKeyProduct.OpenSubKey(kProtectedSubKey, RegAccess::Read, sub) != RegResult::Success)
+        {
+            // the reader creates the sub key, as the writers expect it to be there
+            RegistryKey product;
+            if (m_hKeyMaker.OpenSubKey("Dalvano", RegAccess::Write, product) == RegResult::Success)
+                product.CreateSubKey(kProtectedSubKey, sub);
+            CloseKeys();
+            return;
+        }
+        key = &sub;
     }
-    else
-    {
-        // the reader creates the sub key, as the writers expect it to be there
-        RegistryKey product;
-        if (m_hKeyMaker.OpenSubKey("Dalvano", RegAccess::Write, product) == RegResult::Success)
-            product.CreateSubKey(kProtectedSubKey, sub);
-    }
+    if (key->QueryValue(name, nullptr, buffer, &size) == RegResult::Success)
+        *count = static_cast<unsigned long>(size);
     CloseKeys();
 }
 
 int CRegistry::WriteProtectedBinary(const unsigned char* data, unsigned long count,
                                     std::string_view name)
 {
-    CreateKeys();
-    if (RegResult open = OpenKeysResult(RegRoot::CurrentUser, "Dalvano", RegAccess::Write);
-        open != RegResult::Success)
-        return Code(open);
-    RegistryKey sub;
-    RegResult r = m_hKeyProduct.CreateSubKey(kProtectedSubKey, sub);
-    if (r == RegResult::Success)
-        r = sub.SetValue(name, platform::RegType::Binary, data, count);
-    CloseKeys();
-    return Code(r);
+    return WriteUserValue(name, platform::RegType::Binary, data, count, true);
 }
 
 std::string CRegistry::ReadMachineSetting(std::string_view name)

@@ -85,4 +85,8 @@ private:
     platform::RegResult OpenKeysResult(platform::RegRoot root, const char* product,
                                        platform::RegAccess access);
     bool ReadString(platform::RegRoot root, const char* product, std::string_view name);
+    int WriteUserValue(std::string_view name, platform::RegType type, const void* data,
+                       size_t size, bool protectedKey);
+    void ReadBinary(unsigned char* buffer, unsigned long* count, std::string_view name,
+                    bool protectedKey);
 };

@@ -110,41 +110,23 @@ void CSettings::WriteFlag(const char* name, bool value)
 
 // ---- stored values ----
 
-std::string CSettings::GetDefaultDFUDeviceName()
-{
-    m_strDeviceName = ReadText("DefaultDFUDeviceName", "DEFAULT");
-    return m_strDeviceName;
-}
+// The device values keep a copy of what was last read or written.
+#define DALVANO_KEPT_TEXT_VALUE(Name, Default, Copy)                                              \
+    std::string CSettings::Get##Name()                                                            \
+    {                                                                                             \
+        Copy = ReadText(#Name, Default);                                                          \
+        return Copy;                                                                              \
+    }                                                                                             \
+    void CSettings::Set##Name(const std::string& text)                                            \
+    {                                                                                             \
+        Copy = text;                                                                              \
+        WriteUserString(#Name, text);                                                             \
+    }
 
-void CSettings::SetDefaultDFUDeviceName(const std::string& name)
-{
-    m_strDeviceName = name;
-    WriteUserString("DefaultDFUDeviceName", name);
-}
-
-std::string CSettings::GetDefaultDFUDeviceTyp()
-{
-    m_strDeviceType = ReadText("DefaultDFUDeviceTyp", "modem");
-    return m_strDeviceType;
-}
-
-void CSettings::SetDefaultDFUDeviceTyp(const std::string& type)
-{
-    m_strDeviceType = type;
-    WriteUserString("DefaultDFUDeviceTyp", type);
-}
-
-std::string CSettings::GetDefaultDialString()
-{
-    m_strDialString = ReadText("DefaultDialString", "");
-    return m_strDialString;
-}
-
-void CSettings::SetDefaultDialString(const std::string& dialString)
-{
-    m_strDialString = dialString;
-    WriteUserString("DefaultDialString", dialString);
-}
+DALVANO_KEPT_TEXT_VALUE(DefaultDFUDeviceName, "DEFAULT", m_strDeviceName)
+DALVANO_KEPT_TEXT_VALUE(DefaultDFUDeviceTyp, "modem", m_strDeviceType)
+DALVANO_KEPT_TEXT_VALUE(DefaultDialString, "", m_strDialString)
+#undef DALVANO_KEPT_TEXT_VALUE
 
 #define DALVANO_TEXT_VALUE(Name, Default)                                                         \
     std::string CSettings::Get##Name() { return ReadText(#Name, Default); }                        \
@@ -384,6 +366,21 @@ void CSettings::StoreProtectedItem(const std::string& itemName, const std::strin
 {
     const std::string itemText =
         valueText + std::string(CProtectedRecords::kItemSeparator) + MakeDigest(valueText);
+    ParseItem(itemName, itemText);
+    WriteProtectedItem(itemName, m_strProtectionPassphrase, itemText);
+}
+
+bool CSettings::LoadProtectedItem(const std::string& itemName)
+{
+    std::string itemText;
+    if (!ReadProtectedItem(itemName, m_strProtectionPassphrase, itemText))
+        return false;
+    ParseItem(itemName, itemText);
+    return true;
+}
+
+void CSettings::ParseItem(const std::string& itemName, const std::string& itemText)
+{
     if (itemName == kConnectionWatch)
         ParseConnectionWatch(itemText);
     else if (itemName == kRasEntryWatch)
@@ -398,27 +395,6 @@ void CSettings::StoreProtectedItem(const std::string& itemName, const std::strin
         ParseValidRasEntries(itemText);
     // the known entries and autostart items live in the main dialog, which
     // parses them itself
-    WriteProtectedItem(itemName, m_strProtectionPassphrase, itemText);
-}
-
-bool CSettings::LoadProtectedItem(const std::string& itemName)
-{
-    std::string itemText;
-    if (!ReadProtectedItem(itemName, m_strProtectionPassphrase, itemText))
-        return false;
-    if (itemName == kConnectionWatch)
-        ParseConnectionWatch(itemText);
-    else if (itemName == kRasEntryWatch)
-        ParseRasEntryWatch(itemText);
-    else if (itemName == kAutoStartWatch)
-        ParseAutoStartWatch(itemText);
-    else if (itemName == kDialerPreselection)
-        ParseDialerPreselection(itemText);
-    else if (itemName == kValidRasNumbers)
-        ParseValidRasNumbers(itemText);
-    else if (itemName == kValidRasEntries)
-        ParseValidRasEntries(itemText);
-    return true;
 }
 
 namespace

@@ -213,6 +213,8 @@ private:
     void WriteInt(const char* name, int value);
     void WriteFlag(const char* name, bool value);
     std::string AutostartLinkPath();
+    // Hands an item text to the parser of the item, if this object keeps it.
+    void ParseItem(const std::string& itemName, const std::string& itemText);
 
     std::string m_strDialString;
     std::string m_strDeviceType;

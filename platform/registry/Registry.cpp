@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/Text.h"
 
 #include <sqlite3.h>
 
@@ -35,18 +36,11 @@ const char* const kSchema =
     " (2, NULL, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine'),"
     " (3, NULL, 'HKEY_CLASSES_ROOT', 'hkey_classes_root');";
 
+constexpr int64_t kLastRootId = 3;
+
 int64_t RootId(RegRoot root)
 {
     return static_cast<int64_t>(root) + 1;
-}
-
-std::string Fold(std::string_view name)
-{
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 // Splits a key path at backslashes, skipping empty parts.
@@ -227,7 +221,7 @@ public:
         if (!s.Ok())
             return -1;
         s.Bind(1, parent);
-        s.Bind(2, Fold(name));
+        s.Bind(2, ToLowerAscii(name));
         int rc = s.Step();
         if (rc == SQLITE_ROW)
             return s.Int(0);
@@ -256,7 +250,7 @@ public:
                     return RegResult::StoreError;
                 ins.Bind(1, id);
                 ins.Bind(2, part);
-                ins.Bind(3, Fold(part));
+                ins.Bind(3, ToLowerAscii(part));
                 int rc = ins.Step();
                 if (rc != SQLITE_DONE)
                     return FromSqlite(rc);
@@ -270,6 +264,74 @@ public:
     }
 
     int Changes() { return sqlite3_changes(m_db); }
+
+    // Runs fn(store, key id) on a live key; writers need a handle opened for writing.
+    template <class F> static RegResult OnKey(const RegistryKey& key, bool write, F&& fn)
+    {
+        if (!key.IsOpen())
+            return RegResult::NotFound;
+        if (write && !key.IsWritable())
+            return RegResult::AccessDenied;
+        return Get().Run(write, [&](RegistryStore& st) {
+            if (!st.KeyAlive(key.m_id))
+                return RegResult::NotFound;
+            return fn(st, key.m_id);
+        });
+    }
+
+    // Column 0 of every row of a query over one key id.
+    RegResult CollectNames(const char* sql, int64_t id, std::vector<std::string>& names)
+    {
+        names.clear();
+        Stmt s = Prepare(sql);
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, id);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW)
+            names.push_back(s.Blob(0));
+        return FromSqlite(rc);
+    }
+
+    // Row `index` of a query over one key id, its columns as asked.
+    RegResult NthRow(const char* sql, int64_t id, size_t index, std::string& name, RegType* type,
+                     std::string* data)
+    {
+        Stmt s = Prepare(sql);
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, id);
+        s.Bind(2, static_cast<int64_t>(index));
+        int rc = s.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? RegResult::NoMoreItems : FromSqlite(rc);
+        name = s.Blob(0);
+        if (type)
+            *type = static_cast<RegType>(s.Int(1));
+        if (data)
+            *data = s.Blob(2);
+        return RegResult::Success;
+    }
+
+    // One value; MoreData when it holds more than maxBytes.
+    RegResult ReadValue(int64_t id, std::string_view name, RegType* type, std::string& data,
+                        size_t maxBytes)
+    {
+        Stmt s = Prepare("SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+        if (!s.Ok())
+            return RegResult::StoreError;
+        s.Bind(1, id);
+        s.Bind(2, ToLowerAscii(name));
+        int rc = s.Step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? RegResult::NotFound : FromSqlite(rc);
+        if (type)
+            *type = static_cast<RegType>(s.Int(0));
+        if (s.Bytes(1) > maxBytes)
+            return RegResult::MoreData;
+        data = s.Blob(1);
+        return RegResult::Success;
+    }
 
     bool HasChildren(int64_t id)
     {
@@ -431,22 +493,16 @@ void RegistryKey::Close()
 
 RegResult RegistryKey::SetValue(std::string_view name, RegType type, const void* data, size_t size)
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
-    if (!IsWritable())
-        return RegResult::AccessDenied;
     std::string_view bytes(size ? static_cast<const char*>(data) : "", size);
-    return RegistryStore::Get().Run(true, [&](RegistryStore& st) {
-        if (!st.KeyAlive(m_id))
-            return RegResult::NotFound;
+    return RegistryStore::OnKey(*this, true, [&](RegistryStore& st, int64_t id) {
         auto s = st.Prepare("INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
                             " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type,"
                             " data = excluded.data");
         if (!s.Ok())
             return RegResult::StoreError;
-        s.Bind(1, m_id);
+        s.Bind(1, id);
         s.Bind(2, name);
-        s.Bind(3, Fold(name));
+        s.Bind(3, ToLowerAscii(name));
         s.Bind(4, static_cast<int64_t>(type));
         s.Bind(5, bytes);
         return FromSqlite(s.Step());
@@ -473,64 +529,25 @@ RegResult RegistryKey::SetBinary(std::string_view name, std::string_view data)
 RegResult RegistryKey::QueryValue(std::string_view name, RegType* type, void* buffer,
                                   size_t* size) const
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
-    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
-        if (!st.KeyAlive(m_id))
-            return RegResult::NotFound;
-        auto s = st.Prepare("SELECT type, data FROM vals WHERE key = ? AND fold = ?");
-        if (!s.Ok())
-            return RegResult::StoreError;
-        s.Bind(1, m_id);
-        s.Bind(2, Fold(name));
-        int rc = s.Step();
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE ? RegResult::NotFound : FromSqlite(rc);
-        if (type)
-            *type = static_cast<RegType>(s.Int(0));
-        const void* p = s.BlobPtr(1);
-        const size_t n = s.Bytes(1);
-        if (!size)
-            return buffer ? RegResult::InvalidArgument : RegResult::Success;
-        if (!buffer)
-        {
-            *size = n;
-            return RegResult::Success;
-        }
-        if (*size < n)
-        {
-            *size = n;
-            return RegResult::MoreData;
-        }
-        if (n)
-            std::memcpy(buffer, p, n);
-        *size = n;
-        return RegResult::Success;
-    });
+    if (buffer && !size)
+        return RegResult::InvalidArgument;
+    std::string data;
+    RegResult r = QueryData(name, data, type, SIZE_MAX);
+    if (r != RegResult::Success || !size)
+        return r;
+    if (buffer && *size < data.size())
+        r = RegResult::MoreData;
+    else if (buffer && !data.empty())
+        std::memcpy(buffer, data.data(), data.size());
+    *size = data.size();
+    return r;
 }
 
 RegResult RegistryKey::QueryData(std::string_view name, std::string& data, RegType* type,
                                  size_t maxBytes) const
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
-    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
-        if (!st.KeyAlive(m_id))
-            return RegResult::NotFound;
-        auto s = st.Prepare("SELECT type, data FROM vals WHERE key = ? AND fold = ?");
-        if (!s.Ok())
-            return RegResult::StoreError;
-        s.Bind(1, m_id);
-        s.Bind(2, Fold(name));
-        int rc = s.Step();
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE ? RegResult::NotFound : FromSqlite(rc);
-        if (type)
-            *type = static_cast<RegType>(s.Int(0));
-        if (s.Bytes(1) > maxBytes)
-            return RegResult::MoreData;
-        data = s.Blob(1);
-        return RegResult::Success;
+    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
+        return st.ReadValue(id, name, type, data, maxBytes);
     });
 }
 
@@ -566,18 +583,12 @@ RegResult RegistryKey::QueryNumber(std::string_view name, uint32_t& value) const
 
 RegResult RegistryKey::DeleteValue(std::string_view name)
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
-    if (!IsWritable())
-        return RegResult::AccessDenied;
-    return RegistryStore::Get().Run(true, [&](RegistryStore& st) {
-        if (!st.KeyAlive(m_id))
-            return RegResult::NotFound;
+    return RegistryStore::OnKey(*this, true, [&](RegistryStore& st, int64_t id) {
         auto s = st.Prepare("DELETE FROM vals WHERE key = ? AND fold = ?");
         if (!s.Ok())
             return RegResult::StoreError;
-        s.Bind(1, m_id);
-        s.Bind(2, Fold(name));
+        s.Bind(1, id);
+        s.Bind(2, ToLowerAscii(name));
         RegResult r = FromSqlite(s.Step());
         if (r != RegResult::Success)
             return r;
@@ -585,20 +596,28 @@ RegResult RegistryKey::DeleteValue(std::string_view name)
     });
 }
 
+namespace
+{
+// Runs fn(store, id of the key at the relative path, path parts) for a writer.
+template <class F> RegResult OnSubKey(const RegistryKey& key, std::string_view path, F&& fn)
+{
+    std::vector<std::string_view> parts;
+    if (!SplitPath(path, parts))
+        return RegResult::InvalidArgument;
+    return RegistryStore::OnKey(key, true, [&](RegistryStore& st, int64_t self) {
+        int64_t id = 0;
+        RegResult r = st.Resolve(self, parts, false, id, nullptr);
+        return r == RegResult::Success ? fn(st, id, parts) : r;
+    });
+}
+} // namespace
+
 RegResult RegistryKey::DeleteSubKey(std::string_view name)
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
-    if (!IsWritable())
-        return RegResult::AccessDenied;
     std::vector<std::string_view> parts;
     if (!SplitPath(name, parts) || parts.empty())
         return RegResult::InvalidArgument;
-    return RegistryStore::Get().Run(true, [&](RegistryStore& st) {
-        int64_t id = 0;
-        RegResult r = st.Resolve(m_id, parts, false, id, nullptr);
-        if (r != RegResult::Success)
-            return r;
+    return OnSubKey(*this, name, [&](RegistryStore& st, int64_t id, const auto&) {
         if (st.HasChildren(id))
             return RegResult::HasSubKeys;
         return st.DeleteKeyRow(id);
@@ -607,174 +626,117 @@ RegResult RegistryKey::DeleteSubKey(std::string_view name)
 
 RegResult RegistryKey::DeleteTree(std::string_view path)
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
-    if (!IsWritable())
-        return RegResult::AccessDenied;
-    std::vector<std::string_view> parts;
-    if (!SplitPath(path, parts))
-        return RegResult::InvalidArgument;
-    return RegistryStore::Get().Run(true, [&](RegistryStore& st) {
-        int64_t id = 0;
-        RegResult r = st.Resolve(m_id, parts, false, id, nullptr);
-        if (r != RegResult::Success)
-            return r;
+    return OnSubKey(*this, path, [&](RegistryStore& st, int64_t id, const auto& parts) {
         if (!parts.empty())
-        {
-            if (id <= 3)
-                return RegResult::AccessDenied;
-            return st.DeleteKeyRow(id);
-        }
+            return id <= kLastRootId ? RegResult::AccessDenied : st.DeleteKeyRow(id);
         auto keys = st.Prepare("DELETE FROM keys WHERE parent = ?");
         auto vals = st.Prepare("DELETE FROM vals WHERE key = ?");
         if (!keys.Ok() || !vals.Ok())
             return RegResult::StoreError;
         keys.Bind(1, id);
         vals.Bind(1, id);
-        r = FromSqlite(keys.Step());
+        RegResult r = FromSqlite(keys.Step());
         return r != RegResult::Success ? r : FromSqlite(vals.Step());
     });
 }
 
 RegResult RegistryKey::EnumSubKey(size_t index, std::string& name) const
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
-    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
-        if (!st.KeyAlive(m_id))
-            return RegResult::NotFound;
-        auto s = st.Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
-        if (!s.Ok())
-            return RegResult::StoreError;
-        s.Bind(1, m_id);
-        s.Bind(2, static_cast<int64_t>(index));
-        int rc = s.Step();
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE ? RegResult::NoMoreItems : FromSqlite(rc);
-        name = s.Blob(0);
-        return RegResult::Success;
+    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
+        return st.NthRow("SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?",
+                         id, index, name, nullptr, nullptr);
     });
 }
 
 RegResult RegistryKey::EnumValue(size_t index, std::string& name, RegType* type,
                                  std::string* data) const
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
-    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
-        if (!st.KeyAlive(m_id))
-            return RegResult::NotFound;
-        auto s = st.Prepare("SELECT name, type, data FROM vals WHERE key = ? ORDER BY id"
-                            " LIMIT 1 OFFSET ?");
-        if (!s.Ok())
-            return RegResult::StoreError;
-        s.Bind(1, m_id);
-        s.Bind(2, static_cast<int64_t>(index));
-        int rc = s.Step();
-        if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE ? RegResult::NoMoreItems : FromSqlite(rc);
-        name = s.Blob(0);
-        if (type)
-            *type = static_cast<RegType>(s.Int(1));
-        if (data)
-            *data = s.Blob(2);
-        return RegResult::Success;
+    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
+        return st.NthRow("SELECT name, type, data FROM vals WHERE key = ? ORDER BY id"
+                         " LIMIT 1 OFFSET ?",
+                         id, index, name, type, data);
     });
 }
 
 RegResult RegistryKey::SubKeyNames(std::vector<std::string>& names) const
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
     names.clear();
-    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
-        if (!st.KeyAlive(m_id))
-            return RegResult::NotFound;
-        auto s = st.Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY fold");
-        if (!s.Ok())
-            return RegResult::StoreError;
-        s.Bind(1, m_id);
-        int rc;
-        while ((rc = s.Step()) == SQLITE_ROW)
-            names.push_back(s.Blob(0));
-        return FromSqlite(rc);
+    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
+        return st.CollectNames("SELECT name FROM keys WHERE parent = ? ORDER BY fold", id, names);
     });
 }
 
 RegResult RegistryKey::ValueNames(std::vector<std::string>& names) const
 {
-    if (!IsOpen())
-        return RegResult::NotFound;
     names.clear();
-    return RegistryStore::Get().Run(false, [&](RegistryStore& st) {
-        if (!st.KeyAlive(m_id))
-            return RegResult::NotFound;
-        auto s = st.Prepare("SELECT name FROM vals WHERE key = ? ORDER BY id");
-        if (!s.Ok())
-            return RegResult::StoreError;
-        s.Bind(1, m_id);
-        int rc;
-        while ((rc = s.Step()) == SQLITE_ROW)
-            names.push_back(s.Blob(0));
-        return FromSqlite(rc);
+    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
+        return st.CollectNames("SELECT name FROM vals WHERE key = ? ORDER BY id", id, names);
     });
 }
 
 // ---- Registry ----
 
-RegResult Registry::WriteText(RegRoot root, std::string_view path, std::string_view name,
-                              std::string_view text)
+namespace
+{
+template <class F> RegResult OnCreatedKey(RegRoot root, std::string_view path, F&& fn)
 {
     RegistryKey key;
     RegResult r = RegistryKey::Create(root, path, key);
-    return r == RegResult::Success ? key.SetText(name, text) : r;
+    return r == RegResult::Success ? fn(key) : r;
+}
+
+template <class F> RegResult OnOpenedKey(RegRoot root, std::string_view path, RegAccess access, F&& fn)
+{
+    RegistryKey key;
+    RegResult r = RegistryKey::Open(root, path, access, key);
+    return r == RegResult::Success ? fn(key) : r;
+}
+} // namespace
+
+RegResult Registry::WriteText(RegRoot root, std::string_view path, std::string_view name,
+                              std::string_view text)
+{
+    return OnCreatedKey(root, path, [&](RegistryKey& k) { return k.SetText(name, text); });
 }
 
 RegResult Registry::WriteNumber(RegRoot root, std::string_view path, std::string_view name,
                                 uint32_t value)
 {
-    RegistryKey key;
-    RegResult r = RegistryKey::Create(root, path, key);
-    return r == RegResult::Success ? key.SetNumber(name, value) : r;
+    return OnCreatedKey(root, path, [&](RegistryKey& k) { return k.SetNumber(name, value); });
 }
 
 RegResult Registry::WriteBinary(RegRoot root, std::string_view path, std::string_view name,
                                 std::string_view data)
 {
-    RegistryKey key;
-    RegResult r = RegistryKey::Create(root, path, key);
-    return r == RegResult::Success ? key.SetBinary(name, data) : r;
+    return OnCreatedKey(root, path, [&](RegistryKey& k) { return k.SetBinary(name, data); });
 }
 
 RegResult Registry::ReadText(RegRoot root, std::string_view path, std::string_view name,
                              std::string& text, size_t maxBytes)
 {
-    RegistryKey key;
-    RegResult r = RegistryKey::Open(root, path, RegAccess::Read, key);
-    return r == RegResult::Success ? key.QueryText(name, text, maxBytes) : r;
+    return OnOpenedKey(root, path, RegAccess::Read,
+                       [&](RegistryKey& k) { return k.QueryText(name, text, maxBytes); });
 }
 
 RegResult Registry::ReadNumber(RegRoot root, std::string_view path, std::string_view name,
                                uint32_t& value)
 {
-    RegistryKey key;
-    RegResult r = RegistryKey::Open(root, path, RegAccess::Read, key);
-    return r == RegResult::Success ? key.QueryNumber(name, value) : r;
+    return OnOpenedKey(root, path, RegAccess::Read,
+                       [&](RegistryKey& k) { return k.QueryNumber(name, value); });
 }
 
 RegResult Registry::ReadBinary(RegRoot root, std::string_view path, std::string_view name,
                                std::string& data, size_t maxBytes)
 {
-    RegistryKey key;
-    RegResult r = RegistryKey::Open(root, path, RegAccess::Read, key);
-    return r == RegResult::Success ? key.QueryData(name, data, nullptr, maxBytes) : r;
+    return OnOpenedKey(root, path, RegAccess::Read, [&](RegistryKey& k) {
+        return k.QueryData(name, data, nullptr, maxBytes);
+    });
 }
 
 RegResult Registry::DeleteValue(RegRoot root, std::string_view path, std::string_view name)
 {
-    RegistryKey key;
-    RegResult r = RegistryKey::Open(root, path, RegAccess::Write, key);
-    return r == RegResult::Success ? key.DeleteValue(name) : r;
+    return OnOpenedKey(root, path, RegAccess::Write,
+                       [&](RegistryKey& k) { return k.DeleteValue(name); });
 }
 
 RegResult Registry::DeleteKeyTree(RegRoot root, std::string_view path)
