@@ -5,6 +5,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,18 @@ std::string FilePath(const char* name) { return JoinPath(RasStateStore::Folder()
 bool ProcessGone(int pid)
 {
     return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Tells one run of the machine from the next.
+const std::string& BootId()
+{
+    static const std::string id = []
+    {
+        std::string text;
+        ReadWholeFile("/proc/sys/kernel/random/boot_id", text, 4096);
+        return Trim(text);
+    }();
+    return id;
 }
 
 std::string ReadFile(const char* name, bool* exists = nullptr)
@@ -120,7 +133,7 @@ void ParsePhonebook(const std::string& text, RasState& s)
 
 std::string FormatConnections(const RasState& s)
 {
-    std::string text = RasRecordCodec::Line({{"next", Num(s.nextHandle)}});
+    std::string text = RasRecordCodec::Line({{"next", Num(s.nextHandle)}, {"boot", BootId()}});
     for (const RasConnectionRecord& c : s.connections)
         text += RasRecordCodec::Line({{"handle", Num(c.handle)},
                       {"entry", c.entry},
@@ -144,6 +157,9 @@ void ParseConnections(const std::string& text, RasState& s)
         if (f.count("next"))
         {
             s.nextHandle = std::max<uint32_t>(1, GetU32(f, "next"));
+            // Lines and their monotonic times do not survive a restart of the machine.
+            if (Get(f, "boot") != BootId())
+                return;
             continue;
         }
         RasConnectionRecord c;

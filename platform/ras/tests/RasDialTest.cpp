@@ -1,5 +1,7 @@
 #include "RasTestSupport.h"
 
+#include "platform/base/Files.h"
+
 #include <future>
 
 using namespace rastest;
@@ -219,5 +221,31 @@ TEST_F(RasDialTest, StatisticsCountBytesAndTimeOfTheConnectedLine)
     EXPECT_GE(durationAtHangUp, 50u);
     s = {};
     EXPECT_EQ(632u, dvras_GetConnectionStatistics(conn, &s));
+}
+} // namespace
+
+namespace
+{
+TEST_F(RasDialTest, LinesFromAnEarlierStartOfTheMachineAreGone)
+{
+    ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
+    DvRasConn conn = 0;
+    const DvRasDialParams p = DialParams("Anbieter");
+    ASSERT_EQ(0u, dvras_Dial(&p, nullptr, nullptr, &conn));
+    ASSERT_EQ(1u, Connections().size());
+
+    const std::string path = m_root.File("ras/connections");
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(path, text));
+    const size_t boot = text.find("boot=");
+    ASSERT_NE(std::string::npos, boot);
+    text.replace(boot, text.find('\n', boot) - boot, "boot=frueher");
+    ASSERT_TRUE(platform::AtomicReplace(path, text, 0600));
+    EXPECT_TRUE(Connections().empty());
+    EXPECT_EQ(6u, StatusOf(conn).rc);
+    DvRasConn next = 0;
+    ASSERT_EQ(0u, dvras_Dial(&p, nullptr, nullptr, &next));
+    EXPECT_GT(next, conn); // numbers are never given twice
+    EXPECT_EQ(0u, dvras_HangUp(next));
 }
 } // namespace
