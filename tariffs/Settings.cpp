@@ -282,9 +282,9 @@ void CSettings::SetLastNtpConnect(int time)
     WriteInt("LastNtpConnect", time);
 }
 
-std::string CSettings::GetPATH()
+std::string CSettings::GetPATH() const
 {
-    std::string path = ReadMachineString("PATH") ? m_strValue : std::string();
+    std::string path = ReadMachineSetting("PATH");
     if (!path.empty() && path.back() == '\\')
         path.pop_back();
     m_strInstallFolder = path;
@@ -293,7 +293,7 @@ std::string CSettings::GetPATH()
 
 // ---- further operations ----
 
-std::string CSettings::GetAppDataFolder()
+std::string CSettings::GetAppDataFolder() const
 {
     const std::string folder = GetUserShellFolder("AppData");
     return folder.empty() ? GetPATH() : folder + "\\Dalvano";

@@ -107,7 +107,7 @@ public:
     void SetProviderTyp(bool on);
     void SetLastNtpConnect(int time);
     // The installation folder without one trailing backslash; empty when missing.
-    std::string GetPATH();
+    std::string GetPATH() const;
 
     // ---- server information of the current run (never stored) ----
     std::string GetUrlOfDay() const { return m_strUrlOfDay; }
@@ -133,7 +133,7 @@ public:
     // ---- further operations ----
     CTarifProvider* GetDefaultProvider() { return &m_DefaultProvider; }
     // The user's application-data folder + "\Dalvano", else the installation folder.
-    std::string GetAppDataFolder();
+    std::string GetAppDataFolder() const;
     // A leading "http://" becomes "https://"; other texts stay.
     static std::string ForceHttps(const std::string& url);
     int GetExpertMode() const { return m_bExpertMode; }
@@ -222,7 +222,7 @@ private:
     bool m_bTracking = false;
     std::string m_strTarifUpdateTip;
     CTarifProvider m_DefaultProvider;
-    std::string m_strInstallFolder;
+    mutable std::string m_strInstallFolder;
     std::string m_strBannerUrl;
     std::string m_strTarifUrl;
     std::string m_strUrlOfDay;
