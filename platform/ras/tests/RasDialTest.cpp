@@ -112,6 +112,7 @@ TEST_F(RasDialTest, HangUpReturnsWhileANoticeIsBlockedInItsReceiver)
         std::promise<void> entered;
         std::promise<void> release;
         std::shared_future<void> released{release.get_future().share()};
+        std::atomic<bool> left{false};
         std::atomic<int> calls{0};
     } b;
     auto callback = [](void* context, DvRasConn, uint32_t, uint32_t)
@@ -121,6 +122,7 @@ TEST_F(RasDialTest, HangUpReturnsWhileANoticeIsBlockedInItsReceiver)
         {
             self->entered.set_value();
             self->released.wait();
+            self->left = true; // the last touch of *self
         }
     };
     ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
@@ -134,6 +136,7 @@ TEST_F(RasDialTest, HangUpReturnsWhileANoticeIsBlockedInItsReceiver)
     ASSERT_EQ(std::future_status::ready, hangUp.wait_for(std::chrono::seconds(10)));
     EXPECT_EQ(0u, hangUp.get());
     b.release.set_value();
+    ASSERT_TRUE(WaitUntil([&] { return b.left.load(); }));
     ASSERT_TRUE(WaitUntil([&] { return StatusOf(conn).rc == DVRAS_ERROR_INVALID_HANDLE; }));
     EXPECT_EQ(1, b.calls.load());
 }
