@@ -11,8 +11,8 @@ CAutostartItem::~CAutostartItem() = default;
 
 bool CAutostartItem::GetSourceKey(int type, platform::RegRoot& root, std::string& path)
 {
-    static const char* const kKeys[] = {"Run", "RunOnce", "RunOnceEx", "RunServices", "Run",
-                                        "RunOnce"};
+    static const char* const kKeys[] = {"Run",         "RunOnce", "RunOnceEx",
+                                        "RunServices", "Run",     "RunOnce"};
     if (type < 0 || type > 5)
         return false;
     root = type < 4 ? platform::RegRoot::LocalMachine : platform::RegRoot::CurrentUser;

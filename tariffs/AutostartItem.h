@@ -9,7 +9,7 @@
 // the file title in a startup folder, its command or path, and its source.
 class CAutostartItem
 {
-public:
+  public:
     // Source types: 0 to 5 the Run keys below (machine Run, RunOnce,
     // RunOnceEx, RunServices, user Run, RunOnce), 6 the common startup folder,
     // 7 the user's startup folder.
@@ -31,7 +31,7 @@ public:
     // The folder of the types 6 and 7; empty for the registry types.
     static std::string GetSourceFolder(int type);
 
-protected:
+  protected:
     std::string m_strName;
     std::string m_strPath;
     int m_nType = -1;

@@ -16,7 +16,7 @@
 // byte 0x01 and one letter. A field without these reads as it always did.
 class CProtectedRecords
 {
-public:
+  public:
     static std::string EscapeField(std::string_view field);
     static std::string UnescapeField(std::string_view field);
 

@@ -7,7 +7,7 @@
 // name (or the name of a person or service) and its phone number.
 class CRasEntryItem
 {
-public:
+  public:
     CRasEntryItem() = default;
     CRasEntryItem(std::string name, std::string number);
     virtual ~CRasEntryItem();
@@ -17,7 +17,7 @@ public:
     const std::string& GetNumber() const { return m_strNumber; }
     void SetNumber(const std::string& number) { m_strNumber = number; }
 
-protected:
+  protected:
     std::string m_strName;
     std::string m_strNumber;
 };

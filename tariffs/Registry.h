@@ -12,7 +12,7 @@
 // two calls on one object must not overlap.
 class CRegistry
 {
-public:
+  public:
     CRegistry();
     virtual ~CRegistry();
 
@@ -40,8 +40,7 @@ public:
     // The same in the sub key "SecurityDialerprotectionSettings", which a read
     // creates when it is missing; the write answers the result of the write.
     void ReadProtectedBinary(unsigned char* buffer, unsigned long* count, std::string_view name);
-    int WriteProtectedBinary(const unsigned char* data, unsigned long count,
-                             std::string_view name);
+    int WriteProtectedBinary(const unsigned char* data, unsigned long count, std::string_view name);
 
     // Enciphers the first 50 characters into the caller's buffer of *count
     // bytes; false (buffer and count untouched) on any failure.
@@ -66,7 +65,7 @@ public:
     static constexpr const char* kCryptPassphraseValue = "CryptPassphrase";
     static constexpr const char* kProtectionKeyValue = "ProtectionKey";
 
-protected:
+  protected:
     // The pass phrase of the stored mailbox password: the machine-wide
     // setting when present, else the built-in one.
     std::string CryptPassphrase() const;
@@ -80,13 +79,13 @@ protected:
     std::string m_strValue;
     std::string m_strCryptPassphrase;
 
-private:
+  private:
     int OpenKeys(platform::RegRoot root, const char* product, platform::RegAccess access);
     platform::RegResult OpenKeysResult(platform::RegRoot root, const char* product,
                                        platform::RegAccess access);
     bool ReadString(platform::RegRoot root, const char* product, std::string_view name);
-    int WriteUserValue(std::string_view name, platform::RegType type, const void* data,
-                       size_t size, bool protectedKey);
+    int WriteUserValue(std::string_view name, platform::RegType type, const void* data, size_t size,
+                       bool protectedKey);
     void ReadBinary(unsigned char* buffer, unsigned long* count, std::string_view name,
                     bool protectedKey);
 };

@@ -69,9 +69,9 @@ CSettings::CSettings()
     values->SetPrice(kFallbackPrice);
     m_DefaultProvider.SetValues(std::move(values));
 
-    m_arrIgnoredAutostart = {"Synchronization Manager", "internat.exe", "ScanRegistry",
-                             "TaskMonitor",             "SystemTray",   "LoadPowerProfile",
-                             "SchedulingAgent",         "Dalvano",      "CTFMON.EXE"};
+    m_arrIgnoredAutostart = {
+        "Synchronization Manager", "internat.exe",    "ScanRegistry", "TaskMonitor", "SystemTray",
+        "LoadPowerProfile",        "SchedulingAgent", "Dalvano",      "CTFMON.EXE"};
 }
 
 CSettings::~CSettings()
@@ -111,16 +111,16 @@ void CSettings::WriteFlag(const char* name, bool value)
 // ---- stored values ----
 
 // The device values keep a copy of what was last read or written.
-#define DALVANO_KEPT_TEXT_VALUE(Name, Default, Copy)                                              \
-    std::string CSettings::Get##Name()                                                            \
-    {                                                                                             \
-        Copy = ReadText(#Name, Default);                                                          \
-        return Copy;                                                                              \
-    }                                                                                             \
-    void CSettings::Set##Name(const std::string& text)                                            \
-    {                                                                                             \
-        Copy = text;                                                                              \
-        WriteUserString(#Name, text);                                                             \
+#define DALVANO_KEPT_TEXT_VALUE(Name, Default, Copy)                                               \
+    std::string CSettings::Get##Name()                                                             \
+    {                                                                                              \
+        Copy = ReadText(#Name, Default);                                                           \
+        return Copy;                                                                               \
+    }                                                                                              \
+    void CSettings::Set##Name(const std::string& text)                                             \
+    {                                                                                              \
+        Copy = text;                                                                               \
+        WriteUserString(#Name, text);                                                              \
     }
 
 DALVANO_KEPT_TEXT_VALUE(DefaultDFUDeviceName, "DEFAULT", m_strDeviceName)
@@ -128,9 +128,15 @@ DALVANO_KEPT_TEXT_VALUE(DefaultDFUDeviceTyp, "modem", m_strDeviceType)
 DALVANO_KEPT_TEXT_VALUE(DefaultDialString, "", m_strDialString)
 #undef DALVANO_KEPT_TEXT_VALUE
 
-#define DALVANO_TEXT_VALUE(Name, Default)                                                         \
-    std::string CSettings::Get##Name() { return ReadText(#Name, Default); }                        \
-    void CSettings::Set##Name(const std::string& text) { WriteUserString(#Name, text); }
+#define DALVANO_TEXT_VALUE(Name, Default)                                                          \
+    std::string CSettings::Get##Name()                                                             \
+    {                                                                                              \
+        return ReadText(#Name, Default);                                                           \
+    }                                                                                              \
+    void CSettings::Set##Name(const std::string& text)                                             \
+    {                                                                                              \
+        WriteUserString(#Name, text);                                                              \
+    }
 
 DALVANO_TEXT_VALUE(CurrentTarif, "")
 DALVANO_TEXT_VALUE(CheckTarif, "")
@@ -148,18 +154,30 @@ DALVANO_TEXT_VALUE(BannerTime, "")
 DALVANO_TEXT_VALUE(RechnungsTyp, "0")
 #undef DALVANO_TEXT_VALUE
 
-#define DALVANO_INT_VALUE(Name, Default)                                                          \
-    int CSettings::Get##Name() { return ReadInt(#Name, Default); }                                 \
-    void CSettings::Set##Name(int value) { WriteInt(#Name, value); }
+#define DALVANO_INT_VALUE(Name, Default)                                                           \
+    int CSettings::Get##Name()                                                                     \
+    {                                                                                              \
+        return ReadInt(#Name, Default);                                                            \
+    }                                                                                              \
+    void CSettings::Set##Name(int value)                                                           \
+    {                                                                                              \
+        WriteInt(#Name, value);                                                                    \
+    }
 
 DALVANO_INT_VALUE(SSLLogin, 1)
 DALVANO_INT_VALUE(MaxDialAttempts, 2)
 DALVANO_INT_VALUE(WaitingTimeForDialAttempts, 1)
 #undef DALVANO_INT_VALUE
 
-#define DALVANO_FLAG_VALUE(Name, Default)                                                         \
-    bool CSettings::Get##Name() { return ReadFlag(#Name, Default); }                               \
-    void CSettings::Set##Name(bool value) { WriteFlag(#Name, value); }
+#define DALVANO_FLAG_VALUE(Name, Default)                                                          \
+    bool CSettings::Get##Name()                                                                    \
+    {                                                                                              \
+        return ReadFlag(#Name, Default);                                                           \
+    }                                                                                              \
+    void CSettings::Set##Name(bool value)                                                          \
+    {                                                                                              \
+        WriteFlag(#Name, value);                                                                   \
+    }
 
 DALVANO_FLAG_VALUE(ShowQuickTestInfo, true)
 DALVANO_FLAG_VALUE(ProviderTyp, true)
@@ -273,8 +291,8 @@ CSettings::Rect CSettings::GetProviderGroesse()
 
 void CSettings::SetProviderGroesse(const Rect& rect)
 {
-    WriteUserString("ProviderGroesse", platform::FormatC("%d,%d,%d,%d", rect.bottom, rect.left,
-                                                         rect.right, rect.top));
+    WriteUserString("ProviderGroesse",
+                    platform::FormatC("%d,%d,%d,%d", rect.bottom, rect.left, rect.right, rect.top));
 }
 
 void CSettings::SetLastNtpConnect(int time)
@@ -312,7 +330,8 @@ std::string CSettings::ForceHttps(const std::string& url)
 std::string CSettings::ProtectedValueName(const std::string& itemName, const std::string& key)
 {
     std::string name(itemName.size(), '\0');
-    if (!Rc4EncryptText(key.c_str(), itemName.c_str(), reinterpret_cast<unsigned char*>(name.data())))
+    if (!Rc4EncryptText(key.c_str(), itemName.c_str(),
+                        reinterpret_cast<unsigned char*>(name.data())))
         return {};
     name.resize(std::min(name.size(), name.find('\0')));
     return name;

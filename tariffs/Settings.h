@@ -17,7 +17,7 @@
 // only the main dialog's long-lived one carries them.
 class CSettings : public CRegistry
 {
-public:
+  public:
     // The provider filter as stored: six flags in this order.
     enum FilterFlag
     {
@@ -206,7 +206,7 @@ public:
     std::string GetDiskFreeText();
     static std::string MakeGuidText(const platform::Guid& guid);
 
-private:
+  private:
     std::string ReadText(const char* name, const char* fallback);
     int ReadInt(const char* name, int fallback);
     bool ReadFlag(const char* name, bool fallback);

@@ -19,8 +19,7 @@ std::string GetCommonShellFolder(const std::string& name)
     return platform::CommonShellFolder(name);
 }
 
-bool DeleteRegistryValue(platform::RegRoot root, const std::string& subkey,
-                         const std::string& name)
+bool DeleteRegistryValue(platform::RegRoot root, const std::string& subkey, const std::string& name)
 {
     return platform::Registry::DeleteValue(root, subkey, name) == platform::RegResult::Success;
 }

@@ -12,20 +12,20 @@ namespace platform
 
 class CryptContext
 {
-public:
+  public:
     // Makes the service ready; false when the digest or the cipher does not
     // give its known answers, so a broken crypto library is never trusted.
     bool Acquire();
     void Release() { m_acquired = false; }
     bool IsAcquired() const { return m_acquired; }
 
-private:
+  private:
     bool m_acquired = false;
 };
 
 class CryptHash
 {
-public:
+  public:
     // An MD5 hash object; false without an acquired context.
     bool Create(const CryptContext& context);
     bool HashData(const void* data, size_t size);
@@ -33,7 +33,7 @@ public:
     bool GetValue(Md5Digest& digest) const;
     void Destroy();
 
-private:
+  private:
     Md5 m_md5;
     Md5Digest m_value{};
     bool m_created = false;
@@ -42,7 +42,7 @@ private:
 
 class CryptKey
 {
-public:
+  public:
     ~CryptKey() { Destroy(); }
     // An RC4 key from the hash's value; false without a context or a hash.
     bool Derive(const CryptContext& context, const CryptHash& hash);
@@ -52,7 +52,7 @@ public:
     bool Decrypt(uint8_t* data, size_t size, bool final) { return Encrypt(data, size, final); }
     void Destroy();
 
-private:
+  private:
     Md5Digest m_key{};
     uint64_t m_offset = 0;
     bool m_valid = false;

@@ -88,7 +88,9 @@ std::string JoinKeyPath(const std::string& base, std::string_view sub)
 
 bool FileWritable(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(path.c_str(), &st) != 0)
         return false;
     // A file without any write bit counts as read-only even for root.
@@ -120,10 +122,10 @@ RegResult FromSqlite(int rc)
 // and leaves the inherited one alone, as SQLite requires.
 class RegistryStore
 {
-public:
+  public:
     class Stmt
     {
-    public:
+      public:
         explicit Stmt(sqlite3_stmt* s) : m_s(s) {}
         ~Stmt()
         {
@@ -155,7 +157,7 @@ public:
         size_t Bytes(int col) { return static_cast<size_t>(sqlite3_column_bytes(m_s, col)); }
         const void* BlobPtr(int col) { return sqlite3_column_blob(m_s, col); }
 
-    private:
+      private:
         sqlite3_stmt* m_s;
     };
 
@@ -272,11 +274,13 @@ public:
             return RegResult::NotFound;
         if (write && !key.IsWritable())
             return RegResult::AccessDenied;
-        return Get().Run(write, [&](RegistryStore& st) {
-            if (!st.KeyAlive(key.m_id))
-                return RegResult::NotFound;
-            return fn(st, key.m_id);
-        });
+        return Get().Run(write,
+                         [&](RegistryStore& st)
+                         {
+                             if (!st.KeyAlive(key.m_id))
+                                 return RegResult::NotFound;
+                             return fn(st, key.m_id);
+                         });
     }
 
     // Column 0 of every row of a query over one key id.
@@ -349,7 +353,7 @@ public:
         return FromSqlite(s.Step());
     }
 
-private:
+  private:
     RegistryStore() = default;
 
     RegResult Connect()
@@ -425,16 +429,18 @@ RegResult OpenFrom(int64_t start, std::string_view sub, bool create, RegAccess a
     std::vector<std::string_view> parts;
     if (!SplitPath(sub, parts))
         return RegResult::InvalidArgument;
-    return RegistryStore::Get().Run(create, [&](RegistryStore& st) {
-        if (!create && access == RegAccess::Write && !FileWritable(Registry::StorePath()))
-            return RegResult::AccessDenied;
-        return st.Resolve(start, parts, create, idOut, created);
-    });
+    return RegistryStore::Get().Run(create,
+                                    [&](RegistryStore& st)
+                                    {
+                                        if (!create && access == RegAccess::Write &&
+                                            !FileWritable(Registry::StorePath()))
+                                            return RegResult::AccessDenied;
+                                        return st.Resolve(start, parts, create, idOut, created);
+                                    });
 }
 } // namespace
 
-RegResult RegistryKey::Open(RegRoot root, std::string_view path, RegAccess access,
-                            RegistryKey& key)
+RegResult RegistryKey::Open(RegRoot root, std::string_view path, RegAccess access, RegistryKey& key)
 {
     RegistryKey start;
     start.m_id = RootId(root);
@@ -443,8 +449,7 @@ RegResult RegistryKey::Open(RegRoot root, std::string_view path, RegAccess acces
     return start.OpenSubKey(path, access, key);
 }
 
-RegResult RegistryKey::Create(RegRoot root, std::string_view path, RegistryKey& key,
-                              bool* created)
+RegResult RegistryKey::Create(RegRoot root, std::string_view path, RegistryKey& key, bool* created)
 {
     RegistryKey start;
     start.m_id = RootId(root);
@@ -494,19 +499,23 @@ void RegistryKey::Close()
 RegResult RegistryKey::SetValue(std::string_view name, RegType type, const void* data, size_t size)
 {
     std::string_view bytes(size ? static_cast<const char*>(data) : "", size);
-    return RegistryStore::OnKey(*this, true, [&](RegistryStore& st, int64_t id) {
-        auto s = st.Prepare("INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
-                            " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type,"
-                            " data = excluded.data");
-        if (!s.Ok())
-            return RegResult::StoreError;
-        s.Bind(1, id);
-        s.Bind(2, name);
-        s.Bind(3, ToLowerAscii(name));
-        s.Bind(4, static_cast<int64_t>(type));
-        s.Bind(5, bytes);
-        return FromSqlite(s.Step());
-    });
+    return RegistryStore::OnKey(
+        *this, true,
+        [&](RegistryStore& st, int64_t id)
+        {
+            auto s =
+                st.Prepare("INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
+                           " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type,"
+                           " data = excluded.data");
+            if (!s.Ok())
+                return RegResult::StoreError;
+            s.Bind(1, id);
+            s.Bind(2, name);
+            s.Bind(3, ToLowerAscii(name));
+            s.Bind(4, static_cast<int64_t>(type));
+            s.Bind(5, bytes);
+            return FromSqlite(s.Step());
+        });
 }
 
 RegResult RegistryKey::SetText(std::string_view name, std::string_view text)
@@ -546,9 +555,9 @@ RegResult RegistryKey::QueryValue(std::string_view name, RegType* type, void* bu
 RegResult RegistryKey::QueryData(std::string_view name, std::string& data, RegType* type,
                                  size_t maxBytes) const
 {
-    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
-        return st.ReadValue(id, name, type, data, maxBytes);
-    });
+    return RegistryStore::OnKey(*this, false,
+                                [&](RegistryStore& st, int64_t id)
+                                { return st.ReadValue(id, name, type, data, maxBytes); });
 }
 
 RegResult RegistryKey::QueryText(std::string_view name, std::string& text, size_t maxBytes) const
@@ -583,17 +592,20 @@ RegResult RegistryKey::QueryNumber(std::string_view name, uint32_t& value) const
 
 RegResult RegistryKey::DeleteValue(std::string_view name)
 {
-    return RegistryStore::OnKey(*this, true, [&](RegistryStore& st, int64_t id) {
-        auto s = st.Prepare("DELETE FROM vals WHERE key = ? AND fold = ?");
-        if (!s.Ok())
-            return RegResult::StoreError;
-        s.Bind(1, id);
-        s.Bind(2, ToLowerAscii(name));
-        RegResult r = FromSqlite(s.Step());
-        if (r != RegResult::Success)
-            return r;
-        return st.Changes() > 0 ? RegResult::Success : RegResult::NotFound;
-    });
+    return RegistryStore::OnKey(
+        *this, true,
+        [&](RegistryStore& st, int64_t id)
+        {
+            auto s = st.Prepare("DELETE FROM vals WHERE key = ? AND fold = ?");
+            if (!s.Ok())
+                return RegResult::StoreError;
+            s.Bind(1, id);
+            s.Bind(2, ToLowerAscii(name));
+            RegResult r = FromSqlite(s.Step());
+            if (r != RegResult::Success)
+                return r;
+            return st.Changes() > 0 ? RegResult::Success : RegResult::NotFound;
+        });
 }
 
 namespace
@@ -604,11 +616,13 @@ template <class F> RegResult OnSubKey(const RegistryKey& key, std::string_view p
     std::vector<std::string_view> parts;
     if (!SplitPath(path, parts))
         return RegResult::InvalidArgument;
-    return RegistryStore::OnKey(key, true, [&](RegistryStore& st, int64_t self) {
-        int64_t id = 0;
-        RegResult r = st.Resolve(self, parts, false, id, nullptr);
-        return r == RegResult::Success ? fn(st, id, parts) : r;
-    });
+    return RegistryStore::OnKey(key, true,
+                                [&](RegistryStore& st, int64_t self)
+                                {
+                                    int64_t id = 0;
+                                    RegResult r = st.Resolve(self, parts, false, id, nullptr);
+                                    return r == RegResult::Success ? fn(st, id, parts) : r;
+                                });
 }
 } // namespace
 
@@ -617,61 +631,77 @@ RegResult RegistryKey::DeleteSubKey(std::string_view name)
     std::vector<std::string_view> parts;
     if (!SplitPath(name, parts) || parts.empty())
         return RegResult::InvalidArgument;
-    return OnSubKey(*this, name, [&](RegistryStore& st, int64_t id, const auto&) {
-        if (st.HasChildren(id))
-            return RegResult::HasSubKeys;
-        return st.DeleteKeyRow(id);
-    });
+    return OnSubKey(*this, name,
+                    [&](RegistryStore& st, int64_t id, const auto&)
+                    {
+                        if (st.HasChildren(id))
+                            return RegResult::HasSubKeys;
+                        return st.DeleteKeyRow(id);
+                    });
 }
 
 RegResult RegistryKey::DeleteTree(std::string_view path)
 {
-    return OnSubKey(*this, path, [&](RegistryStore& st, int64_t id, const auto& parts) {
-        if (!parts.empty())
-            return id <= kLastRootId ? RegResult::AccessDenied : st.DeleteKeyRow(id);
-        auto keys = st.Prepare("DELETE FROM keys WHERE parent = ?");
-        auto vals = st.Prepare("DELETE FROM vals WHERE key = ?");
-        if (!keys.Ok() || !vals.Ok())
-            return RegResult::StoreError;
-        keys.Bind(1, id);
-        vals.Bind(1, id);
-        RegResult r = FromSqlite(keys.Step());
-        return r != RegResult::Success ? r : FromSqlite(vals.Step());
-    });
+    return OnSubKey(*this, path,
+                    [&](RegistryStore& st, int64_t id, const auto& parts)
+                    {
+                        if (!parts.empty())
+                            return id <= kLastRootId ? RegResult::AccessDenied
+                                                     : st.DeleteKeyRow(id);
+                        auto keys = st.Prepare("DELETE FROM keys WHERE parent = ?");
+                        auto vals = st.Prepare("DELETE FROM vals WHERE key = ?");
+                        if (!keys.Ok() || !vals.Ok())
+                            return RegResult::StoreError;
+                        keys.Bind(1, id);
+                        vals.Bind(1, id);
+                        RegResult r = FromSqlite(keys.Step());
+                        return r != RegResult::Success ? r : FromSqlite(vals.Step());
+                    });
 }
 
 RegResult RegistryKey::EnumSubKey(size_t index, std::string& name) const
 {
-    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
-        return st.NthRow("SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?",
-                         id, index, name, nullptr, nullptr);
-    });
+    return RegistryStore::OnKey(
+        *this, false,
+        [&](RegistryStore& st, int64_t id)
+        {
+            return st.NthRow(
+                "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?", id, index,
+                name, nullptr, nullptr);
+        });
 }
 
 RegResult RegistryKey::EnumValue(size_t index, std::string& name, RegType* type,
                                  std::string* data) const
 {
-    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
-        return st.NthRow("SELECT name, type, data FROM vals WHERE key = ? ORDER BY id"
-                         " LIMIT 1 OFFSET ?",
-                         id, index, name, type, data);
-    });
+    return RegistryStore::OnKey(
+        *this, false,
+        [&](RegistryStore& st, int64_t id)
+        {
+            return st.NthRow("SELECT name, type, data FROM vals WHERE key = ? ORDER BY id"
+                             " LIMIT 1 OFFSET ?",
+                             id, index, name, type, data);
+        });
 }
 
 RegResult RegistryKey::SubKeyNames(std::vector<std::string>& names) const
 {
     names.clear();
-    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
-        return st.CollectNames("SELECT name FROM keys WHERE parent = ? ORDER BY fold", id, names);
-    });
+    return RegistryStore::OnKey(*this, false,
+                                [&](RegistryStore& st, int64_t id) {
+                                    return st.CollectNames(
+                                        "SELECT name FROM keys WHERE parent = ? ORDER BY fold", id,
+                                        names);
+                                });
 }
 
 RegResult RegistryKey::ValueNames(std::vector<std::string>& names) const
 {
     names.clear();
-    return RegistryStore::OnKey(*this, false, [&](RegistryStore& st, int64_t id) {
-        return st.CollectNames("SELECT name FROM vals WHERE key = ? ORDER BY id", id, names);
-    });
+    return RegistryStore::OnKey(
+        *this, false,
+        [&](RegistryStore& st, int64_t id)
+        { return st.CollectNames("SELECT name FROM vals WHERE key = ? ORDER BY id", id, names); });
 }
 
 // ---- Registry ----
@@ -685,7 +715,8 @@ template <class F> RegResult OnCreatedKey(RegRoot root, std::string_view path, F
     return r == RegResult::Success ? fn(key) : r;
 }
 
-template <class F> RegResult OnOpenedKey(RegRoot root, std::string_view path, RegAccess access, F&& fn)
+template <class F>
+RegResult OnOpenedKey(RegRoot root, std::string_view path, RegAccess access, F&& fn)
 {
     RegistryKey key;
     RegResult r = RegistryKey::Open(root, path, access, key);
@@ -728,9 +759,8 @@ RegResult Registry::ReadNumber(RegRoot root, std::string_view path, std::string_
 RegResult Registry::ReadBinary(RegRoot root, std::string_view path, std::string_view name,
                                std::string& data, size_t maxBytes)
 {
-    return OnOpenedKey(root, path, RegAccess::Read, [&](RegistryKey& k) {
-        return k.QueryData(name, data, nullptr, maxBytes);
-    });
+    return OnOpenedKey(root, path, RegAccess::Read,
+                       [&](RegistryKey& k) { return k.QueryData(name, data, nullptr, maxBytes); });
 }
 
 RegResult Registry::DeleteValue(RegRoot root, std::string_view path, std::string_view name)

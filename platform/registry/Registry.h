@@ -54,7 +54,7 @@ enum class RegAccess
 // it was opened answers NotFound from then on. Copies name the same key.
 class RegistryKey
 {
-public:
+  public:
     RegistryKey() = default;
 
     // Opens an existing key (NotFound when any part of the path is missing).
@@ -107,7 +107,7 @@ public:
     RegResult SubKeyNames(std::vector<std::string>& names) const;
     RegResult ValueNames(std::vector<std::string>& names) const;
 
-private:
+  private:
     friend class RegistryStore;
     int64_t m_id = 0;
     RegRoot m_root = RegRoot::CurrentUser;
@@ -118,7 +118,7 @@ private:
 // One-call forms over a key path.
 class Registry
 {
-public:
+  public:
     // Write forms create the key when it is missing.
     static RegResult WriteText(RegRoot root, std::string_view path, std::string_view name,
                                std::string_view text);

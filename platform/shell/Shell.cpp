@@ -7,8 +7,8 @@
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -174,8 +174,8 @@ std::string DesktopExecLine(std::string_view target, const std::vector<std::stri
     return EscapeValue(Cp1252ToUtf8(line));
 }
 
-bool CreateShortcut(std::string_view linkPath, std::string_view target,
-                    std::string_view arguments, std::string_view description)
+bool CreateShortcut(std::string_view linkPath, std::string_view target, std::string_view arguments,
+                    std::string_view description)
 {
     if (target.empty() || target.find_first_of("\r\n") != std::string_view::npos ||
         arguments.find_first_of("\r\n") != std::string_view::npos)
@@ -207,7 +207,9 @@ bool RemoveShortcut(std::string_view linkPath)
 
 bool GetDiskSpace(const std::string& path, DiskSpace& space)
 {
-    struct statvfs st{};
+    struct statvfs st
+    {
+    };
     if (statvfs(path.c_str(), &st) != 0)
         return false;
     space.bytesFree = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
@@ -242,7 +244,9 @@ bool ReadVersionStrings(const std::string& path, std::map<std::string, std::stri
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 20)
     {
         close(fd);
@@ -263,8 +267,8 @@ bool ReadVersionStrings(const std::string& path, std::map<std::string, std::stri
     const uint8_t* end = data + size;
     while (!found && hit < end)
     {
-        hit = static_cast<const uint8_t*>(memmem(hit, static_cast<size_t>(end - hit), kTypeAndName,
-                                                 sizeof kTypeAndName));
+        hit = static_cast<const uint8_t*>(
+            memmem(hit, static_cast<size_t>(end - hit), kTypeAndName, sizeof kTypeAndName));
         if (!hit)
             break;
         const size_t at = static_cast<size_t>(hit - data);

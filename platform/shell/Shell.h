@@ -26,8 +26,8 @@ std::string ShortcutFile(std::string_view linkPath);
 // Writes the desktop entry that starts `target` with the blank-separated
 // `arguments`; creates the folder when missing. False on a file error or a
 // target that cannot go into an entry (empty, line break).
-bool CreateShortcut(std::string_view linkPath, std::string_view target,
-                    std::string_view arguments, std::string_view description);
+bool CreateShortcut(std::string_view linkPath, std::string_view target, std::string_view arguments,
+                    std::string_view description);
 bool ShortcutExists(std::string_view linkPath);
 // False when there was nothing to remove or it could not be removed.
 bool RemoveShortcut(std::string_view linkPath);

@@ -10,9 +10,9 @@
 
 #include <set>
 
-using platform::RegRoot;
 using platform::Registry;
 using platform::RegResult;
+using platform::RegRoot;
 using R = CProtectedRecords;
 
 namespace
@@ -20,23 +20,26 @@ namespace
 const std::string kSubKey =
     std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
 
-const char* const kItems[] = {CSettings::kConnectionWatch,    CSettings::kRasEntryWatch,
-                              CSettings::kAutoStartWatch,     CSettings::kDialerPreselection,
-                              CSettings::kValidRasNumbers,    CSettings::kValidRasEntries,
-                              CSettings::kRasEntries,         CSettings::kMyAutostart};
+const char* const kItems[] = {CSettings::kConnectionWatch, CSettings::kRasEntryWatch,
+                              CSettings::kAutoStartWatch,  CSettings::kDialerPreselection,
+                              CSettings::kValidRasNumbers, CSettings::kValidRasEntries,
+                              CSettings::kRasEntries,      CSettings::kMyAutostart};
 
 class ProtectedItemsTest : public testing::Test
 {
-protected:
+  protected:
     // Changes one byte of the stored (enciphered) item.
     void FlipStoredByte(const char* item, size_t index)
     {
-        const std::string name = m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase());
+        const std::string name =
+            m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase());
         std::string data;
-        ASSERT_EQ(Registry::ReadBinary(RegRoot::CurrentUser, kSubKey, name, data), RegResult::Success);
+        ASSERT_EQ(Registry::ReadBinary(RegRoot::CurrentUser, kSubKey, name, data),
+                  RegResult::Success);
         ASSERT_LT(index, data.size());
         data[index] = static_cast<char>(data[index] ^ 0x20);
-        ASSERT_EQ(Registry::WriteBinary(RegRoot::CurrentUser, kSubKey, name, data), RegResult::Success);
+        ASSERT_EQ(Registry::WriteBinary(RegRoot::CurrentUser, kSubKey, name, data),
+                  RegResult::Success);
     }
     std::vector<std::string> Names(const CRasEntryList& list)
     {
@@ -56,7 +59,8 @@ TEST_F(ProtectedItemsTest, EncipheredValueNamesAreDistinctAndFreeOfZeroBytes)
     std::set<std::string> folded;
     for (const char* item : kItems)
     {
-        const std::string name = m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase());
+        const std::string name =
+            m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase());
         EXPECT_EQ(name.size(), std::string(item).size()) << item << " was cut at a zero byte";
         EXPECT_NE(name, item);
         folded.insert(platform::ToLowerAscii(name)); // the store folds ASCII case
@@ -75,8 +79,8 @@ TEST_F(ProtectedItemsTest, EveryItemRoundTripsThroughTheStore)
     m_settings.StoreProtectedItem(CSettings::kDialerPreselection,
                                   R::MakePreselectionRecord("0190", "Dialer,alt") +
                                       R::MakePreselectionRecord("0900", ""));
-    m_settings.StoreProtectedItem(CSettings::kValidRasNumbers,
-                                  R::MakeRecord({"Oma", "0301234"}) + R::MakeRecord({"Bank", "089"}));
+    m_settings.StoreProtectedItem(CSettings::kValidRasNumbers, R::MakeRecord({"Oma", "0301234"}) +
+                                                                   R::MakeRecord({"Bank", "089"}));
     m_settings.StoreProtectedItem(CSettings::kValidRasEntries,
                                   R::MakeRecord({"Arbeit", "0401", "1"}) +
                                       R::MakeRecord({"Verboten", "0190", "0"}));
@@ -94,20 +98,24 @@ TEST_F(ProtectedItemsTest, EveryItemRoundTripsThroughTheStore)
     EXPECT_EQ(fresh.GetConnectionWatch(), 1);
     EXPECT_EQ(fresh.GetRasEntryWatch(), 0);
     EXPECT_EQ(fresh.GetAutoStartWatch(), 0);
-    EXPECT_EQ(fresh.GetDialerPreselection(), (std::vector<std::string>{"0190,Dialer,alt", "0900,"}));
+    EXPECT_EQ(fresh.GetDialerPreselection(),
+              (std::vector<std::string>{"0190,Dialer,alt", "0900,"}));
     std::string prefix, description = "unchanged";
     SplitAtLastComma(fresh.GetDialerPreselection()[0], prefix, description);
     EXPECT_EQ(prefix, "0190,Dialer");
     EXPECT_EQ(description, "alt");
-    EXPECT_EQ(Names(fresh.GetValidRasNumbers()), (std::vector<std::string>{"Oma=0301234", "Bank=089"}));
+    EXPECT_EQ(Names(fresh.GetValidRasNumbers()),
+              (std::vector<std::string>{"Oma=0301234", "Bank=089"}));
     EXPECT_EQ(Names(fresh.GetValidRasEntries()), (std::vector<std::string>{"Arbeit=0401"}));
 
     std::string text;
-    ASSERT_TRUE(fresh.ReadProtectedItem(CSettings::kRasEntries, fresh.GetProtectionPassphrase(), text));
+    ASSERT_TRUE(
+        fresh.ReadProtectedItem(CSettings::kRasEntries, fresh.GetProtectionPassphrase(), text));
     CRasEntryList known;
     ASSERT_TRUE(CSettings::ParseRasEntries(text, known));
     EXPECT_EQ(Names(known), (std::vector<std::string>{"Arbeit=0401"}));
-    ASSERT_TRUE(fresh.ReadProtectedItem(CSettings::kMyAutostart, fresh.GetProtectionPassphrase(), text));
+    ASSERT_TRUE(
+        fresh.ReadProtectedItem(CSettings::kMyAutostart, fresh.GetProtectionPassphrase(), text));
     CAutostartList autostart;
     ASSERT_TRUE(CSettings::ParseMyAutostart(text, autostart));
     ASSERT_EQ(autostart.size(), 1u);
@@ -124,14 +132,15 @@ TEST_F(ProtectedItemsTest, EveryItemRoundTripsThroughTheStore)
 TEST_F(ProtectedItemsTest, DamagedItemsAreRejectedAndDefaultsStay)
 {
     m_settings.StoreProtectedItem(CSettings::kConnectionWatch, "0");
-    m_settings.StoreProtectedItem(CSettings::kDialerPreselection, R::MakePreselectionRecord("0137", ""));
+    m_settings.StoreProtectedItem(CSettings::kDialerPreselection,
+                                  R::MakePreselectionRecord("0137", ""));
     m_settings.StoreProtectedItem(CSettings::kValidRasNumbers, R::MakeRecord({"Oma", "030"}));
-    FlipStoredByte(CSettings::kConnectionWatch, 0);         // the value part
-    FlipStoredByte(CSettings::kDialerPreselection, 8);      // inside the tail
-    FlipStoredByte(CSettings::kValidRasNumbers, 4);         // a separator
+    FlipStoredByte(CSettings::kConnectionWatch, 0);    // the value part
+    FlipStoredByte(CSettings::kDialerPreselection, 8); // inside the tail
+    FlipStoredByte(CSettings::kValidRasNumbers, 4);    // a separator
     CSettings fresh;
-    for (const char* item : {CSettings::kConnectionWatch, CSettings::kDialerPreselection,
-                             CSettings::kValidRasNumbers})
+    for (const char* item :
+         {CSettings::kConnectionWatch, CSettings::kDialerPreselection, CSettings::kValidRasNumbers})
         EXPECT_TRUE(fresh.LoadProtectedItem(item));
     EXPECT_EQ(fresh.GetConnectionWatch(), 3);
     const auto& prefixes = fresh.GetDialerPreselection();
@@ -141,7 +150,8 @@ TEST_F(ProtectedItemsTest, DamagedItemsAreRejectedAndDefaultsStay)
     EXPECT_TRUE(fresh.GetValidRasNumbers().empty());
 
     // a rejected item keeps what the object held before
-    fresh.ParseValidRasNumbers(R::MakeRecord({"A", "1"}) + "*###*" + CSettings::MakeDigest(R::MakeRecord({"A", "1"})));
+    fresh.ParseValidRasNumbers(R::MakeRecord({"A", "1"}) + "*###*" +
+                               CSettings::MakeDigest(R::MakeRecord({"A", "1"})));
     ASSERT_EQ(fresh.GetValidRasNumbers().size(), 1u);
     fresh.ParseValidRasNumbers(R::MakeRecord({"B", "2"})); // no separator
     fresh.ParseConnectionWatch("2");

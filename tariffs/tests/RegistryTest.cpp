@@ -8,15 +8,15 @@
 
 #include <cstring>
 
-using platform::RegRoot;
 using platform::Registry;
 using platform::RegResult;
+using platform::RegRoot;
 
 namespace
 {
 class CRegistryTest : public testing::Test
 {
-protected:
+  protected:
     platform::test::TempRoot m_root;
     CRegistry m_reg;
 };
@@ -30,8 +30,9 @@ TEST_F(CRegistryTest, TextsKeepTheBlankConventionAndReadsCreateNothing)
     ASSERT_EQ(m_reg.WriteUserString("CurrentTarif", ""), 0);
     EXPECT_TRUE(Registry::KeyExists(RegRoot::CurrentUser, CRegistry::kUserKeyPath));
     std::string raw;
-    ASSERT_EQ(Registry::ReadText(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "CurrentTarif", raw),
-              RegResult::Success);
+    ASSERT_EQ(
+        Registry::ReadText(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "CurrentTarif", raw),
+        RegResult::Success);
     EXPECT_EQ(raw, " ");
     ASSERT_TRUE(m_reg.ReadUserString("CurrentTarif"));
     EXPECT_EQ(m_reg.GetValue(), "");
@@ -80,7 +81,8 @@ TEST_F(CRegistryTest, BinaryValuesAndTheProtectedSubKey)
     m_reg.ReadUserBinary(buf, &count, "DefaultBit");
     EXPECT_EQ(count, 0u);
 
-    const std::string sub = std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
+    const std::string sub =
+        std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
     EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, sub));
     count = sizeof buf;
     m_reg.ReadProtectedBinary(buf, &count, "\x93\x11");

@@ -11,15 +11,15 @@
 #include <functional>
 
 using namespace std::string_literals;
-using platform::RegRoot;
 using platform::Registry;
 using platform::RegResult;
+using platform::RegRoot;
 
 namespace
 {
 class SettingsTest : public testing::Test
 {
-protected:
+  protected:
     std::string Raw(const char* name)
     {
         std::string text;
@@ -74,7 +74,8 @@ TEST_F(SettingsTest, FreshStoreGivesEveryDefaultAndWritesNothing)
         {"0", [&] { return std::to_string(s.GetProviderCheck()); }},
         {"0", [&] { return s.GetRechnungsTyp(); }},
         {"0,0,0,0",
-         [&] {
+         [&]
+         {
              auto r = s.GetProviderGroesse();
              return platform::FormatC("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
          }},
@@ -83,7 +84,8 @@ TEST_F(SettingsTest, FreshStoreGivesEveryDefaultAndWritesNothing)
         {"", [&] { return s.GetPATH(); }},
         {"https://www.korvx.example/", [&] { return s.GetUrlOfDay(); }},
         {"https://update.korvx.example/update", [&] { return s.GetAutoUpdaterUrl(); }},
-        {"", [&] { return s.GetTarifUrl() + s.GetTarifDate() + s.GetDailyTip() + s.GetBannerUrl(); }},
+        {"",
+         [&] { return s.GetTarifUrl() + s.GetTarifDate() + s.GetDailyTip() + s.GetBannerUrl(); }},
         {"ON", [&] { return s.GetReportingSend(); }},
         {"0", [&] { return std::to_string(s.GetTracking()) + s.GetTarifUpdateTip(); }},
         {"0", [&] { return std::to_string(s.GetExpertMode()); }},
@@ -91,7 +93,8 @@ TEST_F(SettingsTest, FreshStoreGivesEveryDefaultAndWritesNothing)
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].second(), cases[i].first) << "case " << i;
-    EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, "Software")) << "defaults are not written";
+    EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, "Software"))
+        << "defaults are not written";
 
     CTarifProvider* fallback = s.GetDefaultProvider();
     EXPECT_EQ(fallback->GetId(), "id-10034");
@@ -134,7 +137,8 @@ TEST_F(SettingsTest, ProviderCheck)
         Put("ProviderCheck", text);
         EXPECT_EQ(m_settings.GetProviderCheck(), value) << text;
     }
-    const std::pair<int, const char*> writes[] = {{1, "1"}, {2, "2"}, {-1, "0"}, {0, "0"}, {5, "0"}};
+    const std::pair<int, const char*> writes[] = {
+        {1, "1"}, {2, "2"}, {-1, "0"}, {0, "0"}, {5, "0"}};
     for (const auto& [value, text] : writes)
     {
         m_settings.SetProviderCheck(value);
@@ -189,9 +193,11 @@ TEST_F(SettingsTest, HttpsAndInstallationFolder)
     m_settings.SetUrlOfDay("http://d.example/");
     EXPECT_EQ(m_settings.GetUrlOfDay(), "http://d.example/");
 
-    const std::pair<const char*, const char*> paths[] = {
-        {"C:\\Dalvano\\", "C:\\Dalvano"}, {"C:\\Dalvano\\\\", "C:\\Dalvano\\"},
-        {"/opt/dalvano", "/opt/dalvano"}, {" ", ""}, {"\\", ""}};
+    const std::pair<const char*, const char*> paths[] = {{"C:\\Dalvano\\", "C:\\Dalvano"},
+                                                         {"C:\\Dalvano\\\\", "C:\\Dalvano\\"},
+                                                         {"/opt/dalvano", "/opt/dalvano"},
+                                                         {" ", ""},
+                                                         {"\\", ""}};
     for (const auto& [stored, read] : paths)
     {
         Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", stored);
@@ -234,8 +240,9 @@ TEST_F(SettingsTest, MailboxPasswordIsStoredEnciphered)
 {
     m_settings.SetDefaultBit("Geheim123");
     std::string raw;
-    ASSERT_EQ(Registry::ReadBinary(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "DefaultBit", raw),
-              RegResult::Success);
+    ASSERT_EQ(
+        Registry::ReadBinary(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "DefaultBit", raw),
+        RegResult::Success);
     EXPECT_EQ(raw.size(), 9u);
     EXPECT_EQ(raw.find("Geheim"), std::string::npos);
     EXPECT_EQ(CSettings().GetDefaultBit(), "Geheim123");
@@ -268,26 +275,34 @@ TEST_F(SettingsTest, ProductVersionFromTheProgramsVersionNote)
     Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", folder + "\\");
     EXPECT_EQ(m_settings.GetProductVersion(), "") << "no program file";
 
-    auto note = [](const std::string& text) {
+    auto note = [](const std::string& text)
+    {
         std::string n = "\x08\0\0\0"s;
         const uint32_t size = static_cast<uint32_t>(text.size());
         n.append(reinterpret_cast<const char*>(&size), 4);
-        n += "\x01\0\x56\x44" "Dalvano\0"s;
+        n += "\x01\0\x56\x44"
+             "Dalvano\0"s;
         n += text;
         return n;
     };
-    const std::string strings = "\\VarFileInfo\\Translation\0" "0407fde9\0"s
+    const std::string strings = "\\VarFileInfo\\Translation\0"
+                                "0407fde9\0"s
                                 "\\StringFileInfo\\0407fde9\\ProductVersion\0"
-                                "3.0 R\xc3\xbc" "ckruf\0"s;
+                                "3.0 R\xc3\xbc"
+                                "ckruf\0"s;
     const std::string exe = folder + "/Dalvano.exe";
     ASSERT_TRUE(platform::AtomicReplace(exe, std::string(13, 'x') + std::string(3, '\0') +
                                                  note(strings) + "tail"));
-    EXPECT_EQ(m_settings.GetProductVersion(), "3.0 R\xfc" "ckruf");
+    EXPECT_EQ(m_settings.GetProductVersion(), "3.0 R\xfc"
+                                              "ckruf");
 
-    ASSERT_TRUE(platform::AtomicReplace(exe, "\x7f" "ELF without a note"));
+    ASSERT_TRUE(platform::AtomicReplace(exe, "\x7f"
+                                             "ELF without a note"));
     EXPECT_EQ(m_settings.GetProductVersion(), "");
-    const std::string noProduct = "\\VarFileInfo\\Translation\0" "0407fde9\0"
-                                  "\\StringFileInfo\\0407fde9\\FileVersion\0" "3\0"s;
+    const std::string noProduct = "\\VarFileInfo\\Translation\0"
+                                  "0407fde9\0"
+                                  "\\StringFileInfo\\0407fde9\\FileVersion\0"
+                                  "3\0"s;
     ASSERT_TRUE(platform::AtomicReplace(exe, std::string(16, '\0') + note(noProduct)));
     EXPECT_EQ(m_settings.GetProductVersion(), "");
 }

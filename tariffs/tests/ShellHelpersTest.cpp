@@ -1,6 +1,6 @@
+#include "tariffs/ShellHelpers.h"
 #include "tariffs/AutostartItem.h"
 #include "tariffs/Settings.h"
-#include "tariffs/ShellHelpers.h"
 
 #include "platform/base/Files.h"
 #include "platform/shell/Shell.h"
@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <dirent.h>
 
-using platform::RegRoot;
 using platform::Registry;
 using platform::RegResult;
+using platform::RegRoot;
 
 namespace
 {
 class ShellHelpersTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", m_root.File("config").c_str(), 1);

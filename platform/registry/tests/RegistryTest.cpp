@@ -16,7 +16,7 @@ namespace
 {
 class RegistryTest : public testing::Test
 {
-protected:
+  protected:
     test::TempRoot m_root;
 };
 
@@ -33,9 +33,9 @@ TEST_F(RegistryTest, KeysAndValuesRoundTrip)
               RegResult::Success);
     EXPECT_TRUE(created);
     EXPECT_EQ(key.Path(), kProduct);
-    ASSERT_EQ(RegistryKey::Create(RegRoot::CurrentUser, "\\SOFTWARE\\korvx\\Dalvano\\", key,
-                                  &created),
-              RegResult::Success);
+    ASSERT_EQ(
+        RegistryKey::Create(RegRoot::CurrentUser, "\\SOFTWARE\\korvx\\Dalvano\\", key, &created),
+        RegResult::Success);
     EXPECT_FALSE(created) << "key names compare without regard to case";
     // the same path under the other root is another key
     EXPECT_FALSE(Registry::KeyExists(RegRoot::LocalMachine, kProduct));
@@ -88,7 +88,7 @@ TEST_F(RegistryTest, KeysAndValuesRoundTrip)
     std::vector<std::string> names;
     ASSERT_EQ(key.ValueNames(names), RegResult::Success);
     EXPECT_EQ(names, (std::vector<std::string>{"CurrentTarif", "HintNrLink", binaryName, "Empty",
-                                                "Path"}));
+                                               "Path"}));
 
     EXPECT_EQ(key.DeleteValue("hintnrlink"), RegResult::Success);
     EXPECT_EQ(key.DeleteValue("HintNrLink"), RegResult::NotFound);
@@ -180,7 +180,9 @@ TEST_F(RegistryTest, StoreFileIsPrivateAndReadOnlyStoreRefusesWrites)
               RegResult::Success);
     const std::string path = Registry::StorePath();
     EXPECT_EQ(path, m_root.File("registry.db"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

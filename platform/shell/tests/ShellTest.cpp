@@ -15,7 +15,7 @@ namespace
 // Points the desktop's folders into the test's own root.
 class ShellTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", m_root.File("config").c_str(), 1);
@@ -25,7 +25,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+        for (const char* v :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
             unsetenv(v);
     }
     test::TempRoot m_root;
