@@ -240,8 +240,11 @@ typedef struct DvRasAutoDialParams
 } DvRasAutoDialParams;
 
 // Dial progress, on a thread of the service: each state as it is reached;
-// the dial ends with DVRAS_STATE_CONNECTED or with a nonzero error. No notice
-// starts after dvras_HangUp of the connection returned.
+// the dial ends with DVRAS_STATE_CONNECTED or with a nonzero error (a dial
+// hung up or dropped from another process: DVRAS_STATE_DISCONNECTED with 631
+// or 629). No notice begins after dvras_HangUp of the connection returned,
+// and the hang-up does not wait for one that began before (its receiver may
+// be blocked on the hanging-up thread), so the context must outlive that one.
 typedef void (*DvRasDialNotify)(void* context, DvRasConn conn, uint32_t state, uint32_t error);
 
 // Shows an editor for the entry (NULL: a new one); returns 1 when confirmed.
