@@ -221,3 +221,19 @@ TEST_F(ProtectedItemsTest, OutsideNamesCannotForgeOrBreakRecords)
     }
     EXPECT_EQ(R::EscapeField("Oma 030/1234"), "Oma 030/1234") << "ordinary names stay as stored";
 }
+
+TEST_F(ProtectedItemsTest, ConfiguredKeyTextReplacesTheBuiltInOne)
+{
+    m_settings.StoreProtectedItem(CSettings::kConnectionWatch, "1");
+    ASSERT_EQ(Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                                  CRegistry::kProtectionKeyValue, std::string(514, 'a')),
+              RegResult::Success);
+    CSettings configured;
+    EXPECT_EQ(configured.GetProtectionPassphrase(), std::string(514, 'a'));
+    EXPECT_FALSE(configured.LoadProtectedItem(CSettings::kConnectionWatch))
+        << "items of another key are not found";
+    configured.StoreProtectedItem(CSettings::kConnectionWatch, "0");
+    CSettings again;
+    ASSERT_TRUE(again.LoadProtectedItem(CSettings::kConnectionWatch));
+    EXPECT_EQ(again.GetConnectionWatch(), 0);
+}
