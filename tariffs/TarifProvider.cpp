@@ -63,3 +63,35 @@ void CTarifProvider::EvaluateNow(const CTarifMoment& moment)
     if (m_pRules)
         m_pRules->ApplyNow(*this, moment);
 }
+
+int CTarifProvider::CompareTarif(const CTarifProvider& newProvider) const
+{
+    // cheapest first; then the earlier accounting period (none counts as
+    // earliest), lower dial-in fee, shorter interval, lower base fee,
+    // registered, without registration duty, and last the name
+    const float price = GetPrice();
+    const float otherPrice = newProvider.GetPrice();
+    if (otherPrice != price)
+        return otherPrice < price ? 1 : -1;
+    const double period = GetPeriodDate();
+    const double otherPeriod = newProvider.GetPeriodDate();
+    if (period != otherPeriod)
+        return period < otherPeriod ? -1 : 1;
+    const float fee = GetDialInFee();
+    const float otherFee = newProvider.GetDialInFee();
+    if (otherFee != fee)
+        return otherFee < fee ? 1 : -1;
+    const int takt = GetTakt();
+    const int otherTakt = newProvider.GetTakt();
+    if (otherTakt != takt)
+        return otherTakt < takt ? 1 : -1;
+    const float baseFee = GetBaseFee();
+    const float otherBaseFee = newProvider.GetBaseFee();
+    if (otherBaseFee != baseFee)
+        return otherBaseFee < baseFee ? 1 : -1;
+    if (IsRegistered() != newProvider.IsRegistered())
+        return IsRegistered() ? -1 : 1;
+    if (IsRegistrationRequired() != newProvider.IsRegistrationRequired())
+        return IsRegistrationRequired() ? 1 : -1;
+    return GetName().compare(newProvider.GetName());
+}

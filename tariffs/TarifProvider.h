@@ -82,6 +82,9 @@ public:
     // matching rule in file order, a later one overriding an earlier one.
     void EvaluateNow(const CTarifMoment& moment);
 
+    // Called on a ranked provider: 0 or more when `newProvider` goes before it.
+    int CompareTarif(const CTarifProvider& newProvider) const;
+
 private:
     template <typename T> T Locked(const T& field) const
     {

@@ -1,0 +1,146 @@
+#include "tariffs/AssignmentStore.h"
+
+#include "platform/base/Files.h"
+#include "tariffs/Settings.h"
+#include "tariffs/TarifModel.h"
+#include "tariffs/TarifProvider.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr const char* kFileName = "Pelko.dat";
+// left by an interrupted removal of an older version
+constexpr const char* kOldCopyName = "Pelko.sic";
+constexpr uint64_t kMaxFileBytes = 4u << 20;
+
+bool HoldsSeparator(const std::string& text)
+{
+    return text.find_first_of(";=|") != std::string::npos;
+}
+} // namespace
+
+std::string CAssignmentStore::FolderPath()
+{
+    CSettings* settings = m_pSettings;
+    if (!settings && m_pModel)
+        settings = m_pModel->GetSettings();
+    return settings ? settings->GetPATH() : std::string();
+}
+
+void CAssignmentStore::UpdatePath()
+{
+    const std::string folder = FolderPath();
+    SetPath(folder.empty() ? std::string() : platform::JoinPath(folder, kFileName));
+}
+
+bool CAssignmentStore::Add(const std::string& providerId, const std::string& entryName, double date)
+{
+    CAssignmentEntry entry(providerId, entryName, date);
+    const std::string value = entry.FormatValue();
+    // a separator inside a field would split the record when it is read back
+    if (providerId.empty() || HoldsSeparator(providerId) || HoldsSeparator(entryName) ||
+        providerId.size() > kMaxKey || entryName.size() > kMaxEntryName)
+        return false;
+    UpdatePath();
+    if (GetPath().empty())
+        return false;
+    m_entries.push_back(std::move(entry));
+    if (!CreateIfMissing())
+        return false;
+    return AppendRecord(providerId, value);
+}
+
+bool CAssignmentStore::AppendRecord(const std::string& key, const std::string& value)
+{
+    // one write, so a crash cannot leave half a record for the next one to join
+    return AppendText(key + "=" + value + ";");
+}
+
+bool CAssignmentStore::Lookup(const std::string& providerId, std::string& entryName, double& date) const
+{
+    for (const CAssignmentEntry& entry : m_entries)
+    {
+        if (entry.m_strProviderId == providerId)
+        {
+            entryName = entry.m_strEntryName;
+            date = entry.m_dateRegistration;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<CAssignmentStore::Record> CAssignmentStore::ParseRecords(std::string_view text)
+{
+    std::vector<Record> records;
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        const size_t equals = text.find('=', pos);
+        if (equals == std::string_view::npos)
+            break;
+        const size_t semicolon = text.find(';', equals + 1);
+        if (semicolon == std::string_view::npos)
+            break; // cut off at the end
+        records.emplace_back(std::string(text.substr(pos, equals - pos)),
+                             std::string(text.substr(equals + 1, semicolon - equals - 1)));
+        pos = semicolon + 1;
+    }
+    return records;
+}
+
+void CAssignmentStore::Reload()
+{
+    UpdatePath();
+    m_entries.clear();
+    if (GetPath().empty())
+        return;
+    const std::string path = platform::NativePath(GetPath());
+    const std::string oldCopy = platform::JoinPath(platform::DirName(path), kOldCopyName);
+    if (!platform::FileExists(path) && platform::FileExists(oldCopy))
+        std::rename(oldCopy.c_str(), path.c_str());
+    std::string text;
+    if (!platform::ReadWholeFile(path, text, kMaxFileBytes))
+        return;
+    for (const Record& record : ParseRecords(text))
+    {
+        CAssignmentEntry entry;
+        entry.m_strProviderId = record.first;
+        if (!CAssignmentEntry::ParseValue(record.second, entry.m_strEntryName,
+                                          entry.m_dateRegistration))
+            continue;
+        if (m_pModel)
+        {
+            CTarifProvider* provider = m_pModel->FindProvider(entry.m_strProviderId);
+            if (!provider)
+                continue; // the record stays in the file
+            provider->SetRegistered(true);
+        }
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+bool CAssignmentStore::Remove(const std::string& providerId)
+{
+    UpdatePath();
+    bool ok = true;
+    if (!GetPath().empty())
+    {
+        const std::string path = platform::NativePath(GetPath());
+        std::string text;
+        if (platform::ReadWholeFile(path, text, kMaxFileBytes))
+        {
+            std::string kept;
+            for (const Record& record : ParseRecords(text))
+                if (record.first != providerId)
+                    kept += record.first + "=" + record.second + ";";
+            // the old file or the new one, never a half-written one
+            ok = platform::AtomicReplace(path, kept);
+        }
+        Reload();
+    }
+    if (m_pModel)
+        m_pModel->GetProtocolStore().RemoveProvider(providerId);
+    return ok;
+}

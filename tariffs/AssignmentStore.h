@@ -1,0 +1,55 @@
+#pragma once
+#include "tariffs/AssignmentEntry.h"
+#include "tariffs/LogFile.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CSettings;
+class CTarifModel;
+
+// The user's registrations in "Pelko.dat": provider id, the phonebook entry
+// that dials it and the registration day, as "id=name|d/m/yyyy 0:0:0;".
+class CAssignmentStore : public CLogFile
+{
+public:
+    // the longest key and value other readers of the file accept
+    static constexpr size_t kMaxKey = 31;
+    static constexpr size_t kMaxValue = 131;
+    // the value less "|" and the longest date, "dd/mm/yyyy 0:0:0"
+    static constexpr size_t kMaxEntryName = kMaxValue - 17;
+
+    explicit CAssignmentStore(CSettings* settings = nullptr) : m_pSettings(settings) {}
+
+    void SetSettings(CSettings* settings) { m_pSettings = settings; }
+    void SetTarifModel(CTarifModel* model) { m_pModel = model; }
+
+    // Keeps the entry and appends its record. Refuses ids and names that
+    // hold ";", "=" or "|", or that the file cannot hold.
+    bool Add(const std::string& providerId, const std::string& entryName, double date);
+    bool AppendRecord(const std::string& key, const std::string& value);
+    // True and the entry name and date of the first entry with the id;
+    // false (date untouched) when there is none.
+    bool Lookup(const std::string& providerId, std::string& entryName, double& date) const;
+    // Reads the file again; records of providers the tariff data lacks stay
+    // in the file but not in memory.
+    void Reload();
+    // Drops every record of the provider (atomically) and resets its counters.
+    bool Remove(const std::string& providerId);
+
+    const std::vector<CAssignmentEntry>& GetEntries() const { return m_entries; }
+
+    using Record = std::pair<std::string, std::string>;
+    // Splits a file into key/value records; a cut-off last record is left out.
+    static std::vector<Record> ParseRecords(std::string_view text);
+
+private:
+    std::string FolderPath();
+    void UpdatePath();
+
+    CTarifModel* m_pModel = nullptr;
+    CSettings* m_pSettings = nullptr;
+    std::vector<CAssignmentEntry> m_entries;
+};

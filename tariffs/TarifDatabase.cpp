@@ -1,0 +1,340 @@
+#include "tariffs/TarifDatabase.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/DateTime.h"
+#include "platform/base/Files.h"
+#include "platform/base/UserMessage.h"
+#include "tariffs/AssignmentStore.h"
+#include "tariffs/Settings.h"
+#include "tariffs/TarifFileReader.h"
+#include "tariffs/TarifFilter.h"
+#include "tariffs/TarifModel.h"
+#include "tariffs/TarifMoment.h"
+#include "tariffs/TarifProtocolStore.h"
+#include "tariffs/TarifProvider.h"
+#include "tariffs/TarifScramble.h"
+#include "tariffs/TarifSessionLink.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* kBrokenTarifText =
+    "Die Tarifinformationen konnten nicht korrekt gelesen werden.\n"
+    "Bitte starten Sie die Reparaturroutine der Installation und\n"
+    "starten danach den Download f\xFCr eine aktuelle Tarifliste.";
+constexpr const char* kDefaultInfo = "Dies ist ein Default-Anbieter, Verbindungspreise ohne Gew\xE4hr! ";
+} // namespace
+
+CTarifDatabase::CTarifDatabase() = default;
+CTarifDatabase::~CTarifDatabase() = default;
+
+void CTarifDatabase::ReportBrokenFile()
+{
+    platform::ShowUserMessage(kBrokenTarifText, CTarifModel::kProgramTitle,
+                              platform::MessageIcon::Error);
+}
+
+void CTarifDatabase::Load(CTarifModel* model, CTarifSessionLink* session)
+{
+    m_pModel = model;
+    m_pSession = session;
+    if (!ReadTarifFile())
+    {
+        DeleteAll();
+        AddDefaultProvider();
+        ReportBrokenFile();
+    }
+    BuildProviderList();
+}
+
+bool CTarifDatabase::Reload()
+{
+    // nothing may point into the records once they are gone
+    m_providerList.clear();
+    m_excludedList.clear();
+    m_ranking.RemoveAll();
+    std::string currentId;
+    bool hadCurrent = false;
+    if (m_pSession && m_pSession->GetProvider())
+    {
+        currentId = m_pSession->GetProvider()->GetId();
+        hadCurrent = true;
+        m_pSession->SetProvider(nullptr);
+    }
+    DeleteAll();
+    const bool ok = ReadTarifFile();
+    if (!ok)
+    {
+        AddDefaultProvider();
+        ReportBrokenFile();
+    }
+    if (hadCurrent && m_pSession)
+    {
+        CTarifProvider* provider = nullptr;
+        m_pSession->SetProvider(Lookup(currentId, provider) ? provider : nullptr);
+    }
+    BuildProviderList();
+    return ok;
+}
+
+bool CTarifDatabase::ReadTarifFile()
+{
+    CSettings* settings = m_pModel ? m_pModel->GetSettings() : nullptr;
+    if (!settings)
+        return false;
+    const std::string folder = settings->GetPATH();
+    if (folder.empty())
+        return false;
+    std::string xml;
+    if (!::ReadTarifFile(platform::JoinPath(folder, "tarif.dat"), xml))
+        return false;
+    CTarifFileReader reader;
+    // read to its end: a file that breaks off is broken, not a shorter list
+    if (!reader.Parse(xml))
+        return false;
+    if (reader.HasDate())
+        settings->SetCurrentTarif(reader.GetDate());
+    m_providers = std::move(reader.GetProviders());
+    return true;
+}
+
+void CTarifDatabase::AddDefaultProvider()
+{
+    CSettings* settings = m_pModel ? m_pModel->GetSettings() : nullptr;
+    if (!settings)
+        return;
+    const CTarifProvider* fallback = settings->GetDefaultProvider();
+    auto provider = std::make_unique<CTarifProvider>();
+    provider->SetId(fallback->GetId());
+    provider->SetPhoneNumber(fallback->GetPhoneNumber());
+    provider->SetUserName(fallback->GetUserName());
+    provider->SetPassword(fallback->GetPassword());
+    provider->AppendInfo(kDefaultInfo);
+    provider->SetPrice(fallback->GetPrice());
+    provider->SetName(fallback->GetName());
+    provider->SetActive(true);
+    provider->SetTakt(1);
+    provider->SetDialInFee(0.0f);
+    provider->SetBaseFee(0.0f);
+    const std::string id = provider->GetId();
+    m_providers[id] = std::move(provider);
+}
+
+void CTarifDatabase::DeleteAll()
+{
+    m_providerList.clear();
+    m_excludedList.clear();
+    m_ranking.RemoveAll();
+    m_providers.clear();
+}
+
+bool CTarifDatabase::Lookup(const std::string& id, CTarifProvider*& provider) const
+{
+    auto it = m_providers.find(id);
+    if (it == m_providers.end())
+        return false;
+    provider = it->second.get();
+    return true;
+}
+
+void CTarifDatabase::InsertByName(ProviderList& list, CTarifProvider* provider)
+{
+    const std::string name = provider->GetName();
+    auto it = list.begin();
+    while (it != list.end() && (*it)->GetName() < name)
+        ++it;
+    list.insert(it, provider);
+}
+
+void CTarifDatabase::BuildProviderList()
+{
+    m_providerList.clear();
+    for (const auto& [id, provider] : m_providers)
+        if (provider->IsActive())
+            InsertByName(m_providerList, provider.get());
+}
+
+CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& flags,
+                                            CTarifProvider* current)
+{
+    flags = 0;
+    bool hadFreeMinutes = false;
+    int positionBefore = -1;
+    if (current)
+    {
+        hadFreeMinutes = current->GetFreeMinutes() > 0;
+        positionBefore = m_ranking.FindUsablePosition(*current);
+    }
+    UpdatePeriods();
+    if (m_pModel && m_pModel->GetAssignmentStore())
+        UpdateRegistrationDates(*m_pModel->GetAssignmentStore());
+
+    m_ranking.RemoveAll();
+    CTarifFilter filter;
+    if (m_pModel && m_pModel->GetSettings())
+        filter.Load(*m_pModel->GetSettings());
+    const bool btx = m_pModel && m_pModel->IsBtx();
+    for (const auto& [id, provider] : m_providers)
+    {
+        if (!provider->IsActive())
+            continue;
+        provider->EvaluateNow(moment);
+        if (!filter.IsExcluded(*provider, btx))
+            m_ranking.Insert(provider.get());
+    }
+
+    if (current)
+    {
+        if (positionBefore >= 0)
+        {
+            const int positionNow = m_ranking.FindUsablePosition(*current);
+            if (positionBefore < positionNow && current->GetPrice() > 0.0f)
+                flags += 2;
+        }
+        if (current->GetFreeMinutes() == 0 && hadFreeMinutes)
+            flags += 1;
+    }
+    return &m_ranking;
+}
+
+const CTarifDatabase::ProviderList& CTarifDatabase::BuildFilterLists()
+{
+    m_providerList.clear();
+    m_excludedList.clear();
+    CTarifFilter filter;
+    if (m_pModel && m_pModel->GetSettings())
+        filter.Load(*m_pModel->GetSettings());
+    const bool btx = m_pModel && m_pModel->IsBtx();
+    for (const auto& [id, provider] : m_providers)
+    {
+        if (!provider->IsActive())
+            continue;
+        InsertByName(filter.IsExcluded(*provider, btx) ? m_excludedList : m_providerList,
+                     provider.get());
+    }
+    return m_providerList;
+}
+
+void CTarifDatabase::ClampDayToMonth(int& year, int& month, int& day, bool advance)
+{
+    if (advance)
+    {
+        if (month == 12)
+        {
+            month = 1;
+            ++year;
+        }
+        else
+            ++month;
+    }
+    if (day > 30 && (month == 4 || month == 6 || month == 9 || month == 11))
+        day = 30;
+    else if (month == 2 && day > 28)
+        day = platform::IsLeapYear(year) ? 29 : 28;
+}
+
+namespace
+{
+// The first monthly reset moment after now: the reset day of this month
+// when it is still to come, else that of the next month.
+double NextMonthlyReset(const platform::DateParts& now, int resetDay)
+{
+    int year = now.year;
+    int month = now.month;
+    int day = resetDay;
+    CTarifDatabase::ClampDayToMonth(year, month, day, false);
+    if (day <= now.day)
+    {
+        year = now.year;
+        month = now.month;
+        day = resetDay;
+        CTarifDatabase::ClampDayToMonth(year, month, day, true);
+    }
+    return platform::MakeDate(year, month, day);
+}
+} // namespace
+
+void CTarifDatabase::UpdatePeriods()
+{
+    if (!m_pModel)
+        return;
+    CTarifProtocolStore& store = m_pModel->GetProtocolStore();
+    const double now = platform::Now();
+    const platform::DateParts parts = platform::SplitDate(now);
+    const double today = platform::MakeDate(parts.year, parts.month, parts.day);
+    bool changed = false;
+    for (const auto& [id, record] : store.GetRecords())
+    {
+        CTarifProvider* provider = nullptr;
+        if (!Lookup(id, provider))
+            continue;
+        const double period = record->GetPeriodDate();
+        switch (provider->GetPeriodKind())
+        {
+        case 1:
+            if (period == 0.0 || period < now)
+            {
+                record->SetPeriodDate(NextMonthlyReset(parts, record->GetResetDay()));
+                if (period != 0.0)
+                {
+                    record->SetCalls(0);
+                    record->SetOnlineMinutes(0);
+                }
+                changed = true;
+            }
+            break;
+        case 2:
+            if (period == 0.0)
+            {
+                // k = 1 for Monday up to 7 for Sunday
+                const int k = parts.weekday == 0 ? 7 : parts.weekday;
+                record->SetPeriodDate(today + 8 - k);
+                changed = true;
+            }
+            else if (period < now)
+            {
+                // to the first weekly reset after now, however long the pause
+                const double weeks = std::floor((now - period) / 7.0) + 1.0;
+                double next = period + 7.0 * weeks;
+                while (next <= now)
+                    next += 7.0;
+                record->SetPeriodDate(next);
+                record->SetCalls(0);
+                record->SetOnlineMinutes(0);
+                changed = true;
+            }
+            break;
+        case 3:
+            if (period == 0.0 || period < now)
+            {
+                record->SetPeriodDate(today + 1);
+                if (period != 0.0)
+                {
+                    record->SetCalls(0);
+                    record->SetOnlineMinutes(0);
+                }
+                changed = true;
+            }
+            break;
+        default:
+            break;
+        }
+        provider->SetOnlineMinutes(record->GetOnlineMinutes());
+        provider->SetCalls(record->GetCalls());
+        provider->SetResetDay(record->GetResetDay());
+        provider->SetPeriodDate(record->GetPeriodDate());
+    }
+    if (changed)
+        store.Save();
+}
+
+void CTarifDatabase::UpdateRegistrationDates(const CAssignmentStore& store)
+{
+    for (const CAssignmentEntry& entry : store.GetEntries())
+    {
+        CTarifProvider* provider = nullptr;
+        if (Lookup(entry.m_strProviderId, provider))
+            provider->SetRegistrationDate(entry.m_dateRegistration);
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include "tariffs/TarifRanking.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAssignmentStore;
+class CTarifFilter;
+class CTarifModel;
+class CTarifMoment;
+class CTarifProvider;
+class CTarifSessionLink;
+
+// Every provider of "tarif.dat" under its id, the name-sorted list of active
+// providers and the ranking.
+class CTarifDatabase
+{
+public:
+    using ProviderMap = std::map<std::string, std::unique_ptr<CTarifProvider>>;
+    using ProviderList = CTarifRanking::ProviderList;
+
+    CTarifDatabase();
+    virtual ~CTarifDatabase();
+    CTarifDatabase(const CTarifDatabase&) = delete;
+    CTarifDatabase& operator=(const CTarifDatabase&) = delete;
+
+    // First load at start-up; a missing or broken file leaves the default
+    // provider and tells the user.
+    void Load(CTarifModel* model, CTarifSessionLink* session);
+    // Reads the file again; every list and the session are re-pointed to the
+    // new records by provider id. True when "tarif.dat" was read.
+    bool Reload();
+    // Replaces the providers by those of "tarif.dat" when the file is read
+    // whole; a broken file leaves the providers as they were and gives false.
+    bool ReadTarifFile();
+    void AddDefaultProvider();
+    void DeleteAll();
+    bool Lookup(const std::string& id, CTarifProvider*& provider) const;
+    void BuildProviderList();
+    const ProviderList& GetProviderList() const { return m_providerList; }
+    const ProviderList& GetExcludedList() const { return m_excludedList; }
+    const ProviderMap& GetProviders() const { return m_providers; }
+    CTarifRanking& GetRanking() { return m_ranking; }
+    const CTarifRanking& GetRanking() const { return m_ranking; }
+
+    // The least-cost ranking at the moment; flags: 2 when the current
+    // provider lost its place, 1 when its free minutes ran out.
+    CTarifRanking* BuildRanking(const CTarifMoment& moment, int& flags, CTarifProvider* current);
+    const ProviderList& BuildFilterLists();
+
+    // Accounting periods of the providers' counter records.
+    void UpdatePeriods();
+    static void ClampDayToMonth(int& year, int& month, int& day, bool advance);
+    void UpdateRegistrationDates(const CAssignmentStore& store);
+
+private:
+    void ReportBrokenFile();
+    static void InsertByName(ProviderList& list, CTarifProvider* provider);
+
+    CTarifSessionLink* m_pSession = nullptr;
+    ProviderMap m_providers;
+    CTarifRanking m_ranking;
+    ProviderList m_providerList;
+    ProviderList m_excludedList;
+    CTarifModel* m_pModel = nullptr;
+};

@@ -1,0 +1,70 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CTarifProvider;
+class CTarifValues;
+class CTarifRule;
+class CConditionGroup;
+
+// Reads the plain XML of the tariff data into provider records. Elements that
+// break the format (a "set" or "rule" outside a provider, a condition outside
+// a rule, a comparison without its two operands, a keyword without its
+// number) are skipped together with everything inside them.
+class CTarifFileReader
+{
+public:
+    using ProviderMap = std::map<std::string, std::unique_ptr<CTarifProvider>>;
+
+    CTarifFileReader();
+    ~CTarifFileReader();
+    CTarifFileReader(const CTarifFileReader&) = delete;
+    CTarifFileReader& operator=(const CTarifFileReader&) = delete;
+
+    // Parses the whole document to its end; false when it is not well-formed
+    // or breaks off. The providers read so far stay in GetProviders() either way.
+    bool Parse(std::string_view xml);
+
+    ProviderMap& GetProviders() { return m_providers; }
+    // The "date" of "Providerliste", when there was one.
+    bool HasDate() const { return m_bHasDate; }
+    const std::string& GetDate() const { return m_strDate; }
+
+private:
+    struct Frame
+    {
+        std::string name;
+        std::string text;     // character data, gathered until the end tag
+        bool skipped = false; // this element and everything inside is ignored
+        bool pushedGroup = false;
+    };
+
+    static void OnStart(void* self, const char* name, const char** attributes);
+    static void OnEnd(void* self, const char* name);
+    static void OnText(void* self, const char* text, int length);
+
+    void StartElement(const std::string& name, const char** attributes);
+    void EndElement();
+    // false when the element is malformed or misplaced
+    bool StartProvider(const char** attributes);
+    bool StartRule();
+    bool StartSet(const char** attributes);
+    bool StartGroup(int mode);
+    bool StartComparison(const std::string& kind, const char** attributes);
+    void AddInRange(const std::string& variable, const std::string& operand);
+    void ApplyText(const std::string& element, const std::string& text);
+    void EndProvider();
+
+    ProviderMap m_providers;
+    std::string m_strDate;
+    bool m_bHasDate = false;
+
+    std::vector<Frame> m_stack;
+    std::unique_ptr<CTarifProvider> m_pProvider;
+    CTarifValues* m_pValues = nullptr;
+    CTarifRule* m_pRule = nullptr;
+    CConditionGroup* m_pGroup = nullptr;
+};

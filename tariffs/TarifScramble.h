@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+// "tarif.dat" and "tarif.sic" are stored as a running XOR chain over the XML
+// text: each stored byte is the plain byte XOR the plain byte before it, the
+// first one XOR a fixed start value.
+void ScrambleTarif(std::string& data);
+void DescrambleTarif(std::string& data);
+
+// Reads a stored tariff file and descrambles it; false when it cannot be read
+// (files larger than the bound are refused).
+bool ReadTarifFile(const std::string& path, std::string& plain);

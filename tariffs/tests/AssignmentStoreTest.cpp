@@ -1,0 +1,131 @@
+#include "platform/base/DateTime.h"
+#include "platform/base/FakeClock.h"
+#include "tariffs/AssignmentStore.h"
+#include "tariffs/LogFile.h"
+#include "tariffs/TarifModel.h"
+#include "tariffs/TarifProtocol.h"
+#include "tariffs/TarifProvider.h"
+#include "TarifTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class AssignmentTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = tarif_test::MakeInstallFolder();
+        tarif_test::WriteScrambled(
+            m_folder + "/tarif.dat",
+            "<Providerliste><Provider id=\"id-10012\"><name>Eins</name></Provider>"
+            "<Provider id=\"id-7\"><name>Sieben</name></Provider></Providerliste>");
+        platform::AtomicReplace(m_folder + "/Feiertags.dat", "<f/>");
+        m_model.Load(&m_settings, &m_session);
+        m_store.SetTarifModel(&m_model);
+    }
+    std::string File() { return tarif_test::ReadFile(m_folder + "/Pelko.dat"); }
+
+    platform::FakeClock m_clock{platform::MakeDate(2026, 3, 1, 12)};
+    tarif_test::MessageRecorder m_messages;
+    std::string m_folder;
+    CSettings m_settings;
+    tarif_test::FakeSession m_session;
+    CTarifModel m_model;
+    CAssignmentStore m_store;
+};
+} // namespace
+
+TEST_F(AssignmentTest, RecordTextAndLookup)
+{
+    ASSERT_TRUE(m_store.Add("id-10012", "Meine Verbindung", platform::MakeDate(2005, 3, 7, 15, 30)));
+    EXPECT_EQ(File(), "id-10012=Meine Verbindung|7/3/2005 0:0:0;");
+
+    m_store.Reload();
+    std::string name;
+    double date = 1.0;
+    ASSERT_TRUE(m_store.Lookup("id-10012", name, date));
+    EXPECT_EQ(name, "Meine Verbindung");
+    EXPECT_EQ(date, platform::MakeDate(2005, 3, 7));
+    EXPECT_TRUE(m_model.FindProvider("id-10012")->IsRegistered());
+
+    // an entry named "null" is an entry, a missing one is not
+    ASSERT_TRUE(m_store.Add("id-7", "null", platform::MakeDate(2026, 1, 2)));
+    EXPECT_TRUE(m_store.Lookup("id-7", name, date));
+    EXPECT_EQ(name, "null");
+    date = 5.0;
+    EXPECT_FALSE(m_store.Lookup("id-99", name, date));
+    EXPECT_EQ(date, 5.0);
+
+    for (const char* bad : {"a;b", "a=b", "a|b"})
+        EXPECT_FALSE(m_store.Add("id-7", bad, 46000.0)) << bad;
+    EXPECT_FALSE(m_store.Add("id-7", std::string(115, 'x'), 46000.0));
+    EXPECT_TRUE(m_store.Add("id-7", std::string(114, 'x'), 46000.0));
+    EXPECT_TRUE(m_messages.texts.empty());
+}
+
+TEST_F(AssignmentTest, UnknownIdsCutRecordsAndRemove)
+{
+    platform::AtomicReplace(m_folder + "/Pelko.dat",
+                            "id-10012=Erste|1/2/2026 0:0:0;id-555=Fremd|3/4/2026 0:0:0;"
+                            "id-10012=Zweite|5/6/2026 0:0:0;id-7=Ohne Datum;id-7=Cut|1/1/20");
+    m_store.Reload();
+    ASSERT_EQ(m_store.GetEntries().size(), 2u);
+    std::string name;
+    double date = 0.0;
+    ASSERT_TRUE(m_store.Lookup("id-10012", name, date));
+    EXPECT_EQ(name, "Erste");
+    EXPECT_FALSE(m_store.Lookup("id-555", name, date));
+    EXPECT_FALSE(m_model.FindProvider("id-7")->IsRegistered());
+
+    // the ranking copies the dates into the providers
+    int flags = 0;
+    m_model.SetAssignmentStore(&m_store);
+    m_model.RankProviders(flags, nullptr);
+    CTarifProvider* p = m_model.FindProvider("id-10012");
+    EXPECT_EQ(p->GetRegistrationDate(), platform::MakeDate(2026, 6, 5)); // the last entry wins
+    CTarifProtocol record;
+    record.SetCalls(3);
+    m_model.GetProtocolStore().Add("id-10012", record);
+
+    ASSERT_TRUE(m_store.Remove("id-10012"));
+    EXPECT_EQ(File(), "id-555=Fremd|3/4/2026 0:0:0;id-7=Ohne Datum;");
+    EXPECT_TRUE(m_store.GetEntries().empty());
+    EXPECT_TRUE(p->IsRegistered()); // until the tariff data is read again
+    EXPECT_EQ(p->GetRegistrationDate(), 0.0);
+    CTarifProtocol* left = nullptr;
+    EXPECT_FALSE(m_model.GetProtocolStore().Lookup("id-10012", left));
+    EXPECT_FALSE(platform::FileExists(m_folder + "/Pelko.sic"));
+}
+
+TEST_F(AssignmentTest, LeftOverCopyOfAnInterruptedRemovalIsRestored)
+{
+    platform::AtomicReplace(m_folder + "/Pelko.sic", "id-7=Alt|1/2/2026 0:0:0;");
+    m_store.Reload();
+    EXPECT_EQ(m_store.GetEntries().size(), 1u);
+    EXPECT_EQ(File(), "id-7=Alt|1/2/2026 0:0:0;");
+}
+
+TEST(LogFile, AppendNeedsAnExistingFile)
+{
+    tarif_test::MessageRecorder messages;
+    CLogFile log;
+    const std::string path = platform::RootDir() + "/log.txt";
+    log.SetPath(path);
+    EXPECT_FALSE(log.AppendText("x"));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0].substr(0, 13), "Dalvano 3.0: ");
+    EXPECT_FALSE(platform::FileExists(path));
+
+    ASSERT_TRUE(log.CreateIfMissing());
+    EXPECT_TRUE(log.AppendText("ab"));
+    EXPECT_TRUE(log.AppendText("c"));
+    ASSERT_TRUE(log.CreateIfMissing());
+    EXPECT_EQ(tarif_test::ReadFile(path), "abc");
+    char first = 0;
+    EXPECT_TRUE(log.ReadByte(first));
+    EXPECT_EQ(first, 'a');
+    ASSERT_TRUE(log.Create());
+    EXPECT_EQ(tarif_test::ReadFile(path), "");
+}

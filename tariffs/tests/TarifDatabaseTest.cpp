@@ -1,0 +1,130 @@
+#include "platform/base/FakeClock.h"
+#include "tariffs/TarifModel.h"
+#include "tariffs/TarifProvider.h"
+#include "TarifTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const std::string kGood = "<Providerliste date=\"02.03.2026\"><Provider id=\"id-2\"><name>zwei</name></Provider>"
+                          "<Provider id=\"id-1\"><name>Eins</name></Provider>"
+                          "<Provider id=\"id-3\" active=\"n\"><name>Drei</name></Provider></Providerliste>";
+
+class DatabaseTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = tarif_test::MakeInstallFolder();
+        platform::AtomicReplace(m_folder + "/Feiertags.dat", "<f/>");
+    }
+    std::string Names()
+    {
+        std::string text;
+        for (const CTarifProvider* p : m_model.GetProviderList())
+            text += p->GetName() + ";";
+        return text;
+    }
+
+    platform::FakeClock m_clock{46000.5};
+    tarif_test::MessageRecorder m_messages;
+    std::string m_folder;
+    CSettings m_settings;
+    tarif_test::FakeSession m_session;
+    CTarifModel m_model;
+};
+} // namespace
+
+TEST_F(DatabaseTest, LoadSortsActiveProvidersAndStoresTheDate)
+{
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
+    m_model.Load(&m_settings, &m_session);
+    EXPECT_TRUE(m_messages.texts.empty());
+    EXPECT_EQ(Names(), "Eins;Zwei;");
+    EXPECT_EQ(m_settings.GetCurrentTarif(), "02.03.2026");
+    EXPECT_NE(m_model.FindProvider("id-3"), nullptr);
+    EXPECT_EQ(m_model.FindProvider("id-4"), nullptr);
+}
+
+TEST_F(DatabaseTest, BrokenOrMissingFileGivesTheDefaultProvider)
+{
+    const std::string broken = kGood.substr(0, kGood.size() - 20);
+    for (const std::string* content : {static_cast<const std::string*>(nullptr), &broken})
+    {
+        tarif_test::MessageRecorder messages;
+        if (content)
+            tarif_test::WriteScrambled(m_folder + "/tarif.dat", *content);
+        CTarifModel model;
+        model.Load(&m_settings, &m_session);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_NE(messages.texts[0].find("Die Tarifinformationen konnten nicht korrekt gelesen werden."),
+                  std::string::npos);
+        ASSERT_EQ(model.GetDatabase().GetProviders().size(), 1u);
+        const CTarifProvider* p = model.GetProviderList().at(0);
+        EXPECT_EQ(p->GetId(), m_settings.GetDefaultProvider()->GetId());
+        EXPECT_EQ(p->GetInfo(), "Dies ist ein Default-Anbieter, Verbindungspreise ohne Gew\xE4hr! ");
+        EXPECT_EQ(p->GetTakt(), 1);
+    }
+    // a well-formed file without providers: empty, and no message
+    tarif_test::MessageRecorder messages;
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat", "<Providerliste/>");
+    CTarifModel model;
+    model.Load(&m_settings, &m_session);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(model.GetDatabase().GetProviders().empty());
+}
+
+TEST_F(DatabaseTest, CheckTarifFile)
+{
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
+    m_model.Load(&m_settings, &m_session);
+    const std::string sic = m_folder + "/tarif.sic";
+    const std::string other = "<Providerliste><Provider id=\"id-9\"/></Providerliste>";
+
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // missing
+    tarif_test::WriteScrambled(sic, other);
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 0); // nothing running
+    m_session.provider = m_model.FindProvider("id-1");
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 1);
+    tarif_test::WriteScrambled(sic, kGood);
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 0);
+    tarif_test::WriteScrambled(sic, kGood.substr(0, kGood.find("id-3")));
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // cut off, though the id is in it
+    tarif_test::WriteScrambled(sic, "<Providerliste></Providerliste>");
+    m_session.provider = nullptr;
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // no provider at all
+    platform::AtomicReplace(sic, kGood); // not scrambled
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 2);
+}
+
+TEST_F(DatabaseTest, ReloadRepointsTheSessionById)
+{
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
+    m_model.Load(&m_settings, &m_session);
+    int flags = 0;
+    m_model.RankProviders(flags, nullptr);
+    m_session.provider = m_model.FindProvider("id-2");
+
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat",
+                               "<Providerliste><Provider id=\"id-2\"><name>Neu</name></Provider></Providerliste>");
+    ASSERT_TRUE(m_model.ReloadTarif());
+    ASSERT_NE(m_session.provider, nullptr);
+    EXPECT_EQ(m_session.provider->GetName(), "Neu");
+    EXPECT_EQ(m_session.provider, m_model.FindProvider("id-2"));
+    ASSERT_EQ(m_model.GetUsableList().size(), 1u);
+    EXPECT_EQ(m_model.GetUsableList()[0], m_session.provider);
+
+    // gone from the new data: the session holds none
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat",
+                               "<Providerliste><Provider id=\"id-5\"/></Providerliste>");
+    ASSERT_TRUE(m_model.ReloadTarif());
+    EXPECT_EQ(m_session.provider, nullptr);
+
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat", "<Providerliste><Provider");
+    m_session.provider = m_model.FindProvider("id-5");
+    EXPECT_FALSE(m_model.ReloadTarif());
+    EXPECT_EQ(m_session.provider, nullptr);
+    EXPECT_EQ(m_model.GetDatabase().GetProviders().size(), 1u); // the default provider
+    EXPECT_EQ(m_messages.texts.size(), 1u);
+}

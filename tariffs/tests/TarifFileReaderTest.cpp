@@ -1,0 +1,201 @@
+#include "tariffs/ConditionCompare.h"
+#include "tariffs/ConditionGroup.h"
+#include "tariffs/DateHelper.h"
+#include "tariffs/TarifFileReader.h"
+#include "platform/base/DateTime.h"
+#include "tariffs/TarifMoment.h"
+#include "tariffs/TarifProvider.h"
+#include "tariffs/TarifRule.h"
+#include "tariffs/TarifRuleList.h"
+#include "tariffs/TarifValues.h"
+#include "TarifTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string Doc(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Providerliste date=\"01.02.2026\" version=\"3\">" +
+           body + "</Providerliste>";
+}
+
+std::string Provider(const std::string& id, const std::string& inner, const std::string& extra = "")
+{
+    return "<Provider id=\"" + id + "\"" + extra + ">" + inner + "</Provider>";
+}
+
+CConditionGroup* RootOf(const CTarifProvider& p, size_t rule = 0)
+{
+    return static_cast<CConditionGroup*>(p.GetRuleList()->GetAt(rule)->GetCondition());
+}
+
+// Evaluates a provider's first rule at a stunde.tag-free moment with the
+// given online minutes, for operand tests.
+bool RuleHolds(CTarifProvider& p, int onlineMinutes)
+{
+    p.SetOnlineMinutes(onlineMinutes);
+    return p.GetRuleList()->GetAt(0)->IsMatch(p, CTarifMoment(false, 46000.5));
+}
+} // namespace
+
+TEST(TarifFileReader, TextsFlagsDuplicatesAndEntities)
+{
+    CTarifFileReader reader;
+    const std::string xml = Doc(
+        Provider("id-1", "<name>erster</name>") +
+        Provider("id-2",
+                 "<name>zweiter</name><telefonnummer> 0190 </telefonnummer>"
+                 "<username>a&amp;b</username><passwort>p&amp;w&lt;rd</passwort>"
+                 "<info>Zeile eins</info><info>Zeile &amp; zwei</info>"
+                 "<anmeldepflichtig>nein</anmeldepflichtig><skipfirstpage>n</skipfirstpage>"
+                 "<freiminuten>J</freiminuten><name>M\xC3\xBC" "nchen</name>",
+                 " active=\"N\"") +
+        Provider("id-3", "<anmeldepflichtig>n</anmeldepflichtig>", " active=\"no\"") +
+        Provider("id-1", "<name>ersetzt</name>") + Provider("", "<name>ohne id</name>"));
+    ASSERT_TRUE(reader.Parse(xml));
+    EXPECT_EQ(reader.GetDate(), "01.02.2026");
+    auto& providers = reader.GetProviders();
+    ASSERT_EQ(providers.size(), 3u);
+    EXPECT_EQ(providers["id-1"]->GetName(), "Ersetzt"); // the second of the same id wins
+
+    const CTarifProvider& p = *providers["id-2"];
+    EXPECT_EQ(p.GetName(), "M\xFCnchen");
+    EXPECT_EQ(p.GetPhoneNumber(), "0190");
+    EXPECT_EQ(p.GetUserName(), "a&b");
+    EXPECT_EQ(p.GetPassword(), "p&w<rd");
+    EXPECT_EQ(p.GetInfo(), "Zeile eins\nZeile & zwei");
+    EXPECT_FALSE(p.IsActive());
+    EXPECT_TRUE(p.IsRegistrationRequired()); // "nein" is not "N"
+    EXPECT_FALSE(p.GetSkipFirstPage());
+    EXPECT_TRUE(p.HasFreeMinutes());
+
+    EXPECT_TRUE(providers["id-3"]->IsActive());
+    EXPECT_FALSE(providers["id-3"]->IsRegistrationRequired());
+}
+
+TEST(TarifFileReader, SetKeywordsAndComparisons)
+{
+    CTarifFileReader reader;
+    const std::string xml = Doc(Provider(
+        "id-1",
+        "<set a=\"takt\" b=\"60\" c=\"preis\" d=\"1.49\"/>"
+        "<rule><eq v=\"feiertag\" o=\"n\"/><eq v=\"feiertag\" o=\"N\"/><ne v=\"stunde.tag\" o=\"7x\"/>"
+        "<ge v=\"anrufe.monat\" o=\"3\"/><not><lt v=\"online.gesamt\" o=\"-2\"/></not>"
+        "<set a=\"grundgebuehr\" b=\"5.5\" c=\"freimin\" d=\"30\" e=\"pfgeinwahl\" f=\"9.9\"/></rule>"));
+    ASSERT_TRUE(reader.Parse(xml));
+    CTarifProvider& p = *reader.GetProviders()["id-1"];
+    EXPECT_EQ(p.GetValues()->GetTakt(), 60);
+    EXPECT_FLOAT_EQ(p.GetValues()->GetPrice(), 1.49f);
+    EXPECT_FALSE(p.GetValues()->HasBaseFee());
+    EXPECT_EQ(p.GetPeriodKind(), 1);
+    EXPECT_TRUE(p.CountsCalls());
+
+    ASSERT_EQ(p.GetRuleList()->GetCount(), 1u);
+    const CTarifValues* rv = p.GetRuleList()->GetAt(0)->GetValues();
+    EXPECT_FLOAT_EQ(rv->GetBaseFee(), 5.5f);
+    EXPECT_EQ(rv->GetFreeMinutes(), 30);
+    EXPECT_FLOAT_EQ(rv->GetDialInFee(), 9.9f);
+    EXPECT_FALSE(rv->HasPrice());
+
+    EXPECT_EQ(RootOf(p)->GetCount(), 5u);
+}
+
+TEST(TarifFileReader, HolidayOperandIsNoOnlyAsCapitalN)
+{
+    CTarifFileReader reader;
+    ASSERT_TRUE(reader.Parse(Doc(Provider(
+        "id-1", "<rule><eq v=\"feiertag\" o=\"n\"/></rule><rule><eq v=\"feiertag\" o=\"N\"/></rule>"
+                "<rule><ne v=\"feiertag\" o=\"N\"/></rule>"))));
+    CTarifProvider& p = *reader.GetProviders()["id-1"];
+    const double wednesday = platform::MakeDate(2026, 1, 7, 10);
+    const CTarifMoment holiday(true, wednesday);
+    const CTarifMoment workday(false, wednesday);
+    const CTarifRuleList& rules = *p.GetRuleList();
+    EXPECT_TRUE(rules.GetAt(0)->IsMatch(p, holiday));
+    EXPECT_FALSE(rules.GetAt(0)->IsMatch(p, workday));
+    EXPECT_TRUE(rules.GetAt(1)->IsMatch(p, workday));
+    EXPECT_FALSE(rules.GetAt(1)->IsMatch(p, holiday));
+    EXPECT_TRUE(rules.GetAt(2)->IsMatch(p, holiday));
+}
+
+TEST(TarifFileReader, InRangeOperands)
+{
+    struct Case
+    {
+        const char* operand;
+        std::vector<int> holding; // online minutes for which the rule holds
+        std::vector<int> failing;
+    } cases[] = {
+        {"7", {0, 7}, {8}},
+        {"3-5", {3, 5}, {2, 6}},
+        {"7-", {7, 100}, {6}},
+        {"-3", {0, 3}, {4}},
+        {"1,3-5,7-", {1, 3, 5, 7, 900}, {0, 2, 6}},
+        {"-3,10", {0, 3, 10}, {4, 9, 11}},
+        {"2,20-", {2, 20, 21}, {3, 19}},
+    };
+    for (const Case& c : cases)
+    {
+        CTarifFileReader reader;
+        ASSERT_TRUE(reader.Parse(Doc(Provider(
+            "id-1", std::string("<rule><in-range v=\"online.gesamt\" o=\"") + c.operand +
+                        "\"/><set a=\"preis\" b=\"1\"/></rule>"))))
+            << c.operand;
+        CTarifProvider& p = *reader.GetProviders()["id-1"];
+        EXPECT_EQ(p.GetPeriodKind(), 0);
+        EXPECT_FALSE(p.CountsCalls());
+        for (int v : c.holding)
+            EXPECT_TRUE(RuleHolds(p, v)) << c.operand << " at " << v;
+        for (int v : c.failing)
+            EXPECT_FALSE(RuleHolds(p, v)) << c.operand << " at " << v;
+    }
+}
+
+TEST(TarifFileReader, MalformedElementsAreSkipped)
+{
+    CTarifFileReader reader;
+    const std::string xml = Doc(
+        "<set a=\"preis\" b=\"9\"/><rule><eq v=\"stunde.tag\" o=\"1\"/></rule><eq v=\"x\" o=\"1\"/>" +
+        Provider("id-1",
+                 "<set a=\"preis\" b=\"2\"/><set a=\"takt\"/><set a=\"x\" b=\"preis\"/>"
+                 "<eq v=\"stunde.tag\" o=\"3\"/><and><eq v=\"stunde.tag\" o=\"3\"/></and>"
+                 "<rule><eq v=\"stunde.tag\"/><in-range v=\"online.tag\"/>"
+                 "<rule><set a=\"preis\" b=\"7\"/></rule>"
+                 "<Provider id=\"id-9\"><name>innen</name></Provider>"
+                 "<or><gt v=\"stunde.tag\" o=\"5\"/></or></rule>"));
+    ASSERT_TRUE(reader.Parse(xml));
+    ASSERT_EQ(reader.GetProviders().size(), 1u);
+    CTarifProvider& p = *reader.GetProviders()["id-1"];
+    EXPECT_FLOAT_EQ(p.GetValues()->GetPrice(), 2.0f);
+    EXPECT_FALSE(p.GetValues()->HasTakt());
+    EXPECT_EQ(p.GetName(), "");
+    EXPECT_EQ(p.GetPeriodKind(), 0); // the in-range without operand was skipped
+    ASSERT_EQ(p.GetRuleList()->GetCount(), 1u);
+    CConditionGroup* root = RootOf(p);
+    ASSERT_EQ(root->GetCount(), 1u); // only the "or"
+    EXPECT_FALSE(p.GetRuleList()->GetAt(0)->GetValues()->HasPrice());
+}
+
+TEST(TarifFileReader, CutOffFileIsAnError)
+{
+    const std::string xml = Doc(Provider("id-1", "<name>a</name>") + Provider("id-2", "<name>b</name>"));
+    CTarifFileReader reader;
+    EXPECT_FALSE(reader.Parse(xml.substr(0, xml.find("id-2") + 10)));
+    CTarifFileReader whole;
+    EXPECT_TRUE(whole.Parse(xml));
+    EXPECT_EQ(whole.GetProviders().size(), 2u);
+}
+
+TEST(TarifFileReader, ScrambleRoundTripAndChain)
+{
+    std::string data = "<Providerliste/>";
+    const std::string plain = data;
+    ScrambleTarif(data);
+    EXPECT_NE(data, plain);
+    // each stored byte is the plain byte XOR the one before it
+    for (size_t i = 1; i < data.size(); ++i)
+        EXPECT_EQ(static_cast<char>(plain[i] ^ plain[i - 1]), data[i]);
+    DescrambleTarif(data);
+    EXPECT_EQ(data, plain);
+}

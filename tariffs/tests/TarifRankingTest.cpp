@@ -1,0 +1,221 @@
+#include "platform/base/DateTime.h"
+#include "platform/base/FakeClock.h"
+#include "tariffs/AssignmentStore.h"
+#include "tariffs/TarifFilter.h"
+#include "tariffs/TarifModel.h"
+#include "tariffs/TarifProtocol.h"
+#include "tariffs/TarifProvider.h"
+#include "tariffs/TarifRanking.h"
+#include "TarifTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+// Five providers, each cheapest at some moment of the table below.
+const char* const kFixture = R"(<?xml version="1.0"?>
+<Providerliste date="07.01.2026">
+ <Provider id="id-10"><name>Abend</name><set a="preis" b="2.0" c="takt" d="60"/>
+  <rule><ge v="stunde.tag" o="18"/><set a="preis" b="0.9"/></rule></Provider>
+ <Provider id="id-20"><name>Sekunde</name><set a="preis" b="1.2" c="takt" d="1"/></Provider>
+ <Provider id="id-30"><name>Wochenende</name><set a="preis" b="1.5" c="takt" d="60"/>
+  <rule><or><eq v="tag.woche" o="6"/><eq v="feiertag" o="J"/></or><set a="preis" b="0.8"/></rule></Provider>
+ <Provider id="id-40"><name>Frei</name><freiminuten>J</freiminuten>
+  <set a="preis" b="0.5" c="freimin" d="30" e="takt" f="60"/>
+  <rule><gt v="online.monat" o="29"/><set a="preis" b="3.0" c="freimin" d="0"/></rule></Provider>
+ <Provider id="id-50"><name>Anmeldung</name><anmeldepflichtig>J</anmeldepflichtig>
+  <set a="preis" b="0.7" c="takt" d="60"/></Provider>
+ <Provider id="id-60" active="n"><name>Aus</name><set a="preis" b="0.1"/></Provider>
+</Providerliste>)";
+
+std::string Ids(const CTarifRanking::ProviderList& list)
+{
+    std::string text;
+    for (const CTarifProvider* p : list)
+        text += (text.empty() ? "" : " ") + p->GetId().substr(3);
+    return text;
+}
+
+class RankingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = tarif_test::MakeInstallFolder();
+        tarif_test::WriteScrambled(m_folder + "/tarif.dat", kFixture);
+        platform::AtomicReplace(m_folder + "/Feiertags.dat",
+                                "<feiertage><feiertag d=\"20260101\"/></feiertage>");
+        m_model.Load(&m_settings, &m_session);
+        m_assignments.SetTarifModel(&m_model);
+        m_model.SetAssignmentStore(&m_assignments);
+    }
+
+    CTarifRanking* RankAt(double when, int* flags = nullptr, CTarifProvider* current = nullptr)
+    {
+        m_clock.Set(when);
+        int f = 0;
+        CTarifRanking* ranking = m_model.RankProviders(f, current);
+        if (flags)
+            *flags = f;
+        return ranking;
+    }
+
+    platform::FakeClock m_clock{platform::MakeDate(2026, 1, 7, 10)};
+    std::string m_folder;
+    CSettings m_settings;
+    tarif_test::FakeSession m_session;
+    tarif_test::MessageRecorder m_messages;
+    CTarifModel m_model;
+    CAssignmentStore m_assignments;
+};
+} // namespace
+
+TEST_F(RankingTest, OrderAtATableOfMoments)
+{
+    EXPECT_TRUE(m_messages.texts.empty());
+    CTarifProtocol record;
+    m_model.GetProtocolStore().Add("id-40", record);
+
+    struct Case
+    {
+        const char* what;
+        double when;
+        const char* all;
+        const char* usable;
+    } cases[] = {
+        {"Wednesday morning", platform::MakeDate(2026, 1, 7, 10), "40 50 20 30 10", "40 20 30 10"},
+        {"just before six", platform::MakeDate(2026, 1, 7, 17, 59, 59), "40 50 20 30 10", "40 20 30 10"},
+        {"six in the evening", platform::MakeDate(2026, 1, 7, 18), "40 50 10 20 30", "40 10 20 30"},
+        {"Saturday", platform::MakeDate(2026, 1, 10, 10), "40 50 30 20 10", "40 30 20 10"},
+        {"Sunday", platform::MakeDate(2026, 1, 11, 10), "40 50 30 20 10", "40 30 20 10"},
+        {"New Year, a Thursday", platform::MakeDate(2026, 1, 1, 10), "40 50 30 20 10", "40 30 20 10"},
+    };
+    for (const Case& c : cases)
+    {
+        CTarifRanking* ranking = RankAt(c.when);
+        EXPECT_EQ(Ids(ranking->GetAllList()), c.all) << c.what;
+        EXPECT_EQ(Ids(ranking->GetUsableList()), c.usable) << c.what;
+    }
+
+    // registered: the provider that needs a registration becomes usable
+    ASSERT_TRUE(m_assignments.Add("id-50", "Meine Verbindung", platform::MakeDate(2026, 1, 2)));
+    EXPECT_EQ(Ids(RankAt(platform::MakeDate(2026, 1, 7, 10))->GetUsableList()), "40 50 20 30 10");
+
+    // free minutes used up: the rule moves the provider to the end
+    CTarifProtocol* stored = nullptr;
+    ASSERT_TRUE(m_model.GetProtocolStore().Lookup("id-40", stored));
+    stored->SetOnlineMinutes(30);
+    EXPECT_EQ(Ids(RankAt(platform::MakeDate(2026, 1, 7, 10))->GetAllList()), "50 20 30 10 40");
+}
+
+TEST_F(RankingTest, FlagsForTheRunningConnection)
+{
+    CTarifProtocol record;
+    record.SetOnlineMinutes(29);
+    m_model.GetProtocolStore().Add("id-40", record);
+    CTarifProvider* frei = m_model.FindProvider("id-40");
+    CTarifProvider* abend = m_model.FindProvider("id-10");
+    ASSERT_TRUE(frei && abend);
+
+    int flags = -1;
+    RankAt(platform::MakeDate(2026, 1, 7, 18), &flags, abend); // Abend at place 1
+    EXPECT_EQ(flags, 0);
+    RankAt(platform::MakeDate(2026, 1, 8, 10), &flags, abend); // back to the end
+    EXPECT_EQ(flags, 2);
+
+    // online on the free-minute provider: the minute that passes 29 ends them
+    m_model.StartOnlineTime(frei);
+    RankAt(platform::MakeDate(2026, 1, 8, 10, 0, 30), &flags, frei);
+    EXPECT_EQ(flags, 0);
+    RankAt(platform::MakeDate(2026, 1, 8, 10, 1, 0), &flags, frei);
+    EXPECT_EQ(frei->GetOnlineMinutes(), 30);
+    EXPECT_EQ(flags, 3); // out of free minutes and no longer first
+}
+
+TEST_F(RankingTest, FilterKeepsWholeIdsAndFlags)
+{
+    m_settings.SetFilterProvider("id-1<id-30");
+    m_settings.SetNotInFilterProvider("id-2");
+    RankAt(platform::MakeDate(2026, 1, 7, 10));
+    EXPECT_EQ(Ids(m_model.GetDatabase().GetRanking().GetAllList()), "40 50 20 10");
+
+    CTarifFilter filter;
+    filter.Load(m_settings);
+    filter.m_bTakt1 = true;
+    filter.Save(m_settings);
+    EXPECT_EQ(Ids(m_model.BuildFilterLists()), "20");
+    EXPECT_EQ(Ids(m_model.GetDatabase().GetExcludedList()), "10 50 40 30");
+
+    filter.m_bTakt1 = false;
+    filter.m_bWithoutRegistration = true;
+    filter.Save(m_settings);
+    EXPECT_TRUE(m_model.IsExcludedByFilter(*m_model.FindProvider("id-50")));
+    filter.m_bWithRegistration = true; // both set: registration plays no part
+    filter.Save(m_settings);
+    EXPECT_FALSE(m_model.IsExcludedByFilter(*m_model.FindProvider("id-50")));
+    filter.m_bWithoutRegistration = false;
+    filter.Save(m_settings);
+    EXPECT_TRUE(m_model.IsExcludedByFilter(*m_model.FindProvider("id-20")));
+
+    m_model.SetBtx(true);
+    CTarifProvider special;
+    special.SetId("id-10052");
+    special.SetRegistrationRequired(false);
+    EXPECT_FALSE(m_model.IsExcludedByFilter(special));
+}
+
+TEST(TarifCompare, EveryTieBreakOnce)
+{
+    // L is listed, N is new; positive means N goes first
+    struct Case
+    {
+        const char* what;
+        void (*changeNew)(CTarifProvider&);
+        int sign;
+    } cases[] = {
+        {"lower price", [](CTarifProvider& n) { n.SetPrice(1.48f); }, 1},
+        {"higher price", [](CTarifProvider& n) { n.SetPrice(1.50f); }, -1},
+        {"no period date", [](CTarifProvider& n) { n.SetPeriodDate(0.0); }, 1},
+        {"later period date", [](CTarifProvider& n) { n.SetPeriodDate(46100.0); }, -1},
+        {"no dial-in fee", [](CTarifProvider& n) { n.SetDialInFee(0.0f); }, 1},
+        {"shorter interval", [](CTarifProvider& n) { n.SetTakt(1); }, 1},
+        {"higher base fee", [](CTarifProvider& n) { n.SetBaseFee(9.0f); }, -1},
+        {"registered", [](CTarifProvider& n) { n.SetRegistered(true); }, 1},
+        {"registration duty", [](CTarifProvider& n) { n.SetRegistrationRequired(true); }, -1},
+        {"name before", [](CTarifProvider& n) { n.SetName("Aaa"); }, 1},
+        {"name after", [](CTarifProvider& n) { n.SetName("Zzz"); }, -1},
+        {"all equal", [](CTarifProvider&) {}, 0},
+    };
+    auto make = [](std::unique_ptr<CTarifProvider>& p) {
+        p = std::make_unique<CTarifProvider>();
+        p->SetId("id-1");
+        p->SetName("Mmm");
+        p->SetPrice(1.49f);
+        p->SetPeriodDate(46000.0);
+        p->SetDialInFee(5.0f);
+        p->SetTakt(60);
+        p->SetBaseFee(1.0f);
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CTarifProvider> l, n;
+        make(l);
+        make(n);
+        c.changeNew(*n);
+        const int result = l->CompareTarif(*n);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.what;
+    }
+
+    // equal in every key: the one inserted later stands first
+    std::unique_ptr<CTarifProvider> a, b;
+    make(a);
+    make(b);
+    b->SetId("id-2");
+    CTarifRanking ranking;
+    ranking.Insert(a.get());
+    ranking.Insert(b.get());
+    EXPECT_EQ(Ids(ranking.GetAllList()), "2 1");
+    EXPECT_EQ(ranking.FindUsablePosition(*a), 1);
+}
