@@ -138,8 +138,7 @@ struct Country
 constexpr Country kCountries[] = {{49, "Deutschland"}, {43, "\xd6sterreich"}, {41, "Schweiz"}};
 } // namespace
 
-extern "C"
-{
+// C linkage comes from the declarations in RasApi.h.
 uint32_t dvras_Dial(const DvRasDialParams* params, DvRasDialNotify notify, void* context,
                     DvRasConn* conn)
 {
@@ -648,4 +647,3 @@ void dvras_SetEntryEditor(DvRasEntryEditor editor, void* context)
     e.editor = editor;
     e.context = context;
 }
-} // extern "C"

@@ -15,7 +15,7 @@ namespace platform
 // service's error numbers.
 class RasControl
 {
-public:
+  public:
     // Applies to every dial whose number's digits end with the digits of
     // `number` (the longest match wins).
     static uint32_t SetScenario(const std::string& number, const RasScenario& scenario);

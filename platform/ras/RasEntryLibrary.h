@@ -8,7 +8,7 @@ namespace platform
 // may have left dial notices or threads that point into it.
 class RasEntryLibrary
 {
-public:
+  public:
     // The function `name` of the library at the stored path (Windows
     // separators allowed); nullptr when the path is not absolute, the library
     // cannot be loaded or lacks the function.

@@ -21,7 +21,7 @@ struct RasJournalRecord
 // The journal of calls, $DALVANO_ROOT/ras/journal, appended by every process.
 class RasJournal
 {
-public:
+  public:
     static void Append(const std::string& operation, const std::string& entry,
                        const std::string& number, const std::string& user, uint32_t result);
     static std::vector<RasJournalRecord> Read();

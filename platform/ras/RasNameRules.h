@@ -6,7 +6,7 @@ namespace platform
 // Which texts may name a phonebook entry.
 class RasNameRules
 {
-public:
+  public:
     // Not empty or blank, at most 256 bytes, not beginning with ".", without
     // "/", ".." or control characters.
     static bool IsValid(const std::string& name);

@@ -9,7 +9,7 @@ namespace platform
 // another process ends with Disconnected and 631 or 629.
 class RasNotifier
 {
-public:
+  public:
     static void Start(const RasConnectionRecord& dial, DvRasDialNotify notify, void* context);
     // No notice for the handle begins after this returns. A notice that
     // began before is not waited for: its callback may be blocked on the very

@@ -11,7 +11,7 @@ namespace platform
 // bytes in values are escaped, so any text survives the round trip.
 class RasRecordCodec
 {
-public:
+  public:
     using Fields = std::map<std::string, std::string>;
     static std::string Line(const std::vector<std::pair<std::string, std::string>>& fields);
     // Lines without any field are skipped; a damaged line loses only itself.

@@ -20,7 +20,7 @@ struct RasScenario
 
     // Text form, as the dialer tool and the state file write it:
     // "connect", "fail STATE ERROR", "hang [STATE]", "drop MS", each followed
-    // by optional "step=MS", "user=NAME", "pwsha=HEX".
+    // by optional "step=MS", "user=NAME" (a name without blanks), "pwsha=HEX".
     std::string ToText() const;
     static bool FromText(const std::string& text, RasScenario& out);
 
@@ -37,8 +37,8 @@ struct RasLineStatus
 {
     uint32_t state = 0;
     uint32_t error = 0;
-    bool gone = false;      // hung up and down: the handle is no longer valid
-    bool live = false;      // dialling or connected: listed and holding its device
+    bool gone = false; // hung up and down: the handle is no longer valid
+    bool live = false; // dialling or connected: listed and holding its device
     bool connected = false;
     uint64_t connectedAtMs = 0; // 0: never reached
     uint64_t endMs = 0;         // when the line went down, 0 while up

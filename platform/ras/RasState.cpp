@@ -39,9 +39,15 @@ uint64_t GetU64(const Fields& f, const char* key)
     return static_cast<uint64_t>(ParseInt64(Get(f, key)));
 }
 
-std::string Num(uint64_t v) { return FormatC("%llu", static_cast<unsigned long long>(v)); }
+std::string Num(uint64_t v)
+{
+    return FormatC("%llu", static_cast<unsigned long long>(v));
+}
 
-std::string FilePath(const char* name) { return JoinPath(RasStateStore::Folder(), name); }
+std::string FilePath(const char* name)
+{
+    return JoinPath(RasStateStore::Folder(), name);
+}
 
 bool ProcessGone(int pid)
 {
@@ -74,27 +80,27 @@ std::string FormatPhonebook(const RasState& s)
     std::string text;
     for (const RasEntryRecord& e : s.entries)
         text += RasRecordCodec::Line({{"name", e.name},
-                      {"options", Num(e.options)},
-                      {"country", Num(e.countryId)},
-                      {"countrycode", Num(e.countryCode)},
-                      {"area", e.areaCode},
-                      {"number", e.localNumber},
-                      {"ip", Num(e.ipAddress)},
-                      {"dns", Num(e.dnsAddress)},
-                      {"dns2", Num(e.dnsAddressAlt)},
-                      {"wins", Num(e.winsAddress)},
-                      {"wins2", Num(e.winsAddressAlt)},
-                      {"protocols", Num(e.netProtocols)},
-                      {"framing", Num(e.framingProtocol)},
-                      {"script", e.script},
-                      {"autodialdll", e.autoDialDll},
-                      {"autodialfunc", e.autoDialFunction},
-                      {"devicetype", e.deviceType},
-                      {"devicename", e.deviceName},
-                      {"customdialdll", e.customDialDll},
-                      {"user", e.userName},
-                      {"domain", e.domain},
-                      {"saved", e.passwordSaved ? "1" : "0"}});
+                                      {"options", Num(e.options)},
+                                      {"country", Num(e.countryId)},
+                                      {"countrycode", Num(e.countryCode)},
+                                      {"area", e.areaCode},
+                                      {"number", e.localNumber},
+                                      {"ip", Num(e.ipAddress)},
+                                      {"dns", Num(e.dnsAddress)},
+                                      {"dns2", Num(e.dnsAddressAlt)},
+                                      {"wins", Num(e.winsAddress)},
+                                      {"wins2", Num(e.winsAddressAlt)},
+                                      {"protocols", Num(e.netProtocols)},
+                                      {"framing", Num(e.framingProtocol)},
+                                      {"script", e.script},
+                                      {"autodialdll", e.autoDialDll},
+                                      {"autodialfunc", e.autoDialFunction},
+                                      {"devicetype", e.deviceType},
+                                      {"devicename", e.deviceName},
+                                      {"customdialdll", e.customDialDll},
+                                      {"user", e.userName},
+                                      {"domain", e.domain},
+                                      {"saved", e.passwordSaved ? "1" : "0"}});
     return text;
 }
 
@@ -136,17 +142,17 @@ std::string FormatConnections(const RasState& s)
     std::string text = RasRecordCodec::Line({{"next", Num(s.nextHandle)}, {"boot", BootId()}});
     for (const RasConnectionRecord& c : s.connections)
         text += RasRecordCodec::Line({{"handle", Num(c.handle)},
-                      {"entry", c.entry},
-                      {"number", c.number},
-                      {"user", c.user},
-                      {"devicetype", c.deviceType},
-                      {"devicename", c.deviceName},
-                      {"bps", Num(c.bitsPerSecond)},
-                      {"pid", Num(static_cast<uint64_t>(c.ownerPid))},
-                      {"start", Num(c.startMs)},
-                      {"hangup", Num(c.hangUpMs)},
-                      {"drop", Num(c.dropMs)},
-                      {"scenario", c.scenario.ToText()}});
+                                      {"entry", c.entry},
+                                      {"number", c.number},
+                                      {"user", c.user},
+                                      {"devicetype", c.deviceType},
+                                      {"devicename", c.deviceName},
+                                      {"bps", Num(c.bitsPerSecond)},
+                                      {"pid", Num(static_cast<uint64_t>(c.ownerPid))},
+                                      {"start", Num(c.startMs)},
+                                      {"hangup", Num(c.hangUpMs)},
+                                      {"drop", Num(c.dropMs)},
+                                      {"scenario", c.scenario.ToText()}});
     return text;
 }
 
@@ -202,10 +208,11 @@ void ParseScenarios(const std::string& text, RasState& s)
 std::string FormatSettings(const RasState& s)
 {
     std::string text = RasRecordCodec::Line({{"enabled", s.settings.enabled ? "1" : "0"},
-                             {"step", Num(s.settings.stepMs)},
-                             {"disconnect", Num(s.settings.disconnectDelayMs)}});
+                                             {"step", Num(s.settings.stepMs)},
+                                             {"disconnect", Num(s.settings.disconnectDelayMs)}});
     for (const RasDeviceRecord& d : s.settings.devices)
-        text += RasRecordCodec::Line({{"devicetype", d.type}, {"devicename", d.name}, {"bps", Num(d.bitsPerSecond)}});
+        text += RasRecordCodec::Line(
+            {{"devicetype", d.type}, {"devicename", d.name}, {"bps", Num(d.bitsPerSecond)}});
     return text;
 }
 
@@ -330,9 +337,15 @@ RasScenario RasState::ScenarioFor(const std::string& number) const
     return best ? *best : RasScenario{};
 }
 
-std::string RasStateStore::Folder() { return JoinPath(RootDir(), "ras"); }
+std::string RasStateStore::Folder()
+{
+    return JoinPath(RootDir(), "ras");
+}
 
-std::string RasStateStore::JournalPath() { return FilePath("journal"); }
+std::string RasStateStore::JournalPath()
+{
+    return FilePath("journal");
+}
 
 RasStateStore::RasStateStore(Mode mode) : m_mode(mode)
 {

@@ -94,7 +94,7 @@ uint64_t RasNowMs();
 // change State(), Commit(); the lock is held for the object's lifetime.
 class RasStateStore
 {
-public:
+  public:
     enum class Mode
     {
         Read,
@@ -118,7 +118,7 @@ public:
     static std::string Folder();
     static std::string JournalPath();
 
-private:
+  private:
     void Load();
 
     int m_lockFd = -1;

@@ -94,7 +94,7 @@ uint32_t RasSystemDialer::Dial(const std::string& entry, uint32_t timeoutMs,
         info.size = DVRAS_SIZE_DIAL_DLG;
         const int ok =
             fn ? fn(nullptr, 0, nullptr, entry.c_str(), record.localNumber, &info, nullptr) : 0;
-        rc = !fn ? DVRAS_ERROR_INVALID_PARAMETER
+        rc = !fn  ? DVRAS_ERROR_INVALID_PARAMETER
              : ok ? DVRAS_SUCCESS
                   : (info.error ? info.error : DVRAS_ERROR_USER_DISCONNECTION);
         RasJournal::Append("customdial", entry, record.localNumber, "", rc);
@@ -116,8 +116,8 @@ uint32_t RasSystemDialer::Dial(const std::string& entry, uint32_t timeoutMs,
     if (rc != DVRAS_SUCCESS)
         return rc;
     std::unique_lock<std::mutex> lock(w->mutex);
-    const bool finished = w->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                           [&] { return w->finished; });
+    const bool finished =
+        w->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return w->finished; });
     w->finished = true; // later notices are not reported
     const uint32_t state = w->state, error = w->error;
     lock.unlock();

@@ -12,7 +12,7 @@ namespace platform
 // their saved dial parameters.
 class RasSystemDialer
 {
-public:
+  public:
     using Progress = std::function<void(uint32_t state, uint32_t error)>;
 
     // Waits up to timeoutMs for the line (then hangs up: 718). 0 with *conn

@@ -20,7 +20,10 @@ std::string CustomDialLog(const platform::test::TempRoot& root)
     return text;
 }
 
-int ExitCodeOf(uint32_t error) { return static_cast<int>(error & 0xff); }
+int ExitCodeOf(uint32_t error)
+{
+    return static_cast<int>(error & 0xff);
+}
 
 TEST_F(RasCrossProcessTest, ALineTheToolDialledOutlivesItAndIsHungUpHere)
 {
@@ -96,8 +99,8 @@ TEST_F(RasCrossProcessTest, TheToolDialsAndHangsUpThroughTheEntrysCustomDialLibr
     for (const auto& r : platform::RasJournal::Read())
         if (r.entry == "Dalvano2000")
             ops.push_back(r.operation);
-    EXPECT_EQ((std::vector<std::string>{"setentry", "dial", "customdial", "hangup",
-                                        "customhangup", "dial", "autodial"}),
+    EXPECT_EQ((std::vector<std::string>{"setentry", "dial", "customdial", "hangup", "customhangup",
+                                        "dial", "autodial"}),
               ops);
 }
 

@@ -33,7 +33,7 @@ const char* const kTable[] = {
 
 class RasLibraryTest : public RasFixture
 {
-protected:
+  protected:
     void TearDown() override
     {
         for (const char* v : {"DALVANO_RAS_LIBRARY", "DALVANO_RAS_HIDE", "DALVANO_RAS_DIALOG_HIDE"})
@@ -72,8 +72,9 @@ TEST_F(RasLibraryTest, ATestCanHideOneFunctionOrTheWholeLibrary)
     EXPECT_EQ(nullptr,
               platform::RasFindFunction(RasLibraryKind::Service, module, "dvras_GetConnectStatus"));
     EXPECT_NE(nullptr, platform::RasFindFunction(RasLibraryKind::Service, module, "dvras_Dial"));
-    EXPECT_NE(nullptr, platform::RasFindFunction(RasLibraryKind::Service, module, "dvras_Enum"
-                                                                                  "Entries"));
+    EXPECT_NE(nullptr, platform::RasFindFunction(RasLibraryKind::Service, module,
+                                                 "dvras_Enum"
+                                                 "Entries"));
     // Only the service's own list applies: the fallback still offers it.
     EXPECT_NE(nullptr,
               platform::RasFindFunction(RasLibraryKind::Fallback, module, "dvras_EnumDevices"));

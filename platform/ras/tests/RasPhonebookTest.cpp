@@ -15,7 +15,9 @@ class RasPhonebookTest : public RasFixture
 
 unsigned ModeOf(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
@@ -119,13 +121,20 @@ TEST_F(RasPhonebookTest, NamesAreCheckedForNewEntriesRenamesAndValidation)
 {
     ASSERT_EQ(0u, MakeEntry("Dalvano2000", "0192658"));
     const std::vector<std::pair<std::string, uint32_t>> cases = {
-        {"", 123},          {"   ", 123},
-        {".versteckt", 123}, {"a/b", 123},
-        {"../x", 123},      {"a..b", 123},
-        {"a\tb", 123},      {"a\nb", 123},
-        {"a\x7f", 123},     {std::string(257, 'x'), 123},
-        {"Dalvano2000", 183}, {"Neu (1)", 0},
-        {"M\xfcnchen", 0},  {std::string(256, 'x'), 0},
+        {"", 123},
+        {"   ", 123},
+        {".versteckt", 123},
+        {"a/b", 123},
+        {"../x", 123},
+        {"a..b", 123},
+        {"a\tb", 123},
+        {"a\nb", 123},
+        {"a\x7f", 123},
+        {std::string(257, 'x'), 123},
+        {"Dalvano2000", 183},
+        {"Neu (1)", 0},
+        {"M\xfcnchen", 0},
+        {std::string(256, 'x'), 0},
     };
     for (const auto& [name, expected] : cases)
     {
@@ -237,8 +246,8 @@ int Editor(void* context, const char* entry, void*)
 TEST_F(RasPhonebookTest, TheEntryDialogShowsTheEditorOrHandsOverToTheCustomDialer)
 {
     ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
-    ASSERT_EQ(0u, MakeEntry("Dalvano2000", "0192658", "Standardmodem",
-                            DALVANO_CUSTOMDIAL_TEST_LIBRARY));
+    ASSERT_EQ(
+        0u, MakeEntry("Dalvano2000", "0192658", "Standardmodem", DALVANO_CUSTOMDIAL_TEST_LIBRARY));
     DvRasEntryDlgInfo info{};
     info.size = DVRAS_SIZE_ENTRY_DLG;
     EXPECT_EQ(0, dvras_EntryDlg("Anbieter", &info, nullptr)); // no editor: cancelled

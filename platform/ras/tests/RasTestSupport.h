@@ -18,7 +18,7 @@ namespace rastest
 // hang-up to the line being down.
 class RasFixture : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(0u, platform::RasControl::SetTiming(5, 20)); }
     platform::test::TempRoot m_root;
 };
@@ -38,14 +38,14 @@ void SetScenario(const std::string& number, const std::string& text);
 // Collects the dial notices of one dial.
 class NoticeLog
 {
-public:
+  public:
     static void Callback(void* context, DvRasConn conn, uint32_t state, uint32_t error);
     // Waits until a notice with an error or the state Connected or Disconnected came.
     bool WaitForEnd(int timeoutMs = 5000);
     bool WaitForState(uint32_t state, int timeoutMs = 5000);
     std::vector<std::pair<uint32_t, uint32_t>> Notices();
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::pair<uint32_t, uint32_t>> m_notices;

@@ -21,8 +21,14 @@ constexpr int kUsage = 2;
 constexpr const char* kPasswordVariable = "DALVANO_DIALER_PASSWORD";
 
 // Texts are Windows-1252 inside, UTF-8 on the terminal.
-void Out(const std::string& text) { std::fputs(Cp1252ToUtf8(text + "\n").c_str(), stdout); }
-void Err(const std::string& text) { std::fputs(Cp1252ToUtf8(text + "\n").c_str(), stderr); }
+void Out(const std::string& text)
+{
+    std::fputs(Cp1252ToUtf8(text + "\n").c_str(), stdout);
+}
+void Err(const std::string& text)
+{
+    std::fputs(Cp1252ToUtf8(text + "\n").c_str(), stderr);
+}
 
 const char* ErrorText(uint32_t code)
 {
@@ -45,7 +51,8 @@ const char* ErrorText(uint32_t code)
     case 631:
         return "Die Verbindung wurde vom Benutzer getrennt.";
     case 632:
-        return "Ung\xfcltige Strukturgr\xf6\xdf" "e.";
+        return "Ung\xfcltige Strukturgr\xf6\xdf"
+               "e.";
     case 633:
         return "Das Modem wird bereits verwendet oder ist nicht konfiguriert.";
     case 676:
@@ -57,7 +64,8 @@ const char* ErrorText(uint32_t code)
     case 711:
         return "Der DF\xdc-Dienst ist ausgeschaltet.";
     case 718:
-        return "Zeit\xfc" "berschreitung beim Verbindungsaufbau.";
+        return "Zeit\xfc"
+               "berschreitung beim Verbindungsaufbau.";
     default:
         return "Unbekannter Fehler.";
     }
@@ -68,9 +76,11 @@ const char* StateText(uint32_t state)
     switch (state)
     {
     case DVRAS_STATE_OPEN_PORT:
-        return "Ger\xe4t wird ge\xf6" "ffnet";
+        return "Ger\xe4t wird ge\xf6"
+               "ffnet";
     case DVRAS_STATE_PORT_OPENED:
-        return "Ger\xe4t ge\xf6" "ffnet";
+        return "Ger\xe4t ge\xf6"
+               "ffnet";
     case DVRAS_STATE_CONNECT_DEVICE:
         return "W\xe4hlen";
     case DVRAS_STATE_DEVICE_CONNECTED:
@@ -106,7 +116,8 @@ int Usage()
         "         [--custom-dial PFAD] [--autodial PFAD] [--autodial-function NAME]\n"
         "                               Eintrag anlegen (Kennwort aus DALVANO_DIALER_PASSWORD)\n"
         "  delete NAME                  Eintrag l\xf6schen\n"
-        "  dial NAME [--timeout MS]     w\xe4hlen (\xfc" "ber die Custom-Dial-Bibliothek, wenn der "
+        "  dial NAME [--timeout MS]     w\xe4hlen (\xfc"
+        "ber die Custom-Dial-Bibliothek, wenn der "
         "Eintrag eine nennt)\n"
         "  autodial NAME                die AutoDial-Funktion des Eintrags aufrufen\n"
         "  hangup VERBINDUNG|NAME       auflegen\n"
@@ -115,8 +126,11 @@ int Usage()
         "[user=NAME]\n"
         "                               Verhalten der Leitung f\xfcr eine Nummer (erwartetes\n"
         "                               Kennwort aus DALVANO_DIALER_PASSWORD)\n"
-        "  scenario NUMMER clear        Verhalten zur\xfc" "cksetzen\n"
+        "  scenario NUMMER clear        Verhalten zur\xfc"
+        "cksetzen\n"
         "  scenarios                    alle Verhalten\n"
+        "  timing SCHRITT_MS TRENNEN_MS Zeit zwischen zwei W\xe4hlzust\xe4nden und vom Auflegen\n"
+        "                               bis zur getrennten Leitung\n"
         "  service on|off               DF\xdc-Dienst ein- oder ausschalten");
     return kUsage;
 }
@@ -356,6 +370,15 @@ int Run(const std::string& command, const std::vector<std::string>& args)
         for (const auto& [number, scenario] : RasControl::Scenarios())
             Out(number + "\t" + scenario.ToText());
         return 0;
+    }
+    if (command == "timing" && args.size() == 2)
+    {
+        bool stepOk = false, delayOk = false;
+        const int step = ParseInt(args[0], &stepOk), delay = ParseInt(args[1], &delayOk);
+        if (!stepOk || !delayOk || step < 0 || delay < 0)
+            return Usage();
+        return Fail(
+            RasControl::SetTiming(static_cast<uint32_t>(step), static_cast<uint32_t>(delay)));
     }
     if (command == "service" && args.size() == 1 && (args[0] == "on" || args[0] == "off"))
     {

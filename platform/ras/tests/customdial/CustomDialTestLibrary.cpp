@@ -74,10 +74,8 @@ uint32_t DialEntry(const char* entry)
 }
 } // namespace
 
-extern "C"
-{
-DVRAS_EXPORT int RasCustomDialDlg(void*, uint32_t, const char*, const char* entry,
-                                  const char* phoneNumber, DvRasDialDlgInfo* info, void*)
+extern "C" DVRAS_EXPORT int RasCustomDialDlg(void*, uint32_t, const char*, const char* entry,
+                                             const char* phoneNumber, DvRasDialDlgInfo* info, void*)
 {
     Record("RasCustomDialDlg", entry, phoneNumber);
     const uint32_t rc = DialEntry(entry);
@@ -86,23 +84,23 @@ DVRAS_EXPORT int RasCustomDialDlg(void*, uint32_t, const char*, const char* entr
     return rc == 0;
 }
 
-DVRAS_EXPORT uint32_t RasCustomHangUp(DvRasConn conn)
+extern "C" DVRAS_EXPORT uint32_t RasCustomHangUp(DvRasConn conn)
 {
     Record("RasCustomHangUp", nullptr, std::to_string(conn).c_str());
     return dvras_HangUp(conn);
 }
 
-DVRAS_EXPORT int RasCustomEntryDlg(const char*, const char* entry, DvRasEntryDlgInfo*, uint32_t)
+extern "C" DVRAS_EXPORT int RasCustomEntryDlg(const char*, const char* entry, DvRasEntryDlgInfo*,
+                                              uint32_t)
 {
     Record("RasCustomEntryDlg", entry, nullptr);
     return 1;
 }
 
-DVRAS_EXPORT int AutoDialFunc(const char*, const char* entry, DvRasAutoDialParams*,
-                              uint32_t* result)
+extern "C" DVRAS_EXPORT int AutoDialFunc(const char*, const char* entry, DvRasAutoDialParams*,
+                                         uint32_t* result)
 {
     Record("AutoDialFunc", entry, nullptr);
     *result = DialEntry(entry);
     return 1;
 }
-} // extern "C"
