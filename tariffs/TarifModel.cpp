@@ -34,8 +34,7 @@ void CTarifModel::Load(CSettings* settings, CTarifSessionLink* session)
     m_pSession = session;
     m_protocols.SetSettings(settings);
     m_protocols.Load(this, std::string());
-    const std::string folder = settings ? settings->GetPATH() : std::string();
-    if (folder.empty() || !m_holidays.LoadFile(platform::JoinPath(folder, "Feiertags.dat")))
+    if (!settings || !m_holidays.Load(*settings))
         platform::ShowUserMessage(kHolidaysMissingText, kProgramTitle, platform::MessageIcon::Error);
     m_database.Load(this, session);
 }

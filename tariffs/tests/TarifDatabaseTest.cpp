@@ -1,4 +1,6 @@
+#include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
+#include "tariffs/TarifRanking.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
 #include "TarifTestSupport.h"
@@ -127,4 +129,46 @@ TEST_F(DatabaseTest, ReloadRepointsTheSessionById)
     EXPECT_EQ(m_session.provider, nullptr);
     EXPECT_EQ(m_model.GetDatabase().GetProviders().size(), 1u); // the default provider
     EXPECT_EQ(m_messages.texts.size(), 1u);
+}
+
+TEST_F(DatabaseTest, MissingHolidaysAreReportedAndLoadingGoesOn)
+{
+    platform::RemoveFile(m_folder + "/Feiertags.dat");
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
+    m_model.Load(&m_settings, &m_session);
+    ASSERT_EQ(m_messages.texts.size(), 1u);
+    EXPECT_EQ(m_messages.texts[0], "Korvex Dalvano 3.0: Die Feiertagsliste konnte nicht gelesen werden.\n"
+                                   "Bitte starten Sie die Reparaturroutine der Installation.");
+    EXPECT_EQ(m_model.GetProviderList().size(), 2u);
+}
+
+TEST_F(DatabaseTest, ShippedDataLoadsAndRanks)
+{
+    std::string xml = tarif_test::ReadFile(DALVANO_SOURCE_DIR "/data/tarif.xml");
+    tarif_test::WriteScrambled(m_folder + "/tarif.dat", xml);
+    platform::AtomicReplace(m_folder + "/Feiertags.dat",
+                            tarif_test::ReadFile(DALVANO_SOURCE_DIR "/data/Feiertags.dat"));
+    m_model.Load(&m_settings, &m_session);
+    EXPECT_TRUE(m_messages.texts.empty());
+    EXPECT_EQ(m_model.GetDatabase().GetProviders().size(), 26u);
+    EXPECT_EQ(m_model.GetProviderList().size(), 25u);
+    EXPECT_EQ(m_model.FindProvider("id-10026")->GetPassword(), "pass&wort");
+
+    const CHolidayList& holidays = m_model.GetHolidays();
+    EXPECT_EQ(holidays.GetCount(), 45u);
+    // Easter 2026 is 5 April, Easter 2030 is 21 April
+    for (double day : {platform::MakeDate(2026, 4, 3), platform::MakeDate(2026, 4, 6),
+                       platform::MakeDate(2026, 5, 14), platform::MakeDate(2026, 5, 25),
+                       platform::MakeDate(2030, 4, 22), platform::MakeDate(2030, 5, 30),
+                       platform::MakeDate(2030, 6, 10), platform::MakeDate(2028, 10, 3)})
+        EXPECT_TRUE(holidays.IsHoliday(day)) << day;
+
+    // at night the night provider is cheapest among those without registration
+    m_clock.Set(platform::MakeDate(2026, 12, 16, 23));
+    int flags = 0;
+    CTarifRanking* ranking = m_model.RankProviders(flags, nullptr);
+    ASSERT_GT(ranking->GetUsableList().size(), 3u);
+    EXPECT_EQ(ranking->GetUsableList()[0]->GetId(), "id-10004");
+    m_clock.Set(platform::MakeDate(2026, 12, 16, 12, 30));
+    EXPECT_EQ(m_model.RankProviders(flags, nullptr)->GetUsableList()[0]->GetId(), "id-10017");
 }
