@@ -46,9 +46,8 @@ TEST_F(RasCrossProcessTest, ALineDialledHereIsListedAndHungUpByTheTool)
 {
     ASSERT_EQ(0u, MakeEntry("Eigen", "0192658"));
     NoticeLog log;
-    DvRasConn conn = 0;
-    const DvRasDialParams p = DialParams("Eigen");
-    ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &log, &conn));
+    const DvRasConn conn = log.Dial("Eigen");
+    ASSERT_NE(0u, conn);
     ASSERT_TRUE(log.WaitForEnd());
 
     std::string out;
@@ -65,9 +64,8 @@ TEST_F(RasCrossProcessTest, AHangUpByTheToolEndsADialInProgressHere)
     ASSERT_EQ(0u, MakeEntry("Eigen", "0192658"));
     SetScenario("0192658", "hang 5");
     NoticeLog log;
-    DvRasConn conn = 0;
-    const DvRasDialParams p = DialParams("Eigen");
-    ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &log, &conn));
+    const DvRasConn conn = log.Dial("Eigen");
+    ASSERT_NE(0u, conn);
     ASSERT_TRUE(log.WaitForState(DVRAS_STATE_AUTHENTICATE));
     std::string out;
     ASSERT_EQ(0, RunTool({"hangup", "Eigen"}, &out)) << out;

@@ -43,10 +43,8 @@ TEST_F(RasDialTest, EachScenarioReportsItsStatesAndEndsAsStatusShows)
             text += hash;
         SetScenario("0192658", text);
         NoticeLog log;
-        DvRasConn conn = 0;
-        const DvRasDialParams p = DialParams("Anbieter", c.user, c.password);
-        ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &log, &conn)) << text;
-        ASSERT_NE(0u, conn);
+        const DvRasConn conn = log.Dial("Anbieter", c.user, c.password);
+        ASSERT_NE(0u, conn) << text;
         ASSERT_TRUE(log.WaitForEnd()) << text;
         EXPECT_EQ(c.expected, log.Notices()) << text;
         const Status st = StatusOf(conn);
@@ -65,9 +63,8 @@ TEST_F(RasDialTest, ADroppingLineGoesDownWith629AndLeavesTheList)
     ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
     SetScenario("0192658", "drop 40");
     NoticeLog log;
-    DvRasConn conn = 0;
-    const DvRasDialParams p = DialParams("Anbieter");
-    ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &log, &conn));
+    const DvRasConn conn = log.Dial("Anbieter");
+    ASSERT_NE(0u, conn);
     ASSERT_TRUE(log.WaitForEnd());
     EXPECT_EQ(DVRAS_STATE_CONNECTED, log.Notices().back().first);
     ASSERT_TRUE(WaitUntil([&] { return StatusOf(conn).state == DVRAS_STATE_DISCONNECTED; }));
@@ -85,9 +82,8 @@ TEST_F(RasDialTest, HangUpDuringAuthenticationStopsTheNoticesAndTheLineGoesDown)
     ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
     SetScenario("0192658", "hang 5");
     NoticeLog log;
-    DvRasConn conn = 0;
-    const DvRasDialParams p = DialParams("Anbieter");
-    ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &log, &conn));
+    const DvRasConn conn = log.Dial("Anbieter");
+    ASSERT_NE(0u, conn);
     ASSERT_TRUE(log.WaitForState(DVRAS_STATE_AUTHENTICATE));
     EXPECT_EQ(1u, Connections().size());
 
@@ -147,20 +143,16 @@ TEST_F(RasDialTest, ADeviceCarriesOneLineAtATime)
     ASSERT_EQ(0u, MakeEntry("Zweiter", "0192222"));
     ASSERT_EQ(0u, MakeEntry("Dritter", "0193333", "ISDN-Adapter Kanal 1"));
     NoticeLog first, second, third;
-    DvRasConn a = 0, b = 0, c = 0;
-    DvRasDialParams p = DialParams("Erster");
-    ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &first, &a));
+    const DvRasConn a = first.Dial("Erster");
     ASSERT_TRUE(first.WaitForEnd());
-    p = DialParams("Zweiter");
-    ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &second, &b));
+    const DvRasConn b = second.Dial("Zweiter");
     ASSERT_TRUE(second.WaitForEnd());
     EXPECT_EQ((Notices{{0, 633}}), second.Notices());
-    p = DialParams("Dritter");
-    ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &third, &c));
+    const DvRasConn c = third.Dial("Dritter");
     ASSERT_TRUE(third.WaitForEnd());
     EXPECT_EQ(DVRAS_STATE_CONNECTED, third.Notices().back().first);
     EXPECT_EQ(2u, Connections().size());
-    EXPECT_TRUE(a != b && b != c && a != c);
+    EXPECT_TRUE(a != 0 && b != 0 && c != 0 && a != b && b != c && a != c);
     for (DvRasConn conn : {a, b, c})
         EXPECT_EQ(0u, dvras_HangUp(conn));
 }
@@ -200,9 +192,8 @@ TEST_F(RasDialTest, StatisticsCountBytesAndTimeOfTheConnectedLine)
     ASSERT_EQ(0u, platform::RasControl::SetTiming(5, 300));
     ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
     NoticeLog log;
-    DvRasConn conn = 0;
-    const DvRasDialParams p = DialParams("Anbieter");
-    ASSERT_EQ(0u, dvras_Dial(&p, NoticeLog::Callback, &log, &conn));
+    const DvRasConn conn = log.Dial("Anbieter");
+    ASSERT_NE(0u, conn);
     ASSERT_TRUE(log.WaitForEnd());
     DvRasStatistics s{};
     auto read = [&]

@@ -73,6 +73,15 @@ void NoticeLog::Callback(void* context, DvRasConn, uint32_t state, uint32_t erro
     log->m_changed.notify_all();
 }
 
+DvRasConn NoticeLog::Dial(const std::string& entry, const std::string& user,
+                          const std::string& password)
+{
+    const DvRasDialParams p = DialParams(entry, user, password);
+    DvRasConn conn = 0;
+    EXPECT_EQ(0u, dvras_Dial(&p, Callback, this, &conn)) << entry;
+    return conn;
+}
+
 bool NoticeLog::WaitForEnd(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);

@@ -40,6 +40,9 @@ class NoticeLog
 {
   public:
     static void Callback(void* context, DvRasConn conn, uint32_t state, uint32_t error);
+    // Dials the entry with its notices going here; 0 (and a test failure) when refused.
+    DvRasConn Dial(const std::string& entry, const std::string& user = "",
+                   const std::string& password = "");
     // Waits until a notice with an error or the state Connected or Disconnected came.
     bool WaitForEnd(int timeoutMs = 5000);
     bool WaitForState(uint32_t state, int timeoutMs = 5000);
