@@ -1,0 +1,87 @@
+#include "rasdial/AutoDialStarter.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
+#include "platform/sys/NamedMutex.h"
+#include "platform/sys/Process.h"
+#include "tariffs/Registry.h"
+
+#include <string>
+
+namespace
+{
+// The first number of the start argument, the same for the whole library.
+int g_nStartFlag = 0;
+
+constexpr uint64_t kAppearSeconds = 20;
+constexpr uint64_t kConnectSeconds = 90;
+// Between two looks for the mutex; the main program needs far longer to start.
+constexpr uint32_t kAppearPollMs = 50;
+
+uint64_t WholeSeconds() { return platform::TickMs() / 1000; }
+
+std::string InstallFolder()
+{
+    CRegistry registry;
+    return registry.ReadMachineString("PATH") ? registry.GetValue() : std::string();
+}
+} // namespace
+
+int CAutoDialStarter::StartAndWait(const char*, const char*, DvRasAutoDialParams*,
+                                   uint32_t* result)
+{
+    std::string folder = InstallFolder();
+    if (!folder.empty())
+    {
+        if (folder.back() != '\\')
+            folder += '\\';
+        const std::string program = platform::NativePath(folder + kMainProgramName);
+        const std::string argument = platform::FormatC("AfterDll%d;%d", g_nStartFlag, m_nSecond);
+        platform::Process::Start({program, argument});
+    }
+    uint32_t outcome = 0;
+    if (result)
+        *result = 0;
+
+    platform::NamedMutex mutex;
+    bool appeared = false;
+    const uint64_t appearStart = WholeSeconds();
+    for (;;)
+    {
+        if (mutex.Open(kConnectionMutexName))
+        {
+            appeared = true;
+            break;
+        }
+        if (WholeSeconds() - appearStart > kAppearSeconds)
+            break;
+        platform::SleepMs(kAppearPollMs);
+    }
+
+    bool connected = false;
+    if (appeared)
+    {
+        const uint64_t connectStart = WholeSeconds();
+        for (;;)
+        {
+            const bool last = WholeSeconds() - connectStart > kConnectSeconds;
+            const platform::WaitResult wait = mutex.Wait(1);
+            if (wait == platform::WaitResult::Timeout)
+            {
+                // Held by the main program: its connection stands.
+                connected = true;
+                break;
+            }
+            if (wait == platform::WaitResult::Acquired || wait == platform::WaitResult::Abandoned)
+                mutex.Release();
+            if (wait == platform::WaitResult::Abandoned || last)
+                break;
+        }
+        mutex.Close();
+    }
+    outcome = connected ? 0 : kAutoDialCancelled;
+    if (result)
+        *result = outcome;
+    return 1;
+}

@@ -1,0 +1,680 @@
+#include "rasdial/UT_RAS.h"
+#include "rasdial/RasSlot.h"
+
+#include "platform/base/Clock.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/ras/client/RasLibrary.h"
+#include "platform/sys/WindowsVersion.h"
+
+#include <csignal>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+
+using platform::RasLibraryKind;
+
+namespace
+{
+constexpr uint32_t kStateConnected = DVRAS_STATE_CONNECTED;
+constexpr uint32_t kStateDisconnected = DVRAS_STATE_DISCONNECTED;
+constexpr uint32_t kErrorInvalidHandle = DVRAS_ERROR_INVALID_HANDLE;
+constexpr uint32_t kErrorServiceUnavailable = DVRAS_ERROR_SERVICE_UNAVAILABLE;
+
+constexpr uint32_t kDialIdleSleepMs = 50;
+// How often the dial wait looks at the line itself, in idle rounds: a line
+// that went down without a last notice still ends the wait.
+constexpr int kDialStatusEveryRounds = 20;
+constexpr uint32_t kHangUpPollMs = 500;
+// A line that is not down after this many polls is reported, not waited for.
+constexpr int kHangUpMaxPolls = 20;
+constexpr uint32_t kHangUpWithoutStatusMs = 4000;
+
+// Which instance the process-wide dial callback serves, and which dial.
+struct DialBinding
+{
+    std::mutex mutex;
+    std::map<uint32_t, CUT_RAS*> live;
+    uint32_t nextSerial = 0;
+    uint32_t boundSerial = 0;
+    uint32_t dialToken = 0; // the running dial; late notices of older dials carry another
+};
+
+DialBinding& Binding()
+{
+    // Never destroyed: a notice thread may still look here while the process ends.
+    static DialBinding* binding = new DialBinding;
+    return *binding;
+}
+
+const char* StateText(uint32_t state)
+{
+    switch (state)
+    {
+    case 0:
+        return "Opening Dialup Device";
+    case 1:
+        return "Dialup Device Opened";
+    case 2:
+        return "Dialing";
+    case 3:
+        return "Dial Complete";
+    case 5:
+        return "Authorizing";
+    case 14:
+        return "Authorized";
+    case kStateConnected:
+        return "Connection Complete";
+    default:
+        return ".....";
+    }
+}
+
+// The service library stays mapped for the rest of the process once used:
+// its notice threads may still run when our handle is closed.
+void Pin(RasLibraryKind kind)
+{
+    if (void* pinned = ::dlopen(platform::RasLibraryPath(kind).c_str(),
+                                RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose(pinned);
+}
+
+template <typename Fn> void Resolve(RasLibraryKind kind, void* module, Fn& slot, const char* name)
+{
+    if (!slot)
+        slot = reinterpret_cast<Fn>(platform::RasFindFunction(kind, module, name));
+}
+
+// The probe of InitRAS runs inside a handler that turns a fault into 92.
+sigjmp_buf* g_probeJump = nullptr;
+std::mutex g_probeMutex;
+
+void ProbeFault(int)
+{
+    if (g_probeJump)
+        siglongjmp(*g_probeJump, 1);
+}
+
+bool ProbeStatus(DvRasGetConnectStatusFn fn, DvRasConn conn, uint32_t& result)
+{
+    std::lock_guard<std::mutex> lock(g_probeMutex);
+    struct sigaction fault{}, oldSegv{}, oldBus{};
+    fault.sa_handler = ProbeFault;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGSEGV, &fault, &oldSegv);
+    sigaction(SIGBUS, &fault, &oldBus);
+    sigjmp_buf jump;
+    bool ok = false;
+    if (sigsetjmp(jump, 1) == 0)
+    {
+        g_probeJump = &jump;
+        DvRasConnStatus status;
+        std::memset(&status, 0, sizeof status);
+        status.size = DVRAS_SIZE_CONN_STATUS;
+        result = fn(conn, &status);
+        ok = true;
+    }
+    g_probeJump = nullptr;
+    sigaction(SIGSEGV, &oldSegv, nullptr);
+    sigaction(SIGBUS, &oldBus, nullptr);
+    return ok;
+}
+
+template <size_t N> void CopyText(char (&field)[N], const char* text)
+{
+    std::snprintf(field, N, "%s", text ? text : "");
+}
+} // namespace
+
+CUT_RAS::CUT_RAS()
+{
+    DialBinding& b = Binding();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    do
+        m_nSerial = ++b.nextSerial;
+    while (m_nSerial == 0 || m_nSerial == 0xFFFFFFFFu || b.live.count(m_nSerial));
+    b.live[m_nSerial] = this;
+}
+
+CUT_RAS::~CUT_RAS()
+{
+    m_bCancel = 1;
+    if (m_bHangUpOnDestroy)
+        HangUp();
+    {
+        DialBinding& b = Binding();
+        std::lock_guard<std::mutex> lock(b.mutex);
+        b.live.erase(m_nSerial);
+        if (b.boundSerial == m_nSerial)
+        {
+            b.boundSerial = 0;
+            ++b.dialToken;
+        }
+    }
+    FreeLists();
+    platform::RasCloseLibrary(m_hRasApi32);
+    platform::RasCloseLibrary(m_hRnaph);
+}
+
+void CUT_RAS::FreeLists()
+{
+    delete[] m_pDevices;
+    delete[] m_pConnections;
+    delete[] m_pEntries;
+    m_pDevices = nullptr;
+    m_pConnections = nullptr;
+    m_pEntries = nullptr;
+    m_nDevices = m_nConnections = m_nEntries = 0;
+}
+
+int CUT_RAS::OnError(int code) { return code; }
+
+int CUT_RAS::InitRAS()
+{
+    if (!m_hRasApi32)
+    {
+        m_hRasApi32 = platform::RasOpenLibrary(RasLibraryKind::Service);
+        if (!m_hRasApi32)
+            return RASR_RAS_NOT_AVAILABLE;
+        Pin(RasLibraryKind::Service);
+    }
+    const RasLibraryKind svc = RasLibraryKind::Service;
+    Resolve(svc, m_hRasApi32, m_pRasDial, "dvras_Dial");
+    Resolve(svc, m_hRasApi32, m_pRasHangUp, "dvras_HangUp");
+    Resolve(svc, m_hRasApi32, m_pRasGetConnectStatus, "dvras_GetConnectStatus");
+    Resolve(svc, m_hRasApi32, m_pRasGetConnectionStatistics, "dvras_GetConnectionStatistics");
+    Resolve(svc, m_hRasApi32, m_pRasEnumConnections, "dvras_EnumConnections");
+    Resolve(svc, m_hRasApi32, m_pRasEnumEntries, "dvras_EnumEntries");
+    Resolve(svc, m_hRasApi32, m_pRasEnumDevices, "dvras_EnumDevices");
+    Resolve(svc, m_hRasApi32, m_pRasCreatePhonebookEntry, "dvras_CreatePhonebookEntry");
+    Resolve(svc, m_hRasApi32, m_pRasEditPhonebookEntry, "dvras_EditPhonebookEntry");
+    Resolve(svc, m_hRasApi32, m_pRasSetEntryDialParams, "dvras_SetEntryDialParams");
+    Resolve(svc, m_hRasApi32, m_pRasGetEntryDialParams, "dvras_GetEntryDialParams");
+    Resolve(svc, m_hRasApi32, m_pRasGetCountryInfo, "dvras_GetCountryInfo");
+    Resolve(svc, m_hRasApi32, m_pRasGetEntryProperties, "dvras_GetEntryProperties");
+    Resolve(svc, m_hRasApi32, m_pRasSetEntryProperties, "dvras_SetEntryProperties");
+    Resolve(svc, m_hRasApi32, m_pRasRenameEntry, "dvras_RenameEntry");
+    Resolve(svc, m_hRasApi32, m_pRasDeleteEntry, "dvras_DeleteEntry");
+    Resolve(svc, m_hRasApi32, m_pRasValidateEntryName, "dvras_ValidateEntryName");
+
+    if (!m_pRasEnumDevices)
+    {
+        // An older service keeps the device and entry functions in a second library.
+        if (!m_hRnaph)
+        {
+            m_hRnaph = platform::RasOpenLibrary(RasLibraryKind::Fallback);
+            if (!m_hRnaph)
+                return RASR_RAS_NOT_AVAILABLE;
+            Pin(RasLibraryKind::Fallback);
+        }
+        const RasLibraryKind fb = RasLibraryKind::Fallback;
+        Resolve(fb, m_hRnaph, m_pRasEnumDevices, "dvras_EnumDevices");
+        Resolve(fb, m_hRnaph, m_pRasCreatePhonebookEntry, "dvras_CreatePhonebookEntryFunc");
+        Resolve(fb, m_hRnaph, m_pRasEditPhonebookEntry, "dvras_EditPhonebookEntry");
+        Resolve(fb, m_hRnaph, m_pRasSetEntryDialParams, "dvras_SetEntryDialParams");
+        Resolve(fb, m_hRnaph, m_pRasGetEntryDialParams, "dvras_GetEntryDialParams");
+        Resolve(fb, m_hRnaph, m_pRasGetCountryInfo, "dvras_GetCountryInfo");
+        Resolve(fb, m_hRnaph, m_pRasGetEntryProperties, "dvras_GetEntryProperties");
+        Resolve(fb, m_hRnaph, m_pRasSetEntryProperties, "dvras_SetEntryProperties");
+        Resolve(fb, m_hRnaph, m_pRasRenameEntry, "dvras_RenameEntry");
+        Resolve(fb, m_hRnaph, m_pRasDeleteEntry, "dvras_DeleteEntry");
+        Resolve(fb, m_hRnaph, m_pRasValidateEntryName, "dvras_ValidateEntryName");
+        if (!m_pRasEnumDevices)
+            return RASR_RAS_NOT_AVAILABLE;
+    }
+
+    const void* required[] = {
+        reinterpret_cast<void*>(m_pRasDial),
+        reinterpret_cast<void*>(m_pRasHangUp),
+        reinterpret_cast<void*>(m_pRasGetConnectStatus),
+        reinterpret_cast<void*>(m_pRasEnumConnections),
+        reinterpret_cast<void*>(m_pRasEnumEntries),
+        reinterpret_cast<void*>(m_pRasEnumDevices),
+        reinterpret_cast<void*>(m_pRasCreatePhonebookEntry),
+        reinterpret_cast<void*>(m_pRasEditPhonebookEntry),
+        reinterpret_cast<void*>(m_pRasSetEntryDialParams),
+        reinterpret_cast<void*>(m_pRasGetEntryDialParams),
+        reinterpret_cast<void*>(m_pRasGetCountryInfo),
+        reinterpret_cast<void*>(m_pRasGetEntryProperties),
+        reinterpret_cast<void*>(m_pRasSetEntryProperties),
+        reinterpret_cast<void*>(m_pRasRenameEntry),
+        reinterpret_cast<void*>(m_pRasDeleteEntry),
+        reinterpret_cast<void*>(m_pRasValidateEntryName),
+    };
+    for (const void* fn : required)
+        if (!fn)
+            return RASR_RAS_NOT_AVAILABLE;
+
+    uint32_t result = 0;
+    const bool ran = ProbeStatus(m_pRasGetConnectStatus, m_hRasConn, result);
+    m_dwLastRasError = result;
+    if (!ran || result == kErrorServiceUnavailable)
+    {
+        m_bInitialized = 0;
+        return RASR_RAS_NOT_AVAILABLE;
+    }
+    m_bInitialized = 1;
+    return RASR_SUCCESS;
+}
+
+int CUT_RAS::InitCheck(void* const* slot)
+{
+    if (!m_bInitialized)
+        InitRAS();
+    return m_bInitialized && slot && *slot ? 1 : 0;
+}
+
+void CUT_RAS::RasDialStatus(uint32_t message, uint32_t state, uint32_t error)
+{
+    DialBinding& b = Binding();
+    uint32_t token;
+    {
+        std::lock_guard<std::mutex> lock(b.mutex);
+        if (message == 0xFFFFFFFFu && state == 0xFFFFFFFFu)
+        {
+            b.boundSerial = b.live.count(error) ? error : 0;
+            return;
+        }
+        token = b.dialToken;
+    }
+    Deliver(token, state, error);
+}
+
+void CUT_RAS::DialNotify(void* context, DvRasConn, uint32_t state, uint32_t error)
+{
+    Deliver(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context)), state, error);
+}
+
+void CUT_RAS::Deliver(uint32_t token, uint32_t state, uint32_t error)
+{
+    DialBinding& b = Binding();
+    CUT_RAS* self = nullptr;
+    platform::Window* wnd = nullptr;
+    int msg = 0;
+    uint32_t word = 0;
+    {
+        std::lock_guard<std::mutex> lock(b.mutex);
+        auto it = b.live.find(b.boundSerial);
+        if (token != b.dialToken || it == b.live.end())
+            return;
+        self = it->second;
+        word = ((error & 0xFFFF) << 16) | (state & 0xFFFF);
+        self->m_dwDialState = word;
+        wnd = self->m_hStatusWnd;
+        msg = self->m_nStatusMsg;
+    }
+    // Sent without the lock: the receiver may cancel the dial or end the object.
+    platform::MessageLoop* loop = platform::GetLoop();
+    if (wnd && loop)
+        loop->Send(wnd, static_cast<uint32_t>(msg), word,
+                   static_cast<int64_t>(reinterpret_cast<intptr_t>(StateText(state))));
+    std::lock_guard<std::mutex> lock(b.mutex);
+    auto it = b.live.find(b.boundSerial);
+    if (token != b.dialToken || it == b.live.end() || it->second != self)
+        return;
+    if (state == kStateConnected)
+    {
+        self->m_bConnected = 1;
+        self->m_bDialDone = 1;
+    }
+    else if (error != 0 || state == kStateDisconnected)
+    {
+        // A line that went down without an error ends the dial as well.
+        self->m_bConnected = 0;
+        self->m_dwDialError = error;
+        self->m_bDialDone = 1;
+    }
+}
+
+int CUT_RAS::Dial(platform::Window*, const char* entry, char* dialPrefix, char* user,
+                  char* password, char*, int)
+{
+    if (!InitCheck(RAS_SLOT(m_pRasDial)))
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+
+    uint32_t token;
+    {
+        DialBinding& b = Binding();
+        std::lock_guard<std::mutex> lock(b.mutex);
+        token = ++b.dialToken;
+    }
+    RasDialStatus(0xFFFFFFFFu, 0xFFFFFFFFu, m_nSerial);
+
+    HangUp();
+
+    DvRasDialParams params;
+    std::memset(&params, 0, sizeof params);
+    params.size = DVRAS_SIZE_DIAL_PARAMS;
+    m_bDialDone = 0;
+    m_bConnected = 0;
+    m_bCancel = 0;
+    m_dwDialError = 0;
+
+    const char* prefix = dialPrefix ? dialPrefix : "";
+    if (entry)
+    {
+        GetDialEntryParams(entry, &params, nullptr);
+        char local[128] = "";
+        char area[10] = "";
+        if (GetEntryPhoneNumber(entry, local, sizeof local, area, sizeof area) != 0)
+            local[0] = area[0] = '\0';
+        std::string number = prefix;
+        if (area[0] && area[0] != '0')
+            number += "0";
+        number += area;
+        number += local;
+        CopyText(params.phoneNumber, number.substr(0, 127).c_str());
+    }
+
+    const size_t prefixLength = std::strlen(prefix);
+    std::string guarded = std::strlen(params.phoneNumber) > prefixLength
+                              ? std::string(params.phoneNumber + prefixLength)
+                              : std::string();
+    if (!ContolNumber(guarded.data()))
+        return RASR_NUMBER_REFUSED;
+
+    if (user)
+        CopyText(params.userName, std::string(user).substr(0, 255).c_str());
+    if (password)
+        CopyText(params.password, std::string(password).substr(0, 255).c_str());
+    params.domain[0] = '\0';
+
+    DvRasConn conn = 0;
+    m_dwLastRasError = m_pRasDial(&params, DialNotify,
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(token)), &conn);
+    std::memset(params.password, 0, sizeof params.password);
+    m_hRasConn = conn;
+    if (m_dwLastRasError != 0)
+        m_dwDialError = m_dwLastRasError;
+    else
+    {
+        platform::MessageLoop* loop = platform::GetLoop();
+        if (loop && !loop->IsLoopThread())
+            loop = nullptr;
+        int idleRounds = 0;
+        while (!m_bDialDone && !m_bCancel)
+        {
+            if (loop && loop->NextIsCloseOrQuit())
+                break;
+            if (loop && loop->DispatchOne())
+                continue;
+            platform::SleepMs(kDialIdleSleepMs);
+            if (++idleRounds % kDialStatusEveryRounds == 0 && m_hRasConn)
+            {
+                DvRasConnStatus status;
+                std::memset(&status, 0, sizeof status);
+                status.size = DVRAS_SIZE_CONN_STATUS;
+                const uint32_t rc = m_pRasGetConnectStatus(m_hRasConn, &status);
+                if (rc != 0 || status.state == kStateDisconnected)
+                {
+                    if (m_dwDialError == 0)
+                        m_dwDialError = rc != 0 ? rc : status.error;
+                    break;
+                }
+            }
+        }
+    }
+    // Notices still under way belong to a finished dial from now on.
+    {
+        DialBinding& b = Binding();
+        std::lock_guard<std::mutex> lock(b.mutex);
+        if (b.dialToken == token)
+            ++b.dialToken;
+    }
+
+    if (m_bConnected && !m_bCancel)
+        return RASR_SUCCESS;
+    HangUp();
+    return OnError(m_dwLastRasError != 0 ? RASR_DIAL_ERROR : RASR_NOT_CONNECTED);
+}
+
+int CUT_RAS::SetDialStatusCallback(platform::Window* wnd, int message)
+{
+    m_hStatusWnd = wnd;
+    m_nStatusMsg = message;
+    return 0;
+}
+
+void CUT_RAS::CancelDial() { m_bCancel = 1; }
+
+uint32_t CUT_RAS::GetDialState() { return m_dwDialState; }
+
+int CUT_RAS::IsConnected()
+{
+    if (!InitCheck(RAS_SLOT(m_pRasGetConnectStatus)))
+        return 0;
+    DvRasConnStatus status;
+    std::memset(&status, 0, sizeof status);
+    status.size = DVRAS_SIZE_CONN_STATUS;
+    m_dwLastRasError = m_pRasGetConnectStatus(m_hRasConn, &status);
+    return m_dwLastRasError == 0 && status.state == kStateConnected ? 1 : 0;
+}
+
+int CUT_RAS::HangUp()
+{
+    const int rc = HangUp(m_hRasConn);
+    if (rc == 0)
+        m_hRasConn = 0;
+    return rc;
+}
+
+int CUT_RAS::HangUp(DvRasConn hRasConn)
+{
+    if (!InitCheck(RAS_SLOT(m_pRasHangUp)))
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    if (hRasConn == 0)
+        return RASR_NO_HANDLE;
+    m_dwLastRasError = m_pRasHangUp(hRasConn);
+    if (m_pRasGetConnectStatus)
+    {
+        bool down = false;
+        for (int poll = 0; poll <= kHangUpMaxPolls; ++poll)
+        {
+            DvRasConnStatus status;
+            std::memset(&status, 0, sizeof status);
+            status.size = DVRAS_SIZE_CONN_STATUS;
+            const uint32_t rc = m_pRasGetConnectStatus(hRasConn, &status);
+            if (rc == kErrorInvalidHandle || (rc == 0 && status.state == kStateDisconnected))
+            {
+                down = true;
+                break;
+            }
+            if (poll < kHangUpMaxPolls)
+                platform::SleepMs(kHangUpPollMs);
+            else if (m_dwLastRasError == 0)
+                m_dwLastRasError = rc;
+        }
+        if (!down)
+        {
+            // The line is still up: the caller keeps the handle and may try again.
+            OnError(static_cast<int>(m_dwLastRasError));
+            return OnError(RASR_FAILED);
+        }
+        platform::SleepMs(kHangUpPollMs);
+    }
+    else
+        platform::SleepMs(kHangUpWithoutStatusMs);
+    OnError(static_cast<int>(m_dwLastRasError));
+    return RASR_SUCCESS;
+}
+
+DvRasConn CUT_RAS::GetRasConnHandle() { return m_hRasConn; }
+
+void CUT_RAS::SetRasConn(DvRasConn& hRasConn) { m_hRasConn = hRasConn; }
+
+int CUT_RAS::EnumDevices()
+{
+    if (!InitCheck(RAS_SLOT(m_pRasEnumDevices)))
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    delete[] m_pDevices;
+    m_pDevices = nullptr;
+    m_nDevices = 0;
+    uint32_t bytes = 0, count = 0;
+    m_dwLastRasError = m_pRasEnumDevices(nullptr, &bytes, &count);
+    const uint32_t elements = bytes / DVRAS_SIZE_DEVICE + 1;
+    m_pDevices = new DvRasDevice[elements]();
+    m_pDevices[0].size = DVRAS_SIZE_DEVICE;
+    bytes = elements * DVRAS_SIZE_DEVICE;
+    m_dwLastRasError = m_pRasEnumDevices(m_pDevices, &bytes, &count);
+    if (m_dwLastRasError != 0)
+        return OnError(RASR_ENUM_FAILED);
+    m_nDevices = count;
+    return RASR_SUCCESS;
+}
+
+uint32_t CUT_RAS::GetDeviceCount()
+{
+    return m_bInitialized && m_pDevices ? m_nDevices : 0xFFFFFFFFu;
+}
+
+int CUT_RAS::GetDevice(DvRasDevice* out, uint32_t index)
+{
+    if (!m_bInitialized)
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    if (!m_pDevices)
+        return OnError(RASR_FAILED);
+    if (index >= m_nDevices)
+        return OnError(RASR_INDEX_OUT_OF_RANGE);
+    if (!out)
+        return OnError(RASR_NULL_ARGUMENT);
+    *out = m_pDevices[index];
+    return RASR_SUCCESS;
+}
+
+int CUT_RAS::EnumConnections()
+{
+    if (!InitCheck(RAS_SLOT(m_pRasEnumConnections)))
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    delete[] m_pConnections;
+    m_pConnections = nullptr;
+    m_nConnections = 0;
+    uint32_t count = 0;
+    {
+        DvRasConnection* probe = new DvRasConnection[1]();
+        probe[0].size = DVRAS_SIZE_CONNECTION;
+        uint32_t bytes = DVRAS_SIZE_CONNECTION;
+        m_dwLastRasError = m_pRasEnumConnections(probe, &bytes, &count);
+        delete[] probe;
+    }
+    if (count == 0)
+        return RASR_SUCCESS;
+    // One more than counted: a line may come up between the two calls.
+    const uint32_t elements = count + 1;
+    m_pConnections = new DvRasConnection[elements]();
+    m_pConnections[0].size = DVRAS_SIZE_CONNECTION;
+    uint32_t bytes = elements * DVRAS_SIZE_CONNECTION;
+    m_dwLastRasError = m_pRasEnumConnections(m_pConnections, &bytes, &count);
+    if (m_dwLastRasError != 0)
+        return OnError(RASR_ENUM_FAILED);
+    m_nConnections = count;
+    return RASR_SUCCESS;
+}
+
+uint32_t CUT_RAS::GetConnectionCount() { return m_bInitialized ? m_nConnections : 0xFFFFFFFFu; }
+
+int CUT_RAS::GetConnection(DvRasConnection* out, uint32_t index)
+{
+    if (!m_bInitialized)
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    if (!m_pConnections)
+        return OnError(RASR_FAILED);
+    if (index >= m_nConnections)
+        return OnError(RASR_INDEX_OUT_OF_RANGE);
+    if (!out)
+        return OnError(RASR_NULL_ARGUMENT);
+    *out = m_pConnections[index];
+    return RASR_SUCCESS;
+}
+
+int CUT_RAS::GetConnectionData(CONNECTION_DATA* out, uint32_t index)
+{
+    DvRasConnection conn;
+    const int rc = GetConnection(&conn, index);
+    if (rc != RASR_SUCCESS)
+        return rc;
+    if (!out)
+        return OnError(RASR_NULL_ARGUMENT);
+    std::snprintf(out->szEntryName, sizeof out->szEntryName, "%.255s", conn.entryName);
+    out->hRasConn = conn.handle;
+    return RASR_SUCCESS;
+}
+
+int CUT_RAS::EnumEntries()
+{
+    if (!InitCheck(RAS_SLOT(m_pRasEnumEntries)))
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    delete[] m_pEntries;
+    m_pEntries = nullptr;
+    m_nEntries = 0;
+    uint32_t bytes = DVRAS_SIZE_ENTRY_NAME, count = 0;
+    {
+        DvRasEntryName* probe = new DvRasEntryName[1]();
+        probe[0].size = DVRAS_SIZE_ENTRY_NAME;
+        m_dwLastRasError = m_pRasEnumEntries(probe, &bytes, &count);
+        delete[] probe;
+    }
+    const uint32_t elements = bytes / DVRAS_SIZE_ENTRY_NAME + 1;
+    m_pEntries = new DvRasEntryName[elements]();
+    m_pEntries[0].size = DVRAS_SIZE_ENTRY_NAME;
+    bytes = elements * DVRAS_SIZE_ENTRY_NAME;
+    m_dwLastRasError = m_pRasEnumEntries(m_pEntries, &bytes, &count);
+    if (m_dwLastRasError != 0)
+        return OnError(RASR_ENUM_FAILED);
+    m_nEntries = count;
+    return RASR_SUCCESS;
+}
+
+uint32_t CUT_RAS::GetEntryCount()
+{
+    return m_bInitialized && m_pEntries ? m_nEntries : 0xFFFFFFFFu;
+}
+
+int CUT_RAS::GetEntry(DvRasEntryName* out, uint32_t index)
+{
+    if (!m_bInitialized)
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    if (!m_pEntries)
+        return OnError(RASR_FAILED);
+    if (index >= m_nEntries)
+        return OnError(RASR_INDEX_OUT_OF_RANGE);
+    if (!out)
+        return OnError(RASR_NULL_ARGUMENT);
+    *out = m_pEntries[index];
+    return RASR_SUCCESS;
+}
+
+int CUT_RAS::GetEntryName(char* out, uint32_t index)
+{
+    DvRasEntryName name;
+    const int rc = GetEntry(&name, index);
+    if (rc != RASR_SUCCESS)
+        return rc;
+    if (!out)
+        return RASR_FAILED;
+    std::strcpy(out, name.name);
+    return RASR_SUCCESS;
+}
+
+uint32_t CUT_RAS::GetLastRASError() { return m_dwLastRasError; }
+
+int CUT_RAS::GetStatistics(uint32_t& sent, uint32_t& received, uint32_t& bitsPerSecond,
+                           uint32_t& durationMs)
+{
+    if (platform::GetWindowsVersion().major != 5)
+        return 0;
+    if (!InitCheck(RAS_SLOT(m_pRasGetConnectionStatistics)))
+        return 0;
+    DvRasStatistics stats;
+    std::memset(&stats, 0, sizeof stats);
+    stats.size = DVRAS_SIZE_STATISTICS;
+    m_dwLastRasError = m_pRasGetConnectionStatistics(m_hRasConn, &stats);
+    if (m_dwLastRasError != 0)
+        return 0;
+    sent = stats.bytesSent;
+    received = stats.bytesReceived;
+    bitsPerSecond = stats.bitsPerSecond;
+    durationMs = stats.connectDurationMs;
+    return 1;
+}

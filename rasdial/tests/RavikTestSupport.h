@@ -1,0 +1,58 @@
+#pragma once
+#include "platform/loop/HeadlessLoop.h"
+#include "platform/loop/Window.h"
+#include "platform/ras/RasApi.h"
+#include "platform/testsupport/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ravik_test
+{
+// A fresh root with fast line timings (5 ms between dial states, 20 ms from
+// hang-up to the line being down) and the default system version.
+class RavikFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    platform::test::TempRoot m_root;
+};
+
+uint32_t MakeEntry(const std::string& name, const std::string& area, const std::string& local,
+                   const std::string& customDialDll = "");
+DvRasEntry ReadEntry(const std::string& name);
+void SetScenario(const std::string& number, const std::string& text);
+// The journal's records of one operation ("dial", "hangup", "setentry", ...).
+std::vector<std::string> JournalNumbers(const std::string& operation);
+void SetMajorVersion(int major);
+// Sets a variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had;
+};
+
+// Receives the dial-status messages; the action runs on each.
+class StatusWindow : public platform::Window
+{
+public:
+    int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override;
+    std::vector<std::pair<uint64_t, std::string>> received;
+    std::function<void(uint32_t state)> action;
+};
+
+// The path of the library under test and of the folder it lies in.
+std::string LibraryFolder();
+} // namespace ravik_test
