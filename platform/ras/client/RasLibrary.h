@@ -28,5 +28,7 @@ std::string RasLibraryPath(RasLibraryKind kind);
 void* RasOpenLibrary(RasLibraryKind kind);
 // dlsym of the function; nullptr when missing or hidden.
 void* RasFindFunction(RasLibraryKind kind, void* module, const char* name);
+// The service's notice threads run its own code: close it only when no dial
+// of this process can still report.
 void RasCloseLibrary(void* module);
 } // namespace platform
