@@ -34,15 +34,22 @@ std::string MakeTariffXml()
         "<lt a=\"anmeldungsdauer\" b=\"43200\"/>",
         "<and><not><eq a=\"feiertag\" b=\"J\"/></not><in-range a=\"datum.monat\" b=\"6-8\"/></and>",
     };
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Providerliste date=\"15.12.2026\">\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Providerliste date=\"15.12.2026\">\n";
     for (int i = 0; i < 1000; ++i)
     {
         const std::string n = std::to_string(10000 + i);
-        xml += " <Provider id=\"id-" + n + "\">\n  <name>Anbieter " + n + "</name>\n"
-               "  <telefonnummer>0193" + n + "</telefonnummer>\n  <username>nutzer" + n +
+        xml += " <Provider id=\"id-" + n + "\">\n  <name>Anbieter " + n +
+               "</name>\n"
+               "  <telefonnummer>0193" +
+               n + "</telefonnummer>\n  <username>nutzer" + n +
                "</username>\n  <passwort>kennwort</passwort>\n  <info>Tarif Nummer " + n +
                "</info>\n  <set k0=\"preis\" v0=\"1." + std::to_string(i % 97) +
-               "\" k1=\"takt\" v1=\"" + (i % 3 == 0 ? "1" : i % 3 == 1 ? "10" : "60") + "\"/>\n";
+               "\" k1=\"takt\" v1=\"" +
+               (i % 3 == 0   ? "1"
+                : i % 3 == 1 ? "10"
+                             : "60") +
+               "\"/>\n";
         for (int r = 0; r < 10; ++r)
             xml += "  <rule>" + std::string(kRules[r]) + "<set k0=\"preis\" v0=\"0." +
                    std::to_string((i + r) % 90 + 10) + "\"/></rule>\n";
@@ -60,7 +67,8 @@ const std::string& PlainXml()
 // One emulated machine for the whole run, with the list stored in it.
 const std::string& InstallFolder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         char pattern[] = "/tmp/dalvano-bench-XXXXXX";
         const char* root = ::mkdtemp(pattern);
         ::setenv("DALVANO_ROOT", root, 1);
@@ -116,7 +124,7 @@ BENCHMARK(BM_LoadTarifDat)->Unit(benchmark::kMillisecond);
 
 class NoSession : public CTarifSessionLink
 {
-public:
+  public:
     CTarifProvider* GetProvider() const override { return nullptr; }
     void SetProvider(CTarifProvider*) override {}
 };

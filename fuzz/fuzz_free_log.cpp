@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CTarifProtocolStore::RecordMap records;
-    if (!CTarifProtocolStore::Parse(std::string_view(reinterpret_cast<const char*>(data), size), records))
+    if (!CTarifProtocolStore::Parse(std::string_view(reinterpret_cast<const char*>(data), size),
+                                    records))
     {
         if (!records.empty())
             std::abort();

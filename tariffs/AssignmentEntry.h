@@ -5,7 +5,7 @@
 // since when the user is registered (the day, at 00:00).
 class CAssignmentEntry
 {
-public:
+  public:
     CAssignmentEntry() = default;
     CAssignmentEntry(std::string providerId, std::string entryName, double registration)
         : m_strProviderId(std::move(providerId)), m_strEntryName(std::move(entryName)),

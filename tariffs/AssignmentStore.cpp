@@ -57,7 +57,8 @@ bool CAssignmentStore::AppendRecord(const std::string& key, const std::string& v
     return AppendText(key + "=" + value + ";");
 }
 
-bool CAssignmentStore::Lookup(const std::string& providerId, std::string& entryName, double& date) const
+bool CAssignmentStore::Lookup(const std::string& providerId, std::string& entryName,
+                              double& date) const
 {
     for (const CAssignmentEntry& entry : m_entries)
     {

@@ -14,7 +14,7 @@ class CTarifModel;
 // that dials it and the registration day, as "id=name|d/m/yyyy 0:0:0;".
 class CAssignmentStore : public CLogFile
 {
-public:
+  public:
     // the longest key and value other readers of the file accept
     static constexpr size_t kMaxKey = 31;
     static constexpr size_t kMaxValue = 131;
@@ -45,7 +45,7 @@ public:
     // Splits a file into key/value records; a cut-off last record is left out.
     static std::vector<Record> ParseRecords(std::string_view text);
 
-private:
+  private:
     std::string FolderPath();
     void UpdatePath();
 

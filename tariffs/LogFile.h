@@ -5,7 +5,7 @@
 // assignments. The path is a copy, set before each use.
 class CLogFile
 {
-public:
+  public:
     CLogFile() = default;
     virtual ~CLogFile() = default;
 
@@ -22,6 +22,6 @@ public:
     // The first byte of the file; false when there is none.
     virtual bool ReadByte(char& byte);
 
-private:
+  private:
     std::string m_strPath;
 };

@@ -23,7 +23,8 @@ constexpr const char* kBrokenTarifText =
     "Die Tarifinformationen konnten nicht korrekt gelesen werden.\n"
     "Bitte starten Sie die Reparaturroutine der Installation und\n"
     "starten danach den Download f\xFCr eine aktuelle Tarifliste.";
-constexpr const char* kDefaultInfo = "Dies ist ein Default-Anbieter, Verbindungspreise ohne Gew\xE4hr! ";
+constexpr const char* kDefaultInfo =
+    "Dies ist ein Default-Anbieter, Verbindungspreise ohne Gew\xE4hr! ";
 } // namespace
 
 CTarifDatabase::CTarifDatabase() = default;

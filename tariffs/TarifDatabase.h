@@ -17,7 +17,7 @@ class CTarifSessionLink;
 // providers and the ranking.
 class CTarifDatabase
 {
-public:
+  public:
     using ProviderMap = std::map<std::string, std::unique_ptr<CTarifProvider>>;
     using ProviderList = CTarifRanking::ProviderList;
 
@@ -55,7 +55,7 @@ public:
     static void ClampDayToMonth(int& year, int& month, int& day, bool advance);
     void UpdateRegistrationDates(const CAssignmentStore& store);
 
-private:
+  private:
     void ReportBrokenFile();
     static void InsertByName(ProviderList& list, CTarifProvider* provider);
 

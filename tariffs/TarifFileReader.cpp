@@ -44,8 +44,8 @@ bool IsFlagElement(const std::string& name)
 
 bool IsTextElement(const std::string& name)
 {
-    return name == "name" || name == "telefonnummer" || name == "username" ||
-           name == "passwort" || name == "info" || IsFlagElement(name);
+    return name == "name" || name == "telefonnummer" || name == "username" || name == "passwort" ||
+           name == "info" || IsFlagElement(name);
 }
 
 int ComparisonKind(const std::string& name)
@@ -304,7 +304,8 @@ bool CTarifFileReader::StartComparison(const std::string& kindName, const char**
         return true;
     }
     int value = 0;
-    if (variable == "feiertag" && (kind == CConditionCompare::KindEq || kind == CConditionCompare::KindNe))
+    if (variable == "feiertag" &&
+        (kind == CConditionCompare::KindEq || kind == CConditionCompare::KindNe))
         value = operand == "N" ? 0 : 1;
     else
         value = platform::ParseInt(operand);
@@ -315,14 +316,15 @@ bool CTarifFileReader::StartComparison(const std::string& kindName, const char**
 void CTarifFileReader::AddInRange(const std::string& variable, const std::string& operand)
 {
     // One element of a range: "v", "-b", "a-" or "a-b".
-    auto rangeCondition = [&variable](const std::string& item, bool alone)
-        -> std::unique_ptr<CConditionCompare> {
+    auto rangeCondition = [&variable](const std::string& item,
+                                      bool alone) -> std::unique_ptr<CConditionCompare>
+    {
         const size_t dash = item.find('-');
         if (dash == std::string::npos)
         {
             if (alone)
-                return std::make_unique<CConditionCompare>(CConditionCompare::KindInRange,
-                                                           variable, 0, platform::ParseInt(item));
+                return std::make_unique<CConditionCompare>(CConditionCompare::KindInRange, variable,
+                                                           0, platform::ParseInt(item));
             return std::make_unique<CConditionCompare>(CConditionCompare::KindEq, variable,
                                                        platform::ParseInt(item));
         }

@@ -16,7 +16,7 @@ class CConditionGroup;
 // number) are skipped together with everything inside them.
 class CTarifFileReader
 {
-public:
+  public:
     using ProviderMap = std::map<std::string, std::unique_ptr<CTarifProvider>>;
 
     CTarifFileReader();
@@ -33,7 +33,7 @@ public:
     bool HasDate() const { return m_bHasDate; }
     const std::string& GetDate() const { return m_strDate; }
 
-private:
+  private:
     struct Frame
     {
         std::string name;

@@ -9,7 +9,7 @@ class CTarifProvider;
 // shown. Read once per ranking, since every read goes to the registry.
 class CTarifFilter
 {
-public:
+  public:
     CTarifFilter() = default;
 
     void Load(CSettings& settings);

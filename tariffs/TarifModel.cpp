@@ -17,8 +17,9 @@
 
 namespace
 {
-constexpr const char* kHolidaysMissingText = "Die Feiertagsliste konnte nicht gelesen werden.\n"
-                                             "Bitte starten Sie die Reparaturroutine der Installation.";
+constexpr const char* kHolidaysMissingText =
+    "Die Feiertagsliste konnte nicht gelesen werden.\n"
+    "Bitte starten Sie die Reparaturroutine der Installation.";
 } // namespace
 
 CTarifModel::CTarifModel()
@@ -35,7 +36,8 @@ void CTarifModel::Load(CSettings* settings, CTarifSessionLink* session)
     m_protocols.SetSettings(settings);
     m_protocols.Load(this, std::string());
     if (!settings || !m_holidays.Load(*settings))
-        platform::ShowUserMessage(kHolidaysMissingText, kProgramTitle, platform::MessageIcon::Error);
+        platform::ShowUserMessage(kHolidaysMissingText, kProgramTitle,
+                                  platform::MessageIcon::Error);
     m_database.Load(this, session);
 }
 
@@ -103,7 +105,8 @@ int CTarifModel::SecondsSinceAccounting() const
     if (!m_bLastAccountingSet)
         return 0;
     // through whole milliseconds, so 61 s never come out as 60.999
-    const double ms = std::round((platform::Now() - m_dateLastAccounting) * platform::kSecondsPerDay * 1000.0);
+    const double ms =
+        std::round((platform::Now() - m_dateLastAccounting) * platform::kSecondsPerDay * 1000.0);
     const double seconds = std::trunc(ms / 1000.0);
     if (seconds > 2e9)
         return 2000000000;

@@ -15,7 +15,7 @@ class CTarifSessionLink;
 // usage counters, the rankings and the free-minute accounting.
 class CTarifModel
 {
-public:
+  public:
     static constexpr const char* kProgramTitle = "Korvex Dalvano 3.0";
 
     CTarifModel();
@@ -45,7 +45,10 @@ public:
 
     bool IsExcludedByFilter(const CTarifProvider& provider);
     const CTarifDatabase::ProviderList& BuildFilterLists() { return m_database.BuildFilterLists(); }
-    const CTarifDatabase::ProviderList& GetProviderList() const { return m_database.GetProviderList(); }
+    const CTarifDatabase::ProviderList& GetProviderList() const
+    {
+        return m_database.GetProviderList();
+    }
     const CTarifDatabase::ProviderList& GetUsableList() const
     {
         return m_database.GetRanking().GetUsableList();
@@ -68,7 +71,7 @@ public:
     bool ExportProtocol(const std::string& folder);
     bool ImportProtocol(const std::string& folder);
 
-private:
+  private:
     CTarifProtocol* RecordOf(const CTarifProvider* provider) const;
     // whole seconds since the last accounting, truncated toward zero
     int SecondsSinceAccounting() const;

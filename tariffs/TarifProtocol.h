@@ -9,7 +9,7 @@ class ArchiveWriter;
 // The usage counters of one provider in the current accounting period.
 class CTarifProtocol
 {
-public:
+  public:
     static constexpr const char* kClassName = "CTarifProtocol";
     static constexpr int kSchema = 1;
 
@@ -34,7 +34,7 @@ public:
     void Serialize(platform::ArchiveWriter& archive) const;
     bool Serialize(platform::ArchiveReader& archive);
 
-private:
+  private:
     double m_datePeriod = 0.0;
     int m_nResetDay = 1;
     int m_nCalls = 0;

@@ -12,7 +12,7 @@ class CTarifModel;
 // The usage counters of every provider the user set up, in "free.log".
 class CTarifProtocolStore
 {
-public:
+  public:
     using RecordMap = std::map<std::string, std::unique_ptr<CTarifProtocol>>;
 
     CTarifProtocolStore() = default;
@@ -45,7 +45,7 @@ public:
     // else with "\" added; the installation folder when empty.
     std::string FilePath(const std::string& folder) const;
 
-private:
+  private:
     CTarifModel* m_pModel = nullptr;
     CSettings* m_pSettings = nullptr;
     RecordMap m_records;

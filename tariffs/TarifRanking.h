@@ -9,7 +9,7 @@ class CTarifProvider;
 // database owns.
 class CTarifRanking
 {
-public:
+  public:
     using ProviderList = std::vector<CTarifProvider*>;
 
     CTarifRanking() = default;
@@ -24,7 +24,7 @@ public:
     // Index in the usable list of the provider with the same id, or -1.
     int FindUsablePosition(const CTarifProvider& provider) const;
 
-private:
+  private:
     static void InsertSorted(ProviderList& list, CTarifProvider* provider);
 
     ProviderList m_all;

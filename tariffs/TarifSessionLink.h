@@ -7,7 +7,7 @@ class CTarifProvider;
 // engine hands the meter the new record with the same id (or none).
 class CTarifSessionLink
 {
-public:
+  public:
     virtual ~CTarifSessionLink() = default;
     virtual CTarifProvider* GetProvider() const = 0;
     virtual void SetProvider(CTarifProvider* provider) = 0;

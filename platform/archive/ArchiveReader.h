@@ -11,7 +11,8 @@ namespace platform
 // every read returns 0 or empty and Ok() stays false.
 class ArchiveReader
 {
-public:
+  public:
+    // The reader keeps a view: the data must outlive it.
     explicit ArchiveReader(std::string_view data) : m_data(data) {}
 
     uint8_t ReadU8();
@@ -35,7 +36,7 @@ public:
     void Fail() { m_ok = false; }
     size_t Remaining() const { return m_ok ? m_data.size() - m_pos : 0; }
 
-private:
+  private:
     bool Take(size_t count, const char*& bytes);
 
     struct ClassEntry

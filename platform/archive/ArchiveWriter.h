@@ -11,7 +11,7 @@ namespace platform
 // numbered in order of first appearance.
 class ArchiveWriter
 {
-public:
+  public:
     void WriteU8(uint8_t value);
     void WriteU16(uint16_t value);
     void WriteU32(uint32_t value);
@@ -29,7 +29,7 @@ public:
 
     const std::string& Data() const { return m_data; }
 
-private:
+  private:
     std::string m_data;
     std::map<std::string, uint32_t, std::less<>> m_classes;
     uint32_t m_nextIndex = 1;

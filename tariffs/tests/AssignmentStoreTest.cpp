@@ -1,11 +1,11 @@
+#include "tariffs/AssignmentStore.h"
+#include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
-#include "tariffs/AssignmentStore.h"
 #include "tariffs/LogFile.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProtocol.h"
 #include "tariffs/TarifProvider.h"
-#include "TarifTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace
 {
 class AssignmentTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_folder = tarif_test::MakeInstallFolder();
@@ -39,7 +39,8 @@ protected:
 
 TEST_F(AssignmentTest, RecordTextAndLookup)
 {
-    ASSERT_TRUE(m_store.Add("id-10012", "Meine Verbindung", platform::MakeDate(2005, 3, 7, 15, 30)));
+    ASSERT_TRUE(
+        m_store.Add("id-10012", "Meine Verbindung", platform::MakeDate(2005, 3, 7, 15, 30)));
     EXPECT_EQ(File(), "id-10012=Meine Verbindung|7/3/2005 0:0:0;");
 
     m_store.Reload();

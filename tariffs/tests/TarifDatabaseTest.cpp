@@ -1,21 +1,22 @@
+#include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
-#include "tariffs/TarifRanking.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
-#include "TarifTestSupport.h"
+#include "tariffs/TarifRanking.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const std::string kGood = "<Providerliste date=\"02.03.2026\"><Provider id=\"id-2\"><name>zwei</name></Provider>"
-                          "<Provider id=\"id-1\"><name>Eins</name></Provider>"
-                          "<Provider id=\"id-3\" active=\"n\"><name>Drei</name></Provider></Providerliste>";
+const std::string kGood =
+    "<Providerliste date=\"02.03.2026\"><Provider id=\"id-2\"><name>zwei</name></Provider>"
+    "<Provider id=\"id-1\"><name>Eins</name></Provider>"
+    "<Provider id=\"id-3\" active=\"n\"><name>Drei</name></Provider></Providerliste>";
 
 class DatabaseTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_folder = tarif_test::MakeInstallFolder();
@@ -60,12 +61,14 @@ TEST_F(DatabaseTest, BrokenOrMissingFileGivesTheDefaultProvider)
         CTarifModel model;
         model.Load(&m_settings, &m_session);
         ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_NE(messages.texts[0].find("Die Tarifinformationen konnten nicht korrekt gelesen werden."),
-                  std::string::npos);
+        EXPECT_NE(
+            messages.texts[0].find("Die Tarifinformationen konnten nicht korrekt gelesen werden."),
+            std::string::npos);
         ASSERT_EQ(model.GetDatabase().GetProviders().size(), 1u);
         const CTarifProvider* p = model.GetProviderList().at(0);
         EXPECT_EQ(p->GetId(), m_settings.GetDefaultProvider()->GetId());
-        EXPECT_EQ(p->GetInfo(), "Dies ist ein Default-Anbieter, Verbindungspreise ohne Gew\xE4hr! ");
+        EXPECT_EQ(p->GetInfo(),
+                  "Dies ist ein Default-Anbieter, Verbindungspreise ohne Gew\xE4hr! ");
         EXPECT_EQ(p->GetTakt(), 1);
     }
     // a well-formed file without providers: empty, and no message
@@ -96,7 +99,7 @@ TEST_F(DatabaseTest, CheckTarifFile)
     tarif_test::WriteScrambled(sic, "<Providerliste></Providerliste>");
     m_session.provider = nullptr;
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // no provider at all
-    platform::AtomicReplace(sic, kGood); // not scrambled
+    platform::AtomicReplace(sic, kGood);       // not scrambled
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2);
 }
 
@@ -108,8 +111,9 @@ TEST_F(DatabaseTest, ReloadRepointsTheSessionById)
     m_model.RankProviders(flags, nullptr);
     m_session.provider = m_model.FindProvider("id-2");
 
-    tarif_test::WriteScrambled(m_folder + "/tarif.dat",
-                               "<Providerliste><Provider id=\"id-2\"><name>Neu</name></Provider></Providerliste>");
+    tarif_test::WriteScrambled(
+        m_folder + "/tarif.dat",
+        "<Providerliste><Provider id=\"id-2\"><name>Neu</name></Provider></Providerliste>");
     ASSERT_TRUE(m_model.ReloadTarif());
     ASSERT_NE(m_session.provider, nullptr);
     EXPECT_EQ(m_session.provider->GetName(), "Neu");
@@ -137,8 +141,9 @@ TEST_F(DatabaseTest, MissingHolidaysAreReportedAndLoadingGoesOn)
     tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
     m_model.Load(&m_settings, &m_session);
     ASSERT_EQ(m_messages.texts.size(), 1u);
-    EXPECT_EQ(m_messages.texts[0], "Korvex Dalvano 3.0: Die Feiertagsliste konnte nicht gelesen werden.\n"
-                                   "Bitte starten Sie die Reparaturroutine der Installation.");
+    EXPECT_EQ(m_messages.texts[0],
+              "Korvex Dalvano 3.0: Die Feiertagsliste konnte nicht gelesen werden.\n"
+              "Bitte starten Sie die Reparaturroutine der Installation.");
     EXPECT_EQ(m_model.GetProviderList().size(), 2u);
 }
 

@@ -1,14 +1,14 @@
+#include "tariffs/TarifFileReader.h"
+#include "TarifTestSupport.h"
+#include "platform/base/DateTime.h"
 #include "tariffs/ConditionCompare.h"
 #include "tariffs/ConditionGroup.h"
 #include "tariffs/DateHelper.h"
-#include "tariffs/TarifFileReader.h"
-#include "platform/base/DateTime.h"
 #include "tariffs/TarifMoment.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifRule.h"
 #include "tariffs/TarifRuleList.h"
 #include "tariffs/TarifValues.h"
-#include "TarifTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ namespace
 {
 std::string Doc(const std::string& body)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Providerliste date=\"01.02.2026\" version=\"3\">" +
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Providerliste date=\"01.02.2026\" "
+           "version=\"3\">" +
            body + "</Providerliste>";
 }
 
@@ -42,17 +43,18 @@ bool RuleHolds(CTarifProvider& p, int onlineMinutes)
 TEST(TarifFileReader, TextsFlagsDuplicatesAndEntities)
 {
     CTarifFileReader reader;
-    const std::string xml = Doc(
-        Provider("id-1", "<name>erster</name>") +
-        Provider("id-2",
-                 "<name>zweiter</name><telefonnummer> 0190 </telefonnummer>"
-                 "<username>a&amp;b</username><passwort>p&amp;w&lt;rd</passwort>"
-                 "<info>Zeile eins</info><info>Zeile &amp; zwei</info>"
-                 "<anmeldepflichtig>nein</anmeldepflichtig><skipfirstpage>n</skipfirstpage>"
-                 "<freiminuten>J</freiminuten><name>M\xC3\xBC" "nchen</name>",
-                 " active=\"N\"") +
-        Provider("id-3", "<anmeldepflichtig>n</anmeldepflichtig>", " active=\"no\"") +
-        Provider("id-1", "<name>ersetzt</name>") + Provider("", "<name>ohne id</name>"));
+    const std::string xml =
+        Doc(Provider("id-1", "<name>erster</name>") +
+            Provider("id-2",
+                     "<name>zweiter</name><telefonnummer> 0190 </telefonnummer>"
+                     "<username>a&amp;b</username><passwort>p&amp;w&lt;rd</passwort>"
+                     "<info>Zeile eins</info><info>Zeile &amp; zwei</info>"
+                     "<anmeldepflichtig>nein</anmeldepflichtig><skipfirstpage>n</skipfirstpage>"
+                     "<freiminuten>J</freiminuten><name>M\xC3\xBC"
+                     "nchen</name>",
+                     " active=\"N\"") +
+            Provider("id-3", "<anmeldepflichtig>n</anmeldepflichtig>", " active=\"no\"") +
+            Provider("id-1", "<name>ersetzt</name>") + Provider("", "<name>ohne id</name>"));
     ASSERT_TRUE(reader.Parse(xml));
     EXPECT_EQ(reader.GetDate(), "01.02.2026");
     auto& providers = reader.GetProviders();
@@ -78,11 +80,12 @@ TEST(TarifFileReader, SetKeywordsAndComparisons)
 {
     CTarifFileReader reader;
     const std::string xml = Doc(Provider(
-        "id-1",
-        "<set a=\"takt\" b=\"60\" c=\"preis\" d=\"1.49\"/>"
-        "<rule><eq v=\"feiertag\" o=\"n\"/><eq v=\"feiertag\" o=\"N\"/><ne v=\"stunde.tag\" o=\"7x\"/>"
-        "<ge v=\"anrufe.monat\" o=\"3\"/><not><lt v=\"online.gesamt\" o=\"-2\"/></not>"
-        "<set a=\"grundgebuehr\" b=\"5.5\" c=\"freimin\" d=\"30\" e=\"pfgeinwahl\" f=\"9.9\"/></rule>"));
+        "id-1", "<set a=\"takt\" b=\"60\" c=\"preis\" d=\"1.49\"/>"
+                "<rule><eq v=\"feiertag\" o=\"n\"/><eq v=\"feiertag\" o=\"N\"/><ne "
+                "v=\"stunde.tag\" o=\"7x\"/>"
+                "<ge v=\"anrufe.monat\" o=\"3\"/><not><lt v=\"online.gesamt\" o=\"-2\"/></not>"
+                "<set a=\"grundgebuehr\" b=\"5.5\" c=\"freimin\" d=\"30\" e=\"pfgeinwahl\" "
+                "f=\"9.9\"/></rule>"));
     ASSERT_TRUE(reader.Parse(xml));
     CTarifProvider& p = *reader.GetProviders()["id-1"];
     EXPECT_EQ(p.GetValues()->GetTakt(), 60);
@@ -138,9 +141,9 @@ TEST(TarifFileReader, InRangeOperands)
     for (const Case& c : cases)
     {
         CTarifFileReader reader;
-        ASSERT_TRUE(reader.Parse(Doc(Provider(
-            "id-1", std::string("<rule><in-range v=\"online.gesamt\" o=\"") + c.operand +
-                        "\"/><set a=\"preis\" b=\"1\"/></rule>"))))
+        ASSERT_TRUE(reader.Parse(
+            Doc(Provider("id-1", std::string("<rule><in-range v=\"online.gesamt\" o=\"") +
+                                     c.operand + "\"/><set a=\"preis\" b=\"1\"/></rule>"))))
             << c.operand;
         CTarifProvider& p = *reader.GetProviders()["id-1"];
         EXPECT_EQ(p.GetPeriodKind(), 0);
@@ -156,14 +159,14 @@ TEST(TarifFileReader, MalformedElementsAreSkipped)
 {
     CTarifFileReader reader;
     const std::string xml = Doc(
-        "<set a=\"preis\" b=\"9\"/><rule><eq v=\"stunde.tag\" o=\"1\"/></rule><eq v=\"x\" o=\"1\"/>" +
-        Provider("id-1",
-                 "<set a=\"preis\" b=\"2\"/><set a=\"takt\"/><set a=\"x\" b=\"preis\"/>"
-                 "<eq v=\"stunde.tag\" o=\"3\"/><and><eq v=\"stunde.tag\" o=\"3\"/></and>"
-                 "<rule><eq v=\"stunde.tag\"/><in-range v=\"online.tag\"/>"
-                 "<rule><set a=\"preis\" b=\"7\"/></rule>"
-                 "<Provider id=\"id-9\"><name>innen</name></Provider>"
-                 "<or><gt v=\"stunde.tag\" o=\"5\"/></or></rule>"));
+        "<set a=\"preis\" b=\"9\"/><rule><eq v=\"stunde.tag\" o=\"1\"/></rule><eq v=\"x\" "
+        "o=\"1\"/>" +
+        Provider("id-1", "<set a=\"preis\" b=\"2\"/><set a=\"takt\"/><set a=\"x\" b=\"preis\"/>"
+                         "<eq v=\"stunde.tag\" o=\"3\"/><and><eq v=\"stunde.tag\" o=\"3\"/></and>"
+                         "<rule><eq v=\"stunde.tag\"/><in-range v=\"online.tag\"/>"
+                         "<rule><set a=\"preis\" b=\"7\"/></rule>"
+                         "<Provider id=\"id-9\"><name>innen</name></Provider>"
+                         "<or><gt v=\"stunde.tag\" o=\"5\"/></or></rule>"));
     ASSERT_TRUE(reader.Parse(xml));
     ASSERT_EQ(reader.GetProviders().size(), 1u);
     CTarifProvider& p = *reader.GetProviders()["id-1"];
@@ -179,7 +182,8 @@ TEST(TarifFileReader, MalformedElementsAreSkipped)
 
 TEST(TarifFileReader, CutOffFileIsAnError)
 {
-    const std::string xml = Doc(Provider("id-1", "<name>a</name>") + Provider("id-2", "<name>b</name>"));
+    const std::string xml =
+        Doc(Provider("id-1", "<name>a</name>") + Provider("id-2", "<name>b</name>"));
     CTarifFileReader reader;
     EXPECT_FALSE(reader.Parse(xml.substr(0, xml.find("id-2") + 10)));
     CTarifFileReader whole;

@@ -1,11 +1,11 @@
+#include "tariffs/TarifProtocol.h"
+#include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
 #include "tariffs/TarifDatabase.h"
 #include "tariffs/TarifModel.h"
-#include "tariffs/TarifProtocol.h"
 #include "tariffs/TarifProtocolStore.h"
 #include "tariffs/TarifProvider.h"
-#include "TarifTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ std::string Tarif(const std::string& variable)
 
 class ProtocolTest : public testing::Test
 {
-protected:
+  protected:
     void LoadModel(const std::string& variable)
     {
         m_folder = tarif_test::MakeInstallFolder();
@@ -89,7 +89,8 @@ TEST(TarifProtocolStore, GoldenBytes)
     // damage of any kind empties the result
     const std::string damaged[] = {
         expected.substr(0, expected.size() - 1),
-        Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) + expected.substr(2), // a count the file cannot hold
+        Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) +
+            expected.substr(2), // a count the file cannot hold
         std::string(expected).replace(expected.find("CTarifProtocol"), 1, "X"),
         std::string(expected).replace(9, 1, "\x02"), // schema 2
         std::string(expected).replace(expected.find("id-22") + 5, 2, Bytes({0x02, 0x80})),
@@ -140,17 +141,24 @@ TEST_F(ProtocolTest, MonthlyPeriods)
     struct Case
     {
         const char* what;
-        double firstSeen;   // set up with period date 0
+        double firstSeen; // set up with period date 0
         int resetDay;
-        double expected;    // the period date after the first ranking
+        double expected; // the period date after the first ranking
     } firstSetUp[] = {
-        {"day 31 in February 2005", platform::MakeDate(2005, 2, 10), 31, platform::MakeDate(2005, 2, 28)},
-        {"day 31 in February 2008", platform::MakeDate(2008, 2, 10), 31, platform::MakeDate(2008, 2, 29)},
-        {"day 31 in February 2100", platform::MakeDate(2100, 2, 10), 31, platform::MakeDate(2100, 2, 28)},
-        {"day 1 set on 1 March", platform::MakeDate(2026, 3, 1, 9), 1, platform::MakeDate(2026, 4, 1)},
-        {"day 1 set on 28 February", platform::MakeDate(2026, 2, 28, 9), 1, platform::MakeDate(2026, 3, 1)},
-        {"day 31 set on 28 February", platform::MakeDate(2026, 2, 28, 9), 31, platform::MakeDate(2026, 3, 31)},
-        {"day 31 set on 31 December", platform::MakeDate(2026, 12, 31, 9), 31, platform::MakeDate(2027, 1, 31)},
+        {"day 31 in February 2005", platform::MakeDate(2005, 2, 10), 31,
+         platform::MakeDate(2005, 2, 28)},
+        {"day 31 in February 2008", platform::MakeDate(2008, 2, 10), 31,
+         platform::MakeDate(2008, 2, 29)},
+        {"day 31 in February 2100", platform::MakeDate(2100, 2, 10), 31,
+         platform::MakeDate(2100, 2, 28)},
+        {"day 1 set on 1 March", platform::MakeDate(2026, 3, 1, 9), 1,
+         platform::MakeDate(2026, 4, 1)},
+        {"day 1 set on 28 February", platform::MakeDate(2026, 2, 28, 9), 1,
+         platform::MakeDate(2026, 3, 1)},
+        {"day 31 set on 28 February", platform::MakeDate(2026, 2, 28, 9), 31,
+         platform::MakeDate(2026, 3, 31)},
+        {"day 31 set on 31 December", platform::MakeDate(2026, 12, 31, 9), 31,
+         platform::MakeDate(2027, 1, 31)},
     };
     for (const Case& c : firstSetUp)
     {
@@ -171,12 +179,18 @@ TEST_F(ProtocolTest, MonthlyPeriods)
         double seen;
         double expected;
     } resets[] = {
-        {"15 January seen on 16 January", platform::MakeDate(2026, 1, 15), 15, platform::MakeDate(2026, 1, 16, 8), platform::MakeDate(2026, 2, 15)},
-        {"15 January seen on 10 February", platform::MakeDate(2026, 1, 15), 15, platform::MakeDate(2026, 2, 10, 8), platform::MakeDate(2026, 2, 15)},
-        {"a pause of a year", platform::MakeDate(2025, 1, 15), 15, platform::MakeDate(2026, 2, 20), platform::MakeDate(2026, 3, 15)},
-        {"day 31 over February in a leap year", platform::MakeDate(2028, 1, 31), 31, platform::MakeDate(2028, 2, 1), platform::MakeDate(2028, 2, 29)},
-        {"day 31 on the reset day itself", platform::MakeDate(2026, 2, 28), 31, platform::MakeDate(2026, 2, 28, 0, 0, 1), platform::MakeDate(2026, 3, 31)},
-        {"over the year end", platform::MakeDate(2026, 12, 31), 31, platform::MakeDate(2026, 12, 31, 12), platform::MakeDate(2027, 1, 31)},
+        {"15 January seen on 16 January", platform::MakeDate(2026, 1, 15), 15,
+         platform::MakeDate(2026, 1, 16, 8), platform::MakeDate(2026, 2, 15)},
+        {"15 January seen on 10 February", platform::MakeDate(2026, 1, 15), 15,
+         platform::MakeDate(2026, 2, 10, 8), platform::MakeDate(2026, 2, 15)},
+        {"a pause of a year", platform::MakeDate(2025, 1, 15), 15, platform::MakeDate(2026, 2, 20),
+         platform::MakeDate(2026, 3, 15)},
+        {"day 31 over February in a leap year", platform::MakeDate(2028, 1, 31), 31,
+         platform::MakeDate(2028, 2, 1), platform::MakeDate(2028, 2, 29)},
+        {"day 31 on the reset day itself", platform::MakeDate(2026, 2, 28), 31,
+         platform::MakeDate(2026, 2, 28, 0, 0, 1), platform::MakeDate(2026, 3, 31)},
+        {"over the year end", platform::MakeDate(2026, 12, 31), 31,
+         platform::MakeDate(2026, 12, 31, 12), platform::MakeDate(2027, 1, 31)},
     };
     for (const Reset& r : resets)
     {
@@ -210,11 +224,16 @@ TEST_F(ProtocolTest, WeeklyAndDailyPeriods)
         double expected;
         bool reset;
     } cases[] = {
-        {"set up on a Sunday", 0.0, platform::MakeDate(2026, 3, 1, 12), platform::MakeDate(2026, 3, 2), false},
-        {"set up on a Monday", 0.0, platform::MakeDate(2026, 3, 2, 12), platform::MakeDate(2026, 3, 9), false},
-        {"one week over", platform::MakeDate(2026, 3, 2), platform::MakeDate(2026, 3, 3), platform::MakeDate(2026, 3, 9), true},
-        {"five weeks of pause", platform::MakeDate(2026, 3, 2), platform::MakeDate(2026, 4, 8), platform::MakeDate(2026, 4, 13), true},
-        {"still running", platform::MakeDate(2026, 3, 9), platform::MakeDate(2026, 3, 3), platform::MakeDate(2026, 3, 9), false},
+        {"set up on a Sunday", 0.0, platform::MakeDate(2026, 3, 1, 12),
+         platform::MakeDate(2026, 3, 2), false},
+        {"set up on a Monday", 0.0, platform::MakeDate(2026, 3, 2, 12),
+         platform::MakeDate(2026, 3, 9), false},
+        {"one week over", platform::MakeDate(2026, 3, 2), platform::MakeDate(2026, 3, 3),
+         platform::MakeDate(2026, 3, 9), true},
+        {"five weeks of pause", platform::MakeDate(2026, 3, 2), platform::MakeDate(2026, 4, 8),
+         platform::MakeDate(2026, 4, 13), true},
+        {"still running", platform::MakeDate(2026, 3, 9), platform::MakeDate(2026, 3, 3),
+         platform::MakeDate(2026, 3, 9), false},
     };
     for (const Case& c : cases)
     {
@@ -291,7 +310,8 @@ TEST_F(ProtocolTest, ExportImportAndRemove)
     const std::string exportDir = m_folder + "/export";
     platform::MakeDirectories(exportDir);
     ASSERT_TRUE(m_model.ExportProtocol(exportDir + "\\"));
-    EXPECT_EQ(tarif_test::ReadFile(exportDir + "/free.log"), tarif_test::ReadFile(m_folder + "/free.log"));
+    EXPECT_EQ(tarif_test::ReadFile(exportDir + "/free.log"),
+              tarif_test::ReadFile(m_folder + "/free.log"));
 
     CTarifProvider* p = m_model.FindProvider("id-1");
     p->SetRegistrationDate(46000.0);

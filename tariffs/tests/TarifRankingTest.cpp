@@ -1,3 +1,5 @@
+#include "tariffs/TarifRanking.h"
+#include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
 #include "tariffs/AssignmentStore.h"
@@ -5,8 +7,6 @@
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProtocol.h"
 #include "tariffs/TarifProvider.h"
-#include "tariffs/TarifRanking.h"
-#include "TarifTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ std::string Ids(const CTarifRanking::ProviderList& list)
 
 class RankingTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_folder = tarif_test::MakeInstallFolder();
@@ -86,11 +86,13 @@ TEST_F(RankingTest, OrderAtATableOfMoments)
         const char* usable;
     } cases[] = {
         {"Wednesday morning", platform::MakeDate(2026, 1, 7, 10), "40 50 20 30 10", "40 20 30 10"},
-        {"just before six", platform::MakeDate(2026, 1, 7, 17, 59, 59), "40 50 20 30 10", "40 20 30 10"},
+        {"just before six", platform::MakeDate(2026, 1, 7, 17, 59, 59), "40 50 20 30 10",
+         "40 20 30 10"},
         {"six in the evening", platform::MakeDate(2026, 1, 7, 18), "40 50 10 20 30", "40 10 20 30"},
         {"Saturday", platform::MakeDate(2026, 1, 10, 10), "40 50 30 20 10", "40 30 20 10"},
         {"Sunday", platform::MakeDate(2026, 1, 11, 10), "40 50 30 20 10", "40 30 20 10"},
-        {"New Year, a Thursday", platform::MakeDate(2026, 1, 1, 10), "40 50 30 20 10", "40 30 20 10"},
+        {"New Year, a Thursday", platform::MakeDate(2026, 1, 1, 10), "40 50 30 20 10",
+         "40 30 20 10"},
     };
     for (const Case& c : cases)
     {
@@ -188,7 +190,8 @@ TEST(TarifCompare, EveryTieBreakOnce)
         {"name after", [](CTarifProvider& n) { n.SetName("Zzz"); }, -1},
         {"all equal", [](CTarifProvider&) {}, 0},
     };
-    auto make = [](std::unique_ptr<CTarifProvider>& p) {
+    auto make = [](std::unique_ptr<CTarifProvider>& p)
+    {
         p = std::make_unique<CTarifProvider>();
         p->SetId("id-1");
         p->SetName("Mmm");

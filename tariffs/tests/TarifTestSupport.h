@@ -40,24 +40,23 @@ inline std::string ReadFile(const std::string& path)
 
 class MessageRecorder
 {
-public:
+  public:
     MessageRecorder()
     {
         m_previous = platform::SetUserMessageHandler(
-            [this](const std::string& text, const std::string& caption, platform::MessageIcon) {
-                texts.push_back(caption + ": " + text);
-            });
+            [this](const std::string& text, const std::string& caption, platform::MessageIcon)
+            { texts.push_back(caption + ": " + text); });
     }
     ~MessageRecorder() { platform::SetUserMessageHandler(m_previous); }
     std::vector<std::string> texts;
 
-private:
+  private:
     platform::UserMessageHandler m_previous;
 };
 
 class FakeSession : public CTarifSessionLink
 {
-public:
+  public:
     CTarifProvider* GetProvider() const override { return provider; }
     void SetProvider(CTarifProvider* p) override { provider = p; }
     CTarifProvider* provider = nullptr;

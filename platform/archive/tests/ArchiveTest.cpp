@@ -49,8 +49,12 @@ TEST(Archive, ClassTagsAreNumberedWithTheObjects)
     w.WriteObjectTag("CB", 3);
     w.WriteObjectTag("CA", 1);
     // CA is 1, its first object 2, the second object 3, CB 4
-    EXPECT_EQ(w.Data(), std::string("\xFF\xFF\x01\x00\x02\x00" "CA" "\x01\x80"
-                                    "\xFF\xFF\x03\x00\x02\x00" "CB" "\x04\x80\x01\x80",
+    EXPECT_EQ(w.Data(), std::string("\xFF\xFF\x01\x00\x02\x00"
+                                    "CA"
+                                    "\x01\x80"
+                                    "\xFF\xFF\x03\x00\x02\x00"
+                                    "CB"
+                                    "\x04\x80\x01\x80",
                                     22));
     ArchiveReader r(w.Data());
     std::string name;
@@ -63,12 +67,16 @@ TEST(Archive, ClassTagsAreNumberedWithTheObjects)
     EXPECT_EQ(schema, 1);
 
     for (const std::string& bad : {std::string("\x02\x00", 2), std::string("\x05\x80", 2),
-                                   std::string("\xFF\xFF\x01\x00\x09\x00" "CA", 8), std::string("\xFF", 1)})
+                                   std::string("\xFF\xFF\x01\x00\x09\x00"
+                                               "CA",
+                                               8),
+                                   std::string("\xFF", 1)})
     {
         ArchiveReader rb(bad);
         EXPECT_EQ(rb.ReadObjectTag(name, schema), ArchiveReader::TagKind::Bad);
     }
-    ArchiveReader null(std::string("\x00\x00", 2));
+    const std::string nullTag("\x00\x00", 2);
+    ArchiveReader null(nullTag);
     EXPECT_EQ(null.ReadObjectTag(name, schema), ArchiveReader::TagKind::Null);
 }
 
@@ -77,7 +85,8 @@ TEST(Archive, CutDataFailsAndStaysFailed)
     ArchiveWriter w;
     w.WriteI32(-2);
     w.WriteDouble(38000.25);
-    ArchiveReader r(w.Data().substr(0, 10));
+    const std::string cut = w.Data().substr(0, 10);
+    ArchiveReader r(cut);
     EXPECT_EQ(r.ReadI32(), -2);
     EXPECT_EQ(r.ReadDouble(), 0.0);
     EXPECT_FALSE(r.Ok());
