@@ -173,9 +173,7 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
 
     m_ranking.RemoveAll();
     CTarifFilter filter;
-    if (m_pModel && m_pModel->GetSettings())
-        filter.Load(*m_pModel->GetSettings());
-    const bool btx = m_pModel && m_pModel->IsBtx();
+    const bool btx = LoadFilter(filter);
     for (const auto& [id, provider] : m_providers)
     {
         if (!provider->IsActive())
@@ -199,21 +197,24 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
     return &m_ranking;
 }
 
+bool CTarifDatabase::LoadFilter(CTarifFilter& filter) const
+{
+    // read once per pass: every flag and list is a registry read
+    if (m_pModel && m_pModel->GetSettings())
+        filter.Load(*m_pModel->GetSettings());
+    return m_pModel && m_pModel->IsBtx();
+}
+
 const CTarifDatabase::ProviderList& CTarifDatabase::BuildFilterLists()
 {
     m_providerList.clear();
     m_excludedList.clear();
     CTarifFilter filter;
-    if (m_pModel && m_pModel->GetSettings())
-        filter.Load(*m_pModel->GetSettings());
-    const bool btx = m_pModel && m_pModel->IsBtx();
+    const bool btx = LoadFilter(filter);
     for (const auto& [id, provider] : m_providers)
-    {
-        if (!provider->IsActive())
-            continue;
-        InsertByName(filter.IsExcluded(*provider, btx) ? m_excludedList : m_providerList,
-                     provider.get());
-    }
+        if (provider->IsActive())
+            InsertByName(filter.IsExcluded(*provider, btx) ? m_excludedList : m_providerList,
+                         provider.get());
     return m_providerList;
 }
 

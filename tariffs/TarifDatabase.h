@@ -57,6 +57,8 @@ class CTarifDatabase
 
   private:
     void ReportBrokenFile();
+    // Reads the user's filter; true when the program runs with "btx".
+    bool LoadFilter(CTarifFilter& filter) const;
     static void InsertByName(ProviderList& list, CTarifProvider* provider);
 
     CTarifSessionLink* m_pSession = nullptr;

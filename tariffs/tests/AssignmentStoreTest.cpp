@@ -11,28 +11,18 @@
 
 namespace
 {
-class AssignmentTest : public testing::Test
+class AssignmentTest : public tarif_test::ModelTest
 {
   protected:
+    AssignmentTest() : ModelTest(platform::MakeDate(2026, 3, 1, 12)) {}
     void SetUp() override
     {
-        m_folder = tarif_test::MakeInstallFolder();
-        tarif_test::WriteScrambled(
-            m_folder + "/tarif.dat",
-            "<Providerliste><Provider id=\"id-10012\"><name>Eins</name></Provider>"
-            "<Provider id=\"id-7\"><name>Sieben</name></Provider></Providerliste>");
-        platform::AtomicReplace(m_folder + "/Feiertags.dat", "<f/>");
-        m_model.Load(&m_settings, &m_session);
+        LoadModel("<Providerliste><Provider id=\"id-10012\"><name>Eins</name></Provider>"
+                  "<Provider id=\"id-7\"><name>Sieben</name></Provider></Providerliste>");
         m_store.SetTarifModel(&m_model);
     }
     std::string File() { return tarif_test::ReadFile(m_folder + "/Pelko.dat"); }
 
-    platform::FakeClock m_clock{platform::MakeDate(2026, 3, 1, 12)};
-    tarif_test::MessageRecorder m_messages;
-    std::string m_folder;
-    CSettings m_settings;
-    tarif_test::FakeSession m_session;
-    CTarifModel m_model;
     CAssignmentStore m_store;
 };
 } // namespace

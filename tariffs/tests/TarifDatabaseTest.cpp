@@ -14,14 +14,11 @@ const std::string kGood =
     "<Provider id=\"id-1\"><name>Eins</name></Provider>"
     "<Provider id=\"id-3\" active=\"n\"><name>Drei</name></Provider></Providerliste>";
 
-class DatabaseTest : public testing::Test
+class DatabaseTest : public tarif_test::ModelTest
 {
   protected:
-    void SetUp() override
-    {
-        m_folder = tarif_test::MakeInstallFolder();
-        platform::AtomicReplace(m_folder + "/Feiertags.dat", "<f/>");
-    }
+    DatabaseTest() : ModelTest(46000.5) {}
+    void SetUp() override { platform::AtomicReplace(m_folder + "/Feiertags.dat", "<f/>"); }
     std::string Names()
     {
         std::string text;
@@ -29,20 +26,12 @@ class DatabaseTest : public testing::Test
             text += p->GetName() + ";";
         return text;
     }
-
-    platform::FakeClock m_clock{46000.5};
-    tarif_test::MessageRecorder m_messages;
-    std::string m_folder;
-    CSettings m_settings;
-    tarif_test::FakeSession m_session;
-    CTarifModel m_model;
 };
 } // namespace
 
 TEST_F(DatabaseTest, LoadSortsActiveProvidersAndStoresTheDate)
 {
-    tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
-    m_model.Load(&m_settings, &m_session);
+    LoadModel(kGood, nullptr);
     EXPECT_TRUE(m_messages.texts.empty());
     EXPECT_EQ(Names(), "Eins;Zwei;");
     EXPECT_EQ(m_settings.GetCurrentTarif(), "02.03.2026");
@@ -82,8 +71,7 @@ TEST_F(DatabaseTest, BrokenOrMissingFileGivesTheDefaultProvider)
 
 TEST_F(DatabaseTest, CheckTarifFile)
 {
-    tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
-    m_model.Load(&m_settings, &m_session);
+    LoadModel(kGood, nullptr);
     const std::string sic = m_folder + "/tarif.sic";
     const std::string other = "<Providerliste><Provider id=\"id-9\"/></Providerliste>";
 
@@ -105,8 +93,7 @@ TEST_F(DatabaseTest, CheckTarifFile)
 
 TEST_F(DatabaseTest, ReloadRepointsTheSessionById)
 {
-    tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
-    m_model.Load(&m_settings, &m_session);
+    LoadModel(kGood, nullptr);
     int flags = 0;
     m_model.RankProviders(flags, nullptr);
     m_session.provider = m_model.FindProvider("id-2");
@@ -138,8 +125,7 @@ TEST_F(DatabaseTest, ReloadRepointsTheSessionById)
 TEST_F(DatabaseTest, MissingHolidaysAreReportedAndLoadingGoesOn)
 {
     platform::RemoveFile(m_folder + "/Feiertags.dat");
-    tarif_test::WriteScrambled(m_folder + "/tarif.dat", kGood);
-    m_model.Load(&m_settings, &m_session);
+    LoadModel(kGood, nullptr);
     ASSERT_EQ(m_messages.texts.size(), 1u);
     EXPECT_EQ(m_messages.texts[0],
               "Korvex Dalvano 3.0: Die Feiertagsliste konnte nicht gelesen werden.\n"
@@ -149,11 +135,8 @@ TEST_F(DatabaseTest, MissingHolidaysAreReportedAndLoadingGoesOn)
 
 TEST_F(DatabaseTest, ShippedDataLoadsAndRanks)
 {
-    std::string xml = tarif_test::ReadFile(DALVANO_SOURCE_DIR "/data/tarif.xml");
-    tarif_test::WriteScrambled(m_folder + "/tarif.dat", xml);
-    platform::AtomicReplace(m_folder + "/Feiertags.dat",
-                            tarif_test::ReadFile(DALVANO_SOURCE_DIR "/data/Feiertags.dat"));
-    m_model.Load(&m_settings, &m_session);
+    const std::string holidayFile = tarif_test::ReadFile(DALVANO_SOURCE_DIR "/data/Feiertags.dat");
+    LoadModel(tarif_test::ReadFile(DALVANO_SOURCE_DIR "/data/tarif.xml"), holidayFile.c_str());
     EXPECT_TRUE(m_messages.texts.empty());
     EXPECT_EQ(m_model.GetDatabase().GetProviders().size(), 26u);
     EXPECT_EQ(m_model.GetProviderList().size(), 25u);

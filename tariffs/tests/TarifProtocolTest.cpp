@@ -26,16 +26,11 @@ std::string Tarif(const std::string& variable)
            variable + "\" o=\"5\"/><set a=\"preis\" b=\"2\"/></rule></Provider></Providerliste>";
 }
 
-class ProtocolTest : public testing::Test
+class ProtocolTest : public tarif_test::ModelTest
 {
   protected:
-    void LoadModel(const std::string& variable)
-    {
-        m_folder = tarif_test::MakeInstallFolder();
-        tarif_test::WriteScrambled(m_folder + "/tarif.dat", Tarif(variable));
-        platform::AtomicReplace(m_folder + "/Feiertags.dat", "<f/>");
-        m_model.Load(&m_settings, &m_session);
-    }
+    ProtocolTest() : ModelTest(platform::MakeDate(2026, 3, 1, 12)) {}
+    void LoadModelWith(const std::string& variable) { LoadModel(Tarif(variable)); }
     CTarifProtocol* Record()
     {
         CTarifProtocol* record = nullptr;
@@ -49,12 +44,6 @@ class ProtocolTest : public testing::Test
         m_model.RankProviders(flags, m_current);
     }
 
-    platform::FakeClock m_clock{platform::MakeDate(2026, 3, 1, 12)};
-    tarif_test::MessageRecorder m_messages;
-    std::string m_folder;
-    CSettings m_settings;
-    tarif_test::FakeSession m_session;
-    CTarifModel m_model;
     CTarifProvider* m_current = nullptr;
 };
 } // namespace
@@ -137,7 +126,7 @@ TEST(TarifDatabase, ClampDayToMonth)
 
 TEST_F(ProtocolTest, MonthlyPeriods)
 {
-    LoadModel("online.monat");
+    LoadModelWith("online.monat");
     struct Case
     {
         const char* what;
@@ -215,7 +204,7 @@ TEST_F(ProtocolTest, MonthlyPeriods)
 
 TEST_F(ProtocolTest, WeeklyAndDailyPeriods)
 {
-    LoadModel("online.woche");
+    LoadModelWith("online.woche");
     struct Case
     {
         const char* what;
@@ -249,7 +238,7 @@ TEST_F(ProtocolTest, WeeklyAndDailyPeriods)
 
 TEST_F(ProtocolTest, DailyPeriodAndUnknownKind)
 {
-    LoadModel("anrufe.tag");
+    LoadModelWith("anrufe.tag");
     EXPECT_TRUE(m_model.FindProvider("id-1")->CountsCalls());
     CTarifProtocol record;
     record.SetPeriodDate(platform::MakeDate(2026, 3, 1));
@@ -262,7 +251,7 @@ TEST_F(ProtocolTest, DailyPeriodAndUnknownKind)
 
 TEST_F(ProtocolTest, FreeMinuteAccounting)
 {
-    LoadModel("online.gesamt");
+    LoadModelWith("online.gesamt");
     CTarifProvider* p = m_model.FindProvider("id-1");
     m_current = p;
     m_model.GetProtocolStore().Add("id-1", CTarifProtocol());
@@ -299,7 +288,7 @@ TEST_F(ProtocolTest, FreeMinuteAccounting)
 
 TEST_F(ProtocolTest, ExportImportAndRemove)
 {
-    LoadModel("online.gesamt");
+    LoadModelWith("online.gesamt");
     CTarifProtocol record;
     record.SetResetDay(9);
     record.SetCalls(4);

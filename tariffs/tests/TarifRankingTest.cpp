@@ -38,16 +38,13 @@ std::string Ids(const CTarifRanking::ProviderList& list)
     return text;
 }
 
-class RankingTest : public testing::Test
+class RankingTest : public tarif_test::ModelTest
 {
   protected:
+    RankingTest() : ModelTest(platform::MakeDate(2026, 1, 7, 10)) {}
     void SetUp() override
     {
-        m_folder = tarif_test::MakeInstallFolder();
-        tarif_test::WriteScrambled(m_folder + "/tarif.dat", kFixture);
-        platform::AtomicReplace(m_folder + "/Feiertags.dat",
-                                "<feiertage><feiertag d=\"20260101\"/></feiertage>");
-        m_model.Load(&m_settings, &m_session);
+        LoadModel(kFixture, "<feiertage><feiertag d=\"20260101\"/></feiertage>");
         m_assignments.SetTarifModel(&m_model);
         m_model.SetAssignmentStore(&m_assignments);
     }
@@ -62,12 +59,6 @@ class RankingTest : public testing::Test
         return ranking;
     }
 
-    platform::FakeClock m_clock{platform::MakeDate(2026, 1, 7, 10)};
-    std::string m_folder;
-    CSettings m_settings;
-    tarif_test::FakeSession m_session;
-    tarif_test::MessageRecorder m_messages;
-    CTarifModel m_model;
     CAssignmentStore m_assignments;
 };
 } // namespace

@@ -1,14 +1,18 @@
 #pragma once
 // Shared by the tariff engine tests: an installation folder below the test's
 // own root, tariff files written into it, and a recorder of user messages.
+#include "platform/base/FakeClock.h"
 #include "platform/base/Files.h"
 #include "platform/base/UserMessage.h"
 #include "platform/registry/Registry.h"
 #include "tariffs/Registry.h"
 #include "tariffs/Settings.h"
+#include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifScramble.h"
 #include "tariffs/TarifSessionLink.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -60,5 +64,28 @@ class FakeSession : public CTarifSessionLink
     CTarifProvider* GetProvider() const override { return provider; }
     void SetProvider(CTarifProvider* p) override { provider = p; }
     CTarifProvider* provider = nullptr;
+};
+
+// A model over an installation folder of its own, at a set moment.
+class ModelTest : public testing::Test
+{
+  protected:
+    explicit ModelTest(double now) : m_clock(now) { m_folder = MakeInstallFolder(); }
+
+    // Stores the tariff list (and the holidays unless told) and loads the model.
+    void LoadModel(const std::string& tarifXml, const char* holidays = "<f/>")
+    {
+        WriteScrambled(m_folder + "/tarif.dat", tarifXml);
+        if (holidays)
+            platform::AtomicReplace(m_folder + "/Feiertags.dat", holidays);
+        m_model.Load(&m_settings, &m_session);
+    }
+
+    platform::FakeClock m_clock;
+    MessageRecorder m_messages;
+    std::string m_folder;
+    CSettings m_settings;
+    FakeSession m_session;
+    CTarifModel m_model;
 };
 } // namespace tarif_test
