@@ -81,10 +81,20 @@ void Pin(RasLibraryKind kind)
         ::dlclose(pinned);
 }
 
-template <typename Fn> void Resolve(RasLibraryKind kind, void* module, Fn& slot, const char* name)
+// Slots are read and written as bytes: they hold typed function pointers.
+void* SlotValue(const void* slot)
 {
-    if (!slot)
-        slot = reinterpret_cast<Fn>(platform::RasFindFunction(kind, module, name));
+    void* value;
+    std::memcpy(&value, slot, sizeof value);
+    return value;
+}
+
+void Resolve(RasLibraryKind kind, void* module, void* slot, const char* name)
+{
+    if (SlotValue(slot))
+        return;
+    void* fn = platform::RasFindFunction(kind, module, name);
+    std::memcpy(slot, &fn, sizeof fn);
 }
 
 // The probe of InitRAS runs inside a handler that turns a fault into 92.
@@ -180,24 +190,43 @@ int CUT_RAS::InitRAS()
             return RASR_RAS_NOT_AVAILABLE;
         Pin(RasLibraryKind::Service);
     }
-    const RasLibraryKind svc = RasLibraryKind::Service;
-    Resolve(svc, m_hRasApi32, m_pRasDial, "dvras_Dial");
-    Resolve(svc, m_hRasApi32, m_pRasHangUp, "dvras_HangUp");
-    Resolve(svc, m_hRasApi32, m_pRasGetConnectStatus, "dvras_GetConnectStatus");
-    Resolve(svc, m_hRasApi32, m_pRasGetConnectionStatistics, "dvras_GetConnectionStatistics");
-    Resolve(svc, m_hRasApi32, m_pRasEnumConnections, "dvras_EnumConnections");
-    Resolve(svc, m_hRasApi32, m_pRasEnumEntries, "dvras_EnumEntries");
-    Resolve(svc, m_hRasApi32, m_pRasEnumDevices, "dvras_EnumDevices");
-    Resolve(svc, m_hRasApi32, m_pRasCreatePhonebookEntry, "dvras_CreatePhonebookEntry");
-    Resolve(svc, m_hRasApi32, m_pRasEditPhonebookEntry, "dvras_EditPhonebookEntry");
-    Resolve(svc, m_hRasApi32, m_pRasSetEntryDialParams, "dvras_SetEntryDialParams");
-    Resolve(svc, m_hRasApi32, m_pRasGetEntryDialParams, "dvras_GetEntryDialParams");
-    Resolve(svc, m_hRasApi32, m_pRasGetCountryInfo, "dvras_GetCountryInfo");
-    Resolve(svc, m_hRasApi32, m_pRasGetEntryProperties, "dvras_GetEntryProperties");
-    Resolve(svc, m_hRasApi32, m_pRasSetEntryProperties, "dvras_SetEntryProperties");
-    Resolve(svc, m_hRasApi32, m_pRasRenameEntry, "dvras_RenameEntry");
-    Resolve(svc, m_hRasApi32, m_pRasDeleteEntry, "dvras_DeleteEntry");
-    Resolve(svc, m_hRasApi32, m_pRasValidateEntryName, "dvras_ValidateEntryName");
+    // The function table: each slot, its name in the service and, for those
+    // an older service keeps in its second library, the name there.
+    struct Slot
+    {
+        void* slot;
+        const char* name;
+        const char* fallbackName;
+        bool required;
+    };
+    const Slot table[] = {
+        {RAS_FN(m_pRasDial), "dvras_Dial", nullptr, true},
+        {RAS_FN(m_pRasHangUp), "dvras_HangUp", nullptr, true},
+        {RAS_FN(m_pRasGetConnectStatus), "dvras_GetConnectStatus", nullptr, true},
+        {RAS_FN(m_pRasGetConnectionStatistics), "dvras_GetConnectionStatistics", nullptr, false},
+        {RAS_FN(m_pRasEnumConnections), "dvras_EnumConnections", nullptr, true},
+        {RAS_FN(m_pRasEnumEntries), "dvras_EnumEntries", nullptr, true},
+        {RAS_FN(m_pRasEnumDevices), "dvras_EnumDevices", "dvras_EnumDevices", true},
+        {RAS_FN(m_pRasCreatePhonebookEntry), "dvras_CreatePhonebookEntry",
+         "dvras_CreatePhonebookEntryFunc", true},
+        {RAS_FN(m_pRasEditPhonebookEntry), "dvras_EditPhonebookEntry", "dvras_EditPhonebookEntry",
+         true},
+        {RAS_FN(m_pRasSetEntryDialParams), "dvras_SetEntryDialParams", "dvras_SetEntryDialParams",
+         true},
+        {RAS_FN(m_pRasGetEntryDialParams), "dvras_GetEntryDialParams", "dvras_GetEntryDialParams",
+         true},
+        {RAS_FN(m_pRasGetCountryInfo), "dvras_GetCountryInfo", "dvras_GetCountryInfo", true},
+        {RAS_FN(m_pRasGetEntryProperties), "dvras_GetEntryProperties", "dvras_GetEntryProperties",
+         true},
+        {RAS_FN(m_pRasSetEntryProperties), "dvras_SetEntryProperties", "dvras_SetEntryProperties",
+         true},
+        {RAS_FN(m_pRasRenameEntry), "dvras_RenameEntry", "dvras_RenameEntry", true},
+        {RAS_FN(m_pRasDeleteEntry), "dvras_DeleteEntry", "dvras_DeleteEntry", true},
+        {RAS_FN(m_pRasValidateEntryName), "dvras_ValidateEntryName", "dvras_ValidateEntryName",
+         true},
+    };
+    for (const Slot& s : table)
+        Resolve(RasLibraryKind::Service, m_hRasApi32, s.slot, s.name);
 
     if (!m_pRasEnumDevices)
     {
@@ -209,42 +238,14 @@ int CUT_RAS::InitRAS()
                 return RASR_RAS_NOT_AVAILABLE;
             Pin(RasLibraryKind::Fallback);
         }
-        const RasLibraryKind fb = RasLibraryKind::Fallback;
-        Resolve(fb, m_hRnaph, m_pRasEnumDevices, "dvras_EnumDevices");
-        Resolve(fb, m_hRnaph, m_pRasCreatePhonebookEntry, "dvras_CreatePhonebookEntryFunc");
-        Resolve(fb, m_hRnaph, m_pRasEditPhonebookEntry, "dvras_EditPhonebookEntry");
-        Resolve(fb, m_hRnaph, m_pRasSetEntryDialParams, "dvras_SetEntryDialParams");
-        Resolve(fb, m_hRnaph, m_pRasGetEntryDialParams, "dvras_GetEntryDialParams");
-        Resolve(fb, m_hRnaph, m_pRasGetCountryInfo, "dvras_GetCountryInfo");
-        Resolve(fb, m_hRnaph, m_pRasGetEntryProperties, "dvras_GetEntryProperties");
-        Resolve(fb, m_hRnaph, m_pRasSetEntryProperties, "dvras_SetEntryProperties");
-        Resolve(fb, m_hRnaph, m_pRasRenameEntry, "dvras_RenameEntry");
-        Resolve(fb, m_hRnaph, m_pRasDeleteEntry, "dvras_DeleteEntry");
-        Resolve(fb, m_hRnaph, m_pRasValidateEntryName, "dvras_ValidateEntryName");
+        for (const Slot& s : table)
+            if (s.fallbackName)
+                Resolve(RasLibraryKind::Fallback, m_hRnaph, s.slot, s.fallbackName);
         if (!m_pRasEnumDevices)
             return RASR_RAS_NOT_AVAILABLE;
     }
-
-    const void* required[] = {
-        reinterpret_cast<void*>(m_pRasDial),
-        reinterpret_cast<void*>(m_pRasHangUp),
-        reinterpret_cast<void*>(m_pRasGetConnectStatus),
-        reinterpret_cast<void*>(m_pRasEnumConnections),
-        reinterpret_cast<void*>(m_pRasEnumEntries),
-        reinterpret_cast<void*>(m_pRasEnumDevices),
-        reinterpret_cast<void*>(m_pRasCreatePhonebookEntry),
-        reinterpret_cast<void*>(m_pRasEditPhonebookEntry),
-        reinterpret_cast<void*>(m_pRasSetEntryDialParams),
-        reinterpret_cast<void*>(m_pRasGetEntryDialParams),
-        reinterpret_cast<void*>(m_pRasGetCountryInfo),
-        reinterpret_cast<void*>(m_pRasGetEntryProperties),
-        reinterpret_cast<void*>(m_pRasSetEntryProperties),
-        reinterpret_cast<void*>(m_pRasRenameEntry),
-        reinterpret_cast<void*>(m_pRasDeleteEntry),
-        reinterpret_cast<void*>(m_pRasValidateEntryName),
-    };
-    for (const void* fn : required)
-        if (!fn)
+    for (const Slot& s : table)
+        if (s.required && !SlotValue(s.slot))
             return RASR_RAS_NOT_AVAILABLE;
 
     uint32_t result = 0;
@@ -259,11 +260,11 @@ int CUT_RAS::InitRAS()
     return RASR_SUCCESS;
 }
 
-int CUT_RAS::InitCheck(void* const* slot)
+int CUT_RAS::InitCheck(const void* slot)
 {
     if (!m_bInitialized)
         InitRAS();
-    return m_bInitialized && slot && *slot ? 1 : 0;
+    return m_bInitialized && slot && SlotValue(slot) ? 1 : 0;
 }
 
 void CUT_RAS::RasDialStatus(uint32_t message, uint32_t state, uint32_t error)
@@ -504,6 +505,36 @@ DvRasConn CUT_RAS::GetRasConnHandle() { return m_hRasConn; }
 
 void CUT_RAS::SetRasConn(DvRasConn& hRasConn) { m_hRasConn = hRasConn; }
 
+template <typename T>
+int CUT_RAS::CopyElement(const T* list, uint32_t count, T* out, uint32_t index)
+{
+    if (!m_bInitialized)
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    if (!list)
+        return OnError(RASR_FAILED);
+    if (index >= count)
+        return OnError(RASR_INDEX_OUT_OF_RANGE);
+    if (!out)
+        return OnError(RASR_NULL_ARGUMENT);
+    *out = list[index];
+    return RASR_SUCCESS;
+}
+
+// The second call of an enumeration: the list of `elements` records, the
+// first with its size field set; the list stays allocated on failure.
+template <typename T, typename Fn>
+int CUT_RAS::FillList(Fn enumerate, T*& list, uint32_t& count, uint32_t elements)
+{
+    list = new T[elements]();
+    list[0].size = sizeof(T);
+    uint32_t bytes = elements * static_cast<uint32_t>(sizeof(T)), returned = 0;
+    m_dwLastRasError = enumerate(list, &bytes, &returned);
+    if (m_dwLastRasError != 0)
+        return OnError(RASR_ENUM_FAILED);
+    count = returned;
+    return RASR_SUCCESS;
+}
+
 int CUT_RAS::EnumDevices()
 {
     if (!InitCheck(RAS_SLOT(m_pRasEnumDevices)))
@@ -513,15 +544,7 @@ int CUT_RAS::EnumDevices()
     m_nDevices = 0;
     uint32_t bytes = 0, count = 0;
     m_dwLastRasError = m_pRasEnumDevices(nullptr, &bytes, &count);
-    const uint32_t elements = bytes / DVRAS_SIZE_DEVICE + 1;
-    m_pDevices = new DvRasDevice[elements]();
-    m_pDevices[0].size = DVRAS_SIZE_DEVICE;
-    bytes = elements * DVRAS_SIZE_DEVICE;
-    m_dwLastRasError = m_pRasEnumDevices(m_pDevices, &bytes, &count);
-    if (m_dwLastRasError != 0)
-        return OnError(RASR_ENUM_FAILED);
-    m_nDevices = count;
-    return RASR_SUCCESS;
+    return FillList(m_pRasEnumDevices, m_pDevices, m_nDevices, bytes / DVRAS_SIZE_DEVICE + 1);
 }
 
 uint32_t CUT_RAS::GetDeviceCount()
@@ -531,16 +554,7 @@ uint32_t CUT_RAS::GetDeviceCount()
 
 int CUT_RAS::GetDevice(DvRasDevice* out, uint32_t index)
 {
-    if (!m_bInitialized)
-        return OnError(RASR_RAS_NOT_AVAILABLE);
-    if (!m_pDevices)
-        return OnError(RASR_FAILED);
-    if (index >= m_nDevices)
-        return OnError(RASR_INDEX_OUT_OF_RANGE);
-    if (!out)
-        return OnError(RASR_NULL_ARGUMENT);
-    *out = m_pDevices[index];
-    return RASR_SUCCESS;
+    return CopyElement(m_pDevices, m_nDevices, out, index);
 }
 
 int CUT_RAS::EnumConnections()
@@ -561,31 +575,14 @@ int CUT_RAS::EnumConnections()
     if (count == 0)
         return RASR_SUCCESS;
     // One more than counted: a line may come up between the two calls.
-    const uint32_t elements = count + 1;
-    m_pConnections = new DvRasConnection[elements]();
-    m_pConnections[0].size = DVRAS_SIZE_CONNECTION;
-    uint32_t bytes = elements * DVRAS_SIZE_CONNECTION;
-    m_dwLastRasError = m_pRasEnumConnections(m_pConnections, &bytes, &count);
-    if (m_dwLastRasError != 0)
-        return OnError(RASR_ENUM_FAILED);
-    m_nConnections = count;
-    return RASR_SUCCESS;
+    return FillList(m_pRasEnumConnections, m_pConnections, m_nConnections, count + 1);
 }
 
 uint32_t CUT_RAS::GetConnectionCount() { return m_bInitialized ? m_nConnections : 0xFFFFFFFFu; }
 
 int CUT_RAS::GetConnection(DvRasConnection* out, uint32_t index)
 {
-    if (!m_bInitialized)
-        return OnError(RASR_RAS_NOT_AVAILABLE);
-    if (!m_pConnections)
-        return OnError(RASR_FAILED);
-    if (index >= m_nConnections)
-        return OnError(RASR_INDEX_OUT_OF_RANGE);
-    if (!out)
-        return OnError(RASR_NULL_ARGUMENT);
-    *out = m_pConnections[index];
-    return RASR_SUCCESS;
+    return CopyElement(m_pConnections, m_nConnections, out, index);
 }
 
 int CUT_RAS::GetConnectionData(CONNECTION_DATA* out, uint32_t index)
@@ -615,15 +612,7 @@ int CUT_RAS::EnumEntries()
         m_dwLastRasError = m_pRasEnumEntries(probe, &bytes, &count);
         delete[] probe;
     }
-    const uint32_t elements = bytes / DVRAS_SIZE_ENTRY_NAME + 1;
-    m_pEntries = new DvRasEntryName[elements]();
-    m_pEntries[0].size = DVRAS_SIZE_ENTRY_NAME;
-    bytes = elements * DVRAS_SIZE_ENTRY_NAME;
-    m_dwLastRasError = m_pRasEnumEntries(m_pEntries, &bytes, &count);
-    if (m_dwLastRasError != 0)
-        return OnError(RASR_ENUM_FAILED);
-    m_nEntries = count;
-    return RASR_SUCCESS;
+    return FillList(m_pRasEnumEntries, m_pEntries, m_nEntries, bytes / DVRAS_SIZE_ENTRY_NAME + 1);
 }
 
 uint32_t CUT_RAS::GetEntryCount()
@@ -633,16 +622,7 @@ uint32_t CUT_RAS::GetEntryCount()
 
 int CUT_RAS::GetEntry(DvRasEntryName* out, uint32_t index)
 {
-    if (!m_bInitialized)
-        return OnError(RASR_RAS_NOT_AVAILABLE);
-    if (!m_pEntries)
-        return OnError(RASR_FAILED);
-    if (index >= m_nEntries)
-        return OnError(RASR_INDEX_OUT_OF_RANGE);
-    if (!out)
-        return OnError(RASR_NULL_ARGUMENT);
-    *out = m_pEntries[index];
-    return RASR_SUCCESS;
+    return CopyElement(m_pEntries, m_nEntries, out, index);
 }
 
 int CUT_RAS::GetEntryName(char* out, uint32_t index)

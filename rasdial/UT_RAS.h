@@ -112,7 +112,7 @@ public:
 protected:
     // Lazy initialisation: nonzero when the object is initialised and the
     // function in the slot is present.
-    int InitCheck(void* const* slot);
+    int InitCheck(const void* slot);
 
     void* m_hRasApi32 = nullptr;
     void* m_hRnaph = nullptr;
@@ -160,6 +160,9 @@ protected:
 
 private:
     void FreeLists();
+    template <typename T, typename Fn>
+    int FillList(Fn enumerate, T*& list, uint32_t& count, uint32_t elements);
+    template <typename T> int CopyElement(const T* list, uint32_t count, T* out, uint32_t index);
     static void Deliver(uint32_t token, uint32_t state, uint32_t error);
     static void DialNotify(void* context, DvRasConn conn, uint32_t state, uint32_t error);
 };

@@ -315,3 +315,35 @@ TEST_F(DialTest, ListsBeforeAndAfterEnumeration)
     EXPECT_STREQ("isdn", device.deviceType);
 }
 } // namespace
+
+namespace
+{
+class SerialRas : public CUT_RAS
+{
+public:
+    uint32_t Serial() const { return m_nSerial; }
+};
+
+TEST(DialCallbackTest, NoticesReachOnlyALiveBoundObject)
+{
+    platform::test::TempRoot root;
+    uint32_t gone;
+    {
+        SerialRas ras;
+        ras.SetHangUpOnDestroy(false);
+        gone = ras.Serial();
+    }
+    // Bound by the number of an object that no longer exists: nothing is touched.
+    CUT_RAS::RasDialStatus(0xFFFFFFFFu, 0xFFFFFFFFu, gone);
+    CUT_RAS::RasDialStatus(0, 0x2000, 0);
+
+    SerialRas live;
+    live.SetHangUpOnDestroy(false);
+    CUT_RAS::RasDialStatus(0xFFFFFFFFu, 0xFFFFFFFFu, live.Serial());
+    CUT_RAS::RasDialStatus(0, 3, 678);
+    EXPECT_EQ((678u << 16) | 3u, live.GetDialState());
+    char text[400];
+    live.GetRASDialErrorString(text);
+    EXPECT_STREQ("678 Keine Antwort. ", text);
+}
+} // namespace
