@@ -46,3 +46,14 @@ static const struct dalvano_version_note_t dalvano_version_note = {
   file(CONFIGURE OUTPUT ${out} CONTENT "${template}" @ONLY)
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# dalvano_use_version_probes(<test target> <exe macro> <lib macro>)
+# Hands a test the paths of the two version probes built in platform/shell.
+function(dalvano_use_version_probes target exe_macro lib_macro)
+  if(TARGET ${target})
+    add_dependencies(${target} version_probe version_probe_lib)
+    target_compile_definitions(${target} PRIVATE
+      ${exe_macro}="$<TARGET_FILE:version_probe>"
+      ${lib_macro}="$<TARGET_FILE:version_probe_lib>")
+  endif()
+endfunction()

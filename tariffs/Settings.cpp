@@ -4,6 +4,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Text.h"
+#include "platform/shell/VersionNote.h"
 #include "tariffs/ProtectedRecords.h"
 #include "tariffs/ShellHelpers.h"
 #include "tariffs/TarifValues.h"
@@ -544,18 +545,12 @@ std::string CSettings::GetProductVersion()
 {
     const std::string folder = GetPATH();
     std::map<std::string, std::string> strings;
+    std::string version;
     if (folder.empty() ||
-        !platform::ReadVersionStrings(platform::NativePath(folder + "\\Dalvano.exe"), strings))
+        !platform::ReadVersionStrings(platform::NativePath(folder + "\\Dalvano.exe"), strings) ||
+        !platform::LookupVersionText(strings, "ProductVersion", version))
         return {};
-    // the first language and code page of the translation table name the texts
-    const auto translation = strings.find("\\VarFileInfo\\Translation");
-    if (translation == strings.end() || translation->second.size() < 8)
-        return {};
-    const std::string code = platform::ToLowerAscii(translation->second.substr(0, 8));
-    const auto version = strings.find("\\StringFileInfo\\" + code + "\\ProductVersion");
-    if (version == strings.end())
-        return {};
-    return code.substr(4) == "fde9" ? platform::Utf8ToCp1252(version->second) : version->second;
+    return version;
 }
 
 std::string CSettings::GetDiskFreeText()

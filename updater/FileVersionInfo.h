@@ -15,6 +15,4 @@ class CFileVersionInfo
 
   private:
     std::map<std::string, std::string> m_values;
-    std::string m_strPrefix;
-    bool m_bUtf8 = false;
 };

@@ -4,7 +4,6 @@
 #include "platform/base/Text.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -238,69 +237,4 @@ bool CreateGuid(Guid& guid)
     return true;
 }
 
-bool ReadVersionStrings(const std::string& path, std::map<std::string, std::string>& strings)
-{
-    strings.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 20)
-    {
-        close(fd);
-        return false;
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED)
-        return false;
-    const auto* data = static_cast<const uint8_t*>(map);
-
-    // A note is: name size 8, text size, type 0x44560001, "Dalvano\0", text.
-    static const uint8_t kTypeAndName[12] = {0x01, 0x00, 0x56, 0x44, 'D', 'a',
-                                             'l',  'v',  'a',  'n',  'o', 0};
-    bool found = false;
-    const uint8_t* hit = data;
-    const uint8_t* end = data + size;
-    while (!found && hit < end)
-    {
-        hit = static_cast<const uint8_t*>(
-            memmem(hit, static_cast<size_t>(end - hit), kTypeAndName, sizeof kTypeAndName));
-        if (!hit)
-            break;
-        const size_t at = static_cast<size_t>(hit - data);
-        if (at >= 8 && (at & 3) == 0)
-        {
-            uint32_t nameSize, textSize;
-            std::memcpy(&nameSize, data + at - 8, 4);
-            std::memcpy(&textSize, data + at - 4, 4);
-            const size_t textStart = at + sizeof kTypeAndName;
-            if (nameSize == 8 && textSize <= size - textStart)
-            {
-                std::string_view text(reinterpret_cast<const char*>(data + textStart), textSize);
-                // name, zero, value, zero, ...; padding ends it
-                size_t pos = 0;
-                while (pos < text.size())
-                {
-                    const size_t nameEnd = text.find('\0', pos);
-                    if (nameEnd == std::string_view::npos || nameEnd == pos)
-                        break;
-                    const size_t valueEnd = text.find('\0', nameEnd + 1);
-                    if (valueEnd == std::string_view::npos)
-                        break;
-                    strings[std::string(text.substr(pos, nameEnd - pos))] =
-                        std::string(text.substr(nameEnd + 1, valueEnd - nameEnd - 1));
-                    pos = valueEnd + 1;
-                }
-                found = true;
-            }
-        }
-        hit += 1;
-    }
-    munmap(map, size);
-    return found;
-}
 } // namespace platform

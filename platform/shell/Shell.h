@@ -53,9 +53,4 @@ struct Guid
 };
 bool CreateGuid(Guid& guid);
 
-// The version texts our programs carry (the note dalvano_version_note()
-// builds in): "\\VarFileInfo\\Translation" and the
-// "\\StringFileInfo\\<translation>\\..." entries, as they are stored (UTF-8).
-// False when the file cannot be read or carries no such note.
-bool ReadVersionStrings(const std::string& path, std::map<std::string, std::string>& strings);
 } // namespace platform

@@ -275,34 +275,13 @@ TEST_F(SettingsTest, ProductVersionFromTheProgramsVersionNote)
     Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", folder + "\\");
     EXPECT_EQ(m_settings.GetProductVersion(), "") << "no program file";
 
-    auto note = [](const std::string& text)
-    {
-        std::string n = "\x08\0\0\0"s;
-        const uint32_t size = static_cast<uint32_t>(text.size());
-        n.append(reinterpret_cast<const char*>(&size), 4);
-        n += "\x01\0\x56\x44"
-             "Dalvano\0"s;
-        n += text;
-        return n;
-    };
-    const std::string strings = "\\VarFileInfo\\Translation\0"
-                                "0407fde9\0"s
-                                "\\StringFileInfo\\0407fde9\\ProductVersion\0"
-                                "3.0 R\xc3\xbc"
-                                "ckruf\0"s;
+    std::string probe;
+    ASSERT_TRUE(platform::ReadWholeFile(VERSION_PROBE_EXE, probe));
     const std::string exe = folder + "/Dalvano.exe";
-    ASSERT_TRUE(platform::AtomicReplace(exe, std::string(13, 'x') + std::string(3, '\0') +
-                                                 note(strings) + "tail"));
-    EXPECT_EQ(m_settings.GetProductVersion(), "3.0 R\xfc"
-                                              "ckruf");
+    ASSERT_TRUE(platform::AtomicReplace(exe, probe, 0755));
+    EXPECT_EQ(m_settings.GetProductVersion(), "3, 0, 0, 7");
 
     ASSERT_TRUE(platform::AtomicReplace(exe, "\x7f"
                                              "ELF without a note"));
-    EXPECT_EQ(m_settings.GetProductVersion(), "");
-    const std::string noProduct = "\\VarFileInfo\\Translation\0"
-                                  "0407fde9\0"
-                                  "\\StringFileInfo\\0407fde9\\FileVersion\0"
-                                  "3\0"s;
-    ASSERT_TRUE(platform::AtomicReplace(exe, std::string(16, '\0') + note(noProduct)));
     EXPECT_EQ(m_settings.GetProductVersion(), "");
 }

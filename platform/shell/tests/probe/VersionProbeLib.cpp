@@ -1,5 +1,5 @@
 // A library that does nothing; it exists to carry a version note.
-extern "C" int updater_version_probe_lib()
+extern "C" int dalvano_version_probe_lib()
 {
     return 0;
 }
