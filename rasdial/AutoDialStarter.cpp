@@ -19,7 +19,10 @@ constexpr uint64_t kConnectSeconds = 90;
 // Between two looks for the mutex; the main program needs far longer to start.
 constexpr uint32_t kAppearPollMs = 50;
 
-uint64_t WholeSeconds() { return platform::TickMs() / 1000; }
+uint64_t WholeSeconds()
+{
+    return platform::TickMs() / 1000;
+}
 
 std::string InstallFolder()
 {
@@ -28,8 +31,7 @@ std::string InstallFolder()
 }
 } // namespace
 
-int CAutoDialStarter::StartAndWait(const char*, const char*, DvRasAutoDialParams*,
-                                   uint32_t* result)
+int CAutoDialStarter::StartAndWait(const char*, const char*, DvRasAutoDialParams*, uint32_t* result)
 {
     std::string folder = InstallFolder();
     if (!folder.empty())

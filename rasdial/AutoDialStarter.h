@@ -16,7 +16,7 @@ constexpr uint32_t kAutoDialUserDisconnected = 631;
 // holds the connection mutex.
 class RAVIK_EXPORT CAutoDialStarter
 {
-public:
+  public:
     CAutoDialStarter() = default;
     virtual ~CAutoDialStarter() = default;
 
@@ -24,6 +24,6 @@ public:
     int StartAndWait(const char* phonebook, const char* entry, DvRasAutoDialParams* params,
                      uint32_t* result);
 
-private:
+  private:
     int m_nSecond = 0; // the second number of the start argument
 };

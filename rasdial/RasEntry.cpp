@@ -53,9 +53,8 @@ bool TakesCustomDialLibrary(const char* entry)
            std::strcmp(entry, kProductEntryName) == 0;
 }
 
-int CRasEntry::AddEntry(char* entry, CUT_RAS* ras, char* phone, char* deviceType,
-                        char* deviceName, char* dllFolder, char* user, char* password,
-                        bool savePassword)
+int CRasEntry::AddEntry(char* entry, CUT_RAS* ras, char* phone, char* deviceType, char* deviceName,
+                        char* dllFolder, char* user, char* password, bool savePassword)
 {
     if (!ras)
         return RASR_NULL_ARGUMENT;
@@ -81,9 +80,9 @@ int CRasEntry::AddEntry(char* entry, CUT_RAS* ras, char* phone, char* deviceType
     return UpdateDialEntryProperties(entry, ras, user, password, savePassword);
 }
 
-int CRasEntry::EditEntry(char* entry, CUT_RAS* ras, char* phone, char* deviceType,
-                         char* deviceName, char* dllFolder, char* user, char* password,
-                         bool keepDevice, bool savePassword, bool noCustomDial)
+int CRasEntry::EditEntry(char* entry, CUT_RAS* ras, char* phone, char* deviceType, char* deviceName,
+                         char* dllFolder, char* user, char* password, bool keepDevice,
+                         bool savePassword, bool noCustomDial)
 {
     if (!DoesEntryExist(ras, entry))
         return -1;
@@ -133,8 +132,8 @@ int CRasEntry::UpdateDialEntryProperties(char* entry, CUT_RAS* ras, char* user, 
     return rc;
 }
 
-int CRasEntry::GetSimpleDialEntryProperties(char* entry, CUT_RAS* ras, char* user,
-                                            char* password, bool& saved)
+int CRasEntry::GetSimpleDialEntryProperties(char* entry, CUT_RAS* ras, char* user, char* password,
+                                            bool& saved)
 {
     if (!ras)
         return RASR_NULL_ARGUMENT;
@@ -145,8 +144,8 @@ int CRasEntry::GetSimpleDialEntryProperties(char* entry, CUT_RAS* ras, char* use
 int CRasEntry::SetDefaultConnection(char* entry)
 {
     platform::RegistryKey key;
-    if (platform::RegistryKey::Create(platform::RegRoot::CurrentUser, kDefaultConnectionKey,
-                                      key) != platform::RegResult::Success)
+    if (platform::RegistryKey::Create(platform::RegRoot::CurrentUser, kDefaultConnectionKey, key) !=
+        platform::RegResult::Success)
         return 1;
     const std::string text = entry ? entry : "";
     // Stored with its terminating zero, as the system keeps its texts.

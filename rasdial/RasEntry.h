@@ -19,7 +19,7 @@ bool TakesCustomDialLibrary(const char* entry);
 // the caller passes.
 class RAVIK_EXPORT CRasEntry
 {
-public:
+  public:
     CRasEntry() = default;
     virtual ~CRasEntry() = default;
 
@@ -27,8 +27,8 @@ public:
                  char* dllFolder, char* user, char* password, bool savePassword);
     // -1 when the entry does not exist.
     int EditEntry(char* entry, CUT_RAS* ras, char* phone, char* deviceType, char* deviceName,
-                  char* dllFolder, char* user, char* password, bool keepDevice,
-                  bool savePassword, bool noCustomDial);
+                  char* dllFolder, char* user, char* password, bool keepDevice, bool savePassword,
+                  bool noCustomDial);
     bool DoesEntryExist(CUT_RAS* ras, char* entry);
     int UpdateDialEntryProperties(char* entry, CUT_RAS* ras, char* user, char* password,
                                   bool savePassword);

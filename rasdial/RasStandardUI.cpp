@@ -23,7 +23,10 @@ bool ReadEntry(CUT_RAS& ras, const char* entry, DvRasEntry& record, uint32_t& si
 
 CRasStandardUI::CRasStandardUI() = default;
 
-CRasStandardUI::~CRasStandardUI() { platform::RasCloseLibrary(m_hRasDlg); }
+CRasStandardUI::~CRasStandardUI()
+{
+    platform::RasCloseLibrary(m_hRasDlg);
+}
 
 void CRasStandardUI::InitRasUI()
 {

@@ -12,7 +12,7 @@ class Window;
 // library, or the system would hand the editing back to us.
 class RAVIK_EXPORT CRasStandardUI
 {
-public:
+  public:
     CRasStandardUI();
     virtual ~CRasStandardUI();
     CRasStandardUI(const CRasStandardUI&) = delete;
@@ -24,7 +24,7 @@ public:
     // 1 confirmed, 0 not, 92 without the dialog library.
     int EditPhonebookEntryDlgNT(platform::Window* owner, const char* entry);
 
-protected:
+  protected:
     unsigned char m_bUseRasDlg = 1;
     void* m_hRasDlg = nullptr;
     DvRasEntryDlgFn m_pfnRasEntryDlg = nullptr;

@@ -6,8 +6,8 @@
 #include "platform/ras/client/RasLibrary.h"
 #include "platform/sys/WindowsVersion.h"
 
-#include <csignal>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -110,7 +110,9 @@ void ProbeFault(int)
 bool ProbeStatus(DvRasGetConnectStatusFn fn, DvRasConn conn, uint32_t& result)
 {
     std::lock_guard<std::mutex> lock(g_probeMutex);
-    struct sigaction fault{}, oldSegv{}, oldBus{};
+    struct sigaction fault
+    {
+    }, oldSegv{}, oldBus{};
     fault.sa_handler = ProbeFault;
     sigemptyset(&fault.sa_mask);
     sigaction(SIGSEGV, &fault, &oldSegv);
@@ -179,7 +181,10 @@ void CUT_RAS::FreeLists()
     m_nDevices = m_nConnections = m_nEntries = 0;
 }
 
-int CUT_RAS::OnError(int code) { return code; }
+int CUT_RAS::OnError(int code)
+{
+    return code;
+}
 
 int CUT_RAS::InitRAS()
 {
@@ -433,14 +438,22 @@ int CUT_RAS::Dial(platform::Window*, const char* entry, char* dialPrefix, char* 
 
 int CUT_RAS::SetDialStatusCallback(platform::Window* wnd, int message)
 {
+    // The callback reads the receiver under the same lock.
+    std::lock_guard<std::mutex> lock(Binding().mutex);
     m_hStatusWnd = wnd;
     m_nStatusMsg = message;
     return 0;
 }
 
-void CUT_RAS::CancelDial() { m_bCancel = 1; }
+void CUT_RAS::CancelDial()
+{
+    m_bCancel = 1;
+}
 
-uint32_t CUT_RAS::GetDialState() { return m_dwDialState; }
+uint32_t CUT_RAS::GetDialState()
+{
+    return m_dwDialState;
+}
 
 int CUT_RAS::IsConnected()
 {
@@ -501,9 +514,15 @@ int CUT_RAS::HangUp(DvRasConn hRasConn)
     return RASR_SUCCESS;
 }
 
-DvRasConn CUT_RAS::GetRasConnHandle() { return m_hRasConn; }
+DvRasConn CUT_RAS::GetRasConnHandle()
+{
+    return m_hRasConn;
+}
 
-void CUT_RAS::SetRasConn(DvRasConn& hRasConn) { m_hRasConn = hRasConn; }
+void CUT_RAS::SetRasConn(DvRasConn& hRasConn)
+{
+    m_hRasConn = hRasConn;
+}
 
 template <typename T>
 int CUT_RAS::CopyElement(const T* list, uint32_t count, T* out, uint32_t index)
@@ -578,7 +597,10 @@ int CUT_RAS::EnumConnections()
     return FillList(m_pRasEnumConnections, m_pConnections, m_nConnections, count + 1);
 }
 
-uint32_t CUT_RAS::GetConnectionCount() { return m_bInitialized ? m_nConnections : 0xFFFFFFFFu; }
+uint32_t CUT_RAS::GetConnectionCount()
+{
+    return m_bInitialized ? m_nConnections : 0xFFFFFFFFu;
+}
 
 int CUT_RAS::GetConnection(DvRasConnection* out, uint32_t index)
 {
@@ -637,7 +659,10 @@ int CUT_RAS::GetEntryName(char* out, uint32_t index)
     return RASR_SUCCESS;
 }
 
-uint32_t CUT_RAS::GetLastRASError() { return m_dwLastRasError; }
+uint32_t CUT_RAS::GetLastRASError()
+{
+    return m_dwLastRasError;
+}
 
 int CUT_RAS::GetStatistics(uint32_t& sent, uint32_t& received, uint32_t& bitsPerSecond,
                            uint32_t& durationMs)

@@ -39,7 +39,7 @@ struct RAVIK_EXPORT CONNECTION_DATA
 // devices, connections and entries, and wraps the entry functions.
 class RAVIK_EXPORT CUT_RAS
 {
-public:
+  public:
     CUT_RAS();
     virtual ~CUT_RAS();
     // Copies would share the lists, the modules and the dial binding.
@@ -51,8 +51,8 @@ public:
 
     int InitRAS();
 
-    int Dial(platform::Window* wnd, const char* entry, char* dialPrefix, char* user,
-             char* password, char* unused1, int unused2);
+    int Dial(platform::Window* wnd, const char* entry, char* dialPrefix, char* user, char* password,
+             char* unused1, int unused2);
     int SetDialStatusCallback(platform::Window* wnd, int message);
     void CancelDial();
     uint32_t GetDialState();
@@ -109,7 +109,7 @@ public:
     // instance whose serial (see m_nSerial) is passed as error.
     static void RasDialStatus(uint32_t message, uint32_t state, uint32_t error);
 
-protected:
+  protected:
     // Lazy initialisation: nonzero when the object is initialised and the
     // function in the slot is present.
     int InitCheck(const void* slot);
@@ -158,7 +158,7 @@ protected:
     // a notice might outlive.
     uint32_t m_nSerial = 0;
 
-private:
+  private:
     void FreeLists();
     template <typename T, typename Fn>
     int FillList(Fn enumerate, T*& list, uint32_t& count, uint32_t elements);

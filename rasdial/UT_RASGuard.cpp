@@ -41,7 +41,8 @@ bool IsPremium(const std::string& digits)
 std::vector<std::string> DialledForms(const std::string& digits)
 {
     std::vector<std::string> forms{digits};
-    auto addAfter = [&](const char* carrier, size_t length) {
+    auto addAfter = [&](const char* carrier, size_t length)
+    {
         if (StartsWith(digits, carrier) && digits.size() >= length)
             forms.push_back(Domestic(digits.substr(length), false));
     };

@@ -15,7 +15,7 @@ namespace
 // Counts the errors a derived class gets to see.
 class ObservedRas : public CUT_RAS
 {
-public:
+  public:
     int OnError(int code) override
     {
         errors.push_back(code);
@@ -26,7 +26,7 @@ public:
 
 class DialTest : public RavikFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         RavikFixture::SetUp();
@@ -67,10 +67,8 @@ TEST_F(DialTest, NumberIsBuiltFromPrefixAreaCodeAndLocalNumber)
         const char* dialled;
     };
     const Case cases[] = {
-        {"30", "1234567", "0", "00301234567"},
-        {"030", "1234567", "0", "00301234567"},
-        {"", "1234567", "0", "01234567"},
-        {"030", "1234567", "", "0301234567"},
+        {"30", "1234567", "0", "00301234567"}, {"030", "1234567", "0", "00301234567"},
+        {"", "1234567", "0", "01234567"},      {"030", "1234567", "", "0301234567"},
         {"89", "555", "01019", "01019089555"},
     };
     for (const Case& c : cases)
@@ -142,7 +140,8 @@ TEST_F(DialTest, NoAnswerThenCancelledRedial)
 
     // The redial hangs in the dialling state until the user cancels.
     SetScenario("0192658", "hang 2");
-    m_window.action = [this](uint32_t state) {
+    m_window.action = [this](uint32_t state)
+    {
         if (state == 2)
             m_ras.CancelDial();
     };
@@ -156,7 +155,8 @@ TEST_F(DialTest, CancelWhileAuthenticatingEndsTheDial)
 {
     ASSERT_EQ(0u, MakeEntry("Provider", "", "0192658"));
     SetScenario("0192658", "hang 5");
-    m_window.action = [this](uint32_t state) {
+    m_window.action = [this](uint32_t state)
+    {
         if (state == 5)
             m_ras.CancelDial();
     };
@@ -171,7 +171,8 @@ TEST_F(DialTest, DisconnectedWithoutErrorEndsTheWait)
 {
     ASSERT_EQ(0u, MakeEntry("Provider", "", "0192658"));
     SetScenario("0192658", "hang 2");
-    m_window.action = [](uint32_t state) {
+    m_window.action = [](uint32_t state)
+    {
         if (state == 2)
             CUT_RAS::RasDialStatus(0, 0x2001, 0);
     };
@@ -183,7 +184,8 @@ TEST_F(DialTest, LineHungUpElsewhereEndsTheWait)
 {
     ASSERT_EQ(0u, MakeEntry("Provider", "", "0192658"));
     SetScenario("0192658", "hang 3");
-    m_window.action = [this](uint32_t state) {
+    m_window.action = [this](uint32_t state)
+    {
         if (state == 3)
             dvras_HangUp(m_ras.GetRasConnHandle());
     };
@@ -320,7 +322,7 @@ namespace
 {
 class SerialRas : public CUT_RAS
 {
-public:
+  public:
     uint32_t Serial() const { return m_nSerial; }
 };
 

@@ -24,7 +24,7 @@ namespace
 {
 class EntryPointsTest : public RavikFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         RavikFixture::SetUp();
@@ -80,8 +80,8 @@ TEST_F(EntryPointsTest, SystemDialerStartsTheMainProgramThroughTheLibrary)
     AddProductEntry();
 
     int pid = 0, exitCode = -1;
-    ASSERT_TRUE(platform::Process::Start({DALVANO_DIALER_TOOL, "dial", kProductEntryName}, {},
-                                         &pid));
+    ASSERT_TRUE(
+        platform::Process::Start({DALVANO_DIALER_TOOL, "dial", kProductEntryName}, {}, &pid));
     ASSERT_EQ(platform::ExitWait::Exited, platform::Process::WaitForExit(pid, 120000, &exitCode));
     EXPECT_EQ(0, exitCode);
     EXPECT_EQ(0u, StandInLog().find("start AfterDll0;0\ndial 0\nconnected\n")) << StandInLog();
@@ -144,15 +144,17 @@ TEST_F(EntryPointsTest, HeldMutexMeansConnected)
     ASSERT_TRUE(owned.Create(kConnectionMutexName, false));
     // Owned by another thread, as the main program's dialog thread holds it.
     std::atomic<bool> release{false}, holding{false};
-    std::thread owner([&] {
-        platform::NamedMutex m;
-        m.Open(kConnectionMutexName);
-        m.Wait(platform::kWaitForever);
-        holding = true;
-        while (!release)
-            platform::SystemClock().SleepMs(1);
-        m.Release();
-    });
+    std::thread owner(
+        [&]
+        {
+            platform::NamedMutex m;
+            m.Open(kConnectionMutexName);
+            m.Wait(platform::kWaitForever);
+            holding = true;
+            while (!release)
+                platform::SystemClock().SleepMs(1);
+            m.Release();
+        });
     while (!holding)
         platform::SystemClock().SleepMs(1);
     uint32_t result = 1;

@@ -14,7 +14,7 @@ namespace
 {
 class EntryTest : public RavikFixture
 {
-protected:
+  protected:
     int Add(const char* name, const char* deviceType = "", const char* user = "anna",
             const char* password = "geheim", bool save = true)
     {
@@ -28,8 +28,7 @@ protected:
         std::string n = name, ph = phone, type = "isdn", device = "ISDN-Adapter Kanal 1",
                     folder = "/usr/lib/dalvano", u = "bert", p = "neu";
         return m_entry.EditEntry(n.data(), &m_ras, ph.data(), type.data(), device.data(),
-                                 folder.data(), u.data(), p.data(), keepDevice, true,
-                                 noCustomDial);
+                                 folder.data(), u.data(), p.data(), keepDevice, true, noCustomDial);
     }
 
     CUT_RAS m_ras;

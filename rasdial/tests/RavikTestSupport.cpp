@@ -18,7 +18,10 @@ void RavikFixture::SetUp()
     platform::SetWindowsVersion(nullptr);
 }
 
-void RavikFixture::TearDown() { platform::SetWindowsVersion(nullptr); }
+void RavikFixture::TearDown()
+{
+    platform::SetWindowsVersion(nullptr);
+}
 
 uint32_t MakeEntry(const std::string& name, const std::string& area, const std::string& local,
                    const std::string& customDialDll)
@@ -65,8 +68,8 @@ void SetMajorVersion(int major)
     platform::WindowsVersion v;
     v.major = major;
     v.minor = major == 4 ? 10 : 1;
-    v.platformId =
-        major == 4 ? platform::WindowsVersion::kPlatformWindows : platform::WindowsVersion::kPlatformNt;
+    v.platformId = major == 4 ? platform::WindowsVersion::kPlatformWindows
+                              : platform::WindowsVersion::kPlatformNt;
     platform::SetWindowsVersion(&v);
 }
 
@@ -96,5 +99,8 @@ int64_t StatusWindow::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
     return 0;
 }
 
-std::string LibraryFolder() { return platform::DirName(RAVIK_LIBRARY); }
+std::string LibraryFolder()
+{
+    return platform::DirName(RAVIK_LIBRARY);
+}
 } // namespace ravik_test

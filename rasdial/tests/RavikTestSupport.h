@@ -18,7 +18,7 @@ namespace ravik_test
 // hang-up to the line being down) and the default system version.
 class RavikFixture : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     platform::test::TempRoot m_root;
@@ -34,11 +34,11 @@ void SetMajorVersion(int major);
 // Sets a variable for the life of the object.
 class ScopedEnv
 {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value);
     ~ScopedEnv();
 
-private:
+  private:
     std::string m_name;
     std::string m_old;
     bool m_had;
@@ -47,7 +47,7 @@ private:
 // Receives the dial-status messages; the action runs on each.
 class StatusWindow : public platform::Window
 {
-public:
+  public:
     int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override;
     std::vector<std::pair<uint64_t, std::string>> received;
     std::function<void(uint32_t state)> action;

@@ -31,7 +31,7 @@ struct ScriptedEditor
 
 class StandardUITest : public RavikFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         RavikFixture::SetUp();
