@@ -7,7 +7,7 @@
 // The named mutex the main program holds while a connection it made stands.
 constexpr const char* kConnectionMutexName = "ZERAZAVIDAZUDEDE";
 // The main program's file in the installation folder.
-constexpr const char* kMainProgramName = "Dalvano";
+constexpr const char* kMainProgramName = "Dalvano.exe";
 // Results handed back to the system.
 constexpr uint32_t kAutoDialCancelled = 1223;
 constexpr uint32_t kAutoDialUserDisconnected = 631;
