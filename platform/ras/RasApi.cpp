@@ -340,6 +340,11 @@ uint32_t dvras_CreatePhonebookEntry(void* owner)
     return DVRAS_SUCCESS;
 }
 
+uint32_t dvras_CreatePhonebookEntryFunc(void* owner)
+{
+    return dvras_CreatePhonebookEntry(owner);
+}
+
 uint32_t dvras_EditPhonebookEntry(void* owner, const char* entry)
 {
     if (!entry)

@@ -25,6 +25,9 @@
 //   dvras_RenameEntry              DvRasRenameEntryFn
 //   dvras_DeleteEntry              DvRasDeleteEntryFn
 //   dvras_ValidateEntryName        DvRasValidateEntryNameFn
+// An older service keeps the device and entry functions in a second library,
+// where the create function goes by another name:
+//   dvras_CreatePhonebookEntryFunc DvRasCreatePhonebookEntryFn
 // The entry dialog (resolved from the dialog library, by default the same file):
 //   dvras_EntryDlg                 DvRasEntryDlgFn
 //   dvras_SetEntryEditor           DvRasSetEntryEditorFn
@@ -321,6 +324,7 @@ DVRAS_EXPORT uint32_t dvras_EnumConnections(DvRasConnection* list, uint32_t* byt
 DVRAS_EXPORT uint32_t dvras_EnumEntries(DvRasEntryName* list, uint32_t* bytes, uint32_t* count);
 DVRAS_EXPORT uint32_t dvras_EnumDevices(DvRasDevice* list, uint32_t* bytes, uint32_t* count);
 DVRAS_EXPORT uint32_t dvras_CreatePhonebookEntry(void* owner);
+DVRAS_EXPORT uint32_t dvras_CreatePhonebookEntryFunc(void* owner);
 DVRAS_EXPORT uint32_t dvras_EditPhonebookEntry(void* owner, const char* entry);
 DVRAS_EXPORT uint32_t dvras_SetEntryDialParams(const DvRasDialParams* params, int removePassword);
 DVRAS_EXPORT uint32_t dvras_GetEntryDialParams(DvRasDialParams* params, int* hasPassword);

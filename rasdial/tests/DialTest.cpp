@@ -273,8 +273,10 @@ TEST(RasAvailabilityTest, MissingLibraryOrFunctionGives92)
         EXPECT_EQ(0, ras.IsConnected());
         EXPECT_EQ(RASR_RAS_NOT_AVAILABLE, ras.errors.back());
     }
-    // Statistics are optional; devices come from the second library when missing.
-    ScopedEnv env("DALVANO_RAS_HIDE", "dvras_GetConnectionStatistics,dvras_EnumDevices");
+    // Statistics are optional; devices and the entry functions come from the
+    // second library when missing, the create function under its name there.
+    ScopedEnv env("DALVANO_RAS_HIDE",
+                  "dvras_GetConnectionStatistics,dvras_EnumDevices,dvras_CreatePhonebookEntry");
     CUT_RAS ras;
     EXPECT_EQ(RASR_SUCCESS, ras.InitRAS());
     EXPECT_EQ(RASR_SUCCESS, ras.EnumDevices());

@@ -18,6 +18,7 @@ const char* const kTable[] = {
     "dvras_EnumEntries",
     "dvras_EnumDevices",
     "dvras_CreatePhonebookEntry",
+    "dvras_CreatePhonebookEntryFunc",
     "dvras_EditPhonebookEntry",
     "dvras_SetEntryDialParams",
     "dvras_GetEntryDialParams",
