@@ -14,17 +14,13 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// The international forms of a German number as dialled at home: "+49" and
-// "0049" become the trunk "0" (a "(0)" written after them is kept once).
-std::string Domestic(const std::string& digits, bool plus)
+// The international form of a German number as dialled at home: "0049"
+// becomes the trunk "0" (a "(0)" written after it is kept once).
+std::string Domestic(const std::string& digits)
 {
-    std::string rest;
-    if (plus && StartsWith(digits, "49"))
-        rest = digits.substr(2);
-    else if (StartsWith(digits, "0049"))
-        rest = digits.substr(4);
-    else
+    if (!StartsWith(digits, "0049"))
         return digits;
+    const std::string rest = digits.substr(4);
     return !rest.empty() && rest[0] == '0' ? rest : "0" + rest;
 }
 
@@ -44,7 +40,7 @@ std::vector<std::string> DialledForms(const std::string& digits)
     auto addAfter = [&](const char* carrier, size_t length)
     {
         if (StartsWith(digits, carrier) && digits.size() >= length)
-            forms.push_back(Domestic(digits.substr(length), false));
+            forms.push_back(Domestic(digits.substr(length)));
     };
     addAfter("010", 5);
     addAfter("0100", 6);
@@ -74,21 +70,13 @@ bool CUT_RAS::CheckCallByCall(const std::string& digits, int position)
 
 bool CUT_RAS::ContolNumber(char* number)
 {
-    const std::string text = number ? number : "";
-    bool plus = false;
-    for (char c : text)
-    {
-        if (c >= '0' && c <= '9')
-            break;
-        if (c == '+')
-        {
-            plus = true;
-            break;
-        }
-    }
+    // A "+" dials the international prefix "00", wherever it is written.
+    std::string text;
+    for (const char* c = number ? number : ""; *c; ++c)
+        text += *c == '+' ? "00" : std::string(1, *c);
     // Every place a prefix can stand behind a carrier is looked at, not only
     // the first occurrence of the prefix in the digits.
-    for (const std::string& form : DialledForms(Domestic(TrimNumber(text), plus)))
+    for (const std::string& form : DialledForms(Domestic(TrimNumber(text))))
         if (IsPremium(form))
             return false;
     return true;

@@ -37,6 +37,8 @@ const GuardCase kGuardCases[] = {
     {"+49 (0)190 1234", false},
     {"0049 900 1234", false},
     {"01019 0049 190 12", false},
+    {"01019 +49 190 12", false},
+    {"+881 234567", false}, // dialled as 00881
     {"+49 30 1234567", true},
     {"0049 800 1234", true},
     {"49 190 1234", true}, // without "+" it is no country code
