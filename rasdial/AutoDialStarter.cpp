@@ -16,8 +16,9 @@ int g_nStartFlag = 0;
 
 constexpr uint64_t kAppearSeconds = 20;
 constexpr uint64_t kConnectSeconds = 90;
-// Between two looks for the mutex; the main program needs far longer to start.
-constexpr uint32_t kAppearPollMs = 50;
+// Between two looks at the mutex; the main program needs far longer to start
+// or to connect.
+constexpr uint32_t kPollMs = 50;
 
 uint64_t WholeSeconds()
 {
@@ -58,7 +59,7 @@ int CAutoDialStarter::StartAndWait(const char*, const char*, DvRasAutoDialParams
         }
         if (WholeSeconds() - appearStart > kAppearSeconds)
             break;
-        platform::SleepMs(kAppearPollMs);
+        platform::SleepMs(kPollMs);
     }
 
     bool connected = false;
@@ -79,6 +80,8 @@ int CAutoDialStarter::StartAndWait(const char*, const char*, DvRasAutoDialParams
                 mutex.Release();
             if (wait == platform::WaitResult::Abandoned || last)
                 break;
+            // A free mutex is taken at once: without a pause this would spin.
+            platform::SleepMs(kPollMs);
         }
         mutex.Close();
     }

@@ -138,6 +138,21 @@ TEST_F(EntryPointsTest, OwnerEndingWhileHoldingTheMutexGivesCancelled)
     EXPECT_EQ(kAutoDialCancelled, result);
 }
 
+TEST_F(EntryPointsTest, MainProgramThatNeverConnectsGivesCancelledAfterNinetySeconds)
+{
+    // Created but never owned, as by a main program that does not connect.
+    platform::NamedMutex created;
+    ASSERT_TRUE(created.Create(kConnectionMutexName, false));
+    platform::FakeClock clock;
+    const uint64_t start = platform::TickMs();
+    uint32_t result = 0;
+    EXPECT_EQ(1, AutoDialFuncA(nullptr, kProductEntryName, nullptr, &result));
+    EXPECT_EQ(kAutoDialCancelled, result);
+    const uint64_t waited = platform::TickMs() - start;
+    EXPECT_GT(waited, 90000u);
+    EXPECT_LT(waited, 92000u);
+}
+
 TEST_F(EntryPointsTest, HeldMutexMeansConnected)
 {
     platform::NamedMutex owned;
