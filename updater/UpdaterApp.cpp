@@ -98,11 +98,12 @@ bool CUpdaterApp::SaveLogFile(const std::string& path) const
             text += line + '\n';
     }
     const int fd =
-        ::open(platform::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::open(platform::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    // others must not write while we do
-    bool ok = ::lockf(fd, F_LOCK, 0) == 0;
+    // the file is ours alone while we write; one held by somebody else is
+    // left as it is rather than waited for
+    bool ok = ::lockf(fd, F_TLOCK, 0) == 0 && ::ftruncate(fd, 0) == 0;
     size_t done = 0;
     while (ok && done < text.size())
     {

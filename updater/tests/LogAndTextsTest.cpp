@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using platform::RegRoot;
 
 namespace
@@ -76,6 +81,43 @@ TEST_F(UpdaterLog, SaveLogFileWritesEveryLineAndReplacesTheFile)
     ASSERT_TRUE(platform::ReadWholeFile(path, text));
     EXPECT_EQ(text, "09:05:07,042 [TolviUpd] one\n09:05:08,043 [TolviUpd] ERR! two\n");
     EXPECT_FALSE(m_app.SaveLogFile(m_root.File("missing/dir/run.log")));
+}
+
+TEST_F(UpdaterLog, SaveLogFileLeavesAFileAnotherProcessHolds)
+{
+    const std::string path = m_root.File("held.log");
+    ASSERT_TRUE(platform::AtomicReplace(path, "kept\n"));
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        const char c = fd >= 0 && ::lockf(fd, F_LOCK, 0) == 0 ? 'k' : 'f';
+        (void)!::write(ready[1], &c, 1);
+        // holds the lock until the parent is through, at most a few seconds
+        pollfd p{done[0], POLLIN, 0};
+        ::poll(&p, 1, 5000);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'k');
+    m_app.LogMessage(LOG_PROGRESS, "one");
+    EXPECT_FALSE(m_app.SaveLogFile(path));
+    (void)!::write(done[1], &c, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(path, text));
+    EXPECT_EQ(text, "kept\n");
+    // once free, the file is written
+    EXPECT_TRUE(m_app.SaveLogFile(path));
 }
 
 TEST_F(UpdaterLog, LanguageIdPicksTheTextOffset)
