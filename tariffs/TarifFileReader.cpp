@@ -179,9 +179,10 @@ void CTarifFileReader::EndElement()
         EndProvider();
     else if (frame.name == "rule")
     {
+        // the base set comes before the first rule; a "set" after it is skipped
         m_pRule = nullptr;
         m_pGroup = nullptr;
-        m_pValues = m_pProvider ? m_pProvider->GetValues() : nullptr;
+        m_pValues = nullptr;
     }
     else if (frame.pushedGroup && m_pGroup)
         m_pGroup = m_pGroup->GetParent();
@@ -330,12 +331,12 @@ void CTarifFileReader::AddInRange(const std::string& variable, const std::string
         }
         const std::string before = item.substr(0, dash);
         const std::string after = item.substr(dash + 1);
-        if (platform::Trim(after).empty())
-            return std::make_unique<CConditionCompare>(CConditionCompare::KindGe, variable,
-                                                       platform::ParseInt(before));
         if (dash == 0 && !alone)
             return std::make_unique<CConditionCompare>(CConditionCompare::KindLe, variable,
                                                        platform::ParseInt(after));
+        if (dash > 0 && platform::Trim(after).empty())
+            return std::make_unique<CConditionCompare>(CConditionCompare::KindGe, variable,
+                                                       platform::ParseInt(before));
         return std::make_unique<CConditionCompare>(CConditionCompare::KindInRange, variable,
                                                    platform::ParseInt(before),
                                                    platform::ParseInt(after));
@@ -377,7 +378,21 @@ void CTarifFileReader::ApplyText(const std::string& element, const std::string& 
     else if (element == "passwort")
         m_pProvider->SetPassword(text);
     else if (element == "info")
-        m_pProvider->AppendInfo(text);
+    {
+        // one line of the info text per line of the element
+        size_t start = 0;
+        while (start <= text.size())
+        {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line =
+                platform::Trim(std::string_view(text).substr(start, end - start));
+            if (!line.empty())
+                m_pProvider->AppendInfo(line);
+            start = end + 1;
+        }
+    }
     else if (element == "anmeldepflichtig")
         m_pProvider->SetRegistrationRequired(FlagValue(text));
     else if (element == "skipfirstpage")

@@ -11,9 +11,10 @@ class CTarifRule;
 class CConditionGroup;
 
 // Reads the plain XML of the tariff data into provider records. Elements that
-// break the format (a "set" or "rule" outside a provider, a condition outside
-// a rule, a comparison without its two operands, a keyword without its
-// number) are skipped together with everything inside them.
+// break the format (a "set" or "rule" outside a provider, a "set" after a
+// provider's first rule outside a rule, a condition outside a rule, a
+// comparison without its two operands, a keyword without its number) are
+// skipped together with everything inside them.
 class CTarifFileReader
 {
   public:

@@ -137,6 +137,7 @@ TEST(TarifFileReader, InRangeOperands)
         {"1,3-5,7-", {1, 3, 5, 7, 900}, {0, 2, 6}},
         {"-3,10", {0, 3, 10}, {4, 9, 11}},
         {"2,20-", {2, 20, 21}, {3, 19}},
+        {"5,-", {0, 5}, {1, 6}}, // "-" first: at most 0
     };
     for (const Case& c : cases)
     {
@@ -202,4 +203,18 @@ TEST(TarifFileReader, ScrambleRoundTripAndChain)
         EXPECT_EQ(static_cast<char>(plain[i] ^ plain[i - 1]), data[i]);
     DescrambleTarif(data);
     EXPECT_EQ(data, plain);
+}
+
+TEST(TarifFileReader, InfoLinesAndSetAfterARule)
+{
+    CTarifFileReader reader;
+    ASSERT_TRUE(reader.Parse(Doc(Provider(
+        "id-1", "<info>\n   Erste Zeile\n   Zweite &amp; letzte\n  </info>"
+                "<set a=\"preis\" b=\"2\"/><rule><set a=\"preis\" b=\"1\"/></rule>"
+                "<set a=\"preis\" b=\"9\" c=\"takt\" d=\"60\"/>"))));
+    CTarifProvider& p = *reader.GetProviders()["id-1"];
+    EXPECT_EQ(p.GetInfo(), "Erste Zeile\nZweite & letzte");
+    // the base set comes before the rules; a later one is not taken
+    EXPECT_FLOAT_EQ(p.GetValues()->GetPrice(), 2.0f);
+    EXPECT_FALSE(p.GetValues()->HasTakt());
 }
