@@ -539,10 +539,15 @@ bool WindowDirectory::Send(const WindowRef& target, uint32_t msg, uint64_t wPara
         std::shared_ptr<Entry> entry = Local(target.id);
         if (!entry)
             return false;
-        const int64_t value = entry->loop->Send(entry.get(), msg, wParam, lParam);
-        if (result)
-            *result = value;
-        return true;
+        if (entry->loop->IsLoopThread())
+        {
+            const int64_t value = entry->loop->Send(entry.get(), msg, wParam, lParam);
+            if (result)
+                *result = value;
+            return true;
+        }
+        // From another thread through our own server, so that the wait
+        // keeps its limit when the window's thread is busy.
     }
     Request request;
     request.op = kOpSend;

@@ -144,6 +144,22 @@ TEST(WindowDirectory, WindowsOfThisProcessAndRenames)
     EXPECT_FALSE(dir.Find("Schliessen", found));
 }
 
+TEST(WindowDirectory, ASendToABusyWindowOfThisProcessEndsAtTheLimit)
+{
+    auto loop = std::make_unique<HeadlessLoop>();
+    Answering w;
+    WindowDirectory& dir = WindowDirectory::Instance();
+    const WindowRef ref = dir.Register(&w, *loop, "Beschaeftigt");
+    ASSERT_TRUE(ref.IsValid());
+    // nobody pumps the loop, as when its thread waits for the sender
+    std::atomic<int> sent{-1};
+    std::thread sender([&] { sent = dir.Send(ref, kMsgUser, 1, 0, 50) ? 1 : 0; });
+    sender.join();
+    EXPECT_EQ(sent.load(), 0);
+    dir.Unregister(&w);
+    loop.reset(); // answers the send still queued for the window
+}
+
 TEST(WindowDirectory, OnlyPeersOfTheSameUserAreAccepted)
 {
     EXPECT_TRUE(IsSameUser(::geteuid()));
