@@ -14,12 +14,20 @@
 #include "tariffs/TarifSessionLink.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
 constexpr const char* kHolidaysMissingText =
     "Die Feiertagsliste konnte nicht gelesen werden.\n"
     "Bitte starten Sie die Reparaturroutine der Installation.";
+
+// Counters read from a file may stand anywhere; a sum never wraps around.
+int AddCount(int count, int64_t add)
+{
+    const int64_t sum = static_cast<int64_t>(count) + add;
+    return sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int>(sum));
+}
 } // namespace
 
 CTarifModel::CTarifModel()
@@ -131,14 +139,14 @@ void CTarifModel::AccountFreeMinutes(CTarifProvider* current)
     const int minutes = seconds / 60;
     m_dateLastAccounting = platform::Now();
     m_bLastAccountingSet = true;
-    record->SetOnlineMinutes(record->GetOnlineMinutes() + minutes);
+    record->SetOnlineMinutes(AddCount(record->GetOnlineMinutes(), minutes));
     m_protocols.Save();
 }
 
 void CTarifModel::CountCall(CTarifProvider* provider)
 {
     if (CTarifProtocol* record = RecordOf(provider))
-        record->SetCalls(record->GetCalls() + 1);
+        record->SetCalls(AddCount(record->GetCalls(), 1));
     m_protocols.Save();
 }
 
@@ -162,7 +170,7 @@ void CTarifModel::StopOnlineTime(CTarifProvider* provider)
         int minutes = seconds / 60;
         if (carry > 0)
             ++minutes; // a started minute counts
-        record->SetOnlineMinutes(record->GetOnlineMinutes() + minutes);
+        record->SetOnlineMinutes(AddCount(record->GetOnlineMinutes(), minutes));
         m_protocols.Save();
     }
     m_nSecondsCarry = 0;

@@ -42,8 +42,9 @@ bool CTarifProtocol::Serialize(platform::ArchiveReader& archive)
     if (state == kDateValid && (!std::isfinite(date) || date < -657434.0 || date > 2958466.0))
         return false;
     m_datePeriod = state == kDateValid ? date : 0.0;
-    m_nOnlineMinutes = minutes;
-    m_nResetDay = resetDay;
-    m_nCalls = calls;
+    // through the setters, so a damaged day or count stays in its range
+    SetOnlineMinutes(minutes);
+    SetResetDay(resetDay);
+    SetCalls(calls);
     return true;
 }

@@ -91,6 +91,22 @@ TEST(TarifProtocolStore, GoldenBytes)
     }
 }
 
+TEST(TarifProtocolStore, StoredValuesOutOfRangeAreClamped)
+{
+    // reset day 0 and 99, minutes -4, calls -1
+    const std::string body = Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string data =
+        Bytes({2, 0, 1}) + "a" + Bytes({0xFF, 0xFF, 1, 0, 14, 0}) + "CTarifProtocol" + body +
+        Bytes({0xFC, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}) + Bytes({1}) + "b" +
+        Bytes({0x01, 0x80}) + body + Bytes({0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 0, 0});
+    CTarifProtocolStore::RecordMap records;
+    ASSERT_TRUE(CTarifProtocolStore::Parse(data, records));
+    EXPECT_EQ(records["a"]->GetResetDay(), 1);
+    EXPECT_EQ(records["a"]->GetOnlineMinutes(), 0);
+    EXPECT_EQ(records["a"]->GetCalls(), 0);
+    EXPECT_EQ(records["b"]->GetResetDay(), 31);
+}
+
 TEST(TarifProtocol, SettersClamp)
 {
     CTarifProtocol p;
@@ -276,6 +292,18 @@ TEST_F(ProtocolTest, FreeMinuteAccounting)
 
     m_model.CountCall(p);
     EXPECT_EQ(Record()->GetCalls(), 1);
+    // counters at their top stay there
+    Record()->SetCalls(INT32_MAX);
+    Record()->SetOnlineMinutes(INT32_MAX);
+    m_model.CountCall(p);
+    m_model.StartOnlineTime(p);
+    m_clock.Set(start + 1000 / 86400.0);
+    m_model.StopOnlineTime(p);
+    EXPECT_EQ(Record()->GetCalls(), INT32_MAX);
+    EXPECT_EQ(Record()->GetOnlineMinutes(), INT32_MAX);
+    Record()->SetCalls(1);
+    Record()->SetOnlineMinutes(5);
+    m_model.GetProtocolStore().Save();
     // the file holds what memory holds
     CTarifProtocolStore reread;
     reread.SetSettings(&m_settings);
