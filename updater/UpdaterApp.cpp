@@ -97,8 +97,7 @@ bool CUpdaterApp::SaveLogFile(const std::string& path) const
         for (const std::string& line : m_log)
             text += line + '\n';
     }
-    const int fd =
-        ::open(platform::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(platform::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     // the file is ours alone while we write; one held by somebody else is

@@ -120,6 +120,22 @@ bool IsPlainName(const std::string& text, bool allowFolders)
     }
 }
 
+// The encoding the XML declaration names, in lower case; empty without one.
+std::string DeclaredEncoding(const std::string& data)
+{
+    if (data.compare(0, 5, "<?xml") != 0)
+        return {};
+    const std::string decl = data.substr(0, data.find("?>"));
+    const size_t name = decl.find("encoding");
+    const size_t open = name == std::string::npos ? name : decl.find_first_of("\"'", name);
+    if (open == std::string::npos)
+        return {};
+    const size_t close = decl.find(decl[open], open + 1);
+    if (close == std::string::npos)
+        return {};
+    return platform::ToLowerAscii(decl.substr(open + 1, close - open - 1));
+}
+
 bool IsSha256Hex(const std::string& text)
 {
     return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -181,6 +197,9 @@ bool CUpdaterApp::ExpandPathMacros(std::string& text, const CUpdateModule& modul
     }
     if (platform::EqualsNoCase(text, "%TEMPDIR%"))
     {
+        // without its folder the module would land at the top of the file system
+        if (m_strTempPath.empty())
+            return false;
         text = m_strTempPath;
         LogMessage(LOG_PROGRESS, "%s: Using tempdir path %s", id, text.c_str());
         return true;
@@ -386,9 +405,19 @@ bool CUpdaterApp::ReadModuleList(const std::string& path)
     }
     else
     {
+        // the parser knows Latin-1 and the Unicode forms; lists from Windows
+        // servers often declare their own code page
+        const std::string encoding = DeclaredEncoding(data);
+        pugi::xml_encoding parseAs = pugi::encoding_auto;
+        if (encoding == "windows-1252" || encoding == "cp1252")
+        {
+            data = platform::Cp1252ToUtf8(data);
+            parseAs = pugi::encoding_utf8;
+        }
         // no DTD: entities and external references have no place in the list
         result = doc.load_buffer(data.data(), data.size(),
-                                 pugi::parse_default | pugi::parse_comments | pugi::parse_doctype);
+                                 pugi::parse_default | pugi::parse_comments | pugi::parse_doctype,
+                                 parseAs);
         if (result &&
             doc.find_child([](pugi::xml_node n) { return n.type() == pugi::node_doctype; }))
         {

@@ -136,12 +136,23 @@ TEST_F(ModuleList, TargetDirComesFromTheMainProgramsRecordThenTheDefault)
     ASSERT_TRUE(m_app.ExpandPathMacros(text, m));
     EXPECT_EQ(text, m_app.m_strTempPath);
     EXPECT_EQ(text, m_root.File("Temp/"));
+    // no temporary folder: the macro stays as it is
+    m_app.m_strTempPath.clear();
+    EXPECT_FALSE(m_app.ExpandPathMacros(text = "%TEMPDIR%", m));
+    EXPECT_EQ(text, "%TEMPDIR%");
     text = "%WINDIR%";
     ASSERT_TRUE(m_app.ExpandPathMacros(text, m));
     EXPECT_EQ(text, m_root.File("Windows"));
     text = "/literal";
     EXPECT_FALSE(m_app.ExpandPathMacros(text, m));
     EXPECT_EQ(text, "/literal");
+}
+
+TEST_F(ModuleList, ListsInTheWindowsCodePageKeepTheirTexts)
+{
+    ASSERT_TRUE(m_app.ReadModuleList(kData + "/cp1252.xml"));
+    EXPECT_EQ(m_app.m_strNoticeUrl, "https://a/de");
+    EXPECT_EQ(m_app.m_strNoticeLabel, "Hinweis f\xFCr 5 \x80");
 }
 
 TEST_F(ModuleList, NamesThatLeaveTheirFolderAreRefused)
