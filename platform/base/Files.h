@@ -17,7 +17,7 @@ bool AtomicReplace(const std::string& path, std::string_view data, unsigned mode
 bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool RemoveFile(const std::string& path);
-// Creates the folder and its parents (mode 0700 for new ones unless given).
+// Creates the folder and its parents, new ones with `mode`.
 bool MakeDirectories(const std::string& path, unsigned mode = 0755);
 int64_t FileSize(const std::string& path);
 
