@@ -46,8 +46,8 @@ bool CAssignmentStore::Add(const std::string& providerId, const std::string& ent
     if (GetPath().empty())
         return false;
     m_entries.push_back(std::move(entry));
-    if (!CreateIfMissing())
-        return false;
+    // a file that cannot be made is reported to the user by the append
+    CreateIfMissing();
     return AppendRecord(providerId, value);
 }
 

@@ -27,8 +27,11 @@ bool CLogFile::Create()
 
 bool CLogFile::CreateIfMissing()
 {
-    const int fd =
-        ::open(platform::NativePath(m_strPath).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string path = platform::NativePath(m_strPath);
+    // an existing file counts even when it cannot be written
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -90,6 +90,21 @@ TEST_F(AssignmentTest, UnknownIdsCutRecordsAndRemove)
     EXPECT_FALSE(platform::FileExists(m_folder + "/Pelko.sic"));
 }
 
+TEST_F(AssignmentTest, FileThatCannotBeWrittenIsReported)
+{
+    ASSERT_TRUE(platform::MakeDirectories(m_folder + "/Pelko.dat"));
+    EXPECT_FALSE(m_store.Add("id-7", "Meine Verbindung", 46000.0));
+    ASSERT_EQ(m_messages.texts.size(), 1u);
+    EXPECT_EQ(m_messages.texts[0],
+              "Dalvano 3.0: Das Rechnungsprotokoll kann nicht geschrieben werden.\xDC"
+              "berpr\xFC"
+              "fen\r\nSie Bitte Ihre Nutzerrechte auf das Dalvano Programmverzeichnis.");
+    // the entry stays in memory until the next reload
+    std::string name;
+    double date = 0.0;
+    EXPECT_TRUE(m_store.Lookup("id-7", name, date));
+}
+
 TEST_F(AssignmentTest, LeftOverCopyOfAnInterruptedRemovalIsRestored)
 {
     platform::AtomicReplace(m_folder + "/Pelko.sic", "id-7=Alt|1/2/2026 0:0:0;");
