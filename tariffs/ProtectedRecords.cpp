@@ -16,6 +16,9 @@ std::string CProtectedRecords::EscapeField(std::string_view field)
             out += "\x01t";
         else if (c == '\n')
             out += "\x01n";
+        else if (c == '\0')
+            out += "\x01"
+                   "0"; // a zero byte would end the stored text early
         else if (c == '*' && field.substr(i, kItemSeparator.size()) == kItemSeparator)
             out += "\x01s"; // the star that would open a separator
         else
@@ -45,6 +48,9 @@ std::string CProtectedRecords::UnescapeField(std::string_view field)
             break;
         case 'n':
             out += '\n';
+            break;
+        case '0':
+            out += '\0';
             break;
         case 's':
             out += '*';

@@ -11,9 +11,9 @@
 // fields with "\t\t\t"; text after the last end mark is neither.
 //
 // Names in these records come from outside programs (phonebook entries, Run
-// values), so a field is escaped before it goes in: a tab, a line feed, the
-// item separator "*###*" and the escape byte itself are written as the escape
-// byte 0x01 and one letter. A field without these reads as it always did.
+// values), so a field is escaped before it goes in: a tab, a line feed, a
+// zero byte, the item separator "*###*" and the escape byte itself are written
+// as the escape byte 0x01 and one letter. A field without these reads as it always did.
 class CProtectedRecords
 {
   public:

@@ -200,12 +200,15 @@ TEST_F(ProtectedItemsTest, OutsideNamesCannotForgeOrBreakRecords)
     // an entry name built to look like an allowed record of its own
     const std::string forged = "x\t\t\t0190666\t\t\t1\t\t\t\nEvil";
     const std::string tricky = "a*###*b\x01t\tc\n";
+    const std::string zero("Null\0Byte", 9);
     m_settings.StoreProtectedItem(CSettings::kValidRasEntries,
                                   R::MakeRecord({forged, "0190666", "0"}) +
-                                      R::MakeRecord({tricky, "030*###*", "1"}));
+                                      R::MakeRecord({tricky, "030*###*", "1"}) +
+                                      R::MakeRecord({zero, "040", "1"}));
     CSettings fresh;
     ASSERT_TRUE(fresh.LoadProtectedItem(CSettings::kValidRasEntries));
-    EXPECT_EQ(Names(fresh.GetValidRasEntries()), (std::vector<std::string>{tricky + "=030*###*"}));
+    EXPECT_EQ(Names(fresh.GetValidRasEntries()),
+              (std::vector<std::string>{tricky + "=030*###*", zero + "=040"}));
 
     m_settings.StoreProtectedItem(CSettings::kDialerPreselection,
                                   R::MakePreselectionRecord("0190\n0137", "a*###*"));
@@ -215,7 +218,7 @@ TEST_F(ProtectedItemsTest, OutsideNamesCannotForgeOrBreakRecords)
     for (const std::string field : {"", "plain", "\x01", "\x01x", "*###*###*", "\t\t\t\n", "*###"})
     {
         const std::string escaped = R::EscapeField(field);
-        EXPECT_EQ(escaped.find_first_of("\t\n"), std::string::npos);
+        EXPECT_EQ(escaped.find_first_of(std::string("\t\n\0", 3)), std::string::npos);
         EXPECT_EQ(escaped.find("*###*"), std::string::npos);
         EXPECT_EQ(R::UnescapeField(escaped), field);
     }
