@@ -63,8 +63,10 @@ CSettings::CSettings()
     m_DefaultProvider.SetId(kFallbackId);
     m_DefaultProvider.SetName(kFallbackName);
     m_DefaultProvider.SetPhoneNumber(kFallbackNumber);
-    m_DefaultProvider.SetUserName(kFallbackLogin);
-    m_DefaultProvider.SetPassword(kFallbackLogin);
+    const std::string user = ReadMachineSetting(kFallbackUserNameValue);
+    const std::string password = ReadMachineSetting(kFallbackPasswordValue);
+    m_DefaultProvider.SetUserName(user.empty() ? kFallbackLogin : user);
+    m_DefaultProvider.SetPassword(password.empty() ? kFallbackLogin : password);
     m_DefaultProvider.SetPrice(kFallbackPrice);
     auto values = std::make_unique<CTarifValues>();
     values->SetPrice(kFallbackPrice);

@@ -131,6 +131,9 @@ class CSettings : public CRegistry
     static std::string GetServerInfoFileName() { return "msg-3.0.xml"; }
 
     // ---- further operations ----
+    // Machine-wide settings that replace the fallback provider's built-in login.
+    static constexpr const char* kFallbackUserNameValue = "FallbackUserName";
+    static constexpr const char* kFallbackPasswordValue = "FallbackPassword";
     CTarifProvider* GetDefaultProvider() { return &m_DefaultProvider; }
     // The user's application-data folder + "\Dalvano", else the installation folder.
     std::string GetAppDataFolder() const;

@@ -105,6 +105,22 @@ TEST_F(SettingsTest, FreshStoreGivesEveryDefaultAndWritesNothing)
     EXPECT_EQ(fallback->GetUserName().size(), 3u);
 }
 
+TEST_F(SettingsTest, FallbackLoginIsAMachineSetting)
+{
+    const std::string builtIn = m_settings.GetDefaultProvider()->GetUserName();
+    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                        CSettings::kFallbackUserNameValue, "benutzer");
+    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                        CSettings::kFallbackPasswordValue, "kennwort");
+    CSettings configured;
+    EXPECT_EQ(configured.GetDefaultProvider()->GetUserName(), "benutzer");
+    EXPECT_EQ(configured.GetDefaultProvider()->GetPassword(), "kennwort");
+    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                        CSettings::kFallbackPasswordValue, " ");
+    CSettings blank;
+    EXPECT_EQ(blank.GetDefaultProvider()->GetPassword(), builtIn) << "an empty setting keeps it";
+}
+
 TEST_F(SettingsTest, TextsNumbersAndFlagsRoundTrip)
 {
     m_settings.SetCurrentTarif("");
