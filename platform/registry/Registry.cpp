@@ -340,8 +340,10 @@ class RegistryStore
     bool HasChildren(int64_t id)
     {
         Stmt s = Prepare("SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+        if (!s.Ok())
+            return false;
         s.Bind(1, id);
-        return s.Ok() && s.Step() == SQLITE_ROW;
+        return s.Step() == SQLITE_ROW;
     }
 
     RegResult DeleteKeyRow(int64_t id)
