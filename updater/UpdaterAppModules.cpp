@@ -395,6 +395,10 @@ void ReadNotice(CUpdaterApp& app, const pugi::xml_node& element)
 bool CUpdaterApp::ReadModuleList(const std::string& path)
 {
     m_modules.RemoveAll();
+    // an agent reads list after list: a notice the new list lacks is gone
+    m_nNoticeId = -1;
+    m_strNoticeUrl.clear();
+    m_strNoticeLabel.clear();
     std::string data;
     pugi::xml_document doc;
     pugi::xml_parse_result result;

@@ -116,6 +116,12 @@ TEST_F(ModuleList, NoticeAndLinksFollowTheLanguage)
     EXPECT_EQ(m_app.m_modules[0].m_links.size(), 1u);
     EXPECT_EQ(m_app.m_strNoticeUrl, "https://a/en");
     EXPECT_EQ(m_app.m_strNoticeLabel, "Notice");
+
+    // the next list without a notice leaves none of the old one behind
+    ASSERT_TRUE(m_app.ReadModuleList(kData + "/obsolete.xml"));
+    EXPECT_EQ(m_app.m_nNoticeId, -1);
+    EXPECT_EQ(m_app.m_strNoticeUrl, "");
+    EXPECT_EQ(m_app.m_strNoticeLabel, "");
 }
 
 TEST_F(ModuleList, TargetDirComesFromTheMainProgramsRecordThenTheDefault)
