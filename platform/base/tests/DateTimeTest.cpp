@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 using namespace platform;
 
 TEST(DateTime, KnownDaysAndWeekdays)
@@ -67,4 +70,17 @@ TEST(FakeClock, InstallsAdvancesAndRestores)
     }
     // the system clock is back: a date after 2020
     EXPECT_GT(Now(), MakeDate(2020, 1, 1));
+}
+
+TEST(SystemClock, NowIsLocalTime)
+{
+    // a zone three hours east of UTC without daylight saving
+    setenv("TZ", "XYZ-3", 1);
+    tzset();
+    SystemClock clock;
+    const double utc = clock.UtcNow();
+    const double local = clock.Now();
+    EXPECT_NEAR(local - utc, 3.0 / 24, 1.0 / 86400);
+    const double unixNow = static_cast<double>(std::time(nullptr));
+    EXPECT_NEAR(UnixSecondsFromDate(utc), unixNow, 2.0);
 }
