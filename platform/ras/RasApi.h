@@ -257,8 +257,8 @@ typedef int (*DvRasEntryEditor)(void* context, const char* entry, void* owner);
 // Refused at once: 711, 87 (NULL argument), 632, 623 (entry missing).
 typedef uint32_t (*DvRasDialFn)(const DvRasDialParams* params, DvRasDialNotify notify,
                                 void* context, DvRasConn* conn);
-// Hangs up any connection on the machine; the line is down a short while later
-// (status Disconnected), after which the handle gives 6.
+// Hangs up any connection on the machine: its status is Disconnected from
+// then on, and a short while later the handle gives 6.
 typedef uint32_t (*DvRasHangUpFn)(DvRasConn conn);
 typedef uint32_t (*DvRasGetConnectStatusFn)(DvRasConn conn, DvRasConnStatus* status);
 typedef uint32_t (*DvRasGetConnectionStatisticsFn)(DvRasConn conn, DvRasStatistics* stats);
