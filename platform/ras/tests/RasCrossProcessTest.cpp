@@ -114,6 +114,8 @@ TEST_F(RasCrossProcessTest, TheToolExitsWithTheErrorNumber)
     EXPECT_EQ(ExitCodeOf(183), RunTool({"create", "Besetzt", "1"}, &out));
     EXPECT_EQ(ExitCodeOf(123), RunTool({"create", "a/b", "1"}, &out));
     EXPECT_EQ(2, RunTool({"gibtsnicht"}, &out));
+    EXPECT_EQ(2, RunTool({"dial", "Besetzt", "--timeout", "bald"}, &out)) << out;
+    EXPECT_EQ(2, RunTool({"dial", "Besetzt", "--timeout", "-5"}, &out)) << out;
 
     ASSERT_EQ(0, RunTool({"service", "off"}, &out)) << out;
     EXPECT_FALSE(platform::RasControl::IsEnabled());

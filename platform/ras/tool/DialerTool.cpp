@@ -289,7 +289,13 @@ int Dial(const std::vector<std::string>& args)
         return Usage();
     uint32_t timeoutMs = 60000;
     if (args.size() == 3 && args[1] == "--timeout")
-        timeoutMs = static_cast<uint32_t>(ParseInt64(args[2]));
+    {
+        bool ok = false;
+        const long long ms = ParseInt64(args[2], &ok);
+        if (!ok || ms < 1 || ms > 0xFFFFFFFFll)
+            return Usage();
+        timeoutMs = static_cast<uint32_t>(ms);
+    }
     else if (args.size() != 1)
         return Usage();
     DvRasConn conn = 0;
