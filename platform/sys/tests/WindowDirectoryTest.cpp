@@ -80,7 +80,7 @@ TEST(WindowDirectory, ASendBackWhileOurSendWaitsIsAnswered)
     Answering back;
     ASSERT_TRUE(WindowDirectory::Instance().Register(&back, loop, "Rueckfrage").IsValid());
 
-    const std::string log = JoinPath(RootDir(), "window.log");
+    const std::string log = JoinPath(RootDir(), "gegenstelle.log");
     HelperProcess helper({"window", "Gegenstelle", log});
     ASSERT_TRUE(WaitForLine(log, "ready"));
     WindowRef other;
