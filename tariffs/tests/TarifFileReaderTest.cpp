@@ -208,10 +208,10 @@ TEST(TarifFileReader, ScrambleRoundTripAndChain)
 TEST(TarifFileReader, InfoLinesAndSetAfterARule)
 {
     CTarifFileReader reader;
-    ASSERT_TRUE(reader.Parse(Doc(Provider(
-        "id-1", "<info>\n   Erste Zeile\n   Zweite &amp; letzte\n  </info>"
-                "<set a=\"preis\" b=\"2\"/><rule><set a=\"preis\" b=\"1\"/></rule>"
-                "<set a=\"preis\" b=\"9\" c=\"takt\" d=\"60\"/>"))));
+    ASSERT_TRUE(reader.Parse(
+        Doc(Provider("id-1", "<info>\n   Erste Zeile\n   Zweite &amp; letzte\n  </info>"
+                             "<set a=\"preis\" b=\"2\"/><rule><set a=\"preis\" b=\"1\"/></rule>"
+                             "<set a=\"preis\" b=\"9\" c=\"takt\" d=\"60\"/>"))));
     CTarifProvider& p = *reader.GetProviders()["id-1"];
     EXPECT_EQ(p.GetInfo(), "Erste Zeile\nZweite & letzte");
     // the base set comes before the rules; a later one is not taken
