@@ -1,4 +1,5 @@
 #include "platform/sys/WindowsVersion.h"
+#include "platform/testsupport/ForkedChild.h"
 #include "updater/UpdaterApp.h"
 
 #include <gtest/gtest.h>
@@ -13,30 +14,19 @@ class OtherRun
 {
   public:
     OtherRun()
+        : m_child(
+              [](int commands, int report)
+              {
+                  CUpdaterApp app;
+                  const char answer = app.CreateRunMutex() ? 'b' : 'k';
+                  (void)!::write(report, &answer, 1);
+                  char command = 0;
+                  (void)!::read(commands, &command, 1);
+                  app.CloseRunMutex();
+                  (void)!::write(report, &answer, 1);
+              })
     {
-        int toChild[2];
-        int fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0)
-        {
-            ::close(toChild[1]);
-            ::close(fromChild[0]);
-            CUpdaterApp app;
-            const char answer = app.CreateRunMutex() ? 'b' : 'k';
-            (void)!::write(fromChild[1], &answer, 1);
-            char command = 0;
-            (void)!::read(toChild[0], &command, 1);
-            app.CloseRunMutex();
-            (void)!::write(fromChild[1], &answer, 1);
-            ::_exit(0);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        m_commands = toChild[1];
-        m_report = fromChild[0];
-        (void)!::read(m_report, &m_answer, 1);
+        m_answer = m_child.Receive();
     }
     ~OtherRun() { End(); }
 
@@ -44,22 +34,16 @@ class OtherRun
     // the other run ends and gives the lock up
     void End()
     {
-        if (m_pid <= 0)
+        if (!m_child.Running())
             return;
-        char c = 'x';
-        (void)!::write(m_commands, &c, 1);
-        (void)!::read(m_report, &c, 1);
-        ::close(m_commands);
-        ::close(m_report);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
+        m_child.Send('x');
+        m_child.Receive();
+        m_child.ClosePipes();
+        m_child.Reap();
     }
 
   private:
-    pid_t m_pid = -1;
-    int m_commands = -1;
-    int m_report = -1;
+    platform::test::ForkedChild m_child;
     char m_answer = 0;
 };
 } // namespace

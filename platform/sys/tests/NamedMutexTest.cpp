@@ -1,5 +1,6 @@
 #include "platform/base/FakeClock.h"
 #include "platform/sys/NamedMutex.h"
+#include "platform/testsupport/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -21,84 +22,46 @@ class MutexChild
 {
   public:
     MutexChild(const std::string& name, bool owned)
+        : m_child(
+              [&](int commands, int report)
+              {
+                  NamedMutex m;
+                  bool existed = true;
+                  char answer = m.Create(name, owned, &existed) && !existed ? 'k' : 'e';
+                  (void)!::write(report, &answer, 1);
+                  char command = 0;
+                  while (::read(commands, &command, 1) == 1)
+                  {
+                      if (command == 'r')
+                          answer = m.Release() ? 'k' : 'e';
+                      else if (command == 'w')
+                      {
+                          const WaitResult r = m.Wait(0);
+                          answer = r == WaitResult::Acquired    ? 'k'
+                                   : r == WaitResult::Abandoned ? 'a'
+                                   : r == WaitResult::Timeout   ? 't'
+                                                                : 'e';
+                      }
+                      else if (command == 'x')
+                          ::_exit(0);
+                      (void)!::write(report, &answer, 1);
+                  }
+              })
     {
-        int toChild[2];
-        int fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0)
-        {
-            ::close(toChild[1]);
-            ::close(fromChild[0]);
-            NamedMutex m;
-            bool existed = true;
-            char answer = m.Create(name, owned, &existed) && !existed ? 'k' : 'e';
-            (void)!::write(fromChild[1], &answer, 1);
-            char command = 0;
-            while (::read(toChild[0], &command, 1) == 1)
-            {
-                if (command == 'r')
-                    answer = m.Release() ? 'k' : 'e';
-                else if (command == 'w')
-                {
-                    const WaitResult r = m.Wait(0);
-                    answer = r == WaitResult::Acquired    ? 'k'
-                             : r == WaitResult::Abandoned ? 'a'
-                             : r == WaitResult::Timeout   ? 't'
-                                                          : 'e';
-                }
-                else if (command == 'x')
-                    ::_exit(0);
-                (void)!::write(fromChild[1], &answer, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        m_commands = toChild[1];
-        m_report = fromChild[0];
-    }
-    ~MutexChild()
-    {
-        if (m_commands >= 0)
-            ::close(m_commands);
-        if (m_report >= 0)
-            ::close(m_report);
-        if (m_pid > 0)
-        {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
     }
     // The child's answer to its last step: 'k' done, 'e' failed, 0 gone.
-    char Answer()
-    {
-        char c = 0;
-        return ::read(m_report, &c, 1) == 1 ? c : 0;
-    }
+    char Answer() { return m_child.Receive(); }
     char Command(char c)
     {
-        if (::write(m_commands, &c, 1) != 1)
+        if (!m_child.Send(c))
             return 0;
         return c == 'x' ? 0 : Answer();
     }
-    void KillHard()
-    {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    void Reap()
-    {
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
+    void KillHard() { m_child.Kill(); }
+    void Reap() { m_child.Reap(); }
 
   private:
-    pid_t m_pid = -1;
-    int m_commands = -1;
-    int m_report = -1;
+    platform::test::ForkedChild m_child;
 };
 } // namespace
 
