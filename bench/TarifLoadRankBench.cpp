@@ -3,8 +3,8 @@
 
 #include "platform/base/Files.h"
 #include "platform/registry/Registry.h"
-#include "tariffs/Registry.h"
-#include "tariffs/Settings.h"
+#include "config/Registry.h"
+#include "settings/Settings.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifRanking.h"

@@ -1,9 +1,12 @@
 include(GoogleTest)
 
-# dalvano_library(NAME [SHARED] DIR <folder> LIBS <deps...>)
+# dalvano_library(NAME [SHARED] [DIR <folder>] [PUBLIC <deps...>] [PRIVATE <deps...>])
 # Builds every .cpp directly in DIR (tests/ excluded) into one library.
+# PUBLIC names what the library's own headers include; the rest is PRIVATE.
+# Sources include from the root ("platform/base/Clock.h"), so that is the
+# include directory each library hands on.
 function(dalvano_library name)
-  cmake_parse_arguments(A "SHARED" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "DIR" "PUBLIC;PRIVATE" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -13,7 +16,8 @@ function(dalvano_library name)
   else()
     add_library(${name} STATIC ${srcs})
   endif()
-  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
 endfunction()
 
 # dalvano_tests(NAME PREFIX <prefix.> DIR <folder> LIBS <deps...>)

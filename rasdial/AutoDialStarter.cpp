@@ -5,7 +5,7 @@
 #include "platform/base/Numbers.h"
 #include "platform/sys/NamedMutex.h"
 #include "platform/sys/Process.h"
-#include "tariffs/Registry.h"
+#include "config/Registry.h"
 
 #include <string>
 

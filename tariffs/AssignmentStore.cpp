@@ -1,9 +1,10 @@
 #include "tariffs/AssignmentStore.h"
 
 #include "platform/base/Files.h"
-#include "tariffs/Settings.h"
-#include "tariffs/TarifModel.h"
+#include "tariffs/TarifProtocolStore.h"
 #include "tariffs/TarifProvider.h"
+#include "tariffs/TarifProviderSource.h"
+#include "tariffs/TarifSettings.h"
 
 #include <cstdio>
 
@@ -22,10 +23,7 @@ bool HoldsSeparator(const std::string& text)
 
 std::string CAssignmentStore::FolderPath()
 {
-    CSettings* settings = m_pSettings;
-    if (!settings && m_pModel)
-        settings = m_pModel->GetSettings();
-    return settings ? settings->GetPATH() : std::string();
+    return m_pSettings ? m_pSettings->GetPATH() : std::string();
 }
 
 void CAssignmentStore::UpdatePath()
@@ -111,9 +109,9 @@ void CAssignmentStore::Reload()
         if (!CAssignmentEntry::ParseValue(record.second, entry.m_strEntryName,
                                           entry.m_dateRegistration))
             continue;
-        if (m_pModel)
+        if (m_pProviders)
         {
-            CTarifProvider* provider = m_pModel->FindProvider(entry.m_strProviderId);
+            CTarifProvider* provider = m_pProviders->FindProvider(entry.m_strProviderId);
             if (!provider)
                 continue; // the record stays in the file
             provider->SetRegistered(true);
@@ -141,7 +139,7 @@ bool CAssignmentStore::Remove(const std::string& providerId)
         }
         Reload();
     }
-    if (m_pModel)
-        m_pModel->GetProtocolStore().RemoveProvider(providerId);
+    if (m_pCounters)
+        m_pCounters->RemoveProvider(providerId);
     return ok;
 }

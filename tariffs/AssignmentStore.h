@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-class CSettings;
-class CTarifModel;
+class CTarifProtocolStore;
+class CTarifProviderSource;
+class CTarifSettings;
 
 // The user's registrations in "Pelko.dat": provider id, the phonebook entry
 // that dials it and the registration day, as "id=name|d/m/yyyy 0:0:0;".
@@ -21,10 +22,13 @@ class CAssignmentStore : public CLogFile
     // the value less "|" and the longest date, "dd/mm/yyyy 0:0:0"
     static constexpr size_t kMaxEntryName = kMaxValue - 17;
 
-    explicit CAssignmentStore(CSettings* settings = nullptr) : m_pSettings(settings) {}
+    explicit CAssignmentStore(CTarifSettings* settings = nullptr) : m_pSettings(settings) {}
 
-    void SetSettings(CSettings* settings) { m_pSettings = settings; }
-    void SetTarifModel(CTarifModel* model) { m_pModel = model; }
+    void SetSettings(CTarifSettings* settings) { m_pSettings = settings; }
+    // The providers whose registration flag a reload sets, and the counters
+    // a removal resets; both borrowed (the model wires them).
+    void SetProviderSource(CTarifProviderSource* providers) { m_pProviders = providers; }
+    void SetCounters(CTarifProtocolStore* counters) { m_pCounters = counters; }
 
     // Keeps the entry and appends its record. Refuses ids and names that
     // hold ";", "=" or "|", or that the file cannot hold.
@@ -49,7 +53,8 @@ class CAssignmentStore : public CLogFile
     std::string FolderPath();
     void UpdatePath();
 
-    CTarifModel* m_pModel = nullptr;
-    CSettings* m_pSettings = nullptr;
+    CTarifProviderSource* m_pProviders = nullptr;
+    CTarifProtocolStore* m_pCounters = nullptr;
+    CTarifSettings* m_pSettings = nullptr;
     std::vector<CAssignmentEntry> m_entries;
 };

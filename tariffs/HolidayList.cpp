@@ -3,7 +3,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "tariffs/DateHelper.h"
-#include "tariffs/Settings.h"
+#include "tariffs/TarifSettings.h"
 
 #include <expat.h>
 
@@ -46,7 +46,7 @@ void CHolidayList::OnStartElement(void* userData, const char* name, const char**
         static_cast<CHolidayList*>(userData)->m_dates.push_back(date);
 }
 
-bool CHolidayList::Load(CSettings& settings)
+bool CHolidayList::Load(CTarifSettings& settings)
 {
     return LoadFile(settings.GetPATH() + "\\Feiertags.dat");
 }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-class CSettings;
+class CTarifSettings;
 
 // The public holidays of "Feiertags.dat", each at 00:00, in file order.
 class CHolidayList
@@ -12,7 +12,7 @@ public:
     virtual ~CHolidayList() = default;
 
     // Reads "Feiertags.dat" in the installation folder.
-    bool Load(CSettings& settings);
+    bool Load(CTarifSettings& settings);
     // Replaces the list by the dates of the file. False when the file cannot
     // be read or is not well-formed to its end; the dates read before the
     // error stay.

@@ -5,7 +5,6 @@
 #include "platform/base/Files.h"
 #include "platform/base/UserMessage.h"
 #include "tariffs/AssignmentStore.h"
-#include "tariffs/Settings.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifFilter.h"
 #include "tariffs/TarifModel.h"
@@ -14,6 +13,7 @@
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifScramble.h"
 #include "tariffs/TarifSessionLink.h"
+#include "tariffs/TarifSettings.h"
 
 #include <cmath>
 
@@ -36,9 +36,11 @@ void CTarifDatabase::ReportBrokenFile()
                               platform::MessageIcon::Error);
 }
 
-void CTarifDatabase::Load(CTarifModel* model, CTarifSessionLink* session)
+void CTarifDatabase::Load(CTarifSettings* settings, CTarifProtocolStore* counters,
+                          CTarifSessionLink* session)
 {
-    m_pModel = model;
+    m_pSettings = settings;
+    m_pCounters = counters;
     m_pSession = session;
     if (!ReadTarifFile())
     {
@@ -81,10 +83,9 @@ bool CTarifDatabase::Reload()
 
 bool CTarifDatabase::ReadTarifFile()
 {
-    CSettings* settings = m_pModel ? m_pModel->GetSettings() : nullptr;
-    if (!settings)
+    if (!m_pSettings)
         return false;
-    const std::string folder = settings->GetPATH();
+    const std::string folder = m_pSettings->GetPATH();
     if (folder.empty())
         return false;
     std::string xml;
@@ -95,17 +96,16 @@ bool CTarifDatabase::ReadTarifFile()
     if (!reader.Parse(xml))
         return false;
     if (reader.HasDate())
-        settings->SetCurrentTarif(reader.GetDate());
+        m_pSettings->SetCurrentTarif(reader.GetDate());
     m_providers = std::move(reader.GetProviders());
     return true;
 }
 
 void CTarifDatabase::AddDefaultProvider()
 {
-    CSettings* settings = m_pModel ? m_pModel->GetSettings() : nullptr;
-    if (!settings)
+    if (!m_pSettings)
         return;
-    const CTarifProvider* fallback = settings->GetDefaultProvider();
+    const CTarifProvider* fallback = m_pSettings->GetDefaultProvider();
     auto provider = std::make_unique<CTarifProvider>();
     provider->SetId(fallback->GetId());
     provider->SetPhoneNumber(fallback->GetPhoneNumber());
@@ -168,8 +168,8 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
         positionBefore = m_ranking.FindUsablePosition(*current);
     }
     UpdatePeriods();
-    if (m_pModel && m_pModel->GetAssignmentStore())
-        UpdateRegistrationDates(*m_pModel->GetAssignmentStore());
+    if (m_pAssignments)
+        UpdateRegistrationDates(*m_pAssignments);
 
     m_ranking.RemoveAll();
     CTarifFilter filter;
@@ -200,9 +200,9 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
 bool CTarifDatabase::LoadFilter(CTarifFilter& filter) const
 {
     // read once per pass: every flag and list is a registry read
-    if (m_pModel && m_pModel->GetSettings())
-        filter.Load(*m_pModel->GetSettings());
-    return m_pModel && m_pModel->IsBtx();
+    if (m_pSettings)
+        filter.Load(*m_pSettings);
+    return m_bBtx;
 }
 
 const CTarifDatabase::ProviderList& CTarifDatabase::BuildFilterLists()
@@ -259,9 +259,9 @@ double NextMonthlyReset(const platform::DateParts& now, int resetDay)
 
 void CTarifDatabase::UpdatePeriods()
 {
-    if (!m_pModel)
+    if (!m_pCounters)
         return;
-    CTarifProtocolStore& store = m_pModel->GetProtocolStore();
+    CTarifProtocolStore& store = *m_pCounters;
     const double now = platform::Now();
     const platform::DateParts parts = platform::SplitDate(now);
     const double today = platform::MakeDate(parts.year, parts.month, parts.day);

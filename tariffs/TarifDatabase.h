@@ -8,10 +8,11 @@
 
 class CAssignmentStore;
 class CTarifFilter;
-class CTarifModel;
 class CTarifMoment;
+class CTarifProtocolStore;
 class CTarifProvider;
 class CTarifSessionLink;
+class CTarifSettings;
 
 // Every provider of "tarif.dat" under its id, the name-sorted list of active
 // providers and the ranking.
@@ -27,8 +28,13 @@ class CTarifDatabase
     CTarifDatabase& operator=(const CTarifDatabase&) = delete;
 
     // First load at start-up; a missing or broken file leaves the default
-    // provider and tells the user.
-    void Load(CTarifModel* model, CTarifSessionLink* session);
+    // provider and tells the user. The settings, the counters and the
+    // session are borrowed.
+    void Load(CTarifSettings* settings, CTarifProtocolStore* counters, CTarifSessionLink* session);
+    // The store whose registration dates every ranking copies; borrowed.
+    void SetAssignmentStore(const CAssignmentStore* store) { m_pAssignments = store; }
+    // Set when the program was started with the option "btx".
+    void SetBtx(bool btx) { m_bBtx = btx; }
     // Reads the file again; every list and the session are re-pointed to the
     // new records by provider id. True when "tarif.dat" was read.
     bool Reload();
@@ -66,5 +72,8 @@ class CTarifDatabase
     CTarifRanking m_ranking;
     ProviderList m_providerList;
     ProviderList m_excludedList;
-    CTarifModel* m_pModel = nullptr;
+    CTarifSettings* m_pSettings = nullptr;
+    CTarifProtocolStore* m_pCounters = nullptr;
+    const CAssignmentStore* m_pAssignments = nullptr;
+    bool m_bBtx = false;
 };

@@ -1,7 +1,7 @@
 #include "tariffs/TarifFilter.h"
 
 #include "platform/base/Text.h"
-#include "tariffs/Settings.h"
+#include "tariffs/TarifSettings.h"
 #include "tariffs/TarifProvider.h"
 
 #include <algorithm>
@@ -14,28 +14,28 @@ bool Contains(const std::vector<std::string>& ids, const std::string& id)
 }
 } // namespace
 
-void CTarifFilter::Load(CSettings& settings)
+void CTarifFilter::Load(CTarifSettings& settings)
 {
-    const CSettings::FilterFlags flags = settings.GetFilter();
-    m_bWithRegistration = flags[CSettings::kFilterWithRegistration];
-    m_bWithoutRegistration = flags[CSettings::kFilterWithoutRegistration];
-    m_bNoDialInFee = flags[CSettings::kFilterNoDialInFee];
-    m_bNoBaseFee = flags[CSettings::kFilterNoBaseFee];
-    m_bTakt1 = flags[CSettings::kFilterTakt1];
-    m_bTakt60 = flags[CSettings::kFilterTakt60];
+    const CTarifSettings::FilterFlags flags = settings.GetFilter();
+    m_bWithRegistration = flags[CTarifSettings::kFilterWithRegistration];
+    m_bWithoutRegistration = flags[CTarifSettings::kFilterWithoutRegistration];
+    m_bNoDialInFee = flags[CTarifSettings::kFilterNoDialInFee];
+    m_bNoBaseFee = flags[CTarifSettings::kFilterNoBaseFee];
+    m_bTakt1 = flags[CTarifSettings::kFilterTakt1];
+    m_bTakt60 = flags[CTarifSettings::kFilterTakt60];
     m_hiddenIds = SplitIds(settings.GetFilterProvider());
     m_shownIds = SplitIds(settings.GetNotInFilterProvider());
 }
 
-void CTarifFilter::Save(CSettings& settings) const
+void CTarifFilter::Save(CTarifSettings& settings) const
 {
-    CSettings::FilterFlags flags{};
-    flags[CSettings::kFilterWithRegistration] = m_bWithRegistration;
-    flags[CSettings::kFilterWithoutRegistration] = m_bWithoutRegistration;
-    flags[CSettings::kFilterNoDialInFee] = m_bNoDialInFee;
-    flags[CSettings::kFilterNoBaseFee] = m_bNoBaseFee;
-    flags[CSettings::kFilterTakt1] = m_bTakt1;
-    flags[CSettings::kFilterTakt60] = m_bTakt60;
+    CTarifSettings::FilterFlags flags{};
+    flags[CTarifSettings::kFilterWithRegistration] = m_bWithRegistration;
+    flags[CTarifSettings::kFilterWithoutRegistration] = m_bWithoutRegistration;
+    flags[CTarifSettings::kFilterNoDialInFee] = m_bNoDialInFee;
+    flags[CTarifSettings::kFilterNoBaseFee] = m_bNoBaseFee;
+    flags[CTarifSettings::kFilterTakt1] = m_bTakt1;
+    flags[CTarifSettings::kFilterTakt60] = m_bTakt60;
     settings.SetFilter(flags);
 }
 

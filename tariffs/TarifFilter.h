@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-class CSettings;
+class CTarifSettings;
 class CTarifProvider;
 
 // The user's provider filter: six flags and the ids always hidden or always
@@ -12,8 +12,8 @@ class CTarifFilter
   public:
     CTarifFilter() = default;
 
-    void Load(CSettings& settings);
-    void Save(CSettings& settings) const;
+    void Load(CTarifSettings& settings);
+    void Save(CTarifSettings& settings) const;
 
     // True when the filter removes the provider; the fee and interval tests
     // use its values of the last evaluation. With `btx` the provider

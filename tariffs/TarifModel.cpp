@@ -4,14 +4,15 @@
 #include "platform/base/DateTime.h"
 #include "platform/base/Files.h"
 #include "platform/base/UserMessage.h"
+#include "tariffs/AssignmentStore.h"
 #include "tariffs/DateHelper.h"
-#include "tariffs/Settings.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifFilter.h"
 #include "tariffs/TarifMoment.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifScramble.h"
 #include "tariffs/TarifSessionLink.h"
+#include "tariffs/TarifSettings.h"
 
 #include <cmath>
 #include <cstdint>
@@ -32,12 +33,34 @@ int AddCount(int count, int64_t add)
 
 CTarifModel::CTarifModel()
 {
-    m_protocols.SetModel(this);
+    m_protocols.SetProviderSource(this);
 }
 
 CTarifModel::~CTarifModel() = default;
 
-void CTarifModel::Load(CSettings* settings, CTarifSessionLink* session)
+void CTarifModel::SetAssignmentStore(CAssignmentStore* store)
+{
+    m_pAssignments = store;
+    if (store)
+        ConnectStore(*store);
+    m_database.SetAssignmentStore(store);
+}
+
+void CTarifModel::ConnectStore(CAssignmentStore& store)
+{
+    if (m_pSettings)
+        store.SetSettings(m_pSettings);
+    store.SetProviderSource(this);
+    store.SetCounters(&m_protocols);
+}
+
+void CTarifModel::SetBtx(bool btx)
+{
+    m_bBtx = btx;
+    m_database.SetBtx(btx);
+}
+
+void CTarifModel::Load(CTarifSettings* settings, CTarifSessionLink* session)
 {
     m_pSettings = settings;
     m_pSession = session;
@@ -46,7 +69,9 @@ void CTarifModel::Load(CSettings* settings, CTarifSessionLink* session)
     if (!settings || !m_holidays.Load(*settings))
         platform::ShowUserMessage(kHolidaysMissingText, kProgramTitle,
                                   platform::MessageIcon::Error);
-    m_database.Load(this, session);
+    if (m_pAssignments)
+        m_pAssignments->SetSettings(settings);
+    m_database.Load(settings, &m_protocols, session);
 }
 
 CTarifRanking* CTarifModel::RankProviders(int& flags, CTarifProvider* current)

@@ -2,36 +2,40 @@
 #include "tariffs/HolidayList.h"
 #include "tariffs/TarifDatabase.h"
 #include "tariffs/TarifProtocolStore.h"
+#include "tariffs/TarifProviderSource.h"
 
 #include <string>
 
 class CAssignmentStore;
-class CSettings;
+class CTarifSettings;
 class CTarifProvider;
 class CTarifRanking;
 class CTarifSessionLink;
 
 // The tariff engine as the rest of the program sees it: providers, holidays,
 // usage counters, the rankings and the free-minute accounting.
-class CTarifModel
+class CTarifModel : public CTarifProviderSource
 {
   public:
     static constexpr const char* kProgramTitle = "Korvex Dalvano 3.0";
 
     CTarifModel();
-    virtual ~CTarifModel();
+    ~CTarifModel() override;
     CTarifModel(const CTarifModel&) = delete;
     CTarifModel& operator=(const CTarifModel&) = delete;
 
     // Start-up load: counters, holidays (the user is told when they are
     // missing), tariff data. The settings and the session are borrowed.
-    void Load(CSettings* settings, CTarifSessionLink* session);
+    void Load(CTarifSettings* settings, CTarifSessionLink* session);
     // The controller's assignment store, whose registration dates every
-    // ranking copies into the providers; borrowed.
-    void SetAssignmentStore(CAssignmentStore* store) { m_pAssignments = store; }
+    // ranking copies into the providers; borrowed, and wired as ConnectStore does.
+    void SetAssignmentStore(CAssignmentStore* store);
     CAssignmentStore* GetAssignmentStore() const { return m_pAssignments; }
+    // Lets an assignment store reach the settings, the providers and the
+    // counters of this model.
+    void ConnectStore(CAssignmentStore& store);
     // Set when the program was started with the option "btx".
-    void SetBtx(bool btx) { m_bBtx = btx; }
+    void SetBtx(bool btx);
     bool IsBtx() const { return m_bBtx; }
 
     // The ranking at this moment; flags get 0..3 (see CTarifDatabase::BuildRanking).
@@ -41,7 +45,7 @@ class CTarifModel
     // running connection; 2: missing, broken, cut off or without providers.
     int CheckTarifFile(const std::string& path);
     bool ReloadTarif();
-    CTarifProvider* FindProvider(const std::string& id) const;
+    CTarifProvider* FindProvider(const std::string& id) const override;
 
     bool IsExcludedByFilter(const CTarifProvider& provider);
     const CTarifDatabase::ProviderList& BuildFilterLists() { return m_database.BuildFilterLists(); }
@@ -58,8 +62,7 @@ class CTarifModel
     const CTarifDatabase& GetDatabase() const { return m_database; }
     CTarifProtocolStore& GetProtocolStore() { return m_protocols; }
     CHolidayList& GetHolidays() { return m_holidays; }
-    CSettings* GetSettings() const { return m_pSettings; }
-    CTarifSessionLink* GetSession() const { return m_pSession; }
+    CTarifSettings* GetSettings() const { return m_pSettings; }
 
     // Usage counting of the running connection.
     void AccountFreeMinutes(CTarifProvider* current);
@@ -76,7 +79,7 @@ class CTarifModel
     // whole seconds since the last accounting, truncated toward zero
     int SecondsSinceAccounting() const;
 
-    CSettings* m_pSettings = nullptr;
+    CTarifSettings* m_pSettings = nullptr;
     int m_nSecondsCarry = 0;
     CTarifSessionLink* m_pSession = nullptr;
     double m_dateLastAccounting = 0.0;

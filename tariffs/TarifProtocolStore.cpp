@@ -3,8 +3,8 @@
 #include "platform/archive/ArchiveReader.h"
 #include "platform/archive/ArchiveWriter.h"
 #include "platform/base/Files.h"
-#include "tariffs/Settings.h"
-#include "tariffs/TarifModel.h"
+#include "tariffs/TarifSettings.h"
+#include "tariffs/TarifProviderSource.h"
 #include "tariffs/TarifProvider.h"
 
 namespace
@@ -76,9 +76,9 @@ bool CTarifProtocolStore::Parse(std::string_view data, RecordMap& records)
     return true;
 }
 
-bool CTarifProtocolStore::Load(CTarifModel* model, const std::string& folder)
+bool CTarifProtocolStore::Load(CTarifProviderSource* providers, const std::string& folder)
 {
-    m_pModel = model;
+    m_pProviders = providers;
     m_records.clear();
     const std::string path = FilePath(folder);
     std::string data;
@@ -120,9 +120,9 @@ bool CTarifProtocolStore::RemoveProvider(const std::string& id)
 {
     if (id.empty())
         return false;
-    if (m_pModel)
+    if (m_pProviders)
     {
-        if (CTarifProvider* provider = m_pModel->FindProvider(id))
+        if (CTarifProvider* provider = m_pProviders->FindProvider(id))
         {
             provider->SetCalls(0);
             provider->SetOnlineMinutes(0);

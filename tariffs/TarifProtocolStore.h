@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-class CSettings;
-class CTarifModel;
+class CTarifProviderSource;
+class CTarifSettings;
 
 // The usage counters of every provider the user set up, in "free.log".
 class CTarifProtocolStore
@@ -18,13 +18,14 @@ class CTarifProtocolStore
     CTarifProtocolStore() = default;
     virtual ~CTarifProtocolStore() = default;
 
-    void SetSettings(CSettings* settings) { m_pSettings = settings; }
-    void SetModel(CTarifModel* model) { m_pModel = model; }
+    void SetSettings(CTarifSettings* settings) { m_pSettings = settings; }
+    // Where RemoveProvider finds the record whose counters it resets.
+    void SetProviderSource(CTarifProviderSource* providers) { m_pProviders = providers; }
 
     // Replaces the records by those of "free.log" in the folder (empty: the
     // installation folder). True when a non-empty file was read whole; a
     // damaged file leaves the store empty.
-    bool Load(CTarifModel* model, const std::string& folder);
+    bool Load(CTarifProviderSource* providers, const std::string& folder);
     // Writes "free.log" in the installation folder, atomically.
     bool Save() const;
     bool Export(const std::string& folder) const;
@@ -46,7 +47,7 @@ class CTarifProtocolStore
     std::string FilePath(const std::string& folder) const;
 
   private:
-    CTarifModel* m_pModel = nullptr;
-    CSettings* m_pSettings = nullptr;
+    CTarifProviderSource* m_pProviders = nullptr;
+    CTarifSettings* m_pSettings = nullptr;
     RecordMap m_records;
 };

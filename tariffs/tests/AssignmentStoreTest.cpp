@@ -19,7 +19,7 @@ class AssignmentTest : public tarif_test::ModelTest
     {
         LoadModel("<Providerliste><Provider id=\"id-10012\"><name>Eins</name></Provider>"
                   "<Provider id=\"id-7\"><name>Sieben</name></Provider></Providerliste>");
-        m_store.SetTarifModel(&m_model);
+        m_model.ConnectStore(m_store);
     }
     std::string File() { return tarif_test::ReadFile(m_folder + "/Pelko.dat"); }
 

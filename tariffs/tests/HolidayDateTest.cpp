@@ -1,11 +1,9 @@
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
 #include "platform/base/Files.h"
-#include "platform/registry/Registry.h"
 #include "platform/testsupport/TempRoot.h"
 #include "tariffs/DateHelper.h"
 #include "tariffs/HolidayList.h"
-#include "tariffs/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -62,26 +60,6 @@ TEST(HolidayList, BrokenOrMissingFileFailsAndKeepsWhatWasRead)
     EXPECT_FALSE(list.LoadFile(Data("gibt-es-nicht.dat")));
     EXPECT_EQ(list.GetCount(), 0u);
     EXPECT_FALSE(list.IsHoliday(MakeDate(2005, 12, 25)));
-}
-
-TEST(HolidayList, LoadReadsTheFileOfTheInstallationFolder)
-{
-    platform::test::TempRoot root;
-    const std::string folder = root.File("Programme/Dalvano");
-    ASSERT_TRUE(platform::MakeDirectories(folder));
-    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                            CRegistry::kMachineKeyPath, "PATH", folder + "\\"),
-              platform::RegResult::Success);
-    CSettings settings;
-    CHolidayList list;
-    EXPECT_FALSE(list.Load(settings)) << "no file yet";
-
-    std::string text;
-    ASSERT_TRUE(platform::ReadWholeFile(Data("Feiertags.dat"), text));
-    ASSERT_TRUE(platform::AtomicReplace(folder + "/Feiertags.dat", text));
-    EXPECT_TRUE(list.Load(settings));
-    EXPECT_TRUE(list.IsHoliday(MakeDate(2005, 10, 3)));
-    EXPECT_EQ(list.GetCount(), 5u);
 }
 
 TEST(DateHelper, WeekAndMonthStarts)

@@ -45,7 +45,6 @@ class RankingTest : public tarif_test::ModelTest
     void SetUp() override
     {
         LoadModel(kFixture, "<feiertage><feiertag d=\"20260101\"/></feiertage>");
-        m_assignments.SetTarifModel(&m_model);
         m_model.SetAssignmentStore(&m_assignments);
     }
 

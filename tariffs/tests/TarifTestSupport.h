@@ -4,13 +4,11 @@
 #include "platform/base/FakeClock.h"
 #include "platform/base/Files.h"
 #include "platform/base/UserMessage.h"
-#include "platform/registry/Registry.h"
-#include "tariffs/Registry.h"
-#include "tariffs/Settings.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifScramble.h"
 #include "tariffs/TarifSessionLink.h"
+#include "tariffs/TarifSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +17,11 @@
 
 namespace tarif_test
 {
-// Points the machine-wide PATH at a fresh folder below DALVANO_ROOT.
+// A fresh installation folder below DALVANO_ROOT.
 inline std::string MakeInstallFolder()
 {
     const std::string folder = platform::JoinPath(platform::RootDir(), "install");
     platform::MakeDirectories(folder);
-    platform::Registry::WriteText(platform::RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
-                                  "PATH", folder);
     return folder;
 }
 
@@ -66,11 +62,44 @@ class FakeSession : public CTarifSessionLink
     CTarifProvider* provider = nullptr;
 };
 
+// The stored values the engine uses, kept in memory.
+class FakeSettings : public CTarifSettings
+{
+  public:
+    FakeSettings()
+    {
+        fallback.SetId("id-default");
+        fallback.SetName("Standard");
+        fallback.SetPhoneNumber("0192658");
+    }
+    std::string GetPATH() const override { return folder; }
+    CTarifProvider* GetDefaultProvider() override { return &fallback; }
+    FilterFlags GetFilter() override { return filter; }
+    void SetFilter(const FilterFlags& flags) override { filter = flags; }
+    std::string GetFilterProvider() override { return hiddenIds; }
+    void SetFilterProvider(const std::string& ids) { hiddenIds = ids; }
+    std::string GetNotInFilterProvider() override { return shownIds; }
+    void SetNotInFilterProvider(const std::string& ids) { shownIds = ids; }
+    std::string GetCurrentTarif() const { return currentTarif; }
+    void SetCurrentTarif(const std::string& date) override { currentTarif = date; }
+
+    std::string folder;
+    CTarifProvider fallback;
+    FilterFlags filter{};
+    std::string hiddenIds;
+    std::string shownIds;
+    std::string currentTarif;
+};
+
 // A model over an installation folder of its own, at a set moment.
 class ModelTest : public testing::Test
 {
   protected:
-    explicit ModelTest(double now) : m_clock(now) { m_folder = MakeInstallFolder(); }
+    explicit ModelTest(double now) : m_clock(now)
+    {
+        m_folder = MakeInstallFolder();
+        m_settings.folder = m_folder;
+    }
 
     // Stores the tariff list (and the holidays unless told) and loads the model.
     void LoadModel(const std::string& tarifXml, const char* holidays = "<f/>")
@@ -84,7 +113,7 @@ class ModelTest : public testing::Test
     platform::FakeClock m_clock;
     MessageRecorder m_messages;
     std::string m_folder;
-    CSettings m_settings;
+    FakeSettings m_settings;
     FakeSession m_session;
     CTarifModel m_model;
 };

@@ -1,0 +1,572 @@
+#include "settings/Settings.h"
+
+#include "platform/base/Crypto.h"
+#include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Text.h"
+#include "platform/shell/VersionNote.h"
+#include "settings/ProtectedRecords.h"
+#include "settings/ShellHelpers.h"
+#include "tariffs/TarifValues.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <random>
+
+namespace
+{
+// Configuration values of the build.
+constexpr const char* kDefaultUrlOfDay = "https://www.korvx.example/";
+constexpr const char* kDefaultUpdaterUrl = "https://update.korvx.example/update";
+constexpr const char* kFallbackId = "id-10034";
+constexpr float kFallbackPrice = 1.48f;
+constexpr const char* kFallbackName = "Morvena Call";
+constexpr const char* kFallbackNumber = "01925555";
+constexpr const char* kFallbackLogin = "mov";
+
+// The built-in key text of the protected items and of the report signature;
+// the machine-wide setting "ProtectionKey" replaces it.
+constexpr const char* kDefaultProtectionKey =
+    "895747542690d408428ed48b7fdbda3b8e4ee5965b8be88c4f776b42dec0d174fe85d8b6b47f611b"
+    "a59653752d1ea20493d982fb10aa4ff7691c548d68d7b79d6bd1ace221096efca19d4413b5699c91"
+    "b43bfed1b941a540742fb2b86177e6c1134bc94982b1050382ad591339ccfc844e90088a77bd5fd8"
+    "4ee6cf601f5430492f16d004941d87f037a0ea71d703b4eb4b79284453140ebcfd2e8ac36ac2fd90"
+    "ecdf128604a96d9062342c6a5055117d5d2f431b152d9d9789d98632513847933fe31d4f7fab30f2"
+    "38e0d4047b4dd0bbab63455d1d3fd64c0ccadc927c51ee3e41607d1f8d1b6ec5e6dc1cc76d6110ec"
+    "c4e2ffe201f5730d6ef1d168f44405295f";
+
+constexpr const char* kClientIdValue = "DefaultKey";
+constexpr const char* kReportIdValue = "DefaultKeyR";
+constexpr size_t kClientIdLength = 15;
+constexpr size_t kReportIdLength = 64;
+constexpr size_t kStoredPasswordBytes = 100;
+constexpr size_t kMaxProtectedBytes = 65535;
+
+// The product's own shortcut in the user's startup folder.
+constexpr const char* kLinkName = "Dalvano";
+
+CAutostartList* g_mainAutostart = nullptr;
+} // namespace
+
+const char* const CSettings::kBuiltInPreselection =
+    "0190,\n0900,\n0180,\n0137,\n0088,\n0191,\n0192,\n0193,\n0194,\n0195,\n012,\n0700,\n118,\n ";
+
+CSettings::CSettings()
+{
+    m_strUrlOfDay = kDefaultUrlOfDay;
+    m_strAutoUpdaterUrl = kDefaultUpdaterUrl;
+    const std::string configuredKey = ReadMachineSetting(kProtectionKeyValue);
+    m_strProtectionPassphrase = configuredKey.empty() ? kDefaultProtectionKey : configuredKey;
+    m_arrDialerPreselection = CProtectedRecords::ParsePreselectionList(kBuiltInPreselection);
+
+    m_DefaultProvider.SetId(kFallbackId);
+    m_DefaultProvider.SetName(kFallbackName);
+    m_DefaultProvider.SetPhoneNumber(kFallbackNumber);
+    const std::string user = ReadMachineSetting(kFallbackUserNameValue);
+    const std::string password = ReadMachineSetting(kFallbackPasswordValue);
+    m_DefaultProvider.SetUserName(user.empty() ? kFallbackLogin : user);
+    m_DefaultProvider.SetPassword(password.empty() ? kFallbackLogin : password);
+    m_DefaultProvider.SetPrice(kFallbackPrice);
+    auto values = std::make_unique<CTarifValues>();
+    values->SetPrice(kFallbackPrice);
+    m_DefaultProvider.SetValues(std::move(values));
+
+    m_arrIgnoredAutostart = {
+        "Synchronization Manager", "internat.exe",    "ScanRegistry", "TaskMonitor", "SystemTray",
+        "LoadPowerProfile",        "SchedulingAgent", "Dalvano",      "CTFMON.EXE"};
+}
+
+CSettings::~CSettings()
+{
+    ClearValidRasEntries();
+    ClearValidRasNumbers();
+    m_arrDialerPreselection.clear();
+}
+
+// ---- value helpers ----
+
+std::string CSettings::ReadText(const char* name, const char* fallback)
+{
+    return ReadUserString(name) ? m_strValue : std::string(fallback);
+}
+
+int CSettings::ReadInt(const char* name, int fallback)
+{
+    return ReadUserString(name) ? platform::ParseInt(m_strValue) : fallback;
+}
+
+bool CSettings::ReadFlag(const char* name, bool fallback)
+{
+    return ReadUserString(name) ? m_strValue == "1" : fallback;
+}
+
+void CSettings::WriteInt(const char* name, int value)
+{
+    WriteUserString(name, platform::FormatC("%d", value));
+}
+
+void CSettings::WriteFlag(const char* name, bool value)
+{
+    WriteUserString(name, value ? "1" : "0");
+}
+
+// ---- stored values ----
+
+// The device values keep a copy of what was last read or written.
+#define DALVANO_KEPT_TEXT_VALUE(Name, Default, Copy)                                               \
+    std::string CSettings::Get##Name()                                                             \
+    {                                                                                              \
+        Copy = ReadText(#Name, Default);                                                           \
+        return Copy;                                                                               \
+    }                                                                                              \
+    void CSettings::Set##Name(const std::string& text)                                             \
+    {                                                                                              \
+        Copy = text;                                                                               \
+        WriteUserString(#Name, text);                                                              \
+    }
+
+DALVANO_KEPT_TEXT_VALUE(DefaultDFUDeviceName, "DEFAULT", m_strDeviceName)
+DALVANO_KEPT_TEXT_VALUE(DefaultDFUDeviceTyp, "modem", m_strDeviceType)
+DALVANO_KEPT_TEXT_VALUE(DefaultDialString, "", m_strDialString)
+#undef DALVANO_KEPT_TEXT_VALUE
+
+#define DALVANO_TEXT_VALUE(Name, Default)                                                          \
+    std::string CSettings::Get##Name()                                                             \
+    {                                                                                              \
+        return ReadText(#Name, Default);                                                           \
+    }                                                                                              \
+    void CSettings::Set##Name(const std::string& text)                                             \
+    {                                                                                              \
+        WriteUserString(#Name, text);                                                              \
+    }
+
+DALVANO_TEXT_VALUE(CurrentTarif, "")
+DALVANO_TEXT_VALUE(CheckTarif, "")
+DALVANO_TEXT_VALUE(CurrentDialer, "")
+DALVANO_TEXT_VALUE(MessageOfDay, "")
+DALVANO_TEXT_VALUE(DefaultConnection, "")
+DALVANO_TEXT_VALUE(UpdateFrequence, "")
+DALVANO_TEXT_VALUE(Automatic, "")
+DALVANO_TEXT_VALUE(FilterProvider, "")
+DALVANO_TEXT_VALUE(NotInFilterProvider, "")
+DALVANO_TEXT_VALUE(POP3, "0")
+DALVANO_TEXT_VALUE(POP3Postfach, "")
+DALVANO_TEXT_VALUE(POPSpeichern, "")
+DALVANO_TEXT_VALUE(BannerTime, "")
+DALVANO_TEXT_VALUE(RechnungsTyp, "0")
+#undef DALVANO_TEXT_VALUE
+
+#define DALVANO_INT_VALUE(Name, Default)                                                           \
+    int CSettings::Get##Name()                                                                     \
+    {                                                                                              \
+        return ReadInt(#Name, Default);                                                            \
+    }                                                                                              \
+    void CSettings::Set##Name(int value)                                                           \
+    {                                                                                              \
+        WriteInt(#Name, value);                                                                    \
+    }
+
+DALVANO_INT_VALUE(SSLLogin, 1)
+DALVANO_INT_VALUE(MaxDialAttempts, 2)
+DALVANO_INT_VALUE(WaitingTimeForDialAttempts, 1)
+#undef DALVANO_INT_VALUE
+
+#define DALVANO_FLAG_VALUE(Name, Default)                                                          \
+    bool CSettings::Get##Name()                                                                    \
+    {                                                                                              \
+        return ReadFlag(#Name, Default);                                                           \
+    }                                                                                              \
+    void CSettings::Set##Name(bool value)                                                          \
+    {                                                                                              \
+        WriteFlag(#Name, value);                                                                   \
+    }
+
+DALVANO_FLAG_VALUE(ShowQuickTestInfo, true)
+DALVANO_FLAG_VALUE(ProviderTyp, true)
+#undef DALVANO_FLAG_VALUE
+
+CSettings::FilterFlags CSettings::GetFilter()
+{
+    const std::string text = ReadText("Filter", "");
+    FilterFlags flags{};
+    for (size_t i = 0; i < flags.size(); ++i)
+        flags[i] = i < text.size() && text[i] == '1';
+    return flags;
+}
+
+void CSettings::SetFilter(const FilterFlags& flags)
+{
+    std::string text;
+    for (bool f : flags)
+        text += f ? '1' : '0';
+    WriteUserString("Filter", text);
+}
+
+std::string CSettings::GetDefaultBit()
+{
+    unsigned char buffer[kStoredPasswordBytes];
+    unsigned long count = sizeof buffer;
+    ReadUserBinary(buffer, &count, "DefaultBit");
+    std::string password;
+    if (count == 0 || !CryptDecryptText(buffer, password, count))
+        return {};
+    return password;
+}
+
+void CSettings::SetDefaultBit(const std::string& password)
+{
+    unsigned char buffer[kStoredPasswordBytes];
+    unsigned long count = sizeof buffer;
+    if (CryptEncryptText(password, buffer, &count))
+        WriteUserBinary(buffer, count, "DefaultBit");
+}
+
+int CSettings::GetProviderCheck()
+{
+    const std::string text = ReadText("ProviderCheck", "");
+    if (text == "1")
+        return 1;
+    if (text == "2")
+        return 2;
+    if (text == "X")
+        return -1;
+    return 0;
+}
+
+void CSettings::SetProviderCheck(int mode)
+{
+    WriteUserString("ProviderCheck", mode == 1 ? "1" : mode == 2 ? "2" : "0");
+}
+
+std::string CSettings::GetDefaultKey()
+{
+    if (ReadUserString(kClientIdValue) && m_strValue.size() > 1)
+        return "time=" + m_strValue;
+    platform::DiskSpace space;
+    std::string id =
+        platform::GetDiskSpace(platform::RootDir(), space) ? std::to_string(space.blocksFree) : "";
+    std::random_device device;
+    std::mt19937 random(device() ^ static_cast<unsigned>(std::time(nullptr)));
+    std::string filler;
+    while (id.size() + filler.size() < kClientIdLength)
+        filler += std::to_string(random() % 32768);
+    id += filler;
+    id.resize(std::min(id.size(), kClientIdLength));
+    WriteUserString(kClientIdValue, id);
+    return "time=" + id;
+}
+
+std::string CSettings::GetDefaultKeyR()
+{
+    if (ReadUserString(kReportIdValue) && m_strValue.size() > 1)
+        return m_strValue;
+    std::string id = GetDiskFreeText();
+    platform::Guid guid;
+    if (id.size() < kReportIdLength && platform::CreateGuid(guid))
+        id += MakeGuidText(guid);
+    id.resize(std::min(id.size(), kReportIdLength));
+    WriteUserString(kReportIdValue, id);
+    return id;
+}
+
+CSettings::Rect CSettings::GetProviderGroesse()
+{
+    const std::string text = ReadText("ProviderGroesse", "");
+    int fields[4] = {0, 0, 0, 0}; // bottom, left, right, top
+    size_t start = 0;
+    for (int i = 0; i < 4 && start <= text.size(); ++i)
+    {
+        size_t comma = text.find(',', start);
+        fields[i] = platform::ParseInt(std::string_view(text).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    Rect rect;
+    rect.bottom = fields[0];
+    rect.left = fields[1];
+    rect.right = fields[2];
+    rect.top = fields[3];
+    return rect;
+}
+
+void CSettings::SetProviderGroesse(const Rect& rect)
+{
+    WriteUserString("ProviderGroesse",
+                    platform::FormatC("%d,%d,%d,%d", rect.bottom, rect.left, rect.right, rect.top));
+}
+
+void CSettings::SetLastNtpConnect(int time)
+{
+    WriteInt("LastNtpConnect", time);
+}
+
+std::string CSettings::GetPATH() const
+{
+    std::string path = ReadMachineSetting("PATH");
+    if (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    m_strInstallFolder = path;
+    return path;
+}
+
+// ---- further operations ----
+
+std::string CSettings::GetAppDataFolder() const
+{
+    const std::string folder = GetUserShellFolder("AppData");
+    return folder.empty() ? GetPATH() : folder + "\\Dalvano";
+}
+
+std::string CSettings::ForceHttps(const std::string& url)
+{
+    static constexpr std::string_view kHttp = "http://";
+    if (url.compare(0, kHttp.size(), kHttp) == 0)
+        return "https://" + url.substr(kHttp.size());
+    return url;
+}
+
+// ---- dialer-protection items ----
+
+std::string CSettings::ProtectedValueName(const std::string& itemName, const std::string& key)
+{
+    std::string name(itemName.size(), '\0');
+    if (!Rc4EncryptText(key.c_str(), itemName.c_str(),
+                        reinterpret_cast<unsigned char*>(name.data())))
+        return {};
+    name.resize(std::min(name.size(), name.find('\0')));
+    return name;
+}
+
+void CSettings::WriteProtectedItem(const std::string& itemName, const std::string& key,
+                                   const std::string& itemText)
+{
+    const std::string valueName = ProtectedValueName(itemName, key);
+    std::vector<unsigned char> data(itemText.size());
+    if (valueName.empty() || !Rc4EncryptText(key.c_str(), itemText.c_str(), data.data()))
+        return;
+    WriteProtectedBinary(data.data(), static_cast<unsigned long>(data.size()), valueName);
+}
+
+bool CSettings::ReadProtectedItem(const std::string& itemName, const std::string& key,
+                                  std::string& itemText)
+{
+    const std::string valueName = ProtectedValueName(itemName, key);
+    if (valueName.empty())
+        return false;
+    std::vector<unsigned char> buffer(kMaxProtectedBytes + 1);
+    unsigned long count = kMaxProtectedBytes;
+    ReadProtectedBinary(buffer.data(), &count, valueName);
+    if (count == 0 || !Rc4DecryptText(key.c_str(), buffer.data(), static_cast<int>(count)))
+        return false;
+    itemText = reinterpret_cast<const char*>(buffer.data());
+    return true;
+}
+
+std::string CSettings::MakeDigest(const std::string& valueText)
+{
+    const platform::Md5Digest digest = platform::Md5Of(valueText);
+    const auto zero = std::find(digest.begin(), digest.end(), 0);
+    return std::string(digest.begin(), zero);
+}
+
+bool CSettings::VerifyItem(std::string& itemText)
+{
+    std::string tail = "xxxx";
+    const size_t pos = itemText.find(CProtectedRecords::kItemSeparator);
+    if (pos != std::string::npos)
+    {
+        tail = itemText.substr(pos + CProtectedRecords::kItemSeparator.size());
+        itemText.resize(pos);
+    }
+    return MakeDigest(itemText) == tail;
+}
+
+void CSettings::StoreProtectedItem(const std::string& itemName, const std::string& valueText)
+{
+    const std::string itemText =
+        valueText + std::string(CProtectedRecords::kItemSeparator) + MakeDigest(valueText);
+    ParseItem(itemName, itemText);
+    WriteProtectedItem(itemName, m_strProtectionPassphrase, itemText);
+}
+
+bool CSettings::LoadProtectedItem(const std::string& itemName)
+{
+    std::string itemText;
+    if (!ReadProtectedItem(itemName, m_strProtectionPassphrase, itemText))
+        return false;
+    ParseItem(itemName, itemText);
+    return true;
+}
+
+void CSettings::ParseItem(const std::string& itemName, const std::string& itemText)
+{
+    if (itemName == kConnectionWatch)
+        ParseConnectionWatch(itemText);
+    else if (itemName == kRasEntryWatch)
+        ParseRasEntryWatch(itemText);
+    else if (itemName == kAutoStartWatch)
+        ParseAutoStartWatch(itemText);
+    else if (itemName == kDialerPreselection)
+        ParseDialerPreselection(itemText);
+    else if (itemName == kValidRasNumbers)
+        ParseValidRasNumbers(itemText);
+    else if (itemName == kValidRasEntries)
+        ParseValidRasEntries(itemText);
+    // the known entries and autostart items live in the main dialog, which
+    // parses them itself
+}
+
+namespace
+{
+void ParseLevel(const std::string& itemText, int& level)
+{
+    std::string text = itemText;
+    if (CSettings::VerifyItem(text))
+        level = platform::ParseInt(text);
+}
+} // namespace
+
+void CSettings::ParseConnectionWatch(const std::string& itemText)
+{
+    ParseLevel(itemText, m_nConnectionWatch);
+}
+
+void CSettings::ParseRasEntryWatch(const std::string& itemText)
+{
+    ParseLevel(itemText, m_nRasEntryWatch);
+}
+
+void CSettings::ParseAutoStartWatch(const std::string& itemText)
+{
+    ParseLevel(itemText, m_nAutoStartWatch);
+}
+
+void CSettings::ParseDialerPreselection(const std::string& itemText)
+{
+    std::string text = itemText;
+    if (!VerifyItem(text))
+        text = kBuiltInPreselection;
+    m_arrDialerPreselection = CProtectedRecords::ParsePreselectionList(text);
+}
+
+void CSettings::ParseValidRasNumbers(const std::string& itemText)
+{
+    std::string text = itemText;
+    if (!VerifyItem(text))
+        return;
+    ClearValidRasNumbers();
+    CProtectedRecords::ParseNameNumberList(text, m_arrValidRasNumbers);
+}
+
+void CSettings::ParseValidRasEntries(const std::string& itemText)
+{
+    std::string text = itemText;
+    if (!VerifyItem(text))
+        return;
+    ClearValidRasEntries();
+    CProtectedRecords::ParseAllowedEntryList(text, m_arrValidRasEntries);
+}
+
+bool CSettings::ParseRasEntries(const std::string& itemText, CRasEntryList& list)
+{
+    std::string text = itemText;
+    if (!VerifyItem(text))
+        return false;
+    list.clear();
+    CProtectedRecords::ParseNameNumberList(text, list);
+    return true;
+}
+
+bool CSettings::ParseMyAutostart(const std::string& itemText, CAutostartList& list)
+{
+    std::string text = itemText;
+    if (!VerifyItem(text))
+        return false;
+    list.clear();
+    CProtectedRecords::ParseAutostartList(text, list);
+    return true;
+}
+
+bool CSettings::IsAutostartIgnored(const std::string& name) const
+{
+    return std::find(m_arrIgnoredAutostart.begin(), m_arrIgnoredAutostart.end(), name) !=
+           m_arrIgnoredAutostart.end();
+}
+
+// ---- shell and system ----
+
+std::string CSettings::AutostartLinkPath()
+{
+    const std::string folder = GetUserShellFolder("Startup");
+    return folder.empty() ? std::string() : folder + "\\" + kLinkName + ".lnk";
+}
+
+bool CSettings::HasAutostartLink()
+{
+    const std::string link = AutostartLinkPath();
+    return !link.empty() && platform::ShortcutExists(link);
+}
+
+void CSettings::SetAutostartLink(bool on)
+{
+    const std::string link = AutostartLinkPath();
+    if (link.empty())
+        return;
+    if (!on)
+    {
+        platform::RemoveShortcut(link); // a file error is ignored
+        return;
+    }
+    if (HasAutostartLink())
+        return;
+    if (CreateShellLink(GetPATH() + "\\Dalvano.exe", link, kLinkName, "-m") == 0)
+        AddOwnAutostartEntry(kLinkName, link);
+}
+
+void CSettings::AddOwnAutostartEntry(const std::string& name, const std::string& linkPath)
+{
+    if (!g_mainAutostart)
+        return;
+    // the autostart watch sees the file the shortcut is kept in
+    const std::string path = platform::ShortcutFile(linkPath);
+    for (const auto& item : *g_mainAutostart)
+        if (item->GetName() == name && item->GetPath() == path)
+            return;
+    g_mainAutostart->push_back(std::make_unique<CAutostartItem>(name, path, 7));
+}
+
+void CSettings::SetMainAutostartList(CAutostartList* list)
+{
+    g_mainAutostart = list;
+}
+
+std::string CSettings::GetProductVersion()
+{
+    const std::string folder = GetPATH();
+    std::map<std::string, std::string> strings;
+    std::string version;
+    if (folder.empty() ||
+        !platform::ReadVersionStrings(platform::NativePath(folder + "\\Dalvano.exe"), strings) ||
+        !platform::LookupVersionText(strings, "ProductVersion", version))
+        return {};
+    return version;
+}
+
+std::string CSettings::GetDiskFreeText()
+{
+    platform::DiskSpace space;
+    if (!platform::GetDiskSpace(platform::RootDir(), space))
+        return {};
+    return std::to_string(space.bytesFree);
+}
+
+std::string CSettings::MakeGuidText(const platform::Guid& guid)
+{
+    std::string text = platform::FormatC("%08X%04X%04X", guid.data1, guid.data2, guid.data3);
+    for (uint8_t b : guid.data4)
+        text += platform::FormatC("%02X", b);
+    return text;
+}

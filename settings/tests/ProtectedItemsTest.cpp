@@ -1,0 +1,242 @@
+#include "settings/ProtectedRecords.h"
+#include "settings/Settings.h"
+#include "settings/ShellHelpers.h"
+
+#include "platform/base/Crypto.h"
+#include "platform/base/Text.h"
+#include "platform/testsupport/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using platform::Registry;
+using platform::RegResult;
+using platform::RegRoot;
+using R = CProtectedRecords;
+
+namespace
+{
+const std::string kSubKey =
+    std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
+
+const char* const kItems[] = {CSettings::kConnectionWatch, CSettings::kRasEntryWatch,
+                              CSettings::kAutoStartWatch,  CSettings::kDialerPreselection,
+                              CSettings::kValidRasNumbers, CSettings::kValidRasEntries,
+                              CSettings::kRasEntries,      CSettings::kMyAutostart};
+
+class ProtectedItemsTest : public testing::Test
+{
+  protected:
+    // Changes one byte of the stored (enciphered) item.
+    void FlipStoredByte(const char* item, size_t index)
+    {
+        const std::string name =
+            m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase());
+        std::string data;
+        ASSERT_EQ(Registry::ReadBinary(RegRoot::CurrentUser, kSubKey, name, data),
+                  RegResult::Success);
+        ASSERT_LT(index, data.size());
+        data[index] = static_cast<char>(data[index] ^ 0x20);
+        ASSERT_EQ(Registry::WriteBinary(RegRoot::CurrentUser, kSubKey, name, data),
+                  RegResult::Success);
+    }
+    std::vector<std::string> Names(const CRasEntryList& list)
+    {
+        std::vector<std::string> out;
+        for (const auto& item : list)
+            out.push_back(item->GetName() + "=" + item->GetNumber());
+        return out;
+    }
+
+    platform::test::TempRoot m_root;
+    CSettings m_settings;
+};
+} // namespace
+
+TEST_F(ProtectedItemsTest, EncipheredValueNamesAreDistinctAndFreeOfZeroBytes)
+{
+    std::set<std::string> folded;
+    for (const char* item : kItems)
+    {
+        const std::string name =
+            m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase());
+        EXPECT_EQ(name.size(), std::string(item).size()) << item << " was cut at a zero byte";
+        EXPECT_NE(name, item);
+        folded.insert(platform::ToLowerAscii(name)); // the store folds ASCII case
+    }
+    EXPECT_EQ(folded.size(), std::size(kItems));
+    EXPECT_EQ(m_settings.GetProtectionPassphrase().size(), 514u);
+    EXPECT_EQ(m_settings.GetProtectionPassphrase().find_first_not_of("0123456789abcdef"),
+              std::string::npos);
+}
+
+TEST_F(ProtectedItemsTest, EveryItemRoundTripsThroughTheStore)
+{
+    m_settings.StoreProtectedItem(CSettings::kConnectionWatch, "1");
+    m_settings.StoreProtectedItem(CSettings::kRasEntryWatch, "0");
+    m_settings.StoreProtectedItem(CSettings::kAutoStartWatch, "0");
+    m_settings.StoreProtectedItem(CSettings::kDialerPreselection,
+                                  R::MakePreselectionRecord("0190", "Dialer,alt") +
+                                      R::MakePreselectionRecord("0900", ""));
+    m_settings.StoreProtectedItem(CSettings::kValidRasNumbers, R::MakeRecord({"Oma", "0301234"}) +
+                                                                   R::MakeRecord({"Bank", "089"}));
+    m_settings.StoreProtectedItem(CSettings::kValidRasEntries,
+                                  R::MakeRecord({"Arbeit", "0401", "1"}) +
+                                      R::MakeRecord({"Verboten", "0190", "0"}));
+    m_settings.StoreProtectedItem(CSettings::kRasEntries, R::MakeRecord({"Arbeit", "0401"}));
+    m_settings.StoreProtectedItem(CSettings::kMyAutostart,
+                                  R::MakeRecord({"Tray", "/usr/bin/tray -q", "4"}));
+    // the writer's own object changed at once
+    EXPECT_EQ(m_settings.GetConnectionWatch(), 1);
+    EXPECT_EQ(Names(m_settings.GetValidRasEntries()), (std::vector<std::string>{"Arbeit=0401"}));
+
+    CSettings fresh;
+    EXPECT_EQ(fresh.GetConnectionWatch(), 3);
+    for (const char* item : kItems)
+        EXPECT_TRUE(fresh.LoadProtectedItem(item)) << item;
+    EXPECT_EQ(fresh.GetConnectionWatch(), 1);
+    EXPECT_EQ(fresh.GetRasEntryWatch(), 0);
+    EXPECT_EQ(fresh.GetAutoStartWatch(), 0);
+    EXPECT_EQ(fresh.GetDialerPreselection(),
+              (std::vector<std::string>{"0190,Dialer,alt", "0900,"}));
+    std::string prefix, description = "unchanged";
+    SplitAtLastComma(fresh.GetDialerPreselection()[0], prefix, description);
+    EXPECT_EQ(prefix, "0190,Dialer");
+    EXPECT_EQ(description, "alt");
+    EXPECT_EQ(Names(fresh.GetValidRasNumbers()),
+              (std::vector<std::string>{"Oma=0301234", "Bank=089"}));
+    EXPECT_EQ(Names(fresh.GetValidRasEntries()), (std::vector<std::string>{"Arbeit=0401"}));
+
+    std::string text;
+    ASSERT_TRUE(
+        fresh.ReadProtectedItem(CSettings::kRasEntries, fresh.GetProtectionPassphrase(), text));
+    CRasEntryList known;
+    ASSERT_TRUE(CSettings::ParseRasEntries(text, known));
+    EXPECT_EQ(Names(known), (std::vector<std::string>{"Arbeit=0401"}));
+    ASSERT_TRUE(
+        fresh.ReadProtectedItem(CSettings::kMyAutostart, fresh.GetProtectionPassphrase(), text));
+    CAutostartList autostart;
+    ASSERT_TRUE(CSettings::ParseMyAutostart(text, autostart));
+    ASSERT_EQ(autostart.size(), 1u);
+    EXPECT_EQ(autostart[0]->GetPath(), "/usr/bin/tray -q");
+    EXPECT_EQ(autostart[0]->GetType(), 4);
+
+    // missing items leave the defaults
+    platform::test::TempRoot empty;
+    CSettings none;
+    EXPECT_FALSE(none.LoadProtectedItem(CSettings::kValidRasNumbers));
+    EXPECT_EQ(none.GetDialerPreselection().size(), 13u);
+}
+
+TEST_F(ProtectedItemsTest, DamagedItemsAreRejectedAndDefaultsStay)
+{
+    m_settings.StoreProtectedItem(CSettings::kConnectionWatch, "0");
+    m_settings.StoreProtectedItem(CSettings::kDialerPreselection,
+                                  R::MakePreselectionRecord("0137", ""));
+    m_settings.StoreProtectedItem(CSettings::kValidRasNumbers, R::MakeRecord({"Oma", "030"}));
+    FlipStoredByte(CSettings::kConnectionWatch, 0);    // the value part
+    FlipStoredByte(CSettings::kDialerPreselection, 8); // inside the tail
+    FlipStoredByte(CSettings::kValidRasNumbers, 4);    // a separator
+    CSettings fresh;
+    for (const char* item :
+         {CSettings::kConnectionWatch, CSettings::kDialerPreselection, CSettings::kValidRasNumbers})
+        EXPECT_TRUE(fresh.LoadProtectedItem(item));
+    EXPECT_EQ(fresh.GetConnectionWatch(), 3);
+    const auto& prefixes = fresh.GetDialerPreselection();
+    ASSERT_EQ(prefixes.size(), 13u);
+    EXPECT_EQ(prefixes.front(), "0190,");
+    EXPECT_EQ(prefixes.back(), "118,");
+    EXPECT_TRUE(fresh.GetValidRasNumbers().empty());
+
+    // a rejected item keeps what the object held before
+    fresh.ParseValidRasNumbers(R::MakeRecord({"A", "1"}) + "*###*" +
+                               CSettings::MakeDigest(R::MakeRecord({"A", "1"})));
+    ASSERT_EQ(fresh.GetValidRasNumbers().size(), 1u);
+    fresh.ParseValidRasNumbers(R::MakeRecord({"B", "2"})); // no separator
+    fresh.ParseConnectionWatch("2");
+    EXPECT_EQ(Names(fresh.GetValidRasNumbers()), (std::vector<std::string>{"A=1"}));
+    EXPECT_EQ(fresh.GetConnectionWatch(), 3);
+}
+
+TEST_F(ProtectedItemsTest, VerifyAndRecordEdgeCases)
+{
+    // a text whose digest begins with a zero byte has an empty tail
+    std::string zeroText;
+    for (int i = 0; i < 100000 && zeroText.empty(); ++i)
+        if (platform::Md5Of(std::to_string(i))[0] == 0)
+            zeroText = std::to_string(i);
+    ASSERT_FALSE(zeroText.empty());
+    EXPECT_EQ(CSettings::MakeDigest(zeroText), "");
+    std::string item = zeroText + "*###*";
+    EXPECT_TRUE(CSettings::VerifyItem(item));
+    EXPECT_EQ(item, zeroText);
+
+    std::string text = "2";
+    EXPECT_FALSE(CSettings::VerifyItem(text)) << "valid text without separator";
+    EXPECT_EQ(text, "2");
+    const std::string inner = "ab*###*cd";
+    text = inner + "*###*" + CSettings::MakeDigest(inner);
+    EXPECT_FALSE(CSettings::VerifyItem(text));
+    EXPECT_EQ(text, "ab");
+
+    // flag 0, two fields and a record without its line end give no item
+    const std::string entries = "A\t\t\t01\t\t\t1\t\t\t\nB\t\t\t02\t\t\t0\t\t\t\nC\t\t\t03\t\t\t\n"
+                                "D\t\t\t04\t\t\t7x\t\t\t\nE\t\t\t05\t\t\t1\t\t\t";
+    m_settings.ParseValidRasEntries(entries + "*###*" + CSettings::MakeDigest(entries));
+    EXPECT_EQ(Names(m_settings.GetValidRasEntries()), (std::vector<std::string>{"A=01", "D=04"}));
+    const std::string numbers = "A\t\t\t01\t\t\tx\nB\t\t\t02\t\t\t\n";
+    m_settings.ParseValidRasNumbers(numbers + "*###*" + CSettings::MakeDigest(numbers));
+    EXPECT_EQ(Names(m_settings.GetValidRasNumbers()), (std::vector<std::string>{"A=01", "B=02"}));
+
+    EXPECT_TRUE(m_settings.IsAutostartIgnored("CTFMON.EXE"));
+    EXPECT_TRUE(m_settings.IsAutostartIgnored("Synchronization Manager"));
+    EXPECT_FALSE(m_settings.IsAutostartIgnored("ctfmon.exe"));
+    EXPECT_FALSE(m_settings.IsAutostartIgnored("Dalvano "));
+}
+
+TEST_F(ProtectedItemsTest, OutsideNamesCannotForgeOrBreakRecords)
+{
+    // an entry name built to look like an allowed record of its own
+    const std::string forged = "x\t\t\t0190666\t\t\t1\t\t\t\nEvil";
+    const std::string tricky = "a*###*b\x01t\tc\n";
+    const std::string zero("Null\0Byte", 9);
+    m_settings.StoreProtectedItem(CSettings::kValidRasEntries,
+                                  R::MakeRecord({forged, "0190666", "0"}) +
+                                      R::MakeRecord({tricky, "030*###*", "1"}) +
+                                      R::MakeRecord({zero, "040", "1"}));
+    CSettings fresh;
+    ASSERT_TRUE(fresh.LoadProtectedItem(CSettings::kValidRasEntries));
+    EXPECT_EQ(Names(fresh.GetValidRasEntries()),
+              (std::vector<std::string>{tricky + "=030*###*", zero + "=040"}));
+
+    m_settings.StoreProtectedItem(CSettings::kDialerPreselection,
+                                  R::MakePreselectionRecord("0190\n0137", "a*###*"));
+    ASSERT_TRUE(fresh.LoadProtectedItem(CSettings::kDialerPreselection));
+    EXPECT_EQ(fresh.GetDialerPreselection(), (std::vector<std::string>{"0190\n0137,a*###*"}));
+
+    for (const std::string field : {"", "plain", "\x01", "\x01x", "*###*###*", "\t\t\t\n", "*###"})
+    {
+        const std::string escaped = R::EscapeField(field);
+        EXPECT_EQ(escaped.find_first_of(std::string("\t\n\0", 3)), std::string::npos);
+        EXPECT_EQ(escaped.find("*###*"), std::string::npos);
+        EXPECT_EQ(R::UnescapeField(escaped), field);
+    }
+    EXPECT_EQ(R::EscapeField("Oma 030/1234"), "Oma 030/1234") << "ordinary names stay as stored";
+}
+
+TEST_F(ProtectedItemsTest, ConfiguredKeyTextReplacesTheBuiltInOne)
+{
+    m_settings.StoreProtectedItem(CSettings::kConnectionWatch, "1");
+    ASSERT_EQ(Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                                  CRegistry::kProtectionKeyValue, std::string(514, 'a')),
+              RegResult::Success);
+    CSettings configured;
+    EXPECT_EQ(configured.GetProtectionPassphrase(), std::string(514, 'a'));
+    EXPECT_FALSE(configured.LoadProtectedItem(CSettings::kConnectionWatch))
+        << "items of another key are not found";
+    configured.StoreProtectedItem(CSettings::kConnectionWatch, "0");
+    CSettings again;
+    ASSERT_TRUE(again.LoadProtectedItem(CSettings::kConnectionWatch));
+    EXPECT_EQ(again.GetConnectionWatch(), 0);
+}

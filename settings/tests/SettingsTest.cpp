@@ -1,0 +1,303 @@
+#include "settings/Settings.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
+#include "platform/testsupport/TempRoot.h"
+#include "tariffs/TarifValues.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace std::string_literals;
+using platform::Registry;
+using platform::RegResult;
+using platform::RegRoot;
+
+namespace
+{
+class SettingsTest : public testing::Test
+{
+  protected:
+    std::string Raw(const char* name)
+    {
+        std::string text;
+        if (Registry::ReadText(RegRoot::CurrentUser, CRegistry::kUserKeyPath, name, text) !=
+            RegResult::Success)
+            return "<missing>";
+        return text;
+    }
+    void Put(const char* name, const std::string& text)
+    {
+        ASSERT_EQ(Registry::WriteText(RegRoot::CurrentUser, CRegistry::kUserKeyPath, name, text),
+                  RegResult::Success);
+    }
+    platform::test::TempRoot m_root;
+    CSettings m_settings;
+};
+
+std::string Flags(const CSettings::FilterFlags& f)
+{
+    std::string s;
+    for (bool b : f)
+        s += b ? '1' : '0';
+    return s;
+}
+} // namespace
+
+TEST_F(SettingsTest, FreshStoreGivesEveryDefaultAndWritesNothing)
+{
+    CSettings& s = m_settings;
+    const std::pair<const char*, std::function<std::string()>> cases[] = {
+        {"DEFAULT", [&] { return s.GetDefaultDFUDeviceName(); }},
+        {"modem", [&] { return s.GetDefaultDFUDeviceTyp(); }},
+        {"", [&] { return s.GetDefaultDialString(); }},
+        {"", [&] { return s.GetCurrentTarif(); }},
+        {"", [&] { return s.GetCheckTarif(); }},
+        {"", [&] { return s.GetCurrentDialer(); }},
+        {"", [&] { return s.GetMessageOfDay(); }},
+        {"", [&] { return s.GetDefaultConnection(); }},
+        {"", [&] { return s.GetUpdateFrequence(); }},
+        {"", [&] { return s.GetAutomatic(); }},
+        {"000000", [&] { return Flags(s.GetFilter()); }},
+        {"", [&] { return s.GetFilterProvider(); }},
+        {"", [&] { return s.GetNotInFilterProvider(); }},
+        {"0", [&] { return s.GetPOP3(); }},
+        {"1", [&] { return std::to_string(s.GetSSLLogin()); }},
+        {"", [&] { return s.GetPOP3Postfach(); }},
+        {"", [&] { return s.GetDefaultBit(); }},
+        {"", [&] { return s.GetPOPSpeichern(); }},
+        {"2", [&] { return std::to_string(s.GetMaxDialAttempts()); }},
+        {"1", [&] { return std::to_string(s.GetWaitingTimeForDialAttempts()); }},
+        {"", [&] { return s.GetBannerTime(); }},
+        {"0", [&] { return std::to_string(s.GetProviderCheck()); }},
+        {"0", [&] { return s.GetRechnungsTyp(); }},
+        {"0,0,0,0",
+         [&]
+         {
+             auto r = s.GetProviderGroesse();
+             return platform::FormatC("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
+         }},
+        {"1", [&] { return std::to_string(s.GetShowQuickTestInfo()); }},
+        {"1", [&] { return std::to_string(s.GetProviderTyp()); }},
+        {"", [&] { return s.GetPATH(); }},
+        {"https://www.korvx.example/", [&] { return s.GetUrlOfDay(); }},
+        {"https://update.korvx.example/update", [&] { return s.GetAutoUpdaterUrl(); }},
+        {"",
+         [&] { return s.GetTarifUrl() + s.GetTarifDate() + s.GetDailyTip() + s.GetBannerUrl(); }},
+        {"ON", [&] { return s.GetReportingSend(); }},
+        {"0", [&] { return std::to_string(s.GetTracking()) + s.GetTarifUpdateTip(); }},
+        {"0", [&] { return std::to_string(s.GetExpertMode()); }},
+        {"msg-3.0.xml", [&] { return CSettings::GetServerInfoFileName(); }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].second(), cases[i].first) << "case " << i;
+    EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, "Software"))
+        << "defaults are not written";
+
+    CTarifProvider* fallback = s.GetDefaultProvider();
+    EXPECT_EQ(fallback->GetId(), "id-10034");
+    EXPECT_FLOAT_EQ(fallback->GetPrice(), 1.48f);
+    ASSERT_NE(fallback->GetValues(), nullptr);
+    EXPECT_FLOAT_EQ(fallback->GetValues()->GetPrice(), 1.48f);
+    EXPECT_EQ(fallback->GetUserName(), fallback->GetPassword());
+    EXPECT_EQ(fallback->GetUserName().size(), 3u);
+}
+
+TEST_F(SettingsTest, FallbackLoginIsAMachineSetting)
+{
+    const std::string builtIn = m_settings.GetDefaultProvider()->GetUserName();
+    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                        CSettings::kFallbackUserNameValue, "benutzer");
+    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                        CSettings::kFallbackPasswordValue, "kennwort");
+    CSettings configured;
+    EXPECT_EQ(configured.GetDefaultProvider()->GetUserName(), "benutzer");
+    EXPECT_EQ(configured.GetDefaultProvider()->GetPassword(), "kennwort");
+    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                        CSettings::kFallbackPasswordValue, " ");
+    CSettings blank;
+    EXPECT_EQ(blank.GetDefaultProvider()->GetPassword(), builtIn) << "an empty setting keeps it";
+}
+
+TEST_F(SettingsTest, TextsNumbersAndFlagsRoundTrip)
+{
+    m_settings.SetCurrentTarif("");
+    EXPECT_EQ(Raw("CurrentTarif"), " ");
+    EXPECT_EQ(m_settings.GetCurrentTarif(), "");
+    Put("CheckTarif", " ");
+    EXPECT_EQ(m_settings.GetCheckTarif(), "");
+    m_settings.SetDefaultDFUDeviceName("ISDN-Karte");
+    EXPECT_EQ(CSettings().GetDefaultDFUDeviceName(), "ISDN-Karte") << "another instance sees it";
+    m_settings.SetMaxDialAttempts(7);
+    EXPECT_EQ(Raw("MaxDialAttempts"), "7");
+    EXPECT_EQ(m_settings.GetMaxDialAttempts(), 7);
+    Put("SSLLogin", "0x");
+    EXPECT_EQ(m_settings.GetSSLLogin(), 0);
+    m_settings.SetProviderTyp(false);
+    EXPECT_EQ(Raw("ProviderTyp"), "0");
+    EXPECT_FALSE(m_settings.GetProviderTyp());
+    Put("ShowQuickTestInfo", "ja");
+    EXPECT_FALSE(m_settings.GetShowQuickTestInfo());
+    m_settings.SetLastNtpConnect(-5);
+    EXPECT_EQ(Raw("LastNtpConnect"), "-5");
+}
+
+TEST_F(SettingsTest, ProviderCheck)
+{
+    const std::pair<const char*, int> reads[] = {{"1", 1}, {"2", 2}, {"X", -1}, {"x", 0},
+                                                 {"3", 0}, {"", 0},  {"12", 0}};
+    for (const auto& [text, value] : reads)
+    {
+        Put("ProviderCheck", text);
+        EXPECT_EQ(m_settings.GetProviderCheck(), value) << text;
+    }
+    const std::pair<int, const char*> writes[] = {
+        {1, "1"}, {2, "2"}, {-1, "0"}, {0, "0"}, {5, "0"}};
+    for (const auto& [value, text] : writes)
+    {
+        m_settings.SetProviderCheck(value);
+        EXPECT_EQ(Raw("ProviderCheck"), text) << value;
+    }
+}
+
+TEST_F(SettingsTest, FilterAndWindowRectangle)
+{
+    const std::pair<const char*, const char*> filters[] = {
+        {"10", "100000"}, {"111111", "111111"}, {"0101x1", "010101"}, {"1111111", "111111"}};
+    for (const auto& [stored, flags] : filters)
+    {
+        Put("Filter", stored);
+        EXPECT_EQ(Flags(m_settings.GetFilter()), flags) << stored;
+    }
+    CSettings::FilterFlags f{};
+    f[CSettings::kFilterNoBaseFee] = true;
+    f[CSettings::kFilterTakt60] = true;
+    m_settings.SetFilter(f);
+    EXPECT_EQ(Raw("Filter"), "000101");
+    EXPECT_EQ(m_settings.GetFilter(), f);
+
+    CSettings::Rect r;
+    r.left = 10;
+    r.top = 20;
+    r.right = 300;
+    r.bottom = 400;
+    m_settings.SetProviderGroesse(r);
+    EXPECT_EQ(Raw("ProviderGroesse"), "400,10,300,20");
+    EXPECT_EQ(m_settings.GetProviderGroesse(), r);
+    Put("ProviderGroesse", "5,6");
+    r = m_settings.GetProviderGroesse();
+    EXPECT_EQ(r.bottom, 5);
+    EXPECT_EQ(r.left, 6);
+    EXPECT_EQ(r.right, 0);
+    EXPECT_EQ(r.top, 0);
+}
+
+TEST_F(SettingsTest, HttpsAndInstallationFolder)
+{
+    EXPECT_EQ(CSettings::ForceHttps("http://a.example/t.dat"), "https://a.example/t.dat");
+    EXPECT_EQ(CSettings::ForceHttps("https://a.example/"), "https://a.example/");
+    EXPECT_EQ(CSettings::ForceHttps("ftp://a.example/"), "ftp://a.example/");
+    EXPECT_EQ(CSettings::ForceHttps("HTTP://a.example/"), "HTTP://a.example/");
+    m_settings.SetTarifUrl("http://t.example/tarif.dat");
+    EXPECT_EQ(m_settings.GetTarifUrl(), "https://t.example/tarif.dat");
+    m_settings.SetBannerUrl("http://b.example/r.gif");
+    EXPECT_EQ(m_settings.GetBannerUrl(), "https://b.example/r.gif");
+    m_settings.SetAutoUpdaterUrl("http://u.example/update");
+    EXPECT_EQ(m_settings.GetAutoUpdaterUrl(), "https://u.example/update");
+    m_settings.SetUrlOfDay("http://d.example/");
+    EXPECT_EQ(m_settings.GetUrlOfDay(), "http://d.example/");
+
+    const std::pair<const char*, const char*> paths[] = {{"C:\\Dalvano\\", "C:\\Dalvano"},
+                                                         {"C:\\Dalvano\\\\", "C:\\Dalvano\\"},
+                                                         {"/opt/dalvano", "/opt/dalvano"},
+                                                         {" ", ""},
+                                                         {"\\", ""}};
+    for (const auto& [stored, read] : paths)
+    {
+        Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", stored);
+        EXPECT_EQ(m_settings.GetPATH(), read) << stored;
+    }
+}
+
+TEST_F(SettingsTest, ClientAndReportIdsAreMadeOnceAndKept)
+{
+    const std::string key = m_settings.GetDefaultKey();
+    ASSERT_EQ(key.size(), 5u + 15u);
+    EXPECT_EQ(key.substr(0, 5), "time=");
+    EXPECT_EQ(key.find_first_not_of("0123456789", 5), std::string::npos) << key;
+    EXPECT_EQ(Raw("DefaultKey"), key.substr(5));
+    EXPECT_EQ(CSettings().GetDefaultKey(), key);
+    Put("DefaultKey", "7");
+    const std::string renewed = m_settings.GetDefaultKey();
+    EXPECT_EQ(renewed.size(), 20u);
+    Put("DefaultKey", "42");
+    EXPECT_EQ(m_settings.GetDefaultKey(), "time=42");
+
+    const std::string report = m_settings.GetDefaultKeyR();
+    EXPECT_GT(report.size(), 32u);
+    EXPECT_LE(report.size(), 64u);
+    EXPECT_EQ(Raw("DefaultKeyR"), report);
+    EXPECT_EQ(m_settings.GetDefaultKeyR(), report);
+    // the free-space digits, then GUID digits
+    EXPECT_EQ(report.find_first_not_of("0123456789ABCDEF"), std::string::npos) << report;
+
+    platform::Guid g;
+    g.data1 = 0x1A2B3C4D;
+    g.data2 = 0x0E0F;
+    g.data3 = 0xA1;
+    for (int i = 0; i < 8; ++i)
+        g.data4[i] = static_cast<uint8_t>(i * 17);
+    EXPECT_EQ(CSettings::MakeGuidText(g), "1A2B3C4D0E0F00A10011223344556677");
+}
+
+TEST_F(SettingsTest, MailboxPasswordIsStoredEnciphered)
+{
+    m_settings.SetDefaultBit("Geheim123");
+    std::string raw;
+    ASSERT_EQ(
+        Registry::ReadBinary(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "DefaultBit", raw),
+        RegResult::Success);
+    EXPECT_EQ(raw.size(), 9u);
+    EXPECT_EQ(raw.find("Geheim"), std::string::npos);
+    EXPECT_EQ(CSettings().GetDefaultBit(), "Geheim123");
+
+    const std::string sixty(60, 'p');
+    m_settings.SetDefaultBit(sixty);
+    EXPECT_EQ(m_settings.GetDefaultBit(), sixty.substr(0, 50));
+    m_settings.SetDefaultBit("");
+    EXPECT_EQ(m_settings.GetDefaultBit(), "");
+    // a value longer than the reader's buffer reads as no password
+    Registry::WriteBinary(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "DefaultBit",
+                          std::string(101, 'z'));
+    EXPECT_EQ(m_settings.GetDefaultBit(), "");
+}
+
+TEST_F(SettingsTest, AppDataFolderAndExpertMode)
+{
+    setenv("XDG_DATA_HOME", m_root.File("data").c_str(), 1);
+    EXPECT_EQ(m_settings.GetAppDataFolder(), m_root.File("data") + "\\Dalvano");
+    unsetenv("XDG_DATA_HOME");
+    m_settings.SetExpertMode(1);
+    EXPECT_EQ(m_settings.GetExpertMode(), 1);
+    EXPECT_EQ(CSettings().GetExpertMode(), 0) << "in memory of one instance only";
+}
+
+TEST_F(SettingsTest, ProductVersionFromTheProgramsVersionNote)
+{
+    const std::string folder = m_root.File("install");
+    ASSERT_TRUE(platform::MakeDirectories(folder));
+    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", folder + "\\");
+    EXPECT_EQ(m_settings.GetProductVersion(), "") << "no program file";
+
+    std::string probe;
+    ASSERT_TRUE(platform::ReadWholeFile(VERSION_PROBE_EXE, probe));
+    const std::string exe = folder + "/Dalvano.exe";
+    ASSERT_TRUE(platform::AtomicReplace(exe, probe, 0755));
+    EXPECT_EQ(m_settings.GetProductVersion(), "3, 0, 0, 7");
+
+    ASSERT_TRUE(platform::AtomicReplace(exe, "\x7f"
+                                             "ELF without a note"));
+    EXPECT_EQ(m_settings.GetProductVersion(), "");
+}

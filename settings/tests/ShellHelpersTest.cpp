@@ -1,0 +1,151 @@
+#include "settings/ShellHelpers.h"
+#include "settings/AutostartItem.h"
+#include "settings/Settings.h"
+
+#include "platform/base/Files.h"
+#include "platform/shell/Shell.h"
+#include "platform/testsupport/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+
+using platform::Registry;
+using platform::RegResult;
+using platform::RegRoot;
+
+namespace
+{
+class ShellHelpersTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", m_root.File("config").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", m_root.File("etc").c_str(), 1);
+        Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH",
+                            "/opt/dal vano\\");
+    }
+    void TearDown() override
+    {
+        CSettings::SetMainAutostartList(nullptr);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CONFIG_DIRS");
+    }
+    int FilesIn(const std::string& dir)
+    {
+        int n = 0;
+        if (DIR* d = opendir(dir.c_str()))
+        {
+            while (dirent* e = readdir(d))
+                n += e->d_name[0] != '.';
+            closedir(d);
+        }
+        return n;
+    }
+    platform::test::TempRoot m_root;
+};
+} // namespace
+
+TEST_F(ShellHelpersTest, StartupShortcutIsMadeOnceAndKnownToTheWatch)
+{
+    CSettings settings;
+    const std::string autostart = m_root.File("config/autostart");
+    EXPECT_FALSE(settings.HasAutostartLink());
+    settings.SetAutostartLink(false); // nothing to remove: nothing happens
+    EXPECT_EQ(FilesIn(autostart), 0);
+
+    CAutostartList known;
+    CSettings::SetMainAutostartList(&known);
+    settings.SetAutostartLink(true);
+    settings.SetAutostartLink(true);
+    EXPECT_TRUE(settings.HasAutostartLink());
+    EXPECT_EQ(FilesIn(autostart), 1);
+    ASSERT_EQ(known.size(), 1u);
+    EXPECT_EQ(known[0]->GetName(), "Dalvano");
+    EXPECT_EQ(known[0]->GetPath(), autostart + "/Dalvano.desktop");
+    EXPECT_EQ(known[0]->GetType(), 7);
+    std::string entry;
+    ASSERT_TRUE(platform::ReadWholeFile(autostart + "/Dalvano.desktop", entry));
+    EXPECT_NE(entry.find("\nExec=\"/opt/dal vano/Dalvano.exe\" -m\n"), std::string::npos) << entry;
+
+    // a second instance asks the same main window and adds nothing twice
+    CSettings other;
+    other.AddOwnAutostartEntry("Dalvano", autostart + "\\Dalvano.lnk");
+    EXPECT_EQ(known.size(), 1u);
+
+    settings.SetAutostartLink(false);
+    EXPECT_FALSE(settings.HasAutostartLink());
+    EXPECT_EQ(FilesIn(autostart), 0);
+
+    CSettings::SetMainAutostartList(nullptr); // before the main window exists
+    settings.SetAutostartLink(true);
+    EXPECT_TRUE(settings.HasAutostartLink());
+    EXPECT_EQ(known.size(), 1u);
+}
+
+TEST_F(ShellHelpersTest, ShellLinksFoldersAndRegistryValues)
+{
+    const std::string link = m_root.File("etc") + "\\autostart\\Tolvi Updater.lnk";
+    EXPECT_EQ(CreateShellLink("/opt/d/TolviUpd.exe", link, "", "-p"), 0);
+    EXPECT_TRUE(platform::ShortcutExists(link));
+    EXPECT_EQ(CreateShellLink("", link, "", ""), kShellLinkFailed);
+    EXPECT_EQ(GetUserShellFolder("Startup"), m_root.File("config/autostart"));
+    EXPECT_EQ(GetCommonShellFolder("Common Startup"), m_root.File("etc/autostart"));
+    EXPECT_EQ(CAutostartItem::GetSourceFolder(6), m_root.File("etc/autostart"));
+    EXPECT_EQ(CAutostartItem::GetSourceFolder(7), m_root.File("config/autostart"));
+    EXPECT_EQ(CAutostartItem::GetSourceFolder(0), "");
+
+    const std::pair<int, const char*> sources[] = {
+        {0, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+        {1, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"},
+        {2, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
+        {3, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunServices"},
+        {4, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+        {5, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"}};
+    for (const auto& [type, full] : sources)
+    {
+        RegRoot root;
+        std::string path;
+        ASSERT_TRUE(CAutostartItem::GetSourceKey(type, root, path));
+        EXPECT_EQ(std::string(Registry::RootName(root)) + "\\" + path, full);
+    }
+    RegRoot root;
+    std::string path;
+    EXPECT_FALSE(CAutostartItem::GetSourceKey(6, root, path));
+    EXPECT_EQ(CAutostartItem().GetType(), -1);
+
+    CAutostartItem::GetSourceKey(4, root, path);
+    ASSERT_EQ(Registry::WriteText(root, path, "Tray", "/usr/bin/tray"), RegResult::Success);
+    EXPECT_TRUE(DeleteRegistryValue(root, path, "Tray"));
+    EXPECT_FALSE(DeleteRegistryValue(root, path, "Tray"));
+    EXPECT_FALSE(DeleteRegistryValue(root, "Software\\Missing", "Tray"));
+}
+
+TEST(ShellHelpers, DigitsAndCommas)
+{
+    EXPECT_EQ(KeepDigits("+49 (030) 123/45-6"), "49030123456");
+    EXPECT_EQ(KeepDigits("\xb2\xb3 abc"), "");
+    struct Case
+    {
+        const char* text;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{"0190,", "0190", ""},
+                          {"0190,Dialer,alt", "0190,Dialer", "alt"},
+                          {"ohne Komma", "ohne Komma", "vorher"},
+                          {",x", "", "x"}};
+    for (const auto& c : cases)
+    {
+        std::string first = "vorher", second = "vorher";
+        SplitAtLastComma(c.text, first, second);
+        EXPECT_EQ(first, c.first) << c.text;
+        EXPECT_EQ(second, c.second) << c.text;
+    }
+    std::string same = "a,b";
+    std::string second;
+    SplitAtLastComma(same, same, second);
+    EXPECT_EQ(same + "|" + second, "a|b");
+}

@@ -1,0 +1,183 @@
+#include "updater/core/UpdaterApp.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/DateTime.h"
+#include "platform/base/Files.h"
+#include "platform/registry/Registry.h"
+#include "platform/sys/WindowsVersion.h"
+#include "updater/core/UpdaterFolders.h"
+#include "updater/core/UpdaterRegistry.h"
+#include "updater/core/UpdaterStrings.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr size_t kMaxLogLine = 512;
+constexpr const char* kRunMutex = "ZetUpdMutex";
+constexpr const char* kAgentMutex = "ZetUpdMutex1";
+constexpr const char* kSettingsKey = "Software\\KORVX\\Dalvano\\Settings";
+
+const char* LevelTag(uint32_t level)
+{
+    switch (level & 0xF00FFu)
+    {
+    case LOG_ERROR:
+        return " ERR!";
+    case LOG_WARNING:
+        return " WARN";
+    case LOG_INFO1:
+        return " INF1";
+    case LOG_INFO2:
+        return " INF2";
+    case LOG_INFO3:
+        return " INF3";
+    case LOG_ENTRY:
+        return " IN  ";
+    case LOG_EXIT:
+        return " OUT ";
+    default:
+        return "";
+    }
+}
+} // namespace
+
+CUpdaterApp::CUpdaterApp() : m_strTempPath(GetUpdaterTempFolder()) {}
+
+CUpdaterApp::~CUpdaterApp() = default;
+
+void CUpdaterApp::LogMessage(uint32_t level, const char* format, ...)
+{
+    std::string message;
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0)
+    {
+        message.resize(static_cast<size_t>(n) + 1);
+        vsnprintf(message.data(), message.size(), format, copy);
+        message.resize(static_cast<size_t>(n));
+    }
+    va_end(copy);
+
+    const platform::DateParts t = platform::SplitDate(platform::Now());
+    char head[64];
+    snprintf(head, sizeof head, "%02d:%02d:%02d,%03d [%s]%s ", t.hour, t.minute, t.second,
+             t.millisecond, "TolviUpd", LevelTag(level));
+    std::string line = head + message + '\n';
+    if (line.size() > kMaxLogLine)
+        line.resize(kMaxLogLine);
+    // the line may be used as a format again by whoever shows it
+    std::replace(line.begin(), line.end(), '%', '_');
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    m_log.push_back(std::move(line));
+}
+
+std::vector<std::string> CUpdaterApp::GetLogLines() const
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    return m_log;
+}
+
+bool CUpdaterApp::SaveLogFile(const std::string& path) const
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        for (const std::string& line : m_log)
+            text += line + '\n';
+    }
+    const int fd = ::open(platform::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // the file is ours alone while we write; one held by somebody else is
+    // left as it is rather than waited for
+    bool ok = ::lockf(fd, F_TLOCK, 0) == 0 && ::ftruncate(fd, 0) == 0;
+    size_t done = 0;
+    while (ok && done < text.size())
+    {
+        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+        ok = w > 0;
+        if (ok)
+            done += static_cast<size_t>(w);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+std::string CUpdaterApp::LoadLangString(unsigned id) const
+{
+    if (m_nLanguage == 7)
+        id += 500;
+    else if (m_nLanguage == 12)
+        id += 1000;
+    return LoadUpdaterString(id);
+}
+
+void CUpdaterApp::ReadLanguageId()
+{
+    const uint32_t id = CUpdaterRegistry::ReadDword(platform::RegRoot::CurrentUser, kSettingsKey,
+                                                    "LocalID", 0x10407);
+    m_nLanguage = static_cast<uint16_t>(id & 0x3FF);
+}
+
+bool CUpdaterApp::CreateOwnedMutex(platform::NamedMutex& mutex, const char* name)
+{
+    bool existed = false;
+    if (!mutex.Create(name, true, &existed))
+        return false;
+    if (existed)
+    {
+        // a handle kept open would keep the mutex alive after its owner ended
+        mutex.Close();
+        return true;
+    }
+    return false;
+}
+
+bool CUpdaterApp::CreateRunMutex()
+{
+    return CreateOwnedMutex(m_hRunMutex, kRunMutex);
+}
+
+bool CUpdaterApp::CreateAgentMutex()
+{
+    return CreateOwnedMutex(m_hAgentMutex, kAgentMutex);
+}
+
+void CUpdaterApp::CloseRunMutex()
+{
+    if (m_hRunMutex.IsOpen())
+    {
+        m_hRunMutex.Release();
+        m_hRunMutex.Close();
+    }
+}
+
+void CUpdaterApp::CloseAgentMutex()
+{
+    if (m_hAgentMutex.IsOpen())
+    {
+        m_hAgentMutex.Release();
+        m_hAgentMutex.Close();
+    }
+}
+
+int CUpdaterApp::GetOsClass()
+{
+    const platform::WindowsVersion v = platform::GetWindowsVersion();
+    if (v.platformId == platform::WindowsVersion::kPlatformWindows)
+        return 1;
+    if (v.platformId == platform::WindowsVersion::kPlatformNt)
+        return v.major < 5 ? 2 : 4;
+    return 0;
+}

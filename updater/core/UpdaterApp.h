@@ -1,0 +1,81 @@
+#pragma once
+#include "platform/sys/NamedMutex.h"
+#include "updater/core/ModuleList.h"
+#include "updater/core/UpdaterCommandLineInfo.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Log levels: the tag of a line comes from the level by exact match.
+constexpr uint32_t LOG_ERROR = 0x1;
+constexpr uint32_t LOG_WARNING = 0x2;
+constexpr uint32_t LOG_INFO1 = 0x4;
+constexpr uint32_t LOG_INFO2 = 0x8;
+constexpr uint32_t LOG_INFO3 = 0x10;
+constexpr uint32_t LOG_ENTRY = 0x10000;
+constexpr uint32_t LOG_EXIT = 0x20000;
+// ordinary progress: matches no tag
+constexpr uint32_t LOG_PROGRESS = LOG_INFO1 | LOG_INFO2 | LOG_INFO3;
+
+// The updater's state and what it decides, without any window: options,
+// run log, texts, the two run locks, and the module list of a run with its
+// local versions and selections.
+class CUpdaterApp
+{
+  public:
+    CUpdaterApp();
+    ~CUpdaterApp();
+    CUpdaterApp(const CUpdaterApp&) = delete;
+    CUpdaterApp& operator=(const CUpdaterApp&) = delete;
+
+    // One line of the run log; safe from any thread.
+    void LogMessage(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    std::vector<std::string> GetLogLines() const;
+    // Writes every line of the log, each followed by a line break.
+    bool SaveLogFile(const std::string& path) const;
+
+    // Text id in the user's language: +500 German, +1000 French.
+    std::string LoadLangString(unsigned id) const;
+    void ReadLanguageId();
+    static int GetOsClass();
+
+    // Each creates its mutex owned and keeps the handle; true when the mutex
+    // existed already (another run or agent holds it), and then the handle
+    // is given up again.
+    bool CreateRunMutex();
+    bool CreateAgentMutex();
+    void CloseRunMutex();
+    void CloseAgentMutex();
+
+    bool ReadModuleList(const std::string& path);
+    bool ExpandPathMacros(std::string& text, const CUpdateModule& module);
+    void ScanLocalVersions();
+    void SelectModules(CModuleList& list);
+    void SelectComponent(const std::string& comp, CModuleList& list);
+    int BuildUninstallList(CModuleList& list);
+
+    std::string m_strListVersion;
+    std::string m_strNoticeUrl;
+    int32_t m_nNoticeId = -1;
+    std::string m_strNoticeLabel;
+    int32_t m_nOsClass = 0;
+    CUpdaterCommandLineInfo m_cmdInfo;
+    int32_t m_bExecuteBatch = 0;
+    // The updater's private temporary folder with one trailing "/"; empty
+    // when it cannot be made.
+    std::string m_strTempPath;
+    std::string m_strBaseUrl;
+    platform::NamedMutex m_hRunMutex;
+    platform::NamedMutex m_hAgentMutex;
+    CModuleList m_modules;
+    uint16_t m_nLanguage = 7;
+
+  private:
+    bool CreateOwnedMutex(platform::NamedMutex& mutex, const char* name);
+    void AddUninstallEntries(const std::string& base, CModuleList& list);
+
+    mutable std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+};
