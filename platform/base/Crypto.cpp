@@ -56,6 +56,15 @@ Md5Digest Md5Of(std::string_view data)
     return md.Final();
 }
 
+Sha1Digest Sha1Of(const void* data, size_t size)
+{
+    Sha1Digest d{};
+    unsigned len = 0;
+    if (EVP_Digest(data, size, d.data(), &len, EVP_sha1(), nullptr) != 1 || len != d.size())
+        throw std::runtime_error("SHA-1 is not available");
+    return d;
+}
+
 std::array<uint8_t, 32> Sha256Of(std::string_view data)
 {
     std::array<uint8_t, 32> d{};

@@ -9,11 +9,12 @@
 namespace platform
 {
 using Md5Digest = std::array<uint8_t, 16>;
+using Sha1Digest = std::array<uint8_t, 20>;
 
 // Incremental MD5 over OpenSSL.
 class Md5
 {
-public:
+  public:
     Md5();
     ~Md5();
     Md5(const Md5&) = delete;
@@ -22,17 +23,27 @@ public:
     void Update(const void* data, size_t size);
     Md5Digest Final(); // also resets
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
 Md5Digest Md5Of(std::string_view data);
+// SHA-1 stays for what names a thing by it (a certificate's fingerprint); it
+// is no longer a safe digest to check data with.
+Sha1Digest Sha1Of(const void* data, size_t size);
+inline Sha1Digest Sha1Of(std::string_view data)
+{
+    return Sha1Of(data.data(), data.size());
+}
 std::array<uint8_t, 32> Sha256Of(std::string_view data);
 std::array<uint8_t, 16> HmacMd5(std::string_view key, std::string_view data);
 // RC4 over the bytes with a fresh key schedule each call; in and out may be the same.
 void Rc4(const uint8_t* key, size_t keyLength, const uint8_t* in, uint8_t* out, size_t size);
 
 std::string HexLower(const uint8_t* data, size_t size);
-template <size_t N> std::string HexLower(const std::array<uint8_t, N>& a) { return HexLower(a.data(), N); }
+template <size_t N> std::string HexLower(const std::array<uint8_t, N>& a)
+{
+    return HexLower(a.data(), N);
+}
 } // namespace platform

@@ -18,7 +18,9 @@ TEST(Files, AtomicReplaceAppendAndRead)
     ASSERT_TRUE(AtomicReplace(path, std::string("new\0data", 8), 0600));
     ASSERT_TRUE(ReadWholeFile(path, data));
     EXPECT_EQ(data, std::string("new\0data", 8));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(AppendAndFlush(path, "+more"));
@@ -40,6 +42,13 @@ TEST(Files, PathHelpers)
 TEST(Crypto, KnownAnswers)
 {
     EXPECT_EQ(HexLower(Md5Of("abc")), "900150983cd24fb0d6963f7d28e17f72");
+    // FIPS 180 examples, the second over two blocks
+    EXPECT_EQ(HexLower(Sha1Of("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(HexLower(Sha1Of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    EXPECT_EQ(HexLower(Sha1Of("")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    const uint8_t bytes[] = {0x00, 0xff, 0x10}; // a zero byte does not end the data
+    EXPECT_EQ(HexLower(Sha1Of(bytes, sizeof bytes)), "a14c2fba17201c1ead45b6c4af4409fbfc16ba8a");
     EXPECT_EQ(HexLower(Sha256Of("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // RFC 2104 test case 2
