@@ -1,7 +1,9 @@
 #include "platform/base/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,48 @@ void SyncDirectory(const std::string& dir)
         ::close(fd);
     }
 }
+
+// A temporary file beside the target that takes the target's place on
+// Commit; dropped again when the object goes without a commit.
+class TempBeside
+{
+  public:
+    explicit TempBeside(const std::string& target) : m_target(target), m_tmp(target + ".tmpXXXXXX")
+    {
+        m_fd = ::mkstemp(m_tmp.data());
+    }
+    ~TempBeside()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed)
+            ::unlink(m_tmp.c_str());
+    }
+    TempBeside(const TempBeside&) = delete;
+    TempBeside& operator=(const TempBeside&) = delete;
+
+    int Fd() const { return m_fd; }
+    // Flushes, closes and renames over the target.
+    bool Commit()
+    {
+        if (m_fd < 0)
+            return false;
+        bool ok = ::fsync(m_fd) == 0;
+        ok = ::close(m_fd) == 0 && ok;
+        m_fd = -1;
+        if (!ok || ::rename(m_tmp.c_str(), m_target.c_str()) != 0)
+            return false;
+        m_committed = true;
+        SyncDirectory(DirName(m_target));
+        return true;
+    }
+
+  private:
+    std::string m_target;
+    std::string m_tmp;
+    int m_fd = -1;
+    bool m_committed = false;
+};
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes)
@@ -43,8 +87,11 @@ bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes)
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > maxBytes)
     {
         ::close(fd);
         return false;
@@ -87,32 +134,24 @@ bool AppendAndFlush(const std::string& path, std::string_view data, unsigned mod
 
 bool AtomicReplace(const std::string& path, std::string_view data, unsigned mode)
 {
-    std::string tmp = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok)
-    {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    SyncDirectory(DirName(path));
-    return true;
+    TempBeside tmp(path);
+    return tmp.Fd() >= 0 && ::fchmod(tmp.Fd(), mode) == 0 && WriteAll(tmp.Fd(), data) &&
+           tmp.Commit();
 }
 
 bool FileExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -135,10 +174,121 @@ bool MakeDirectories(const std::string& path, unsigned mode)
 
 int64_t FileSize(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && !IsDirectory(to);
+    if (ok)
+    {
+        TempBeside tmp(to);
+        ok = tmp.Fd() >= 0 && ::fchmod(tmp.Fd(), st.st_mode & 07777) == 0;
+        char buf[65536];
+        while (ok)
+        {
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                ok = n == 0;
+                break;
+            }
+            ok = WriteAll(tmp.Fd(), std::string_view(buf, static_cast<size_t>(n)));
+        }
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = ok && ::futimens(tmp.Fd(), times) == 0 && tmp.Commit();
+    }
+    ::close(in);
+    return ok;
+}
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || IsDirectory(to))
+        return false;
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    return errno == EXDEV && S_ISREG(st.st_mode) && CopyFile(from, to) && RemoveFile(from);
+}
+
+bool GetModificationTime(const std::string& path, int64_t& unixSeconds)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    unixSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    return true;
+}
+
+bool SetModificationTime(const std::string& path, int64_t unixSeconds)
+{
+    struct timespec times[2]{};
+    times[0].tv_nsec = UTIME_OMIT; // the access time stays
+    times[1].tv_sec = static_cast<time_t>(unixSeconds);
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& out)
+{
+    out.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return false;
+    while (const dirent* e = ::readdir(dir))
+    {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN)
+        {
+            struct stat st
+            {
+            };
+            folder = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISDIR(st.st_mode);
+        }
+        out.push_back({name, folder});
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool RemoveEmptyFolder(const std::string& path)
+{
+    return ::rmdir(path.c_str()) == 0;
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity& id)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    return true;
 }
 
 std::string NativePath(std::string_view path)
