@@ -2,11 +2,15 @@
 //   window <caption> <log>   registers a window and logs what reaches it
 //   args <out> <args...>     writes its working folder and arguments, exits 3
 //   sleep [<log>]            logs "ready" once running, then waits until it is killed
+//   hold <open> <map> <log>  keeps <open> open and <map> mapped (its descriptor
+//                            closed), logs "ready", then waits until it is killed
 #include "platform/base/Files.h"
 #include "platform/loop/HeadlessLoop.h"
 #include "platform/loop/Window.h"
 #include "platform/sys/WindowDirectory.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,6 +91,18 @@ int main(int argc, char** argv)
         for (int i = 3; i < argc; ++i)
             out += std::string(1, '\0') + argv[i];
         return AtomicReplace(argv[2], out) ? 3 : 4;
+    }
+    if (mode == "hold" && argc == 5)
+    {
+        const int open = ::open(argv[2], O_RDONLY);
+        const int mapped = ::open(argv[3], O_RDONLY);
+        if (open < 0 || mapped < 0 ||
+            ::mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, mapped, 0) == MAP_FAILED)
+            return 4;
+        ::close(mapped);
+        AppendAndFlush(argv[4], "ready\n");
+        for (;;)
+            ::pause();
     }
     if (mode == "sleep")
     {
