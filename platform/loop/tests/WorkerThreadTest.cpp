@@ -1,6 +1,7 @@
 #include "platform/loop/WorkerThread.h"
 #include "platform/base/Log.h"
 #include "platform/loop/HeadlessLoop.h"
+#include "platform/loop/MainWindowMessages.h"
 #include "platform/loop/Window.h"
 
 #include <gtest/gtest.h>
@@ -68,14 +69,13 @@ class LogCapture
     LogSink m_previous;
 };
 
-constexpr uint32_t kMsgStart = 1037;
 } // namespace
 
 TEST(WorkerThread, MessagesArriveInOrderAndACloseEndsTheTask)
 {
     std::vector<ThreadMessage> seen;
     WorkerThread thread("clock");
-    EXPECT_FALSE(thread.Post(kMsgStart)) << "no queue before the start";
+    EXPECT_FALSE(thread.Post(MYWM_TIMESERVER)) << "no queue before the start";
     ASSERT_TRUE(thread.Start(Task(
         [&](WorkerContext& context)
         {
@@ -89,18 +89,18 @@ TEST(WorkerThread, MessagesArriveInOrderAndACloseEndsTheTask)
             return 1;
         })));
     EXPECT_FALSE(thread.Start(Task([](WorkerContext&) { return 0; }))) << "started once only";
-    ASSERT_TRUE(thread.Post(kMsgStart, 1, -2));
-    ASSERT_TRUE(thread.Post(kMsgStart, 3, 4));
+    ASSERT_TRUE(thread.Post(MYWM_TIMESERVER, kTimeServerStart, -2));
+    ASSERT_TRUE(thread.Post(MYWM_TIMESERVER, 3, 4));
     ASSERT_TRUE(thread.Post(kMsgClose));
     ASSERT_TRUE(thread.Join(10000));
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_EQ(thread.ExitCode(), 7);
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].wParam, 1u);
+    EXPECT_EQ(seen[0].wParam, kTimeServerStart);
     EXPECT_EQ(seen[0].lParam, -2);
     EXPECT_EQ(seen[1].wParam, 3u);
     EXPECT_EQ(seen[2].msg, kMsgClose);
-    EXPECT_FALSE(thread.Post(kMsgStart)) << "no queue after the end";
+    EXPECT_FALSE(thread.Post(MYWM_TIMESERVER)) << "no queue after the end";
 }
 
 TEST(WorkerThread, AStopRequestWakesAWaitingTaskWithinTheLimit)
@@ -207,12 +207,12 @@ TEST(WorkerThread, AJoinOnTheLoopThreadAnswersTheWorkersSends)
         [&](WorkerContext&)
         {
             // a synchronous report to the owner, as the clock thread gives its result
-            answer = loop.Send(&owner, 0x040C, 1038, 0);
+            answer = loop.Send(&owner, MYWM_TIMESERVER, kTimeServerClockSet, 0);
             return 0;
         })));
     EXPECT_TRUE(thread.Join(10000));
-    EXPECT_EQ(answer.load(), 1039);
-    EXPECT_EQ(owner.reports, std::vector<uint32_t>{0x040C});
+    EXPECT_EQ(answer.load(), static_cast<int64_t>(kTimeServerClockSet) + 1);
+    EXPECT_EQ(owner.reports, std::vector<uint32_t>{MYWM_TIMESERVER});
     SetLoop(nullptr);
 }
 
