@@ -17,8 +17,6 @@
 namespace
 {
 // Configuration values of the build.
-constexpr const char* kDefaultUrlOfDay = "https://www.korvx.example/";
-constexpr const char* kDefaultUpdaterUrl = "https://update.korvx.example/update";
 constexpr const char* kFallbackId = "id-10034";
 constexpr float kFallbackPrice = 1.48f;
 constexpr const char* kFallbackName = "Morvena Call";
@@ -54,8 +52,8 @@ const char* const CSettings::kBuiltInPreselection =
 
 CSettings::CSettings()
 {
-    m_strUrlOfDay = kDefaultUrlOfDay;
-    m_strAutoUpdaterUrl = kDefaultUpdaterUrl;
+    m_strUrlOfDay = GetMakerPagesServer().Url();
+    m_strAutoUpdaterUrl = GetUpdateServer().Url();
     const std::string configuredKey = ReadMachineSetting(kProtectionKeyValue);
     m_strProtectionPassphrase = configuredKey.empty() ? kDefaultProtectionKey : configuredKey;
     m_arrDialerPreselection = CProtectedRecords::ParsePreselectionList(kBuiltInPreselection);
@@ -310,6 +308,63 @@ std::string CSettings::GetPATH() const
         path.pop_back();
     m_strInstallFolder = path;
     return path;
+}
+
+// ---- servers ----
+
+platform::ServerEndpoint CSettings::GetServer(const platform::ServerAddress& address)
+{
+    return platform::ResolveServer(address, kMachineKeyPath);
+}
+
+platform::ServerEndpoint CSettings::GetReachabilityServer()
+{
+    return GetServer(platform::servers::kReachability);
+}
+
+platform::ServerEndpoint CSettings::GetFirstPageServer()
+{
+    return GetServer(platform::servers::kFirstPage);
+}
+
+platform::ServerEndpoint CSettings::GetReportServer()
+{
+    return GetServer(platform::servers::kReport);
+}
+
+platform::ServerEndpoint CSettings::GetMessageServer()
+{
+    return GetServer(platform::servers::kMessage);
+}
+
+uint16_t CSettings::GetTimeServerPort()
+{
+    return GetServer(platform::servers::kTimeServers).port;
+}
+
+platform::ServerEndpoint CSettings::GetMailServer(bool tls)
+{
+    return GetServer(tls ? platform::servers::kMailTls : platform::servers::kMail);
+}
+
+platform::ServerEndpoint CSettings::GetWebMailServer()
+{
+    return GetServer(platform::servers::kWebMail);
+}
+
+platform::ServerEndpoint CSettings::GetMakerPagesServer()
+{
+    return GetServer(platform::servers::kMakerPages);
+}
+
+platform::ServerEndpoint CSettings::GetHelpPagesServer()
+{
+    return GetServer(platform::servers::kHelpPages);
+}
+
+platform::ServerEndpoint CSettings::GetUpdateServer()
+{
+    return GetServer(platform::servers::kUpdate);
 }
 
 // ---- further operations ----

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/registry/ServerAddress.h"
 #include "platform/shell/Shell.h"
 #include "settings/AutostartItem.h"
 #include "settings/RasEntryItem.h"
@@ -116,7 +117,33 @@ class CSettings : public CRegistry, public CTarifSettings
     void SetTarifUpdateTip(const std::string& tip) { m_strTarifUpdateTip = tip; }
     bool GetTracking() const { return m_bTracking; }
     void SetTracking(bool tracking) { m_bTracking = tracking; }
+    // the program's download address and its server date, and two further
+    // tariff addresses; the addresses are forced to "https://" as the
+    // other download addresses are
+    std::string GetDialerUrl() const { return m_strDialerUrl; }
+    void SetDialerUrl(const std::string& url) { m_strDialerUrl = ForceHttps(url); }
+    std::string GetDialerDate() const { return m_strDialerDate; }
+    void SetDialerDate(const std::string& date) { m_strDialerDate = date; }
+    std::string GetProviderCheckUrl() const { return m_strProviderCheckUrl; }
+    void SetProviderCheckUrl(const std::string& url) { m_strProviderCheckUrl = ForceHttps(url); }
+    std::string GetTarifMirrorUrl() const { return m_strTarifMirrorUrl; }
+    void SetTarifMirrorUrl(const std::string& url) { m_strTarifMirrorUrl = ForceHttps(url); }
     static std::string GetServerInfoFileName() { return "msg-3.0.xml"; }
+
+    // ---- servers ----
+    // Host and port of each server are machine-wide settings whose defaults
+    // are the built-in addresses (platform/registry/ServerAddress.h).
+    static platform::ServerEndpoint GetServer(const platform::ServerAddress& address);
+    static platform::ServerEndpoint GetReachabilityServer();
+    static platform::ServerEndpoint GetFirstPageServer();
+    static platform::ServerEndpoint GetReportServer();
+    static platform::ServerEndpoint GetMessageServer();
+    static uint16_t GetTimeServerPort();
+    static platform::ServerEndpoint GetMailServer(bool tls);
+    static platform::ServerEndpoint GetWebMailServer();
+    static platform::ServerEndpoint GetMakerPagesServer();
+    static platform::ServerEndpoint GetHelpPagesServer();
+    static platform::ServerEndpoint GetUpdateServer();
 
     // ---- further operations ----
     // Machine-wide settings that replace the fallback provider's built-in login.
@@ -220,6 +247,10 @@ class CSettings : public CRegistry, public CTarifSettings
     std::string m_strDailyTip;
     std::string m_strAutoUpdaterUrl;
     std::string m_strTarifDate;
+    std::string m_strDialerUrl;
+    std::string m_strDialerDate;
+    std::string m_strProviderCheckUrl;
+    std::string m_strTarifMirrorUrl;
     std::string m_strProtectionPassphrase;
     int m_nConnectionWatch = 3;
     int m_nRasEntryWatch = 2;
