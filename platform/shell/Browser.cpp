@@ -1,8 +1,8 @@
 #include "platform/shell/Browser.h"
 
+#include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "platform/base/Text.h"
-#include "platform/sys/Process.h"
 
 #include <unistd.h>
 
@@ -36,7 +36,7 @@ bool IsWebAddress(std::string_view url)
 
 bool Open(const std::string& argument)
 {
-    return Process::Start({kOpener, argument});
+    return ChildProcess::Start({kOpener, argument});
 }
 } // namespace
 

@@ -27,7 +27,8 @@ class Process
   public:
     // Starts argv[0] (a path, or a name looked up in PATH) with the
     // arguments exactly as given: no shell, no inherited handles but the
-    // standard ones, in a session of its own. An empty workDir keeps ours.
+    // standard ones, in a session of its own (ChildProcess of
+    // platform/base). An empty workDir keeps ours.
     static bool Start(const std::vector<std::string>& argv, const std::string& workDir = {},
                       int* pid = nullptr);
 
