@@ -52,8 +52,8 @@ const char* const CSettings::kBuiltInPreselection =
 
 CSettings::CSettings()
 {
-    m_strUrlOfDay = GetMakerPagesServer().Url();
-    m_strAutoUpdaterUrl = GetUpdateServer().Url();
+    m_strUrlOfDay = GetServer(platform::servers::kMakerPages).Url();
+    m_strAutoUpdaterUrl = GetServer(platform::servers::kUpdate).Url();
     const std::string configuredKey = ReadMachineSetting(kProtectionKeyValue);
     m_strProtectionPassphrase = configuredKey.empty() ? kDefaultProtectionKey : configuredKey;
     m_arrDialerPreselection = CProtectedRecords::ParsePreselectionList(kBuiltInPreselection);
@@ -315,56 +315,6 @@ std::string CSettings::GetPATH() const
 platform::ServerEndpoint CSettings::GetServer(const platform::ServerAddress& address)
 {
     return platform::ResolveServer(address, kMachineKeyPath);
-}
-
-platform::ServerEndpoint CSettings::GetReachabilityServer()
-{
-    return GetServer(platform::servers::kReachability);
-}
-
-platform::ServerEndpoint CSettings::GetFirstPageServer()
-{
-    return GetServer(platform::servers::kFirstPage);
-}
-
-platform::ServerEndpoint CSettings::GetReportServer()
-{
-    return GetServer(platform::servers::kReport);
-}
-
-platform::ServerEndpoint CSettings::GetMessageServer()
-{
-    return GetServer(platform::servers::kMessage);
-}
-
-uint16_t CSettings::GetTimeServerPort()
-{
-    return GetServer(platform::servers::kTimeServers).port;
-}
-
-platform::ServerEndpoint CSettings::GetMailServer(bool tls)
-{
-    return GetServer(tls ? platform::servers::kMailTls : platform::servers::kMail);
-}
-
-platform::ServerEndpoint CSettings::GetWebMailServer()
-{
-    return GetServer(platform::servers::kWebMail);
-}
-
-platform::ServerEndpoint CSettings::GetMakerPagesServer()
-{
-    return GetServer(platform::servers::kMakerPages);
-}
-
-platform::ServerEndpoint CSettings::GetHelpPagesServer()
-{
-    return GetServer(platform::servers::kHelpPages);
-}
-
-platform::ServerEndpoint CSettings::GetUpdateServer()
-{
-    return GetServer(platform::servers::kUpdate);
 }
 
 // ---- further operations ----

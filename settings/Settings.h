@@ -1,9 +1,9 @@
 #pragma once
+#include "config/Registry.h"
 #include "platform/registry/ServerAddress.h"
 #include "platform/shell/Shell.h"
 #include "settings/AutostartItem.h"
 #include "settings/RasEntryItem.h"
-#include "config/Registry.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifSettings.h"
 
@@ -131,19 +131,10 @@ class CSettings : public CRegistry, public CTarifSettings
     static std::string GetServerInfoFileName() { return "msg-3.0.xml"; }
 
     // ---- servers ----
-    // Host and port of each server are machine-wide settings whose defaults
-    // are the built-in addresses (platform/registry/ServerAddress.h).
+    // A server of platform::servers (platform/registry/ServerAddress.h) with
+    // its host and port from the machine-wide settings, by default the
+    // built-in address: GetServer(platform::servers::kReport).Url().
     static platform::ServerEndpoint GetServer(const platform::ServerAddress& address);
-    static platform::ServerEndpoint GetReachabilityServer();
-    static platform::ServerEndpoint GetFirstPageServer();
-    static platform::ServerEndpoint GetReportServer();
-    static platform::ServerEndpoint GetMessageServer();
-    static uint16_t GetTimeServerPort();
-    static platform::ServerEndpoint GetMailServer(bool tls);
-    static platform::ServerEndpoint GetWebMailServer();
-    static platform::ServerEndpoint GetMakerPagesServer();
-    static platform::ServerEndpoint GetHelpPagesServer();
-    static platform::ServerEndpoint GetUpdateServer();
 
     // ---- further operations ----
     // Machine-wide settings that replace the fallback provider's built-in login.

@@ -8,6 +8,7 @@ using platform::Registry;
 using platform::RegResult;
 using platform::RegRoot;
 using platform::ServerEndpoint;
+using namespace platform::servers;
 
 namespace
 {
@@ -23,6 +24,11 @@ class ServerSettingsTest : public testing::Test
     platform::test::TempRoot m_root;
 };
 
+ServerEndpoint Server(const platform::ServerAddress& address)
+{
+    return CSettings::GetServer(address);
+}
+
 struct Fixed
 {
     const char* role;
@@ -36,16 +42,16 @@ struct Fixed
 TEST_F(ServerSettingsTest, DefaultsHaveTheFixedSchemePortAndPath)
 {
     const Fixed cases[] = {
-        {"reachability", CSettings::GetReachabilityServer(), "http", 80, "/"},
-        {"first page", CSettings::GetFirstPageServer(), "http", 80, "/"},
-        {"report", CSettings::GetReportServer(), "https", 443, "/"},
-        {"server information", CSettings::GetMessageServer(), "https", 443, "/msg/"},
-        {"POP3", CSettings::GetMailServer(false), "", 110, ""},
-        {"POP3 over TLS", CSettings::GetMailServer(true), "", 995, ""},
-        {"web mail", CSettings::GetWebMailServer(), "https", 443, "/online/"},
-        {"maker", CSettings::GetMakerPagesServer(), "https", 443, "/"},
-        {"help pages", CSettings::GetHelpPagesServer(), "https", 443, "/hilfe/"},
-        {"update", CSettings::GetUpdateServer(), "https", 443, "/update"},
+        {"reachability", Server(kReachability), "http", 80, "/"},
+        {"first page", Server(kFirstPage), "http", 80, "/"},
+        {"report", Server(kReport), "https", 443, "/"},
+        {"server information", Server(kMessage), "https", 443, "/msg/"},
+        {"POP3", Server(kMail), "", 110, ""},
+        {"POP3 over TLS", Server(kMailTls), "", 995, ""},
+        {"web mail", Server(kWebMail), "https", 443, "/online/"},
+        {"maker", Server(kMakerPages), "https", 443, "/"},
+        {"help pages", Server(kHelpPages), "https", 443, "/hilfe/"},
+        {"update", Server(kUpdate), "https", 443, "/update"},
     };
     for (const Fixed& c : cases)
     {
@@ -54,10 +60,10 @@ TEST_F(ServerSettingsTest, DefaultsHaveTheFixedSchemePortAndPath)
         EXPECT_EQ(c.endpoint.path, c.path) << c.role;
         EXPECT_FALSE(c.endpoint.host.empty()) << c.role;
     }
-    EXPECT_EQ(CSettings::GetTimeServerPort(), 123);
-    EXPECT_EQ(CSettings::GetMessageServer().Url() + CSettings::GetServerInfoFileName(),
+    EXPECT_EQ(Server(kTimeServers).port, 123);
+    EXPECT_EQ(Server(kMessage).Url() + CSettings::GetServerInfoFileName(),
               "https://msg.korvx.example/msg/msg-3.0.xml");
-    EXPECT_EQ(CSettings::GetMailServer(false).host, CSettings::GetMailServer(true).host);
+    EXPECT_EQ(Server(kMail).host, Server(kMailTls).host);
 }
 
 TEST_F(ServerSettingsTest, LoopbackPeersByHostAndPort)
@@ -76,13 +82,13 @@ TEST_F(ServerSettingsTest, LoopbackPeersByHostAndPort)
     CSettings settings; // the defaults of the run's server information follow them
     EXPECT_EQ(settings.GetUrlOfDay(), "https://127.0.0.1:18443/");
     EXPECT_EQ(settings.GetAutoUpdaterUrl(), "https://127.0.0.1:18444/update");
-    EXPECT_EQ(CSettings::GetMailServer(false).Url(), "127.0.0.1:18110");
-    EXPECT_EQ(CSettings::GetMailServer(true).Url(), "127.0.0.1:18995");
-    EXPECT_EQ(CSettings::GetTimeServerPort(), 18123);
-    const ServerEndpoint reach = CSettings::GetReachabilityServer();
+    EXPECT_EQ(Server(kMail).Url(), "127.0.0.1:18110");
+    EXPECT_EQ(Server(kMailTls).Url(), "127.0.0.1:18995");
+    EXPECT_EQ(Server(kTimeServers).port, 18123);
+    const ServerEndpoint reach = Server(kReachability);
     EXPECT_EQ(reach.host, "127.0.0.1");
     EXPECT_EQ(reach.port, 18080);
-    EXPECT_EQ(CSettings::GetReportServer().host, "report.korvx.example") << "others unchanged";
+    EXPECT_EQ(Server(kReport).host, "report.korvx.example") << "others unchanged";
 
     // the server information still replaces the built-in addresses for the run
     settings.SetUrlOfDay("https://news.korvx.example/heute");
