@@ -1,4 +1,5 @@
 #include "platform/base/Files.h"
+#include "platform/testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,14 @@ using namespace platform;
 
 namespace
 {
-// A folder of its own below the test root for each test.
+// A fresh folder of its own below the test root for each test.
 class FileOps : public testing::Test
 {
   protected:
     void SetUp() override
     {
         m_dir = JoinPath(RootDir(), testing::UnitTest::GetInstance()->current_test_info()->name());
+        test::RemoveTree(m_dir);
         ASSERT_TRUE(MakeDirectories(m_dir));
     }
     std::string Path(const std::string& name) const { return JoinPath(m_dir, name); }

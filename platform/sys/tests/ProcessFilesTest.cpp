@@ -2,6 +2,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/sys/ProcessFiles.h"
+#include "platform/testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ using namespace platform;
 TEST(ProcessFiles, OpenAndMappedFilesOfAChildAreFoundByIdentity)
 {
     const std::string dir = JoinPath(RootDir(), "held");
+    test::RemoveTree(dir);
     ASSERT_TRUE(MakeDirectories(dir));
     const std::string open = JoinPath(dir, "rechnung.log");
     const std::string mapped = JoinPath(dir, "Ravik.so");
@@ -48,6 +50,7 @@ TEST(ProcessFiles, OpenAndMappedFilesOfAChildAreFoundByIdentity)
 TEST(ProcessFiles, AProcessThatIsGoneHoldsNothing)
 {
     const std::string log = JoinPath(RootDir(), "gone.log");
+    RemoveFile(log);
     int pid = 0;
     {
         HelperProcess sleeper({"sleep", log});
