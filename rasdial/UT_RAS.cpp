@@ -445,8 +445,10 @@ int CUT_RAS::Dial(platform::Window*, const char* entry, char* dialPrefix, char* 
 
     if (m_bConnected && !m_bCancel)
         return RASR_SUCCESS;
-    HangUp();
-    return OnError(m_dwLastRasError != 0 ? RASR_DIAL_ERROR : RASR_NOT_CONNECTED);
+    // A line that the hang-up could not bring down is no "not connected".
+    const int hungUp = HangUp();
+    const bool lineMayBeUp = hungUp != RASR_SUCCESS && hungUp != RASR_NO_HANDLE;
+    return OnError(lineMayBeUp || m_dwLastRasError != 0 ? RASR_DIAL_ERROR : RASR_NOT_CONNECTED);
 }
 
 int CUT_RAS::SetDialStatusCallback(platform::Window* wnd, int message)

@@ -6,6 +6,7 @@
 #include "rasdial/UT_RAS.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace ravik_test;
@@ -276,6 +277,41 @@ TEST_F(DialTest, CloseRequestEndsTheDialAndStaysQueued)
     m_loop.Post(&other, platform::kMsgClose, 0, 0);
     EXPECT_EQ(RASR_NOT_CONNECTED, Dial("Provider"));
     EXPECT_TRUE(m_loop.NextIsCloseOrQuit());
+}
+
+// Its service takes hang-ups without ever bringing the line down.
+class StuckLineRas : public ObservedRas
+{
+  public:
+    void HangUpLeavesTheLineUp()
+    {
+        m_pRasHangUp = [](DvRasConn) -> uint32_t { return 0; };
+    }
+    void HangUpWorksAgain() { m_pRasHangUp = dvras_HangUp; }
+};
+
+TEST_F(DialTest, ACancelWhoseHangUpLeavesTheLineUpSaysSo)
+{
+    ASSERT_EQ(0u, MakeEntry("Provider", "", "0192658"));
+    SetScenario("0192658", "hang 2");
+    StuckLineRas ras;
+    ras.SetDialStatusCallback(&m_window, MYWM_DIAL_STATUS);
+    std::unique_ptr<platform::FakeClock> clock; // the hang-up gives up at once
+    m_window.action = [&](uint32_t state)
+    {
+        if (state != 2 || clock)
+            return;
+        ras.HangUpLeavesTheLineUp();
+        clock = std::make_unique<platform::FakeClock>();
+        ras.CancelDial();
+    };
+    char prefix[] = "";
+    EXPECT_EQ(RASR_DIAL_ERROR, ras.Dial(nullptr, "Provider", prefix, nullptr, nullptr, nullptr, 0));
+    clock.reset();
+    EXPECT_EQ(RASR_DIAL_ERROR, ras.errors.back());
+    EXPECT_NE(0u, ras.GetRasConnHandle());
+    ras.HangUpWorksAgain();
+    EXPECT_EQ(0, ras.HangUp());
 }
 
 TEST_F(DialTest, HangUpOfALineThatStaysUpKeepsTheHandle)
