@@ -9,6 +9,7 @@
 #include "platform/ras/RasNameRules.h"
 #include "platform/ras/RasNotifier.h"
 #include "platform/ras/RasState.h"
+#include "platform/sys/WindowsVersion.h"
 
 #include <cstring>
 #include <mutex>
@@ -624,9 +625,9 @@ int dvras_EntryDlg(const char* entry, DvRasEntryDlgInfo* info, void* owner)
     }
     RasJournal::Append("entrydlg", Take(entry), "", "", 0);
     int confirmed;
-    if (!customDial.empty())
+    if (!customDial.empty() && platform::GetWindowsVersion().major >= 5)
     {
-        // As the system does: an entry with a custom dialer is edited by it.
+        // As the system does since version 5: an entry with a custom dialer is edited by it.
         auto fn = reinterpret_cast<DvRasCustomEntryDlgFn>(
             platform::RasEntryLibrary::Function(customDial, "RasCustomEntryDlg"));
         if (!fn)
