@@ -81,8 +81,8 @@ uint32_t CheckCall(const RasStateStore& store, const Record* record, uint32_t si
 {
     if (!record)
         return DVRAS_ERROR_INVALID_PARAMETER;
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     return record->size == size ? DVRAS_SUCCESS : DVRAS_ERROR_INVALID_SIZE;
 }
 
@@ -216,8 +216,8 @@ uint32_t dvras_HangUp(DvRasConn conn)
     RasConnectionRecord line;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         RasState& s = store.State();
         const uint64_t now = RasNowMs();
         RasLineStatus st;
@@ -289,8 +289,8 @@ uint32_t dvras_EnumConnections(DvRasConnection* list, uint32_t* bytes, uint32_t*
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const auto live = LiveConnections(store.State(), RasNowMs());
     return FillList(list, bytes, count, DVRAS_SIZE_CONNECTION, live.size(),
                     [&](DvRasConnection& r, size_t i)
@@ -307,8 +307,8 @@ uint32_t dvras_EnumEntries(DvRasEntryName* list, uint32_t* bytes, uint32_t* coun
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const auto& entries = store.State().entries;
     return FillList(list, bytes, count, DVRAS_SIZE_ENTRY_NAME, entries.size(),
                     [&](DvRasEntryName& r, size_t i) { Put(r.name, entries[i].name); });
@@ -319,8 +319,8 @@ uint32_t dvras_EnumDevices(DvRasDevice* list, uint32_t* bytes, uint32_t* count)
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const auto& devices = store.State().settings.devices;
     return FillList(list, bytes, count, DVRAS_SIZE_DEVICE, devices.size(),
                     [&](DvRasDevice& r, size_t i)
@@ -334,8 +334,8 @@ uint32_t dvras_CreatePhonebookEntry(void* owner)
 {
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
     }
     RunEditor(nullptr, owner);
     return DVRAS_SUCCESS;
@@ -352,8 +352,8 @@ uint32_t dvras_EditPhonebookEntry(void* owner, const char* entry)
         return DVRAS_ERROR_INVALID_PARAMETER;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         if (!store.State().FindEntry(Take(entry)))
             return DVRAS_ERROR_CANNOT_FIND_ENTRY;
     }
@@ -412,8 +412,8 @@ uint32_t dvras_GetCountryInfo(DvRasCountry* info, uint32_t* bytes)
         return DVRAS_ERROR_INVALID_PARAMETER;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
     }
     if (!info || *bytes < DVRAS_SIZE_COUNTRY)
     {
@@ -441,8 +441,8 @@ uint32_t dvras_GetEntryProperties(const char* entry, DvRasEntry* record, uint32_
     if (!entry || !bytes)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const RasEntryRecord* e = store.State().FindEntry(Take(entry));
     if (!e)
         return DVRAS_ERROR_CANNOT_FIND_ENTRY;
@@ -485,8 +485,8 @@ uint32_t dvras_SetEntryProperties(const char* entry, const DvRasEntry* record, u
     std::string number;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         if (bytes < DVRAS_SIZE_ENTRY || record->size != DVRAS_SIZE_ENTRY)
             return DVRAS_ERROR_INVALID_SIZE;
         RasState& s = store.State();
@@ -536,8 +536,8 @@ uint32_t dvras_RenameEntry(const char* oldName, const char* newName)
     const std::string from = Take(oldName), to = Take(newName);
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         RasState& s = store.State();
         RasEntryRecord* e = s.FindEntry(from);
         if (!e)
@@ -569,8 +569,8 @@ uint32_t dvras_DeleteEntry(const char* entry)
     const std::string name = Take(entry);
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         RasState& s = store.State();
         RasEntryRecord* e = s.FindEntry(name);
         if (!e)
@@ -587,8 +587,8 @@ uint32_t dvras_DeleteEntry(const char* entry)
 uint32_t dvras_ValidateEntryName(const char* name)
 {
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const std::string text = Take(name);
     if (!name || !platform::RasNameRules::IsValid(text))
         return DVRAS_ERROR_INVALID_NAME;
@@ -609,9 +609,9 @@ int dvras_EntryDlg(const char* entry, DvRasEntryDlgInfo* info, void* owner)
     std::string customDial;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Serving())
+        if (const uint32_t rc = store.Refusal())
         {
-            info->error = DVRAS_ERROR_SERVICE_UNAVAILABLE;
+            info->error = rc;
             return 0;
         }
         const RasEntryRecord* e = entry ? store.State().FindEntry(Take(entry)) : nullptr;

@@ -12,6 +12,8 @@ template <typename Change> uint32_t Update(Change change)
     RasStateStore store(RasStateStore::Mode::Write);
     if (!store.Ok())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (store.LoadError())
+        return store.LoadError();
     const uint32_t rc = change(store.State());
     if (rc != DVRAS_SUCCESS)
         return rc;

@@ -5,6 +5,7 @@
 #include "platform/base/Text.h"
 #include "platform/ras/RasApi.h"
 #include "platform/ras/RasControl.h"
+#include "platform/ras/RasState.h"
 #include "platform/ras/RasSystemDialer.h"
 
 #include <cstdio>
@@ -44,6 +45,8 @@ const char* ErrorText(uint32_t code)
         return "Ein Eintrag mit diesem Namen existiert bereits.";
     case 603:
         return "Der Puffer ist zu klein.";
+    case 622:
+        return "Das Telefonbuch kann nicht geladen werden.";
     case 623:
         return "Der Eintrag wurde nicht gefunden.";
     case 629:
@@ -103,6 +106,12 @@ int Fail(uint32_t code)
     if (code == 0)
         return 0;
     Err(FormatC("Fehler %u: %s", code, ErrorText(code)));
+    if (code == DVRAS_ERROR_CANNOT_LOAD_PHONEBOOK)
+    {
+        RasStateStore store(RasStateStore::Mode::Read);
+        if (!store.Problem().empty())
+            Err(store.Problem());
+    }
     return (code & 0xff) != 0 ? static_cast<int>(code & 0xff) : 255;
 }
 
