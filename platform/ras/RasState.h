@@ -87,6 +87,10 @@ struct RasState
     RasScenario ScenarioFor(const std::string& number) const;
 };
 
+// Creates or rewrites the entry from a phonebook record: 0, or 123 for a
+// name that a new entry cannot have, 87 for an unknown device.
+uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& record);
+
 std::vector<RasDeviceRecord> DefaultRasDevices();
 std::string RasDigitsOf(const std::string& text);
 uint64_t RasNowMs();
