@@ -146,22 +146,10 @@ int Usage(const std::string& reason = "")
     return kUsage;
 }
 
-// A decimal count (milliseconds, a connection): digits only, from min to 2^32 - 1.
+// Milliseconds or a connection number, from min on.
 bool ParseCount(const std::string& text, uint32_t min, uint32_t& out)
 {
-    if (text.empty() || text.size() > 10)
-        return false;
-    uint64_t value = 0;
-    for (char c : text)
-    {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (value < min || value > 0xFFFFFFFFull)
-        return false;
-    out = static_cast<uint32_t>(value);
-    return true;
+    return RasParseDecimal(text, out) && out >= min;
 }
 
 // A connection number, or the newest connection of an entry.
