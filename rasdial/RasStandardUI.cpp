@@ -10,6 +10,8 @@
 
 namespace
 {
+thread_local int t_entryDialogDepth = 0;
+
 bool ReadEntry(CUT_RAS& ras, const char* entry, DvRasEntry& record, uint32_t& size)
 {
     size = 0;
@@ -20,6 +22,11 @@ bool ReadEntry(CUT_RAS& ras, const char* entry, DvRasEntry& record, uint32_t& si
     return ras.GetEntryProperties(entry, &record, &size) == 0;
 }
 } // namespace
+
+bool RavikEntryDialogOpen()
+{
+    return t_entryDialogDepth > 0;
+}
 
 CRasStandardUI::CRasStandardUI() = default;
 
@@ -75,7 +82,9 @@ int CRasStandardUI::EditPhonebookEntryDlgNT(platform::Window* owner, const char*
     std::memset(&info, 0, sizeof info);
     info.size = DVRAS_SIZE_ENTRY_DLG;
     info.flags = DVRAS_ENTRYDLG_NO_RENAME;
+    ++t_entryDialogDepth;
     const int confirmed = m_pfnRasEntryDlg(entry, &info, owner);
+    --t_entryDialogDepth;
 
     if (takenOut)
     {

@@ -29,3 +29,8 @@ class RAVIK_EXPORT CRasStandardUI
     void* m_hRasDlg = nullptr;
     DvRasEntryDlgFn m_pfnRasEntryDlg = nullptr;
 };
+
+// True while this thread shows an entry dialog through the class: the
+// system may then call our own custom entry dialog again, which must not
+// open another one.
+bool RavikEntryDialogOpen();

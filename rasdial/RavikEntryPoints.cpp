@@ -73,6 +73,10 @@ extern "C"
 
     int RasCustomEntryDlg(const char*, const char*, DvRasEntryDlgInfo*, uint32_t)
     {
+        // Called back from our own dialog: the library could not be taken out
+        // of the entry, and another dialog would call us again without end.
+        if (RavikEntryDialogOpen())
+            return 0;
         CRasStandardUI ui;
         ui.InitRasUI();
         char entry[] = "Dalvano2000";

@@ -1,4 +1,5 @@
 #include "rasdial/UT_RAS.h"
+#include "rasdial/NumberGuard.h"
 #include "rasdial/RasSlot.h"
 
 #include "platform/base/Clock.h"
@@ -6,6 +7,7 @@
 #include "platform/ras/client/RasLibrary.h"
 #include "platform/sys/WindowsVersion.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -362,10 +364,22 @@ int CUT_RAS::Dial(platform::Window*, const char* entry, char* dialPrefix, char* 
     if (entry)
     {
         GetDialEntryParams(entry, &params, nullptr);
-        char local[128] = "";
-        char area[10] = "";
+        // Filled without a terminating zero, so that a value that was not
+        // copied is told from an empty one.
+        char local[128], area[10];
+        std::memset(local, 1, sizeof local);
+        std::memset(area, 1, sizeof area);
         if (GetEntryPhoneNumber(entry, local, sizeof local, area, sizeof area) != 0)
-            local[0] = area[0] = '\0';
+        {
+            // Without its number the entry is not dialled at all: the
+            // service would dial whatever number it has by then.
+            m_dwDialError = m_dwLastRasError;
+            return OnError(RASR_DIAL_ERROR);
+        }
+        // A number that does not fit is refused, never dialled as empty:
+        // the service would then dial the entry's own number unchecked.
+        if (!std::memchr(local, 0, sizeof local) || !std::memchr(area, 0, sizeof area))
+            return RASR_NUMBER_REFUSED;
         std::string number = prefix;
         if (area[0] && area[0] != '0')
             number += "0";
@@ -374,11 +388,10 @@ int CUT_RAS::Dial(platform::Window*, const char* entry, char* dialPrefix, char* 
         CopyText(params.phoneNumber, number.substr(0, 127).c_str());
     }
 
-    const size_t prefixLength = std::strlen(prefix);
-    std::string guarded = std::strlen(params.phoneNumber) > prefixLength
-                              ? std::string(params.phoneNumber + prefixLength)
-                              : std::string();
-    if (!ContolNumber(guarded.data()))
+    // The guard sees what the service dials: the prefix and the number behind it.
+    const std::string dialled = params.phoneNumber;
+    const size_t prefixLength = std::min(std::strlen(prefix), dialled.size());
+    if (!DialStringAllowed(dialled.substr(0, prefixLength), dialled.substr(prefixLength)))
         return RASR_NUMBER_REFUSED;
 
     if (user)
@@ -432,8 +445,10 @@ int CUT_RAS::Dial(platform::Window*, const char* entry, char* dialPrefix, char* 
 
     if (m_bConnected && !m_bCancel)
         return RASR_SUCCESS;
-    HangUp();
-    return OnError(m_dwLastRasError != 0 ? RASR_DIAL_ERROR : RASR_NOT_CONNECTED);
+    // A line that the hang-up could not bring down is no "not connected".
+    const int hungUp = HangUp();
+    const bool lineMayBeUp = hungUp != RASR_SUCCESS && hungUp != RASR_NO_HANDLE;
+    return OnError(lineMayBeUp || m_dwLastRasError != 0 ? RASR_DIAL_ERROR : RASR_NOT_CONNECTED);
 }
 
 int CUT_RAS::SetDialStatusCallback(platform::Window* wnd, int message)

@@ -1,6 +1,6 @@
+#include "rasdial/NumberGuard.h"
 #include "rasdial/UT_RAS.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -8,6 +8,9 @@ namespace
 {
 // Premium-rate and similar services that are never dialled.
 constexpr const char* kPremiumPrefixes[] = {"0190", "0900", "0137", "0088", "012", "0700"};
+
+// The product's own internet-by-call numbers: "019" and at most six more digits.
+constexpr size_t kLongestOwnNumber = 9;
 
 bool StartsWith(const std::string& text, const char* prefix)
 {
@@ -32,23 +35,129 @@ bool IsPremium(const std::string& digits)
     return false;
 }
 
-// The number itself and what follows each call-by-call carrier prefix it
-// may begin with: "010xy", "0100xy", "019xx" and "019xxxx".
+bool HoldsPremium(const std::string& digits)
+{
+    for (size_t i = 0; i < digits.size(); ++i)
+        if (IsPremium(digits.substr(i)))
+            return true;
+    return false;
+}
+
+// The call-by-call carrier prefixes: "010xy", "0100xy", "019xx", "019xxxx".
+struct Carrier
+{
+    const char* start;
+    size_t length;
+    bool sharesOwnNumbers;
+};
+constexpr Carrier kCarriers[] = {
+    {"010", 5, false}, {"0100", 6, false}, {"019", 5, true}, {"019", 7, true}};
+
+// The number itself and what follows each carrier prefix it may begin with.
+// A number of the product's own length that begins with "019" is such a
+// number as it stands ("019300123" is no carrier "01930" before "0123"): a
+// carrier and a number behind it are longer.
 std::vector<std::string> DialledForms(const std::string& digits)
 {
     std::vector<std::string> forms{digits};
-    auto addAfter = [&](const char* carrier, size_t length)
-    {
-        if (StartsWith(digits, carrier) && digits.size() >= length)
-            forms.push_back(Domestic(digits.substr(length)));
-    };
-    addAfter("010", 5);
-    addAfter("0100", 6);
-    addAfter("019", 5);
-    addAfter("019", 7);
+    for (const Carrier& c : kCarriers)
+        if (StartsWith(digits, c.start) && digits.size() >= c.length &&
+            (!c.sharesOwnNumbers || digits.size() > kLongestOwnNumber))
+            forms.push_back(Domestic(digits.substr(c.length)));
     return forms;
 }
+
+// A piece of the dial prefix may be a carrier prefix, whose own digits may
+// happen to hold a premium prefix ("01012"); nothing else in it may.
+bool PrefixPieceAllowed(const std::string& digits)
+{
+    if (!HoldsPremium(digits))
+        return true;
+    for (const Carrier& c : kCarriers)
+        if (StartsWith(digits, c.start) && digits.size() >= c.length &&
+            !HoldsPremium(digits.substr(c.length)))
+            return true;
+    return false;
+}
+
+bool IsPause(char c)
+{
+    switch (c)
+    {
+    case ',':
+    case 'W':
+    case 'w':
+    case 'P':
+    case 'p':
+    case 'T':
+    case 't':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A dial string as the modem dials it, cut where dialling may start afresh:
+// at a pause ("," or "W", e.g. after the outside-line digit), a switch of the
+// dialling mode ("P", "T") and behind a service code ("#31#", "*31#"), whose
+// digits are no part of the number. False when a code is not closed by "#":
+// then nobody can tell where the number begins.
+bool SplitDialString(const std::string& text, std::vector<std::string>& parts)
+{
+    parts.emplace_back();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            parts.back() += c;
+        else if (c == '+') // the international prefix "00", wherever it is written
+            parts.back() += "00";
+        else if (IsPause(c))
+            parts.emplace_back();
+        else if (c == '*' || c == '#')
+        {
+            size_t end = i + 1;
+            while (end < text.size() && text[end] != '#' &&
+                   ((text[end] >= '0' && text[end] <= '9') || text[end] == '*' || text[end] == ' '))
+                ++end;
+            if (end >= text.size() || text[end] != '#')
+                return false;
+            i = end;
+            parts.emplace_back();
+        }
+        // blanks, "-", "/", brackets and other letters are not dialled
+    }
+    return true;
+}
+
+bool AnyPremium(const std::vector<std::string>& parts)
+{
+    for (size_t start = 0; start < parts.size(); ++start)
+    {
+        std::string digits;
+        for (size_t i = start; i < parts.size(); ++i)
+            digits += parts[i];
+        for (const std::string& form : DialledForms(Domestic(digits)))
+            if (IsPremium(form))
+                return true;
+    }
+    return false;
+}
 } // namespace
+
+bool DialStringAllowed(const std::string& prefix, const std::string& number)
+{
+    std::vector<std::string> parts;
+    if (!SplitDialString(prefix, parts))
+        return false;
+    for (const std::string& piece : parts)
+        if (!PrefixPieceAllowed(piece))
+            return false;
+    // The number behind it is tested as the exchange sees it behind the
+    // outside-line digits.
+    std::vector<std::string> numberParts;
+    return SplitDialString(number, numberParts) && !AnyPremium(numberParts);
+}
 
 std::string CUT_RAS::TrimNumber(const std::string& number)
 {
@@ -70,14 +179,5 @@ bool CUT_RAS::CheckCallByCall(const std::string& digits, int position)
 
 bool CUT_RAS::ContolNumber(char* number)
 {
-    // A "+" dials the international prefix "00", wherever it is written.
-    std::string text;
-    for (const char* c = number ? number : ""; *c; ++c)
-        text += *c == '+' ? "00" : std::string(1, *c);
-    // Every place a prefix can stand behind a carrier is looked at, not only
-    // the first occurrence of the prefix in the digits.
-    for (const std::string& form : DialledForms(Domestic(TrimNumber(text))))
-        if (IsPremium(form))
-            return false;
-    return true;
+    return DialStringAllowed("", number ? number : "");
 }

@@ -1,10 +1,15 @@
 #include "platform/base/Files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,8 +137,118 @@ bool AppendAndFlush(const std::string& path, std::string_view data, unsigned mod
     return ::close(fd) == 0 && ok;
 }
 
+namespace
+{
+// The temporary names beside a file: its name, ".tmp" and six letters or digits.
+constexpr char kTempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kTempSuffixLength = 6;
+// A temporary file this long untouched belongs to a writer that died.
+constexpr time_t kStaleTempSeconds = 60;
+
+std::string TempName(const std::string& path)
+{
+    static std::atomic<unsigned> counter{0};
+    unsigned char bytes[kTempSuffixLength];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    {
+        const uint64_t seed = (uint64_t(::getpid()) << 32) ^ uint64_t(::time(nullptr)) ^ ++counter;
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    }
+    std::string name = path + ".tmp";
+    for (unsigned char b : bytes)
+        name += kTempLetters[b % (sizeof kTempLetters - 1)];
+    return name;
+}
+
+bool IsTempNameOf(const std::string& base, const char* name)
+{
+    const size_t n = std::strlen(name);
+    if (n != base.size() + kTempSuffixLength || std::strncmp(name, base.c_str(), base.size()) != 0)
+        return false;
+    for (size_t i = base.size(); i < n; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// Removes what writers of the file left when they were killed before their rename.
+void SweepStaleTemps(const std::string& path)
+{
+    const std::string dir = DirName(path);
+    DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!folder)
+        return;
+    const std::string base = BaseName(path) + ".tmp";
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(folder))
+    {
+        if (!IsTempNameOf(base, e->d_name))
+            continue;
+        struct stat st
+        {
+        };
+        if (::fstatat(::dirfd(folder), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtime > kStaleTempSeconds)
+            ::unlinkat(::dirfd(folder), e->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+// Writes the data into a file without a name, which a killed writer
+// cannot leave behind, and renames it into place through a name that
+// exists only for that moment. -1: the file system has no such files.
+int ReplaceThroughUnnamed(const std::string& path, std::string_view data, unsigned mode)
+{
+    const std::string dir = DirName(path);
+    const int fd =
+        ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777);
+    if (fd < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? -1 : 0;
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data) || ::fsync(fd) != 0)
+    {
+        ::close(fd);
+        return 0;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string tmp;
+    int linked = -1;
+    for (int attempt = 0; attempt < 100 && linked != 0; ++attempt)
+    {
+        tmp = TempName(path);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno != EEXIST)
+            break;
+    }
+    const int linkError = errno;
+    if (::close(fd) != 0 && linked == 0)
+    {
+        ::unlink(tmp.c_str());
+        return 0;
+    }
+    if (linked != 0) // no /proc to link through
+        return linkError == ENOENT || linkError == EPERM ? -1 : 0;
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+    {
+        ::unlink(tmp.c_str());
+        return 0;
+    }
+    return 1;
+}
+} // namespace
+
 bool AtomicReplace(const std::string& path, std::string_view data, unsigned mode)
 {
+    SweepStaleTemps(path);
+    const int unnamed = ReplaceThroughUnnamed(path, data, mode);
+    if (unnamed >= 0)
+    {
+        if (unnamed == 1)
+            SyncDirectory(DirName(path));
+        return unnamed == 1;
+    }
+    // no unnamed files here: a named one, swept by the next writer if we die
     TempBeside tmp(path);
     return tmp.Fd() >= 0 && ::fchmod(tmp.Fd(), mode) == 0 && WriteAll(tmp.Fd(), data) &&
            tmp.Commit();

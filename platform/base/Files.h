@@ -13,6 +13,9 @@ bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes 
 bool AppendAndFlush(const std::string& path, std::string_view data, unsigned mode = 0644);
 // Replaces the file atomically: a temporary file beside it is written,
 // flushed and renamed over it, so a crash leaves the old or the new file.
+// The temporary file has no name until the rename where the file system
+// allows it; where not, one that a killed writer left is removed by a later
+// write once it is a minute old.
 bool AtomicReplace(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 bool FileExists(const std::string& path);

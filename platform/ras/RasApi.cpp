@@ -9,6 +9,7 @@
 #include "platform/ras/RasNameRules.h"
 #include "platform/ras/RasNotifier.h"
 #include "platform/ras/RasState.h"
+#include "platform/sys/WindowsVersion.h"
 
 #include <cstring>
 #include <mutex>
@@ -80,8 +81,8 @@ uint32_t CheckCall(const RasStateStore& store, const Record* record, uint32_t si
 {
     if (!record)
         return DVRAS_ERROR_INVALID_PARAMETER;
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     return record->size == size ? DVRAS_SUCCESS : DVRAS_ERROR_INVALID_SIZE;
 }
 
@@ -215,8 +216,8 @@ uint32_t dvras_HangUp(DvRasConn conn)
     RasConnectionRecord line;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         RasState& s = store.State();
         const uint64_t now = RasNowMs();
         RasLineStatus st;
@@ -288,8 +289,8 @@ uint32_t dvras_EnumConnections(DvRasConnection* list, uint32_t* bytes, uint32_t*
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const auto live = LiveConnections(store.State(), RasNowMs());
     return FillList(list, bytes, count, DVRAS_SIZE_CONNECTION, live.size(),
                     [&](DvRasConnection& r, size_t i)
@@ -306,8 +307,8 @@ uint32_t dvras_EnumEntries(DvRasEntryName* list, uint32_t* bytes, uint32_t* coun
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const auto& entries = store.State().entries;
     return FillList(list, bytes, count, DVRAS_SIZE_ENTRY_NAME, entries.size(),
                     [&](DvRasEntryName& r, size_t i) { Put(r.name, entries[i].name); });
@@ -318,8 +319,8 @@ uint32_t dvras_EnumDevices(DvRasDevice* list, uint32_t* bytes, uint32_t* count)
     if (!bytes || !count)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const auto& devices = store.State().settings.devices;
     return FillList(list, bytes, count, DVRAS_SIZE_DEVICE, devices.size(),
                     [&](DvRasDevice& r, size_t i)
@@ -333,8 +334,8 @@ uint32_t dvras_CreatePhonebookEntry(void* owner)
 {
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
     }
     RunEditor(nullptr, owner);
     return DVRAS_SUCCESS;
@@ -351,8 +352,8 @@ uint32_t dvras_EditPhonebookEntry(void* owner, const char* entry)
         return DVRAS_ERROR_INVALID_PARAMETER;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         if (!store.State().FindEntry(Take(entry)))
             return DVRAS_ERROR_CANNOT_FIND_ENTRY;
     }
@@ -411,8 +412,8 @@ uint32_t dvras_GetCountryInfo(DvRasCountry* info, uint32_t* bytes)
         return DVRAS_ERROR_INVALID_PARAMETER;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
     }
     if (!info || *bytes < DVRAS_SIZE_COUNTRY)
     {
@@ -440,8 +441,8 @@ uint32_t dvras_GetEntryProperties(const char* entry, DvRasEntry* record, uint32_
     if (!entry || !bytes)
         return DVRAS_ERROR_INVALID_PARAMETER;
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const RasEntryRecord* e = store.State().FindEntry(Take(entry));
     if (!e)
         return DVRAS_ERROR_CANNOT_FIND_ENTRY;
@@ -476,55 +477,63 @@ uint32_t dvras_GetEntryProperties(const char* entry, DvRasEntry* record, uint32_
     return DVRAS_SUCCESS;
 }
 
+namespace platform
+{
+uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& record)
+{
+    RasEntryRecord* e = s.FindEntry(name);
+    if (!e && !RasNameRules::IsValid(name))
+        return DVRAS_ERROR_INVALID_NAME;
+    const std::string deviceName = Take(record.deviceName);
+    const std::string deviceType = Take(record.deviceType);
+    const RasDeviceRecord* device = s.FindDevice(deviceName);
+    if (!device || (!deviceType.empty() && !EqualsNoCase(deviceType, device->type)))
+        return DVRAS_ERROR_INVALID_PARAMETER;
+    if (!e)
+    {
+        s.entries.emplace_back();
+        e = &s.entries.back();
+        e->name = name;
+    }
+    e->options = record.options;
+    e->countryId = record.countryId;
+    e->countryCode = record.countryCode;
+    e->areaCode = Take(record.areaCode);
+    e->localNumber = Take(record.localNumber);
+    e->ipAddress = record.ipAddress;
+    e->dnsAddress = record.dnsAddress;
+    e->dnsAddressAlt = record.dnsAddressAlt;
+    e->winsAddress = record.winsAddress;
+    e->winsAddressAlt = record.winsAddressAlt;
+    e->netProtocols = record.netProtocols;
+    e->framingProtocol = record.framingProtocol;
+    e->script = Take(record.script);
+    e->autoDialDll = Take(record.autoDialDll);
+    e->autoDialFunction = Take(record.autoDialFunction);
+    e->deviceType = deviceType.empty() ? device->type : deviceType;
+    e->deviceName = deviceName;
+    e->customDialDll = Take(record.customDialDll);
+    return DVRAS_SUCCESS;
+}
+} // namespace platform
+
 uint32_t dvras_SetEntryProperties(const char* entry, const DvRasEntry* record, uint32_t bytes)
 {
     if (!entry || !record)
         return DVRAS_ERROR_INVALID_PARAMETER;
     const std::string name = Take(entry);
-    std::string number;
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         if (bytes < DVRAS_SIZE_ENTRY || record->size != DVRAS_SIZE_ENTRY)
             return DVRAS_ERROR_INVALID_SIZE;
-        RasState& s = store.State();
-        RasEntryRecord* e = s.FindEntry(name);
-        if (!e && !platform::RasNameRules::IsValid(name))
-            return DVRAS_ERROR_INVALID_NAME;
-        const std::string deviceName = Take(record->deviceName);
-        const std::string deviceType = Take(record->deviceType);
-        const platform::RasDeviceRecord* device = s.FindDevice(deviceName);
-        if (!device || (!deviceType.empty() && !platform::EqualsNoCase(deviceType, device->type)))
-            return DVRAS_ERROR_INVALID_PARAMETER;
-        if (!e)
-        {
-            s.entries.emplace_back();
-            e = &s.entries.back();
-            e->name = name;
-        }
-        e->options = record->options;
-        e->countryId = record->countryId;
-        e->countryCode = record->countryCode;
-        e->areaCode = Take(record->areaCode);
-        e->localNumber = number = Take(record->localNumber);
-        e->ipAddress = record->ipAddress;
-        e->dnsAddress = record->dnsAddress;
-        e->dnsAddressAlt = record->dnsAddressAlt;
-        e->winsAddress = record->winsAddress;
-        e->winsAddressAlt = record->winsAddressAlt;
-        e->netProtocols = record->netProtocols;
-        e->framingProtocol = record->framingProtocol;
-        e->script = Take(record->script);
-        e->autoDialDll = Take(record->autoDialDll);
-        e->autoDialFunction = Take(record->autoDialFunction);
-        e->deviceType = deviceType.empty() ? device->type : deviceType;
-        e->deviceName = deviceName;
-        e->customDialDll = Take(record->customDialDll);
+        if (const uint32_t rc = platform::RasPutEntry(store.State(), name, *record))
+            return rc;
         if (!store.Commit())
             return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     }
-    RasJournal::Append("setentry", name, number, "", 0);
+    RasJournal::Append("setentry", name, Take(record->localNumber), "", 0);
     return DVRAS_SUCCESS;
 }
 
@@ -535,8 +544,8 @@ uint32_t dvras_RenameEntry(const char* oldName, const char* newName)
     const std::string from = Take(oldName), to = Take(newName);
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         RasState& s = store.State();
         RasEntryRecord* e = s.FindEntry(from);
         if (!e)
@@ -568,8 +577,8 @@ uint32_t dvras_DeleteEntry(const char* entry)
     const std::string name = Take(entry);
     {
         RasStateStore store(RasStateStore::Mode::Write);
-        if (!store.Serving())
-            return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+        if (const uint32_t rc = store.Refusal())
+            return rc;
         RasState& s = store.State();
         RasEntryRecord* e = s.FindEntry(name);
         if (!e)
@@ -586,8 +595,8 @@ uint32_t dvras_DeleteEntry(const char* entry)
 uint32_t dvras_ValidateEntryName(const char* name)
 {
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Serving())
-        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (const uint32_t rc = store.Refusal())
+        return rc;
     const std::string text = Take(name);
     if (!name || !platform::RasNameRules::IsValid(text))
         return DVRAS_ERROR_INVALID_NAME;
@@ -608,9 +617,9 @@ int dvras_EntryDlg(const char* entry, DvRasEntryDlgInfo* info, void* owner)
     std::string customDial;
     {
         RasStateStore store(RasStateStore::Mode::Read);
-        if (!store.Serving())
+        if (const uint32_t rc = store.Refusal())
         {
-            info->error = DVRAS_ERROR_SERVICE_UNAVAILABLE;
+            info->error = rc;
             return 0;
         }
         const RasEntryRecord* e = entry ? store.State().FindEntry(Take(entry)) : nullptr;
@@ -624,9 +633,9 @@ int dvras_EntryDlg(const char* entry, DvRasEntryDlgInfo* info, void* owner)
     }
     RasJournal::Append("entrydlg", Take(entry), "", "", 0);
     int confirmed;
-    if (!customDial.empty())
+    if (!customDial.empty() && platform::GetWindowsVersion().major >= 5)
     {
-        // As the system does: an entry with a custom dialer is edited by it.
+        // As the system does since version 5: an entry with a custom dialer is edited by it.
         auto fn = reinterpret_cast<DvRasCustomEntryDlgFn>(
             platform::RasEntryLibrary::Function(customDial, "RasCustomEntryDlg"));
         if (!fn)

@@ -58,6 +58,7 @@ typedef uint32_t DvRasConn;
 #define DVRAS_ERROR_ALREADY_EXISTS 183u     // entry name taken
 #define DVRAS_ERROR_BUFFER_TOO_SMALL 603u   // *bytes holds the needed size
 #define DVRAS_ERROR_PORT_NOT_AVAILABLE 633u // device in use or not present
+#define DVRAS_ERROR_CANNOT_LOAD_PHONEBOOK 622u // a state file is there but unreadable
 #define DVRAS_ERROR_CANNOT_FIND_ENTRY 623u
 #define DVRAS_ERROR_REMOTE_DISCONNECTION 629u // the line dropped
 #define DVRAS_ERROR_USER_DISCONNECTION 631u   // hung up from elsewhere during the dial

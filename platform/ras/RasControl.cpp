@@ -3,6 +3,8 @@
 #include "platform/base/Crypto.h"
 #include "platform/ras/RasJournal.h"
 
+#include <cstring>
+
 namespace platform
 {
 namespace
@@ -12,6 +14,8 @@ template <typename Change> uint32_t Update(Change change)
     RasStateStore store(RasStateStore::Mode::Write);
     if (!store.Ok())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (store.LoadError())
+        return store.LoadError();
     const uint32_t rc = change(store.State());
     if (rc != DVRAS_SUCCESS)
         return rc;
@@ -83,6 +87,36 @@ uint32_t RasControl::SetDevices(const std::vector<RasDeviceRecord>& devices)
             s.settings.devices = devices;
             return uint32_t(DVRAS_SUCCESS);
         });
+}
+
+uint32_t RasControl::CreateEntry(const std::string& name, const DvRasEntry& record,
+                                 const std::string& user, const std::string* password)
+{
+    const uint32_t rc = Update(
+        [&](RasState& s)
+        {
+            if (!s.settings.enabled)
+                return uint32_t(DVRAS_ERROR_SERVICE_UNAVAILABLE);
+            if (s.FindEntry(name))
+                return uint32_t(DVRAS_ERROR_ALREADY_EXISTS);
+            if (const uint32_t put = RasPutEntry(s, name, record))
+                return put;
+            RasEntryRecord* e = s.FindEntry(name);
+            e->userName = user;
+            e->passwordSaved = password != nullptr;
+            if (password)
+                s.passwords[name] = *password;
+            return uint32_t(DVRAS_SUCCESS);
+        });
+    if (rc == DVRAS_SUCCESS)
+    {
+        RasJournal::Append(
+            "setentry", name,
+            std::string(record.localNumber, strnlen(record.localNumber, sizeof record.localNumber)),
+            "", 0);
+        RasJournal::Append("setdialparams", name, "", user, 0);
+    }
+    return rc;
 }
 
 uint32_t RasControl::Drop(DvRasConn conn)

@@ -29,6 +29,11 @@ class RasControl
     static uint32_t SetTiming(uint32_t stepMs, uint32_t disconnectDelayMs);
     static uint32_t SetDevices(const std::vector<RasDeviceRecord>& devices);
 
+    // A new entry with its user name and, unless NULL, its saved password,
+    // checked and written under one lock: 183 when the name is taken.
+    static uint32_t CreateEntry(const std::string& name, const DvRasEntry& record,
+                                const std::string& user, const std::string* password);
+
     // The line drops as if the other end had hung up (error 629).
     static uint32_t Drop(DvRasConn conn);
 

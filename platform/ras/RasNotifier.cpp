@@ -69,7 +69,7 @@ bool Deliver(Job& job, uint32_t state, uint32_t error)
 bool StillDialling(const Job& job, uint32_t& error)
 {
     RasStateStore store(RasStateStore::Mode::Read);
-    if (!store.Ok())
+    if (!store.Ok() || store.LoadError())
         return true;
     const RasConnectionRecord* c = store.State().FindConnection(job.dial.handle);
     if (c && c->hangUpMs == 0 && c->dropMs == 0)

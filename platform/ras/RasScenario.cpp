@@ -7,23 +7,25 @@
 
 namespace platform
 {
-namespace
+bool RasParseDecimal(const std::string& text, uint32_t& out)
 {
-bool ParseUnsigned(const std::string& text, uint32_t& out)
-{
-    if (text.empty() || text.size() > 9)
+    if (text.empty() || text.size() > 10)
         return false;
-    uint32_t v = 0;
+    uint64_t v = 0;
     for (char c : text)
     {
         if (c < '0' || c > '9')
             return false;
-        v = v * 10 + static_cast<uint32_t>(c - '0');
+        v = v * 10 + static_cast<uint64_t>(c - '0');
     }
-    out = v;
+    if (v > 0xFFFFFFFFull)
+        return false;
+    out = static_cast<uint32_t>(v);
     return true;
 }
 
+namespace
+{
 bool IsDialState(uint32_t state)
 {
     for (uint32_t s : kRasDialSequence)
@@ -77,8 +79,8 @@ bool RasScenario::FromText(const std::string& text, RasScenario& out)
     }
     else if (kind == "fail")
     {
-        if (words.size() < 3 || !ParseUnsigned(words[1], s.finalState) ||
-            !ParseUnsigned(words[2], s.error) || s.error == 0 || s.finalState == 0x2000)
+        if (words.size() < 3 || !RasParseDecimal(words[1], s.finalState) ||
+            !RasParseDecimal(words[2], s.error) || s.error == 0 || s.finalState == 0x2000)
             return false;
         next = 3;
     }
@@ -87,14 +89,14 @@ bool RasScenario::FromText(const std::string& text, RasScenario& out)
         s.finalState = 5;
         if (words.size() > 1 && words[1].find('=') == std::string::npos)
         {
-            if (!ParseUnsigned(words[1], s.finalState) || s.finalState == 0x2000)
+            if (!RasParseDecimal(words[1], s.finalState) || s.finalState == 0x2000)
                 return false;
             next = 2;
         }
     }
     else if (kind == "drop")
     {
-        if (words.size() < 2 || !ParseUnsigned(words[1], s.dropAfterMs) || s.dropAfterMs == 0)
+        if (words.size() < 2 || !RasParseDecimal(words[1], s.dropAfterMs) || s.dropAfterMs == 0)
             return false;
         next = 2;
     }
@@ -109,7 +111,7 @@ bool RasScenario::FromText(const std::string& text, RasScenario& out)
         const std::string& w = words[next];
         if (w.rfind("step=", 0) == 0)
         {
-            if (!ParseUnsigned(w.substr(5), s.stepMs))
+            if (!RasParseDecimal(w.substr(5), s.stepMs))
                 return false;
         }
         else if (w.rfind("user=", 0) == 0)

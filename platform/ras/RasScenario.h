@@ -4,6 +4,9 @@
 
 namespace platform
 {
+// Plain decimal digits up to 2^32 - 1: no sign, blank, exponent or other character.
+bool RasParseDecimal(const std::string& text, uint32_t& out);
+
 // What the simulated line does with a dialled number: it runs through the
 // dial states one step apart and stops at finalState, with error (a failed
 // dial), without one (a dial that never finishes) or connected; a connected

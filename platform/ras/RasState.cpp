@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
@@ -66,13 +68,52 @@ const std::string& BootId()
     return id;
 }
 
-std::string ReadFile(const char* name, bool* exists = nullptr)
+// Only a missing file counts as empty. One that cannot be read whole is no
+// empty file: false, with the German reason, and nothing may be written over it.
+bool ReadStateFile(const char* name, std::string& text, bool& exists, std::string& problem)
+{
+    text.clear();
+    const std::string path = FilePath(name);
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+    {
+        exists = false;
+        return true;
+    }
+    exists = true;
+    if (ReadWholeFile(path, text, kMaxFileBytes))
+        return true;
+    text.clear();
+    const std::string shown = Utf8ToCp1252(path);
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxFileBytes)
+        problem = FormatC("Die Datei %s ist gr\xf6\xdf"
+                          "er als 8 MiB und wird nicht geladen.",
+                          shown.c_str());
+    else
+        problem = FormatC("Die Datei %s kann nicht gelesen werden.", shown.c_str());
+    problem += " Der DF\xdc-Dienst \xe4ndert nichts, bis sie lesbar ist oder entfernt wird.";
+    return false;
+}
+
+// The passwords of entries in the phonebook, and with onDisk only of those
+// that are also in the phonebook on disk.
+std::string FormatPasswords(RasState& s, const std::set<std::string>* onDisk)
 {
     std::string text;
-    const bool ok = ReadWholeFile(FilePath(name), text, kMaxFileBytes);
-    if (exists)
-        *exists = ok;
-    return ok ? text : std::string();
+    for (const auto& [name, password] : s.passwords)
+        if (s.FindEntry(name) && (!onDisk || onDisk->count(name)))
+            text += RasRecordCodec::Line({{"name", name}, {"password", password}});
+    return text;
+}
+
+std::set<std::string> EntryNames(const RasState& s)
+{
+    std::set<std::string> names;
+    for (const RasEntryRecord& e : s.entries)
+        names.insert(e.name);
+    return names;
 }
 
 std::string FormatPhonebook(const RasState& s)
@@ -375,18 +416,44 @@ RasStateStore::~RasStateStore()
 
 void RasStateStore::Load()
 {
-    m_phonebookText = ReadFile("phonebook");
+    auto read = [this](const char* name, std::string& text, bool* exists = nullptr)
+    {
+        bool found = false;
+        std::string problem;
+        if (!ReadStateFile(name, text, found, problem) && m_loadError == 0)
+        {
+            m_loadError = DVRAS_ERROR_CANNOT_LOAD_PHONEBOOK;
+            m_problem = problem;
+        }
+        if (exists)
+            *exists = found;
+    };
+    read("phonebook", m_phonebookText);
     ParsePhonebook(m_phonebookText, m_state);
-    m_passwordsText = ReadFile("passwords");
+    m_diskEntryNames = EntryNames(m_state);
+    read("passwords", m_passwordsText);
     for (const Fields& f : RasRecordCodec::ParseLines(m_passwordsText))
         m_state.passwords[Get(f, "name")] = Get(f, "password");
-    m_connectionsText = ReadFile("connections");
+    // A password whose entry is gone is dropped; the next write removes it from the disk.
+    if (m_loadError == 0)
+        std::erase_if(m_state.passwords,
+                      [this](const auto& p) { return m_diskEntryNames.count(p.first) == 0; });
+    read("connections", m_connectionsText);
     ParseConnections(m_connectionsText, m_state);
-    m_scenariosText = ReadFile("scenarios");
+    read("scenarios", m_scenariosText);
     ParseScenarios(m_scenariosText, m_state);
     bool settingsExist = false;
-    m_settingsText = ReadFile("settings", &settingsExist);
+    read("settings", m_settingsText, &settingsExist);
     ParseSettings(m_settingsText, settingsExist, m_state);
+}
+
+uint32_t RasStateStore::Refusal() const
+{
+    if (!Ok())
+        return DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    if (m_loadError != 0)
+        return m_loadError;
+    return m_state.settings.enabled ? DVRAS_SUCCESS : DVRAS_ERROR_SERVICE_UNAVAILABLE;
 }
 
 void RasStateStore::Purge(uint64_t nowMs)
@@ -406,26 +473,33 @@ void RasStateStore::Purge(uint64_t nowMs)
 
 bool RasStateStore::Commit()
 {
-    if (!Ok() || m_mode != Mode::Write)
+    if (!Ok() || m_mode != Mode::Write || m_loadError != 0)
         return false;
-    bool ok = true;
     auto write = [&](const char* name, std::string& last, const std::string& now)
     {
         if (now == last)
-            return;
-        if (AtomicReplace(FilePath(name), now, kFileMode))
-            last = now;
-        else
-            ok = false;
+            return true;
+        if (!AtomicReplace(FilePath(name), now, kFileMode))
+            return false;
+        last = now;
+        return true;
     };
-    write("phonebook", m_phonebookText, FormatPhonebook(m_state));
-    std::string passwords;
-    for (const auto& [name, password] : m_state.passwords)
-        passwords += RasRecordCodec::Line({{"name", name}, {"password", password}});
-    write("passwords", m_passwordsText, passwords);
-    write("connections", m_connectionsText, FormatConnections(m_state));
-    write("scenarios", m_scenariosText, FormatScenarios(m_state));
-    write("settings", m_settingsText, FormatSettings(m_state));
+    // A password never stands on disk without its entry, whenever the process
+    // dies: those of entries that go leave before the phonebook is written,
+    // those of new entries come after it.
+    const std::string phonebook = FormatPhonebook(m_state);
+    bool ok = true;
+    if (phonebook != m_phonebookText)
+    {
+        ok = write("passwords", m_passwordsText, FormatPasswords(m_state, &m_diskEntryNames)) &&
+             write("phonebook", m_phonebookText, phonebook);
+        if (ok)
+            m_diskEntryNames = EntryNames(m_state);
+    }
+    ok = ok && write("passwords", m_passwordsText, FormatPasswords(m_state, nullptr));
+    ok = write("connections", m_connectionsText, FormatConnections(m_state)) && ok;
+    ok = write("scenarios", m_scenariosText, FormatScenarios(m_state)) && ok;
+    ok = write("settings", m_settingsText, FormatSettings(m_state)) && ok;
     return ok;
 }
 } // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
+#include "platform/ras/RasApi.h"
 #include "platform/ras/RasScenario.h"
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,10 @@ struct RasState
     RasScenario ScenarioFor(const std::string& number) const;
 };
 
+// Creates or rewrites the entry from a phonebook record: 0, or 123 for a
+// name that a new entry cannot have, 87 for an unknown device.
+uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& record);
+
 std::vector<RasDeviceRecord> DefaultRasDevices();
 std::string RasDigitsOf(const std::string& text);
 uint64_t RasNowMs();
@@ -107,8 +113,14 @@ class RasStateStore
 
     // False when the folder or the lock could not be made.
     bool Ok() const { return m_lockFd >= 0; }
-    // Ok and the service is switched on.
-    bool Serving() const { return Ok() && m_state.settings.enabled; }
+    // DVRAS_ERROR_CANNOT_LOAD_PHONEBOOK when a file is there but could not be
+    // read whole: then nothing is written, and Problem() says why (German).
+    uint32_t LoadError() const { return m_loadError; }
+    const std::string& Problem() const { return m_problem; }
+    // What a call answers before it does anything: 0 when the state is loaded
+    // and the service is switched on.
+    uint32_t Refusal() const;
+    bool Serving() const { return Refusal() == 0; }
     RasState& State() { return m_state; }
     // Writes every file whose content changed; only in Write mode.
     bool Commit();
@@ -124,6 +136,9 @@ class RasStateStore
     int m_lockFd = -1;
     Mode m_mode;
     RasState m_state;
+    uint32_t m_loadError = 0;
+    std::string m_problem;
+    std::set<std::string> m_diskEntryNames; // the entries of the phonebook on disk
     std::string m_phonebookText;
     std::string m_passwordsText;
     std::string m_connectionsText;

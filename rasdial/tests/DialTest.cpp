@@ -6,6 +6,7 @@
 #include "rasdial/UT_RAS.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace ravik_test;
@@ -206,6 +207,59 @@ TEST_F(DialTest, PremiumNumberNeverReachesTheService)
     EXPECT_TRUE(JournalNumbers("dial").empty());
 }
 
+TEST_F(DialTest, ANumberThatCannotBeReadWholeIsRefused)
+{
+    struct Case
+    {
+        std::string area, local;
+        int result;
+    };
+    const Case cases[] = {
+        {"", "0190 123456" + std::string(117, ' '), RASR_NUMBER_REFUSED}, // 128 characters
+        {"0190123456", "", RASR_NUMBER_REFUSED},                          // 10 characters
+        {"", "0192658" + std::string(120, ' '), RASR_SUCCESS},            // 127 characters
+        {"030", "1234567", RASR_SUCCESS},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(0u, MakeEntry("Provider", c.area, c.local));
+        EXPECT_EQ(c.result, Dial("Provider")) << '"' << c.area << "/" << c.local << '"';
+        m_ras.HangUp();
+    }
+    EXPECT_EQ((std::vector<std::string>{"0192658" + std::string(120, ' '), "0301234567"}),
+              JournalNumbers("dial"));
+}
+
+TEST_F(DialTest, ThePrefixIsGuardedWithTheNumber)
+{
+    struct Case
+    {
+        const char* prefix;
+        const char* local;
+        int result;
+    };
+    const Case cases[] = {
+        {"0190", "123456", RASR_NUMBER_REFUSED},
+        {"0,0190", "123456", RASR_NUMBER_REFUSED},
+        {"00190", "123456", RASR_NUMBER_REFUSED},
+        {"0900", "", RASR_NUMBER_REFUSED},
+        {"0", "0,0900123456", RASR_NUMBER_REFUSED},
+        {"#31", "0192658", RASR_NUMBER_REFUSED}, // a code the number would close
+        {"0", "0192658", RASR_NOT_CONNECTED},
+        {"*31#0,", "0192658", RASR_NOT_CONNECTED},
+        {"01012", "0301234567", RASR_NOT_CONNECTED}, // a carrier, not 012
+    };
+    SetScenario("0192658", "fail 2 678");
+    SetScenario("0301234567", "fail 2 678");
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(0u, MakeEntry("Provider", "", c.local));
+        EXPECT_EQ(c.result, Dial("Provider", c.prefix)) << c.prefix << " " << c.local;
+    }
+    EXPECT_EQ((std::vector<std::string>{"00192658", "*31#0,0192658", "010120301234567"}),
+              JournalNumbers("dial"));
+}
+
 TEST_F(DialTest, ImmediateRefusalIsKeptAsTheDialError)
 {
     EXPECT_EQ(RASR_DIAL_ERROR, Dial("Missing"));
@@ -223,6 +277,41 @@ TEST_F(DialTest, CloseRequestEndsTheDialAndStaysQueued)
     m_loop.Post(&other, platform::kMsgClose, 0, 0);
     EXPECT_EQ(RASR_NOT_CONNECTED, Dial("Provider"));
     EXPECT_TRUE(m_loop.NextIsCloseOrQuit());
+}
+
+// Its service takes hang-ups without ever bringing the line down.
+class StuckLineRas : public ObservedRas
+{
+  public:
+    void HangUpLeavesTheLineUp()
+    {
+        m_pRasHangUp = [](DvRasConn) -> uint32_t { return 0; };
+    }
+    void HangUpWorksAgain() { m_pRasHangUp = dvras_HangUp; }
+};
+
+TEST_F(DialTest, ACancelWhoseHangUpLeavesTheLineUpSaysSo)
+{
+    ASSERT_EQ(0u, MakeEntry("Provider", "", "0192658"));
+    SetScenario("0192658", "hang 2");
+    StuckLineRas ras;
+    ras.SetDialStatusCallback(&m_window, MYWM_DIAL_STATUS);
+    std::unique_ptr<platform::FakeClock> clock; // the hang-up gives up at once
+    m_window.action = [&](uint32_t state)
+    {
+        if (state != 2 || clock)
+            return;
+        ras.HangUpLeavesTheLineUp();
+        clock = std::make_unique<platform::FakeClock>();
+        ras.CancelDial();
+    };
+    char prefix[] = "";
+    EXPECT_EQ(RASR_DIAL_ERROR, ras.Dial(nullptr, "Provider", prefix, nullptr, nullptr, nullptr, 0));
+    clock.reset();
+    EXPECT_EQ(RASR_DIAL_ERROR, ras.errors.back());
+    EXPECT_NE(0u, ras.GetRasConnHandle());
+    ras.HangUpWorksAgain();
+    EXPECT_EQ(0, ras.HangUp());
 }
 
 TEST_F(DialTest, HangUpOfALineThatStaysUpKeepsTheHandle)

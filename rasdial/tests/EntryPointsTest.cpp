@@ -3,10 +3,12 @@
 #include "platform/base/Clock.h"
 #include "platform/base/FakeClock.h"
 #include "platform/base/Files.h"
+#include "platform/ras/RasControl.h"
 #include "platform/ras/RasJournal.h"
 #include "platform/registry/Registry.h"
 #include "platform/sys/NamedMutex.h"
 #include "platform/sys/Process.h"
+#include "platform/sys/WindowsVersion.h"
 #include "rasdial/AutoDialStarter.h"
 #include "rasdial/RasEntry.h"
 #include "rasdial/RavikEntryPoints.h"
@@ -179,25 +181,48 @@ TEST_F(EntryPointsTest, HeldMutexMeansConnected)
     owner.join();
 }
 
+// The system's entry editor: notes which entries it was shown.
+struct SeenEditor
+{
+    std::vector<std::string> entries;
+    static int Edit(void* context, const char* entry, void*)
+    {
+        static_cast<SeenEditor*>(context)->entries.push_back(entry ? entry : "");
+        return 0;
+    }
+};
+
 TEST_F(EntryPointsTest, HangUpOfNoConnectionAndEntryDialogOfTheProduct)
 {
     EXPECT_EQ(static_cast<uint32_t>(RASR_NO_HANDLE), RasCustomHangUp(0));
 
-    struct Seen
-    {
-        std::vector<std::string> entries;
-        static int Edit(void* context, const char* entry, void*)
-        {
-            static_cast<Seen*>(context)->entries.push_back(entry ? entry : "");
-            return 0;
-        }
-    } seen;
-    dvras_SetEntryEditor(&Seen::Edit, &seen);
+    SeenEditor seen;
+    dvras_SetEntryEditor(&SeenEditor::Edit, &seen);
     ASSERT_EQ(0u, MakeEntry(kProductEntryName, "", "0192658",
                             platform::JoinPath(LibraryFolder(), "libRavik.so")));
     ASSERT_EQ(0u, MakeEntry("Provider", "", "0192658"));
     EXPECT_EQ(1, RasCustomEntryDlg(nullptr, "Provider", nullptr, 0));
     dvras_SetEntryEditor(nullptr, nullptr);
     EXPECT_EQ((std::vector<std::string>{kProductEntryName}), seen.entries);
+}
+
+TEST_F(EntryPointsTest, TheEntryDialogOfTheProductNeverCallsItselfAgain)
+{
+    SeenEditor seen;
+    dvras_SetEntryEditor(&SeenEditor::Edit, &seen);
+    const std::string library = platform::JoinPath(LibraryFolder(), "libRavik.so");
+    ASSERT_EQ(0u, MakeEntry(kProductEntryName, "", "0192658", library));
+    // Before version 5 the library stays in the entry, and the system shows its own dialog.
+    SetMajorVersion(4);
+    EXPECT_EQ(1, RasCustomEntryDlg(nullptr, kProductEntryName, nullptr, 0));
+    EXPECT_EQ((std::vector<std::string>{kProductEntryName}), seen.entries);
+    // An entry that cannot be written keeps the library while the dialog is open.
+    platform::SetWindowsVersion(nullptr);
+    ASSERT_EQ(0u, platform::RasControl::SetDevices({{"isdn", "ISDN-Adapter Kanal 1", 64000}}));
+    EXPECT_EQ(1, RasCustomEntryDlg(nullptr, kProductEntryName, nullptr, 0));
+    dvras_SetEntryEditor(nullptr, nullptr);
+    EXPECT_EQ(1u, seen.entries.size());
+    EXPECT_EQ(library, ReadEntry(kProductEntryName).customDialDll);
+    EXPECT_EQ(2u, JournalNumbers("entrydlg").size());
 }
 } // namespace

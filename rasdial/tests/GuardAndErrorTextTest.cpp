@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -42,7 +43,72 @@ const GuardCase kGuardCases[] = {
     {"+49 30 1234567", true},
     {"0049 800 1234", true},
     {"49 190 1234", true}, // without "+" it is no country code
+    // Dial-string codes and pauses: what follows them is dialled as a number.
+    {"#31#01901234", false},
+    {"*31#0137 1234567", false},
+    {"0,01901234", false},
+    {"0W0190 123456", false},
+    {"0w0900 1234567", false},
+    {"0P0190123", false},
+    {"0T0700 12345678", false},
+    {"*31*#0190123", false},
+    {"0,,01019 0190 12", false},
+    {"*310190123456", false}, // a code that never ends hides where the number begins
+    {"#31 0190123", false},
+    {"#31#0192658", true},
+    {"*31#0192658", true},
+    {"0,0192658", true},
+    {"0W030 1234567", true},
 };
+
+// Behind a carrier prefix a premium number is refused; the product's own
+// internet-by-call numbers, "019" and six more digits, are dialled as they stand.
+const GuardCase kCarrierCases[] = {
+    {"01925 0190 12", false},
+    {"0192345 0190 1", false},
+    {"01930 0137 1234567", false},
+    {"0193001 0900 1234567", false},
+    {"01925 012 345", false},
+    {"019250700 1", false},
+    {"019300123", true},
+    {"019250123", true},
+    {"0193 00123", true},
+    {"019 25 0137", true},
+    {"019370700", true},
+    {"019990088", true},
+    {"019301001", true},
+    {"0192658", true},
+    {"01925555", true},
+};
+
+TEST(GuardTest, OwnInternetByCallNumbersPassCarrierAndPremiumDoNot)
+{
+    CUT_RAS ras;
+    for (const GuardCase& c : kCarrierCases)
+    {
+        std::string number = c.number;
+        EXPECT_EQ(c.accepted, ras.ContolNumber(number.data())) << '"' << c.number << '"';
+    }
+    // Every 019xxxxxx whose last four digits begin with a premium prefix: only
+    // those that are 0190 numbers themselves are refused.
+    int refused = 0, tried = 0;
+    for (int xx = 0; xx < 100; ++xx)
+        for (const std::string premium : {"0190", "0900", "0137", "0088", "0700", "012"})
+            for (int fill = 0; fill < (premium.size() == 3 ? 10 : 1); ++fill)
+            {
+                char number[16];
+                std::snprintf(number, sizeof number, "019%02d%s%s", xx, premium.c_str(),
+                              premium.size() == 3 ? std::to_string(fill).c_str() : "");
+                ++tried;
+                if (!ras.ContolNumber(number))
+                {
+                    ++refused;
+                    EXPECT_EQ(0, xx / 10) << number;
+                }
+            }
+    EXPECT_EQ(1500, tried);
+    EXPECT_EQ(150, refused);
+}
 
 TEST(GuardTest, RefusesPremiumPrefixesWhereverTheyAreDialled)
 {

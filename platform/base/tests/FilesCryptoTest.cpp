@@ -3,7 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testsupport/ForkedChild.h"
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -28,6 +39,76 @@ TEST(Files, AtomicReplaceAppendAndRead)
     EXPECT_EQ(data.substr(8), "+more");
     EXPECT_FALSE(ReadWholeFile(path, data, 4)); // larger than allowed
     EXPECT_FALSE(AtomicReplace(JoinPath(dir, "missing/b.dat"), "x"));
+}
+
+std::vector<std::string> FolderNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str()))
+    {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Files, AWriterKilledWhileReplacingLeavesOnlyTheOldFile)
+{
+    const std::string dir = JoinPath(RootDir(), "killed");
+    ASSERT_TRUE(MakeDirectories(dir));
+    const std::string path = JoinPath(dir, "secret.dat");
+    ASSERT_TRUE(AtomicReplace(path, "old", 0600));
+    platform::test::ForkedChild child(
+        [&](int, int report)
+        {
+            const rlimit noCore{0, 0}, small{4096, 4096};
+            setrlimit(RLIMIT_CORE, &noCore);
+            setrlimit(RLIMIT_FSIZE, &small);
+            signal(SIGXFSZ, SIG_DFL); // the write past the limit ends the process
+            AtomicReplace(path, std::string(1 << 20, 'x'), 0600);
+            if (write(report, "x", 1) != 1)
+                _exit(1);
+        });
+    EXPECT_EQ(0, child.Receive()); // killed while writing
+    child.Reap();
+    EXPECT_EQ(std::vector<std::string>{"secret.dat"}, FolderNames(dir));
+    std::string data;
+    ASSERT_TRUE(ReadWholeFile(path, data));
+    EXPECT_EQ("old", data);
+}
+
+TEST(Files, AtomicReplaceSweepsTemporaryFilesThatWritersLeft)
+{
+    const std::string dir = JoinPath(RootDir(), "files");
+    ASSERT_TRUE(MakeDirectories(dir));
+    struct Case
+    {
+        const char* name;
+        bool old;
+        bool swept;
+    };
+    const Case cases[] = {
+        {"a.dat.tmpAb12Cd", true, true},   // left by a writer that died
+        {"a.dat.tmpZz99Yy", false, false}, // may be a writer's at work
+        {"a.dat.tmp", true, false},        {"a.dat.tmpAb12C-", true, false},
+        {"b.dat.tmpAb12Cd", true, false},  {"a.dat.tmpAb12Cde", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = JoinPath(dir, c.name);
+        ASSERT_TRUE(AtomicReplace(path, "left", 0600));
+        const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        if (c.old)
+        {
+            ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), hourAgo, 0));
+        }
+    }
+    ASSERT_TRUE(AtomicReplace(JoinPath(dir, "a.dat"), "new", 0600));
+    for (const Case& c : cases)
+        EXPECT_EQ(!c.swept, FileExists(JoinPath(dir, c.name))) << c.name;
 }
 
 TEST(Files, PathHelpers)

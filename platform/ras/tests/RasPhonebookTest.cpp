@@ -1,6 +1,7 @@
 #include "RasTestSupport.h"
 
 #include "platform/base/Files.h"
+#include "platform/sys/WindowsVersion.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -276,5 +277,25 @@ TEST_F(RasPhonebookTest, TheEntryDialogShowsTheEditorOrHandsOverToTheCustomDiale
     std::string log;
     ASSERT_TRUE(platform::ReadWholeFile(m_root.File("customdial.log"), log));
     EXPECT_EQ("RasCustomEntryDlg\tDalvano2000\t\n", log);
+}
+
+TEST_F(RasPhonebookTest, BeforeVersion5TheEditorEditsAnEntryWithACustomDialer)
+{
+    ASSERT_EQ(
+        0u, MakeEntry("Dalvano2000", "0192658", "Standardmodem", DALVANO_CUSTOMDIAL_TEST_LIBRARY));
+    platform::WindowsVersion v;
+    v.major = 4;
+    v.minor = 10;
+    v.platformId = platform::WindowsVersion::kPlatformWindows;
+    platform::SetWindowsVersion(&v);
+    EditorCalls calls;
+    dvras_SetEntryEditor(Editor, &calls);
+    DvRasEntryDlgInfo info{};
+    info.size = DVRAS_SIZE_ENTRY_DLG;
+    EXPECT_EQ(1, dvras_EntryDlg("Dalvano2000", &info, nullptr));
+    dvras_SetEntryEditor(nullptr, nullptr);
+    platform::SetWindowsVersion(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"Dalvano2000"}), calls.entries);
+    EXPECT_FALSE(platform::FileExists(m_root.File("customdial.log")));
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/base/Text.h"
 #include "platform/ras/RasApi.h"
 #include "platform/ras/RasControl.h"
+#include "platform/ras/RasState.h"
 #include "platform/ras/RasSystemDialer.h"
 
 #include <cstdio>
@@ -44,6 +45,8 @@ const char* ErrorText(uint32_t code)
         return "Ein Eintrag mit diesem Namen existiert bereits.";
     case 603:
         return "Der Puffer ist zu klein.";
+    case 622:
+        return "Das Telefonbuch kann nicht geladen werden.";
     case 623:
         return "Der Eintrag wurde nicht gefunden.";
     case 629:
@@ -103,11 +106,19 @@ int Fail(uint32_t code)
     if (code == 0)
         return 0;
     Err(FormatC("Fehler %u: %s", code, ErrorText(code)));
+    if (code == DVRAS_ERROR_CANNOT_LOAD_PHONEBOOK)
+    {
+        RasStateStore store(RasStateStore::Mode::Read);
+        if (!store.Problem().empty())
+            Err(store.Problem());
+    }
     return (code & 0xff) != 0 ? static_cast<int>(code & 0xff) : 255;
 }
 
-int Usage()
+int Usage(const std::string& reason = "")
 {
+    if (!reason.empty())
+        Err(reason);
     Err("Aufruf: dalvano-dialer BEFEHL ...\n"
         "  entries                      Eintr\xe4ge des Telefonbuchs\n"
         "  connections                  bestehende Verbindungen\n"
@@ -135,6 +146,12 @@ int Usage()
     return kUsage;
 }
 
+// Milliseconds or a connection number, from min on.
+bool ParseCount(const std::string& text, uint32_t min, uint32_t& out)
+{
+    return RasParseDecimal(text, out) && out >= min;
+}
+
 // A connection number, or the newest connection of an entry.
 bool ResolveConnection(const std::string& text, DvRasConn& conn, uint32_t& rc)
 {
@@ -143,9 +160,8 @@ bool ResolveConnection(const std::string& text, DvRasConn& conn, uint32_t& rc)
         isNumber = isNumber && c >= '0' && c <= '9';
     if (isNumber)
     {
-        conn = static_cast<DvRasConn>(ParseInt64(text));
         rc = 0;
-        return true;
+        return ParseCount(text, 1, conn);
     }
     conn = 0;
     for (const DvRasConnection& c : RasControl::Connections(&rc))
@@ -209,17 +225,24 @@ int ListDevices()
     return Fail(rc);
 }
 
-template <size_t N> void Put(char (&field)[N], const std::string& text)
+// False when the text does not fit the field: nothing is cut off unseen.
+template <size_t N> bool Put(char (&field)[N], const std::string& text)
 {
+    if (text.size() >= N || text.find('\0') != std::string::npos)
+        return false;
     std::snprintf(field, N, "%s", text.c_str());
+    return true;
+}
+
+std::string TooLong(const std::string& what, size_t max)
+{
+    return FormatC("%s ist l\xe4nger als %zu Zeichen.", what.c_str(), max);
 }
 
 int Create(const std::vector<std::string>& args)
 {
     if (args.size() < 2)
         return Usage();
-    if (const uint32_t rc = dvras_ValidateEntryName(args[0].c_str()))
-        return Fail(rc);
     DvRasEntry e{};
     e.size = DVRAS_SIZE_ENTRY;
     e.options = 0x318;
@@ -227,7 +250,8 @@ int Create(const std::vector<std::string>& args)
     e.countryCode = 49;
     e.netProtocols = 4;
     e.framingProtocol = 1;
-    Put(e.localNumber, args[1]);
+    if (!Put(e.localNumber, args[1]))
+        return Usage(TooLong("Die Nummer", DVRAS_MAX_PHONE_NUMBER));
     std::string device, user;
     for (size_t i = 2; i < args.size(); ++i)
     {
@@ -235,27 +259,40 @@ int Create(const std::vector<std::string>& args)
             return Usage();
         const std::string& opt = args[i];
         const std::string& value = args[++i];
+        bool fits = true;
+        size_t max = DVRAS_MAX_PATH;
         if (opt == "--area")
         {
-            Put(e.areaCode, value);
+            fits = Put(e.areaCode, value);
+            max = DVRAS_MAX_AREA_CODE;
             e.options |= 1; // dial with the area code
         }
         else if (opt == "--device")
+        {
             device = value;
+            fits = value.size() <= DVRAS_MAX_DEVICE_NAME;
+            max = DVRAS_MAX_DEVICE_NAME;
+        }
         else if (opt == "--user")
+        {
             user = value;
+            fits = value.size() <= DVRAS_MAX_USER_NAME;
+            max = DVRAS_MAX_USER_NAME;
+        }
         else if (opt == "--custom-dial")
-            Put(e.customDialDll, value);
+            fits = Put(e.customDialDll, value);
         else if (opt == "--autodial")
         {
-            Put(e.autoDialDll, value);
+            fits = Put(e.autoDialDll, value);
             if (!e.autoDialFunction[0])
                 Put(e.autoDialFunction, "AutoDialFunc");
         }
         else if (opt == "--autodial-function")
-            Put(e.autoDialFunction, value);
+            fits = Put(e.autoDialFunction, value);
         else
             return Usage();
+        if (!fits)
+            return Usage(TooLong(opt, max));
     }
     if (device.empty())
     {
@@ -266,17 +303,19 @@ int Create(const std::vector<std::string>& args)
         device = devices.empty() ? "" : devices[0].deviceName;
     }
     Put(e.deviceName, device);
-    uint32_t rc = dvras_SetEntryProperties(args[0].c_str(), &e, sizeof e);
-    if (rc != 0)
-        return Fail(rc);
-    const char* password = std::getenv(kPasswordVariable);
-    DvRasDialParams p{};
-    p.size = DVRAS_SIZE_DIAL_PARAMS;
-    Put(p.entryName, args[0]);
-    Put(p.userName, user);
-    Put(p.password, password ? Utf8ToCp1252(password) : "");
-    rc = dvras_SetEntryDialParams(&p, password ? 0 : 1);
-    std::memset(p.password, 0, sizeof p.password);
+    std::string password;
+    const char* given = std::getenv(kPasswordVariable);
+    if (given)
+    {
+        password = Utf8ToCp1252(given);
+        if (Cp1252ToUtf8(password) != given)
+            return Usage(std::string(kPasswordVariable) +
+                         " enth\xe4lt Zeichen ohne Windows-1252-Form.");
+        if (password.size() > DVRAS_MAX_PASSWORD)
+            return Usage(TooLong(kPasswordVariable, DVRAS_MAX_PASSWORD));
+    }
+    const uint32_t rc = RasControl::CreateEntry(args[0], e, user, given ? &password : nullptr);
+    std::fill(password.begin(), password.end(), '\0');
     if (rc != 0)
         return Fail(rc);
     Out("Eintrag " + args[0] + " angelegt.");
@@ -290,11 +329,8 @@ int Dial(const std::vector<std::string>& args)
     uint32_t timeoutMs = 60000;
     if (args.size() == 3 && args[1] == "--timeout")
     {
-        bool ok = false;
-        const long long ms = ParseInt64(args[2], &ok);
-        if (!ok || ms < 1 || ms > 0xFFFFFFFFll)
-            return Usage();
-        timeoutMs = static_cast<uint32_t>(ms);
+        if (!ParseCount(args[2], 1, timeoutMs))
+            return Usage("--timeout braucht eine ganze Zahl von Millisekunden (1 bis 4294967295).");
     }
     else if (args.size() != 1)
         return Usage();
@@ -362,7 +398,8 @@ int Run(const std::string& command, const std::vector<std::string>& args)
     if ((command == "hangup" || command == "drop") && args.size() == 1)
     {
         if (!ResolveConnection(args[0], conn, rc))
-            return Fail(rc);
+            return rc != 0 ? Fail(rc)
+                           : Usage("Eine Verbindungsnummer reicht von 1 bis 4294967295.");
         rc = command == "hangup" ? RasSystemDialer::HangUp(conn) : RasControl::Drop(conn);
         if (rc == 0)
             Out(FormatC("Verbindung %u %s.", conn,
@@ -379,12 +416,10 @@ int Run(const std::string& command, const std::vector<std::string>& args)
     }
     if (command == "timing" && args.size() == 2)
     {
-        bool stepOk = false, delayOk = false;
-        const int step = ParseInt(args[0], &stepOk), delay = ParseInt(args[1], &delayOk);
-        if (!stepOk || !delayOk || step < 0 || delay < 0)
-            return Usage();
-        return Fail(
-            RasControl::SetTiming(static_cast<uint32_t>(step), static_cast<uint32_t>(delay)));
+        uint32_t step = 0, delay = 0;
+        if (!ParseCount(args[0], 0, step) || !ParseCount(args[1], 0, delay))
+            return Usage("Zeiten sind ganze Zahlen von Millisekunden (0 bis 4294967295).");
+        return Fail(RasControl::SetTiming(step, delay));
     }
     if (command == "service" && args.size() == 1 && (args[0] == "on" || args[0] == "off"))
     {
@@ -402,6 +437,15 @@ int main(int argc, char** argv)
         return Usage();
     std::vector<std::string> args;
     for (int i = 2; i < argc; ++i)
-        args.push_back(Utf8ToCp1252(argv[i]));
+    {
+        // Two names that differ only in what has no Windows-1252 form must
+        // not become the same name.
+        const std::string text = Utf8ToCp1252(argv[i]);
+        if (Cp1252ToUtf8(text) != argv[i])
+            return Usage(FormatC("Argument %d enth\xe4lt Zeichen ohne Windows-1252-Form "
+                                 "(oder ist kein g\xfcltiges UTF-8).",
+                                 i - 1));
+        args.push_back(text);
+    }
     return Run(argv[1], args);
 }

@@ -1,0 +1,148 @@
+#include "RasTestSupport.h"
+
+#include "platform/base/Files.h"
+#include "platform/ras/RasState.h"
+#include "platform/testsupport/ForkedChild.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rastest;
+
+namespace
+{
+class RasStoreTest : public RasFixture
+{
+  protected:
+    std::string Read(const char* name)
+    {
+        std::string text;
+        platform::ReadWholeFile(m_root.File(std::string("ras/") + name), text);
+        return text;
+    }
+};
+
+bool MakeBigFile(const std::string& path, off_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool ok = fd >= 0 && ::ftruncate(fd, size) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+TEST_F(RasStoreTest, AFileThatCannotBeReadWholeIsNeverWrittenOver)
+{
+    ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
+    ASSERT_EQ(0u, SaveDialParams("Anbieter", "anna", "geheim"));
+    ASSERT_EQ(0u, platform::RasControl::SetEnabled(true)); // the settings file is there too
+    struct Case
+    {
+        const char* file;
+        bool directory; // else a file over 8 MiB
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"phonebook", false,
+         "gr\xf6\xdf"
+         "er als 8 MiB"},
+        {"passwords", true, "kann nicht gelesen werden"},
+        {"connections", false,
+         "gr\xf6\xdf"
+         "er als 8 MiB"},
+        {"settings", true, "kann nicht gelesen werden"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string path = m_root.File(std::string("ras/") + c.file);
+        const std::string kept = path + ".kept";
+        ASSERT_EQ(0, ::rename(path.c_str(), kept.c_str()));
+        ASSERT_TRUE(c.directory ? ::mkdir(path.c_str(), 0700) == 0
+                                : MakeBigFile(path, (8 << 20) + 1));
+
+        EXPECT_EQ(622u, MakeEntry("Neu", "0192658"));
+        EXPECT_EQ(622u, dvras_DeleteEntry("Anbieter"));
+        EXPECT_EQ(622u, platform::RasControl::SetEnabled(false));
+        uint32_t rc = 0;
+        EXPECT_TRUE(platform::RasControl::Entries(&rc).empty());
+        EXPECT_EQ(622u, rc);
+        {
+            platform::RasStateStore store(platform::RasStateStore::Mode::Read);
+            EXPECT_NE(std::string::npos, store.Problem().find(path)) << store.Problem();
+            EXPECT_NE(std::string::npos, store.Problem().find(c.problem)) << store.Problem();
+        }
+        std::string out;
+        EXPECT_EQ(622 & 0xff, RunTool({"entries"}, &out));
+        EXPECT_NE(std::string::npos, out.find("Fehler 622")) << out;
+        EXPECT_NE(std::string::npos, out.find(path)) << out;
+        EXPECT_EQ(c.directory, platform::IsDirectory(path));
+        if (!c.directory)
+        {
+            EXPECT_EQ((8 << 20) + 1, platform::FileSize(path));
+        }
+
+        ASSERT_EQ(0, c.directory ? ::rmdir(path.c_str()) : ::unlink(path.c_str()));
+        ASSERT_EQ(0, ::rename(kept.c_str(), path.c_str()));
+        const auto entries = platform::RasControl::Entries(&rc);
+        ASSERT_EQ(1u, entries.size());
+        EXPECT_STREQ("Anbieter", entries[0].name);
+        DvRasDialParams p = DialParams("Anbieter");
+        ASSERT_EQ(0u, dvras_GetEntryDialParams(&p, nullptr));
+        EXPECT_STREQ("geheim", p.password);
+    }
+    // A file that is not there at all is an empty one.
+    ASSERT_EQ(0, ::unlink(m_root.File("ras/connections").c_str()));
+    EXPECT_EQ(0u, MakeEntry("Neu", "0192658"));
+}
+
+TEST_F(RasStoreTest, AProcessKilledWhileWritingLeavesNoPasswordWithoutItsEntry)
+{
+    ASSERT_EQ(0u, MakeEntry("Weg", "0192658"));
+    ASSERT_EQ(0u, SaveDialParams("Weg", "anna", "Kennwort-Weg"));
+    // Passwords that make the passwords file larger than the phonebook,
+    // larger than the child may write.
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::string name = "Bleibt" + std::to_string(i);
+        ASSERT_EQ(0u, MakeEntry(name, "0192658"));
+        ASSERT_EQ(0u, SaveDialParams(name, "bert", std::string(DVRAS_MAX_PASSWORD, 'b')));
+    }
+    const rlimit small{Read("phonebook").size(), Read("phonebook").size()};
+    ASSERT_GT(Read("passwords").size(), small.rlim_cur + 100);
+    platform::test::ForkedChild child(
+        [&](int, int report)
+        {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            ::signal(SIGXFSZ, SIG_DFL); // the write that passes the limit ends the process
+            dvras_DeleteEntry("Weg");
+            ::write(report, "x", 1);
+        });
+    EXPECT_EQ(0, child.Receive()); // killed while writing
+    child.Reap();
+    if (Read("passwords").find("Kennwort-Weg") != std::string::npos)
+    {
+        EXPECT_NE(std::string::npos, Read("phonebook").find("Weg"));
+    }
+}
+
+TEST_F(RasStoreTest, APasswordWithoutItsEntryIsDroppedAtTheNextWrite)
+{
+    ASSERT_EQ(0u, MakeEntry("Weg", "0192658"));
+    ASSERT_EQ(0u, SaveDialParams("Weg", "anna", "Kennwort-Weg"));
+    const std::string passwords = Read("passwords");
+    ASSERT_EQ(0u, dvras_DeleteEntry("Weg"));
+    // as an older version left it when it died between its writes
+    ASSERT_TRUE(platform::AtomicReplace(m_root.File("ras/passwords"), passwords, 0600));
+
+    ASSERT_EQ(0u, MakeEntry("Weg", "0192658")); // a new entry of the same name
+    EXPECT_EQ(std::string::npos, Read("passwords").find("Kennwort-Weg"));
+    ASSERT_EQ(0u, SaveDialParams("Weg", "carl", "neu"));
+    DvRasDialParams p = DialParams("Weg");
+    ASSERT_EQ(0u, dvras_GetEntryDialParams(&p, nullptr));
+    EXPECT_STREQ("neu", p.password);
+}
+} // namespace
