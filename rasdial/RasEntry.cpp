@@ -1,7 +1,7 @@
 #include "rasdial/RasEntry.h"
 
 #include "platform/registry/Registry.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 
 #include <cstdio>
 #include <cstring>

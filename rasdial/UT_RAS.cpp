@@ -5,7 +5,7 @@
 #include "platform/base/Clock.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/ras/client/RasLibrary.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -9,7 +9,7 @@
 #include "platform/ras/RasNameRules.h"
 #include "platform/ras/RasNotifier.h"
 #include "platform/ras/RasState.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 
 #include <cstring>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "platform/base/FakeClock.h"
 #include "platform/ras/RasControl.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 #include "rasdial/UT_RAS.h"
 
 #include <cstring>

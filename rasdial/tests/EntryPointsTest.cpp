@@ -8,7 +8,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/sys/NamedMutex.h"
 #include "platform/sys/Process.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 #include "rasdial/AutoDialStarter.h"
 #include "rasdial/RasEntry.h"
 #include "rasdial/RavikEntryPoints.h"

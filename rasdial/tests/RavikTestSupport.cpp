@@ -4,7 +4,7 @@
 #include "platform/ras/RasControl.h"
 #include "platform/ras/RasJournal.h"
 #include "platform/ras/RasScenario.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 #include "rasdial/UT_RAS.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "platform/base/DateTime.h"
 #include "platform/base/Files.h"
 #include "platform/registry/Registry.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 #include "updater/core/UpdaterFolders.h"
 #include "updater/core/UpdaterRegistry.h"
 #include "updater/core/UpdaterStrings.h"

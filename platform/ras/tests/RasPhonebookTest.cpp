@@ -1,7 +1,7 @@
 #include "RasTestSupport.h"
 
 #include "platform/base/Files.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 
 #include <cstring>
 #include <sys/stat.h>

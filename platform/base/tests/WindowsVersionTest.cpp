@@ -1,4 +1,4 @@
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 
 #include <gtest/gtest.h>
 
