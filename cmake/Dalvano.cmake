@@ -21,8 +21,10 @@ function(dalvano_library name)
 endfunction()
 
 # dalvano_tests(NAME PREFIX <prefix.> DIR <folder> LIBS <deps...>)
-# One GoogleTest executable from every .cpp in DIR, registered with CTest.
-# Each test runs with its own temporary DALVANO_ROOT made by the fixture.
+# One GoogleTest executable from every .cpp in DIR, registered with CTest one
+# test per process, and once more whole (<prefix>whole_program), so the tests
+# also pass one after another in one process. Each test runs with its own
+# temporary DALVANO_ROOT, HOME and XDG folders (platform/testsupport).
 function(dalvano_tests name)
   cmake_parse_arguments(A "" "PREFIX;DIR" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
@@ -37,4 +39,11 @@ function(dalvano_tests name)
     DALVANO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} TEST_PREFIX ${A_PREFIX} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
+  # not in the sanitizer build: there the slowest programs, run whole, would
+  # set the pace of the suite
+  if(NOT DALVANO_SANITIZE)
+    add_test(NAME ${A_PREFIX}whole_program COMMAND ${name})
+    # the longest entries: started first when ctest has no timings yet
+    set_tests_properties(${A_PREFIX}whole_program PROPERTIES TIMEOUT 300 COST 1000)
+  endif()
 endfunction()

@@ -1,5 +1,7 @@
 #include "platform/testsupport/TempRoot.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -14,20 +16,30 @@ TempRoot::TempRoot()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
-    if (const char* prev = std::getenv("DALVANO_ROOT"))
+    // the runtime folder must exist and be the user's alone
+    if (::mkdir(File("home").c_str(), 0700) != 0 || ::mkdir(File("runtime").c_str(), 0700) != 0)
     {
-        m_hadPrevious = true;
-        m_previous = prev;
+        RemoveTree(m_path);
+        throw std::runtime_error("cannot make the folders of the test root");
     }
-    setenv("DALVANO_ROOT", m_path.c_str(), 1);
+    const std::pair<const char*, std::string> variables[] = {
+        {"DALVANO_ROOT", m_path},
+        {"HOME", File("home")},
+        {"XDG_CONFIG_HOME", File("config")},
+        {"XDG_DATA_HOME", File("data")},
+        {"XDG_CACHE_HOME", File("cache")},
+        {"XDG_STATE_HOME", File("state")},
+        {"XDG_RUNTIME_DIR", File("runtime")},
+        {"XDG_CONFIG_DIRS", File("etc")},
+        {"XDG_DATA_DIRS", File("share")},
+    };
+    for (const auto& [name, value] : variables)
+        m_environment.push_back(std::make_unique<ScopedEnv>(name, value));
 }
 
 TempRoot::~TempRoot()
 {
-    if (m_hadPrevious)
-        setenv("DALVANO_ROOT", m_previous.c_str(), 1);
-    else
-        unsetenv("DALVANO_ROOT");
+    m_environment.clear();
     RemoveTree(m_path);
 }
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "platform/testsupport/TempRoot.h"
+#include "platform/testsupport/TestIsolation.h"
 
-// Every test process works in a root of its own, so tests run in parallel and
-// never touch the user's files.
+// Every test process works in a root of its own and every test in a fresh one,
+// so tests run in parallel, in any order, and never touch the user's files.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    platform::test::TempRoot root;
+    testing::UnitTest::GetInstance()->listeners().Append(new platform::test::TestIsolation);
     return RUN_ALL_TESTS();
 }

@@ -8,7 +8,6 @@
 #include "rasdial/UT_RAS.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace ravik_test
 {
@@ -71,22 +70,6 @@ void SetMajorVersion(int major)
     v.platformId = major == 4 ? platform::WindowsVersion::kPlatformWindows
                               : platform::WindowsVersion::kPlatformNt;
     platform::SetWindowsVersion(&v);
-}
-
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name)
-{
-    const char* old = std::getenv(name);
-    m_had = old != nullptr;
-    m_old = old ? old : "";
-    ::setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_had)
-        ::setenv(m_name.c_str(), m_old.c_str(), 1);
-    else
-        ::unsetenv(m_name.c_str());
 }
 
 int64_t StatusWindow::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)

@@ -2,6 +2,7 @@
 #include "platform/loop/HeadlessLoop.h"
 #include "platform/loop/Window.h"
 #include "platform/ras/RasApi.h"
+#include "platform/testsupport/ScopedEnv.h"
 #include "platform/testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,7 @@ void SetScenario(const std::string& number, const std::string& text);
 // The journal's records of one operation ("dial", "hangup", "setentry", ...).
 std::vector<std::string> JournalNumbers(const std::string& operation);
 void SetMajorVersion(int major);
-// Sets a variable for the life of the object.
-class ScopedEnv
-{
-  public:
-    ScopedEnv(const char* name, const std::string& value);
-    ~ScopedEnv();
-
-  private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had;
-};
+using platform::test::ScopedEnv;
 
 // Receives the dial-status messages; the action runs on each.
 class StatusWindow : public platform::Window

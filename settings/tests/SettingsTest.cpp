@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 using namespace std::string_literals;
@@ -276,9 +275,7 @@ TEST_F(SettingsTest, MailboxPasswordIsStoredEnciphered)
 
 TEST_F(SettingsTest, AppDataFolderAndExpertMode)
 {
-    setenv("XDG_DATA_HOME", m_root.File("data").c_str(), 1);
     EXPECT_EQ(m_settings.GetAppDataFolder(), m_root.File("data") + "\\Dalvano");
-    unsetenv("XDG_DATA_HOME");
     m_settings.SetExpertMode(1);
     EXPECT_EQ(m_settings.GetExpertMode(), 1);
     EXPECT_EQ(CSettings().GetExpertMode(), 0) << "in memory of one instance only";

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <dirent.h>
 
 using platform::Registry;
@@ -22,17 +21,10 @@ class ShellHelpersTest : public testing::Test
   protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", m_root.File("config").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", m_root.File("etc").c_str(), 1);
         Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH",
                             "/opt/dal vano\\");
     }
-    void TearDown() override
-    {
-        CSettings::SetMainAutostartList(nullptr);
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_CONFIG_DIRS");
-    }
+    void TearDown() override { CSettings::SetMainAutostartList(nullptr); }
     int FilesIn(const std::string& dir)
     {
         int n = 0;

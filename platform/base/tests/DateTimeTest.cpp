@@ -1,23 +1,25 @@
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
+#include "platform/testsupport/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 
 using namespace platform;
 
 TEST(DateTime, KnownDaysAndWeekdays)
 {
-    struct Case { int y, m, d; double serial; int weekday; int yday; };
+    struct Case
+    {
+        int y, m, d;
+        double serial;
+        int weekday;
+        int yday;
+    };
     const Case cases[] = {
-        {1899, 12, 30, 0, 6, 364},
-        {1900, 1, 1, 2, 1, 1},
-        {2005, 10, 3, 38628, 1, 276},
-        {2005, 12, 11, 38697, 0, 345},
-        {2024, 2, 29, 45351, 4, 60},
-        {2026, 12, 31, 46387, 4, 365},
+        {1899, 12, 30, 0, 6, 364},     {1900, 1, 1, 2, 1, 1},       {2005, 10, 3, 38628, 1, 276},
+        {2005, 12, 11, 38697, 0, 345}, {2024, 2, 29, 45351, 4, 60}, {2026, 12, 31, 46387, 4, 365},
     };
     for (const Case& c : cases)
     {
@@ -75,8 +77,7 @@ TEST(FakeClock, InstallsAdvancesAndRestores)
 TEST(SystemClock, NowIsLocalTime)
 {
     // a zone three hours east of UTC without daylight saving
-    setenv("TZ", "XYZ-3", 1);
-    tzset();
+    test::ScopedEnv zone("TZ", "XYZ-3");
     SystemClock clock;
     const double utc = clock.UtcNow();
     const double local = clock.Now();

@@ -1,28 +1,27 @@
 #include "platform/base/WindowsVersion.h"
+#include "platform/testsupport/ScopedEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 using namespace platform;
 
 TEST(WindowsVersion, DefaultEnvironmentAndOverride)
 {
-    ::unsetenv("DALVANO_WINVER");
+    test::ScopedEnv winver("DALVANO_WINVER", nullptr);
     WindowsVersion v = GetWindowsVersion();
     EXPECT_EQ(v.major, 5);
     EXPECT_EQ(v.minor, 1);
     EXPECT_EQ(v.build, 2600);
     EXPECT_TRUE(v.IsNt());
 
-    ::setenv("DALVANO_WINVER", "4.10.2222.1;A", 1);
+    winver.Set("4.10.2222.1;A");
     v = GetWindowsVersion();
     EXPECT_EQ(v.major, 4);
     EXPECT_EQ(v.minor, 10);
     EXPECT_EQ(v.build, 2222);
     EXPECT_EQ(v.platformId, WindowsVersion::kPlatformWindows);
     EXPECT_EQ(v.servicePack, "A");
-    ::setenv("DALVANO_WINVER", "garbage", 1);
+    winver.Set("garbage");
     EXPECT_EQ(GetWindowsVersion().major, 5) << "a bad value keeps the default";
 
     WindowsVersion set;
@@ -30,7 +29,7 @@ TEST(WindowsVersion, DefaultEnvironmentAndOverride)
     SetWindowsVersion(&set);
     EXPECT_EQ(GetWindowsVersion().major, 6);
     SetWindowsVersion(nullptr);
-    ::unsetenv("DALVANO_WINVER");
+    winver.Unset();
     EXPECT_EQ(GetWindowsVersion().major, 5);
 }
 

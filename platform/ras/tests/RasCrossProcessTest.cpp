@@ -2,8 +2,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/ras/RasJournal.h"
-
-#include <cstdlib>
+#include "platform/testsupport/ScopedEnv.h"
 
 using namespace rastest;
 
@@ -127,11 +126,11 @@ TEST_F(RasCrossProcessTest, TheToolExitsWithTheErrorNumber)
 
 TEST_F(RasCrossProcessTest, TheJournalNamesEachCallButNeverThePassword)
 {
-    setenv("DALVANO_DIALER_PASSWORD", "Kennwort-Xyz", 1);
+    platform::test::ScopedEnv password("DALVANO_DIALER_PASSWORD", "Kennwort-Xyz");
     std::string out;
     const int created = RunTool({"create", "Fremd", "0192658", "--user", "anna"}, &out);
     ASSERT_EQ(0, RunTool({"scenario", "0192658", "connect", "user=anna"}, &out)) << out;
-    unsetenv("DALVANO_DIALER_PASSWORD");
+    password.Unset();
     ASSERT_EQ(0, created);
     ASSERT_EQ(0, RunTool({"dial", "Fremd"}, &out)) << out;
     ASSERT_EQ(0, RunTool({"drop", "Fremd"}, &out)) << out;

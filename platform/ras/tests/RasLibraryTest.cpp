@@ -1,8 +1,7 @@
 #include "RasTestSupport.h"
 
 #include "platform/ras/client/RasLibrary.h"
-
-#include <cstdlib>
+#include "platform/testsupport/ScopedEnv.h"
 
 using namespace rastest;
 using platform::RasLibraryKind;
@@ -32,14 +31,13 @@ const char* const kTable[] = {
     "dvras_SetEntryEditor",
 };
 
+// The variables that move or hide the libraries start unset and come back after.
 class RasLibraryTest : public RasFixture
 {
   protected:
-    void TearDown() override
-    {
-        for (const char* v : {"DALVANO_RAS_LIBRARY", "DALVANO_RAS_HIDE", "DALVANO_RAS_DIALOG_HIDE"})
-            unsetenv(v);
-    }
+    platform::test::ScopedEnv m_library{"DALVANO_RAS_LIBRARY", nullptr};
+    platform::test::ScopedEnv m_hide{"DALVANO_RAS_HIDE", nullptr};
+    platform::test::ScopedEnv m_dialogHide{"DALVANO_RAS_DIALOG_HIDE", nullptr};
 };
 
 TEST_F(RasLibraryTest, TheServiceIsFoundByNameAndWorksOnTheSharedState)
@@ -65,7 +63,7 @@ TEST_F(RasLibraryTest, TheServiceIsFoundByNameAndWorksOnTheSharedState)
 
 TEST_F(RasLibraryTest, ATestCanHideOneFunctionOrTheWholeLibrary)
 {
-    setenv("DALVANO_RAS_HIDE", "dvras_GetConnectStatus, dvras_EnumDevices", 1);
+    m_hide.Set("dvras_GetConnectStatus, dvras_EnumDevices");
     void* module = platform::RasOpenLibrary(RasLibraryKind::Service);
     ASSERT_NE(nullptr, module);
     EXPECT_EQ(nullptr,
@@ -79,11 +77,11 @@ TEST_F(RasLibraryTest, ATestCanHideOneFunctionOrTheWholeLibrary)
     // Only the service's own list applies: the fallback still offers it.
     EXPECT_NE(nullptr,
               platform::RasFindFunction(RasLibraryKind::Fallback, module, "dvras_EnumDevices"));
-    setenv("DALVANO_RAS_DIALOG_HIDE", "dvras_EntryDlg", 1);
+    m_dialogHide.Set("dvras_EntryDlg");
     EXPECT_EQ(nullptr, platform::RasFindFunction(RasLibraryKind::Dialog, module, "dvras_EntryDlg"));
     platform::RasCloseLibrary(module);
 
-    setenv("DALVANO_RAS_LIBRARY", m_root.File("fehlt.so").c_str(), 1);
+    m_library.Set(m_root.File("fehlt.so"));
     EXPECT_EQ(nullptr, platform::RasOpenLibrary(RasLibraryKind::Service));
     EXPECT_NE(nullptr, platform::RasOpenLibrary(RasLibraryKind::Dialog));
 }

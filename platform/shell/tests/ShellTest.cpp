@@ -1,6 +1,7 @@
 #include "platform/shell/Shell.h"
 
 #include "platform/base/Files.h"
+#include "platform/testsupport/ScopedEnv.h"
 #include "platform/testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +13,13 @@ using namespace platform;
 
 namespace
 {
-// Points the desktop's folders into the test's own root.
+// The desktop's folders lie in the test's own root; a relative entry ahead
+// of the system's configuration folders is skipped.
 class ShellTest : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", m_root.File("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", m_root.File("data").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", ("relative:" + m_root.File("etc")).c_str(), 1);
-        setenv("XDG_DATA_DIRS", m_root.File("share").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        for (const char* v :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
-            unsetenv(v);
-    }
     test::TempRoot m_root;
+    test::ScopedEnv m_configDirs{"XDG_CONFIG_DIRS", "relative:" + m_root.File("etc")};
 };
 } // namespace
 
@@ -42,7 +32,7 @@ TEST_F(ShellTest, FoldersFollowTheXdgVariables)
     EXPECT_EQ(CommonShellFolder("Common AppData"), m_root.File("share"));
     EXPECT_EQ(UserShellFolder("Nonsense"), "");
     EXPECT_EQ(CommonShellFolder("Startup"), "");
-    setenv("XDG_CONFIG_HOME", "relative/dir", 1); // ignored, as the XDG rules say
+    test::ScopedEnv relative("XDG_CONFIG_HOME", "relative/dir"); // ignored, as the XDG rules say
     const char* home = std::getenv("HOME");
     EXPECT_EQ(UserShellFolder("Startup"), std::string(home ? home : "/tmp") + "/.config/autostart");
 }

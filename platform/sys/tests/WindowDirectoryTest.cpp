@@ -6,6 +6,8 @@
 #include "platform/loop/Window.h"
 #include "platform/sys/ClockSetter.h"
 #include "platform/sys/WindowDirectory.h"
+#include "platform/testsupport/ScopedEnv.h"
+#include "platform/testsupport/TestIsolation.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,14 @@ class Answering : public Window
         return static_cast<int64_t>(wParam) * 10;
     }
     uint32_t last = 0;
+};
+
+// This process's window server listens in the root it started in, for as
+// long as the process lives; the tests that register windows here share the
+// program's root, so that the other side finds them.
+struct ServerRoot : test::ScopedEnv
+{
+    ServerRoot() : ScopedEnv("DALVANO_ROOT", test::ProgramRoot()) {}
 };
 } // namespace
 
@@ -75,12 +85,13 @@ TEST(WindowDirectory, AnotherProcessFindsTheWindowByCaptionAndItsMessagesArrive)
 
 TEST(WindowDirectory, ASendBackWhileOurSendWaitsIsAnswered)
 {
+    const std::string log = JoinPath(RootDir(), "gegenstelle.log"); // the test's own root
+    ServerRoot root;
     HeadlessLoop loop;
     SetLoop(&loop);
     Answering back;
     ASSERT_TRUE(WindowDirectory::Instance().Register(&back, loop, "Rueckfrage").IsValid());
 
-    const std::string log = JoinPath(RootDir(), "gegenstelle.log");
     HelperProcess helper({"window", "Gegenstelle", log});
     ASSERT_TRUE(WaitForLine(log, "ready"));
     WindowRef other;
@@ -97,6 +108,7 @@ TEST(WindowDirectory, ASendBackWhileOurSendWaitsIsAnswered)
 
 TEST(WindowDirectory, WindowsOfThisProcessAndRenames)
 {
+    ServerRoot root;
     HeadlessLoop loop;
     Answering w;
     WindowDirectory& dir = WindowDirectory::Instance();
@@ -146,6 +158,7 @@ TEST(WindowDirectory, WindowsOfThisProcessAndRenames)
 
 TEST(WindowDirectory, ASendToABusyWindowOfThisProcessEndsAtTheLimit)
 {
+    ServerRoot root;
     auto loop = std::make_unique<HeadlessLoop>();
     Answering w;
     WindowDirectory& dir = WindowDirectory::Instance();
@@ -187,6 +200,7 @@ TEST(WindowDirectory, OnlyPeersOfTheSameUserAreAccepted)
     ::chmod(path.c_str(), 0777);
     ASSERT_EQ(::listen(listener, 1), 0);
 
+    ServerRoot root;
     Answering w;
     HeadlessLoop loop;
     ASSERT_TRUE(WindowDirectory::Instance().Register(&w, loop, "Korvex Dalvano").IsValid());
