@@ -1,20 +1,34 @@
 include(GoogleTest)
 
-# dalvano_library(NAME [SHARED] [DIR <folder>] [PUBLIC <deps...>] [PRIVATE <deps...>])
-# Builds every .cpp directly in DIR (tests/ excluded) into one library.
+# dalvano_library(NAME [SHARED] [OUTPUT_NAME <file name>] [DIR <folder> | SOURCES <files...>]
+#                 [PUBLIC <deps...>] [PRIVATE <deps...>])
+# Builds every .cpp directly in DIR (tests/ excluded), or the SOURCES given,
+# into one library.
 # PUBLIC names what the library's own headers include; the rest is PRIVATE.
 # Sources include from the root ("platform/base/Clock.h"), so that is the
 # include directory each library hands on.
+# Symbols are hidden unless a header marks them with the library's export
+# macro; a shared library also hides what static libraries bring into it.
 function(dalvano_library name)
-  cmake_parse_arguments(A "SHARED" "DIR" "PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "DIR;OUTPUT_NAME" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  endif()
   if(A_SHARED)
     add_library(${name} SHARED ${srcs})
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   else()
     add_library(${name} STATIC ${srcs})
+  endif()
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/registry/RegistryExport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,7 +54,7 @@ enum class RegAccess
 
 // A handle to one key. It holds no resource: a key deleted by anybody after
 // it was opened answers NotFound from then on. Copies name the same key.
-class RegistryKey
+class PLATFORM_REGISTRY_API RegistryKey
 {
   public:
     RegistryKey() = default;
@@ -116,7 +118,7 @@ class RegistryKey
 };
 
 // One-call forms over a key path.
-class Registry
+class PLATFORM_REGISTRY_API Registry
 {
   public:
     // Write forms create the key when it is missing.

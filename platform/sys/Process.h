@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/loop/MessageLoop.h"
+#include "platform/sys/SysExport.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +23,7 @@ enum class ExitWait
 };
 
 // Starting, finding and ending programs of this user.
-class Process
+class PLATFORM_SYS_API Process
 {
   public:
     // Starts argv[0] (a path, or a name looked up in PATH) with the
