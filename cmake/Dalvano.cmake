@@ -34,6 +34,24 @@ function(dalvano_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
 endfunction()
 
+# dalvano_exports(<shared library target> PREFIX <prefix.>)
+# A test <prefix>Exports that compares what the library exports with the list
+# <output name>.exports beside its CMakeLists.txt (scripts/exports explains
+# the form and rewrites the lists: scripts/exports update BUILD_DIR).
+function(dalvano_exports target)
+  cmake_parse_arguments(A "" "PREFIX" "" ${ARGN})
+  get_target_property(file_name ${target} OUTPUT_NAME)
+  if(NOT file_name)
+    set(file_name ${target})
+  endif()
+  set(list ${CMAKE_CURRENT_SOURCE_DIR}/${file_name}.exports)
+  add_test(NAME ${A_PREFIX}Exports
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/exports check $<TARGET_FILE:${target}> ${list})
+  set_tests_properties(${A_PREFIX}Exports PROPERTIES ENVIRONMENT NM=${CMAKE_NM})
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/exports/${target}.tsv
+    CONTENT "$<TARGET_FILE:${target}>\t${list}\n")
+endfunction()
+
 # dalvano_tests(NAME PREFIX <prefix.> DIR <folder> LIBS <deps...>)
 # One GoogleTest executable from every .cpp in DIR, registered with CTest.
 # Each test runs with its own temporary DALVANO_ROOT made by the fixture.
