@@ -25,8 +25,7 @@ class PLATFORM_ARCHIVE_API ArchiveReader
     uint32_t ReadCount();
     std::string ReadString();
 
-    enum class TagKind
-    {
+    enum class [[nodiscard]] TagKind{
         Object, // an object of the class named in `className` follows
         Null,   // a missing object
         Bad     // a reference to an earlier object, an unknown number, or a cut tag

@@ -33,8 +33,7 @@ enum class RegType : uint32_t
     Number = 4, // 32 bits, little-endian
 };
 
-enum class RegResult
-{
+enum class [[nodiscard]] RegResult{
     Success = 0,
     NotFound,        // key or value missing, or the key was deleted meanwhile
     AccessDenied,    // write on a key opened for reading, a read-only store, a root key

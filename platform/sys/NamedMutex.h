@@ -7,13 +7,11 @@
 
 namespace platform
 {
-enum class WaitResult
-{
+enum class [[nodiscard]] WaitResult{
     Acquired,  // the calling thread owns the mutex now
     Abandoned, // owned now, but the previous owner ended without releasing it
     Timeout,   // someone else still owns it
-    Failed
-};
+    Failed};
 
 constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 

@@ -15,10 +15,8 @@ struct ProcessInfo
     std::string imageName; // its file name
 };
 
-enum class ExitWait
-{
-    Exited,
-    Timeout,
+enum class [[nodiscard]] ExitWait{
+    Exited, Timeout,
     Failed // no such process
 };
 

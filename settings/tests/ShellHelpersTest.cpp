@@ -24,8 +24,9 @@ class ShellHelpersTest : public testing::Test
     {
         setenv("XDG_CONFIG_HOME", m_root.File("config").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", m_root.File("etc").c_str(), 1);
-        Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH",
-                            "/opt/dal vano\\");
+        ASSERT_EQ(RegResult::Success,
+                  Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH",
+                                      "/opt/dal vano\\"));
     }
     void TearDown() override
     {
