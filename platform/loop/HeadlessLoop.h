@@ -46,8 +46,6 @@ class PLATFORM_LOOP_API HeadlessLoop : public MessageLoop
     bool IsLoopThread() const override;
     void Forget(Window* window) override;
 
-    // Hands the loop to the calling thread (a test that made it elsewhere).
-    void BindToCurrentThread();
     // Whether a timer of the window is armed, and when it falls due (TickMs).
     bool HasTimer(Window* window, uint32_t id, uint64_t* dueTick = nullptr) const;
     // Sends from other threads that wait for the loop's thread.

@@ -75,16 +75,6 @@ uint32_t RasControl::SetTiming(uint32_t stepMs, uint32_t disconnectDelayMs)
         });
 }
 
-uint32_t RasControl::SetDevices(const std::vector<RasDeviceRecord>& devices)
-{
-    return Update(
-        [&](RasState& s)
-        {
-            s.settings.devices = devices;
-            return uint32_t(DVRAS_SUCCESS);
-        });
-}
-
 uint32_t RasControl::Drop(DvRasConn conn)
 {
     RasConnectionRecord line;

@@ -27,7 +27,6 @@ class RasControl
     // The default step between dial states and the time from a hang-up to
     // the line being down, in milliseconds.
     static uint32_t SetTiming(uint32_t stepMs, uint32_t disconnectDelayMs);
-    static uint32_t SetDevices(const std::vector<RasDeviceRecord>& devices);
 
     // The line drops as if the other end had hung up (error 629).
     static uint32_t Drop(DvRasConn conn);

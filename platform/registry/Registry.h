@@ -129,8 +129,6 @@ class PLATFORM_REGISTRY_API Registry
                                  std::string_view data);
     static RegResult ReadText(RegRoot root, std::string_view path, std::string_view name,
                               std::string& text, size_t maxBytes = 65536);
-    static RegResult ReadNumber(RegRoot root, std::string_view path, std::string_view name,
-                                uint32_t& value);
     static RegResult ReadBinary(RegRoot root, std::string_view path, std::string_view name,
                                 std::string& data, size_t maxBytes = 1u << 20);
     static RegResult DeleteValue(RegRoot root, std::string_view path, std::string_view name);
