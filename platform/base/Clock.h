@@ -11,7 +11,7 @@ namespace platform
 class PLATFORM_BASE_API Clock
 {
   public:
-    // Out of line, so the clock's type information lives in this library alone.
+    // Out of line, so the type information lives in this library alone.
     virtual ~Clock();
     virtual double Now() const = 0;
     virtual double UtcNow() const = 0;

@@ -31,7 +31,8 @@ constexpr uint32_t kSocketClosed = 4; // hang-up or error: reading tells which
 class PLATFORM_LOOP_API MessageLoop
 {
   public:
-    virtual ~MessageLoop() = default;
+    // Out of line, so the type information lives in this library alone.
+    virtual ~MessageLoop();
 
     // Queues a message; false when the loop no longer runs.
     virtual bool Post(Window* window, uint32_t msg, uint64_t wParam, int64_t lParam) = 0;

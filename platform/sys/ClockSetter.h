@@ -13,7 +13,8 @@ class FakeClock;
 class PLATFORM_SYS_API ClockSetter
 {
   public:
-    virtual ~ClockSetter() = default;
+    // Out of line, so the type information lives in this library alone.
+    virtual ~ClockSetter();
     // localDate: local date-time in days since 30 December 1899. False when
     // the system refused.
     virtual bool SetLocalTime(double localDate) = 0;
