@@ -1,5 +1,12 @@
 include(GoogleTest)
 
+# dalvano_install(<targets...>)
+# Programs and shared libraries go side by side into the installation folder
+# (CMAKE_INSTALL_PREFIX), where each finds the others through RPATH $ORIGIN.
+function(dalvano_install)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+endfunction()
+
 # dalvano_library(NAME [SHARED] [OUTPUT_NAME <file name>] [DIR <folder> | SOURCES <files...>]
 #                 [PUBLIC <deps...>] [PRIVATE <deps...>])
 # Builds every .cpp directly in DIR (tests/ excluded), or the SOURCES given,
@@ -8,7 +15,8 @@ include(GoogleTest)
 # Sources include from the root ("platform/base/Clock.h"), so that is the
 # include directory each library hands on.
 # Symbols are hidden unless a header marks them with the library's export
-# macro; a shared library also hides what static libraries bring into it.
+# macro; a shared library also hides what static libraries bring into it, and
+# is installed into the installation folder (see dalvano_install).
 function(dalvano_library name)
   cmake_parse_arguments(A "SHARED" "DIR;OUTPUT_NAME" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(NOT A_DIR)
@@ -22,6 +30,7 @@ function(dalvano_library name)
   if(A_SHARED)
     add_library(${name} SHARED ${srcs})
     target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+    dalvano_install(${name})
   else()
     add_library(${name} STATIC ${srcs})
   endif()
