@@ -1,9 +1,9 @@
 // Loading a stored tariff list of 1,000 providers with 10 rules each, next to
 // expat alone parsing the same plain XML, and one ranking over those providers.
 
+#include "config/Registry.h"
 #include "platform/base/Files.h"
 #include "platform/registry/Registry.h"
-#include "config/Registry.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifModel.h"
@@ -76,8 +76,9 @@ const std::string& InstallFolder()
         std::atexit([] { std::filesystem::remove_all(removeAtExit); });
         const std::string dir = std::string(root) + "/install";
         platform::MakeDirectories(dir);
-        platform::Registry::WriteText(platform::RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
-                                      "PATH", dir);
+        // a failed write shows as the ranking's error: the settings find no list
+        (void)platform::Registry::WriteText(platform::RegRoot::LocalMachine,
+                                            CRegistry::kMachineKeyPath, "PATH", dir);
         std::string stored = PlainXml();
         ScrambleTarif(stored);
         platform::AtomicReplace(dir + "/tarif.dat", stored);

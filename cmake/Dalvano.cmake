@@ -1,23 +1,64 @@
 include(GoogleTest)
 
-# dalvano_library(NAME [SHARED] [DIR <folder>] [PUBLIC <deps...>] [PRIVATE <deps...>])
-# Builds every .cpp directly in DIR (tests/ excluded) into one library.
+# dalvano_install(<targets...>)
+# Programs and shared libraries go side by side into the installation folder
+# (CMAKE_INSTALL_PREFIX), where each finds the others through RPATH $ORIGIN.
+function(dalvano_install)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+endfunction()
+
+# dalvano_library(NAME [SHARED] [OUTPUT_NAME <file name>] [DIR <folder> | SOURCES <files...>]
+#                 [PUBLIC <deps...>] [PRIVATE <deps...>])
+# Builds every .cpp directly in DIR (tests/ excluded), or the SOURCES given,
+# into one library.
 # PUBLIC names what the library's own headers include; the rest is PRIVATE.
 # Sources include from the root ("platform/base/Clock.h"), so that is the
 # include directory each library hands on.
+# Symbols are hidden unless a header marks them with the library's export
+# macro; a shared library also hides what static libraries bring into it, and
+# is installed into the installation folder (see dalvano_install).
 function(dalvano_library name)
-  cmake_parse_arguments(A "SHARED" "DIR" "PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "DIR;OUTPUT_NAME" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  endif()
   if(A_SHARED)
     add_library(${name} SHARED ${srcs})
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+    dalvano_install(${name})
   else()
     add_library(${name} STATIC ${srcs})
   endif()
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+endfunction()
+
+# dalvano_exports(<shared library target> PREFIX <prefix.>)
+# A test <prefix>Exports that compares what the library exports with the list
+# <output name>.exports beside its CMakeLists.txt (scripts/exports explains
+# the form and rewrites the lists: scripts/exports update BUILD_DIR).
+function(dalvano_exports target)
+  cmake_parse_arguments(A "" "PREFIX" "" ${ARGN})
+  get_target_property(file_name ${target} OUTPUT_NAME)
+  if(NOT file_name)
+    set(file_name ${target})
+  endif()
+  set(list ${CMAKE_CURRENT_SOURCE_DIR}/${file_name}.exports)
+  add_test(NAME ${A_PREFIX}Exports
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/exports check $<TARGET_FILE:${target}> ${list})
+  set_tests_properties(${A_PREFIX}Exports PROPERTIES ENVIRONMENT NM=${CMAKE_NM})
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/exports/${target}.tsv
+    CONTENT "$<TARGET_FILE:${target}>\t${list}\n")
 endfunction()
 
 # dalvano_tests(NAME PREFIX <prefix.> DIR <folder> LIBS <deps...>)

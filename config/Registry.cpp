@@ -1,7 +1,7 @@
 #include "config/Registry.h"
 
-#include "platform/crypt/Crypt.h"
 #include "config/DigestHelpers.h"
+#include "platform/crypt/Crypt.h"
 
 #include <cstring>
 #include <vector>
@@ -84,9 +84,10 @@ void CRegistry::CloseKeys()
 
 void CRegistry::CreateKeys()
 {
+    // nothing to report: a key that cannot be made fails the next read or write
     RegistryKey key;
-    RegistryKey::Create(RegRoot::CurrentUser, kUserKeyPath, key);
-    RegistryKey::Create(RegRoot::LocalMachine, kMachineKeyPath, key);
+    (void)RegistryKey::Create(RegRoot::CurrentUser, kUserKeyPath, key);
+    (void)RegistryKey::Create(RegRoot::LocalMachine, kMachineKeyPath, key);
 }
 
 int CRegistry::WriteUserString(std::string_view name, const std::string& text)
@@ -179,10 +180,11 @@ void CRegistry::ReadBinary(unsigned char* buffer, unsigned long* count, std::str
     {
         if (m_hKeyProduct.OpenSubKey(kProtectedSubKey, RegAccess::Read, sub) != RegResult::Success)
         {
-            // the reader creates the sub key, as the writers expect it to be there
+            // the reader creates the sub key, as the writers expect it to be there;
+            // this read fails either way
             RegistryKey product;
             if (m_hKeyMaker.OpenSubKey("Dalvano", RegAccess::Write, product) == RegResult::Success)
-                product.CreateSubKey(kProtectedSubKey, sub);
+                (void)product.CreateSubKey(kProtectedSubKey, sub);
             CloseKeys();
             return;
         }

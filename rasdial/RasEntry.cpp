@@ -53,6 +53,8 @@ bool TakesCustomDialLibrary(const char* entry)
            std::strcmp(entry, kProductEntryName) == 0;
 }
 
+CRasEntry::~CRasEntry() = default;
+
 int CRasEntry::AddEntry(char* entry, CUT_RAS* ras, char* phone, char* deviceType, char* deviceName,
                         char* dllFolder, char* user, char* password, bool savePassword)
 {

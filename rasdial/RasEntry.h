@@ -21,7 +21,8 @@ class RAVIK_EXPORT CRasEntry
 {
   public:
     CRasEntry() = default;
-    virtual ~CRasEntry() = default;
+    // Out of line, so the type information lives in this library alone.
+    virtual ~CRasEntry();
 
     int AddEntry(char* entry, CUT_RAS* ras, char* phone, char* deviceType, char* deviceName,
                  char* dllFolder, char* user, char* password, bool savePassword);

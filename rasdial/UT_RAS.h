@@ -159,10 +159,12 @@ class RAVIK_EXPORT CUT_RAS
     uint32_t m_nSerial = 0;
 
   private:
-    void FreeLists();
+    RAVIK_HIDDEN void FreeLists();
     template <typename T, typename Fn>
-    int FillList(Fn enumerate, T*& list, uint32_t& count, uint32_t elements);
-    template <typename T> int CopyElement(const T* list, uint32_t count, T* out, uint32_t index);
-    static void Deliver(uint32_t token, uint32_t state, uint32_t error);
-    static void DialNotify(void* context, DvRasConn conn, uint32_t state, uint32_t error);
+    RAVIK_HIDDEN int FillList(Fn enumerate, T*& list, uint32_t& count, uint32_t elements);
+    template <typename T>
+    RAVIK_HIDDEN int CopyElement(const T* list, uint32_t count, T* out, uint32_t index);
+    RAVIK_HIDDEN static void Deliver(uint32_t token, uint32_t state, uint32_t error);
+    RAVIK_HIDDEN static void DialNotify(void* context, DvRasConn conn, uint32_t state,
+                                        uint32_t error);
 };

@@ -111,6 +111,23 @@ void CSettings::WriteFlag(const char* name, bool value)
 
 // ---- stored values ----
 
+// The macros below define these accessors (named here, so that a search for
+// one finds its definition):
+//   DALVANO_KEPT_TEXT_VALUE (texts that keep a copy):
+//       GetDefaultDFUDeviceName/SetDefaultDFUDeviceName,
+//       GetDefaultDFUDeviceTyp/SetDefaultDFUDeviceTyp, GetDefaultDialString/SetDefaultDialString
+//   DALVANO_TEXT_VALUE (texts): GetCurrentTarif/SetCurrentTarif, GetCheckTarif/SetCheckTarif,
+//       GetCurrentDialer/SetCurrentDialer, GetMessageOfDay/SetMessageOfDay,
+//       GetDefaultConnection/SetDefaultConnection, GetUpdateFrequence/SetUpdateFrequence,
+//       GetAutomatic/SetAutomatic, GetFilterProvider/SetFilterProvider,
+//       GetNotInFilterProvider/SetNotInFilterProvider, GetPOP3/SetPOP3,
+//       GetPOP3Postfach/SetPOP3Postfach, GetPOPSpeichern/SetPOPSpeichern,
+//       GetBannerTime/SetBannerTime, GetRechnungsTyp/SetRechnungsTyp
+//   DALVANO_INT_VALUE (numbers): GetSSLLogin/SetSSLLogin, GetMaxDialAttempts/SetMaxDialAttempts,
+//       GetWaitingTimeForDialAttempts/SetWaitingTimeForDialAttempts
+//   DALVANO_FLAG_VALUE (flags): GetShowQuickTestInfo/SetShowQuickTestInfo,
+//       GetProviderTyp/SetProviderTyp
+
 // The device values keep a copy of what was last read or written.
 #define DALVANO_KEPT_TEXT_VALUE(Name, Default, Copy)                                               \
     std::string CSettings::Get##Name()                                                             \

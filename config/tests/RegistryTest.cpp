@@ -38,12 +38,15 @@ TEST_F(CRegistryTest, TextsKeepTheBlankConventionAndReadsCreateNothing)
     EXPECT_EQ(m_reg.GetValue(), "");
 
     // a value the user set to two blanks is no empty text
-    Registry::WriteText(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "CheckTarif", "  ");
+    ASSERT_EQ(RegResult::Success, Registry::WriteText(RegRoot::CurrentUser, CRegistry::kUserKeyPath,
+                                                      "CheckTarif", "  "));
     ASSERT_TRUE(m_reg.ReadUserString("CheckTarif"));
     EXPECT_EQ(m_reg.GetValue(), "  ");
 
     EXPECT_FALSE(m_reg.ReadMachineString("PATH"));
-    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", "/opt/d");
+    ASSERT_EQ(
+        RegResult::Success,
+        Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", "/opt/d"));
     ASSERT_TRUE(m_reg.ReadMachineString("PATH"));
     EXPECT_EQ(m_reg.GetValue(), "/opt/d");
 
@@ -129,8 +132,9 @@ TEST_F(CRegistryTest, CryptTextKeepsFiftyCharactersAndNeedsTheSamePassphrase)
     // the machine-wide setting replaces the built-in pass phrase
     count = sizeof out;
     ASSERT_TRUE(m_reg.CryptEncryptText("Kennwort", out, &count));
-    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
-                        CRegistry::kCryptPassphraseValue, "anders");
+    ASSERT_EQ(RegResult::Success,
+              Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                                  CRegistry::kCryptPassphraseValue, "anders"));
     CRegistry other;
     ASSERT_TRUE(other.CryptDecryptText(out, back, count));
     EXPECT_NE(back, "Kennwort");

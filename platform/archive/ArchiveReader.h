@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/archive/ArchiveExport.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,7 +11,7 @@ namespace platform
 // Reads the form ArchiveWriter writes. Every read checks the bytes left, so
 // a cut or damaged file only sets the failed state: after the first failure
 // every read returns 0 or empty and Ok() stays false.
-class ArchiveReader
+class PLATFORM_ARCHIVE_API ArchiveReader
 {
   public:
     // The reader keeps a view: the data must outlive it.
@@ -23,8 +25,7 @@ class ArchiveReader
     uint32_t ReadCount();
     std::string ReadString();
 
-    enum class TagKind
-    {
+    enum class [[nodiscard]] TagKind{
         Object, // an object of the class named in `className` follows
         Null,   // a missing object
         Bad     // a reference to an earlier object, an unknown number, or a cut tag
@@ -37,9 +38,9 @@ class ArchiveReader
     size_t Remaining() const { return m_ok ? m_data.size() - m_pos : 0; }
 
   private:
-    bool Take(size_t count, const char*& bytes);
+    DALVANO_HIDDEN bool Take(size_t count, const char*& bytes);
 
-    struct ClassEntry
+    struct DALVANO_HIDDEN ClassEntry
     {
         std::string name;
         uint16_t schema = 0;

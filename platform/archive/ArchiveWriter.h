@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/archive/ArchiveExport.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,7 +11,7 @@ namespace platform
 // Writes the little-endian object archive form that the stored counter files
 // and lists use: plain numbers, counts, length-prefixed strings and class tags
 // numbered in order of first appearance.
-class ArchiveWriter
+class PLATFORM_ARCHIVE_API ArchiveWriter
 {
   public:
     void WriteU8(uint8_t value);

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/BaseExport.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ namespace platform
 // a session of its own. Each child is reaped by a thread of its own, so a
 // program left to run never lingers as a zombie and its exit code stays
 // known. platform::Process (platform/sys) builds on this for all processes.
-class ChildProcess
+class PLATFORM_BASE_API ChildProcess
 {
   public:
     enum class State

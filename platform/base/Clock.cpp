@@ -14,6 +14,8 @@ SystemClock g_systemClock;
 std::atomic<Clock*> g_clock{nullptr};
 } // namespace
 
+Clock::~Clock() = default;
+
 double SystemClock::Now() const
 {
     timespec ts{};
@@ -54,7 +56,16 @@ void SetClock(Clock* clock)
     g_clock.store(clock, std::memory_order_release);
 }
 
-double Now() { return GetClock().Now(); }
-uint64_t TickMs() { return GetClock().TickMs(); }
-void SleepMs(uint32_t ms) { GetClock().SleepMs(ms); }
+double Now()
+{
+    return GetClock().Now();
+}
+uint64_t TickMs()
+{
+    return GetClock().TickMs();
+}
+void SleepMs(uint32_t ms)
+{
+    GetClock().SleepMs(ms);
+}
 } // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/base/BaseExport.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,7 @@ using Md5Digest = std::array<uint8_t, 16>;
 using Sha1Digest = std::array<uint8_t, 20>;
 
 // Incremental MD5 over OpenSSL.
-class Md5
+class PLATFORM_BASE_API Md5
 {
   public:
     Md5();
@@ -24,24 +26,25 @@ class Md5
     Md5Digest Final(); // also resets
 
   private:
-    struct Impl;
+    struct DALVANO_HIDDEN Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
-Md5Digest Md5Of(std::string_view data);
+PLATFORM_BASE_API Md5Digest Md5Of(std::string_view data);
 // SHA-1 stays for what names a thing by it (a certificate's fingerprint); it
 // is no longer a safe digest to check data with.
-Sha1Digest Sha1Of(const void* data, size_t size);
+PLATFORM_BASE_API Sha1Digest Sha1Of(const void* data, size_t size);
 inline Sha1Digest Sha1Of(std::string_view data)
 {
     return Sha1Of(data.data(), data.size());
 }
-std::array<uint8_t, 32> Sha256Of(std::string_view data);
-std::array<uint8_t, 16> HmacMd5(std::string_view key, std::string_view data);
+PLATFORM_BASE_API std::array<uint8_t, 32> Sha256Of(std::string_view data);
+PLATFORM_BASE_API std::array<uint8_t, 16> HmacMd5(std::string_view key, std::string_view data);
 // RC4 over the bytes with a fresh key schedule each call; in and out may be the same.
-void Rc4(const uint8_t* key, size_t keyLength, const uint8_t* in, uint8_t* out, size_t size);
+PLATFORM_BASE_API void Rc4(const uint8_t* key, size_t keyLength, const uint8_t* in, uint8_t* out,
+                           size_t size);
 
-std::string HexLower(const uint8_t* data, size_t size);
+PLATFORM_BASE_API std::string HexLower(const uint8_t* data, size_t size);
 template <size_t N> std::string HexLower(const std::array<uint8_t, N>& a)
 {
     return HexLower(a.data(), N);

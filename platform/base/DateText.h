@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/BaseExport.h"
 #include <string>
 
 namespace platform
@@ -7,9 +8,9 @@ namespace platform
 // whatever locale the user runs: a date-time value (days since 30 December
 // 1899) as "14.12.2005", "09:41", "09:41:07". Seconds are cut, not rounded,
 // so the minute shown is the minute the clock is in.
-std::string ShortDateText(double date);
-std::string ShortTimeText(double date);
-std::string LongTimeText(double date);
+PLATFORM_BASE_API std::string ShortDateText(double date);
+PLATFORM_BASE_API std::string ShortTimeText(double date);
+PLATFORM_BASE_API std::string LongTimeText(double date);
 // "14.12.2005 09:41"
-std::string DateTimeText(double date);
+PLATFORM_BASE_API std::string DateTimeText(double date);
 } // namespace platform

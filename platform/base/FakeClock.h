@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/base/BaseExport.h"
+
 #include "platform/base/Clock.h"
 
 #include <mutex>
@@ -8,9 +10,9 @@ namespace platform
 // A clock that tests set and advance. Sleeping advances it, so code that
 // waits in steps of SleepMs finishes at once with the time it would take.
 // Installs itself on construction and restores the system clock when destroyed.
-class FakeClock : public Clock
+class PLATFORM_BASE_API FakeClock : public Clock
 {
-public:
+  public:
     explicit FakeClock(double localNow = 0.0, int utcOffsetSeconds = 0, bool install = true);
     ~FakeClock() override;
     FakeClock(const FakeClock&) = delete;
@@ -25,10 +27,9 @@ public:
     // the user sets the computer's clock.
     void Set(double localNow);
     void AdvanceMs(uint64_t ms);
-    void AdvanceSeconds(double seconds) { AdvanceMs(static_cast<uint64_t>(seconds * 1000.0 + 0.5)); }
     void SetUtcOffset(int seconds);
 
-private:
+  private:
     mutable std::mutex m_mutex;
     double m_now;
     int m_utcOffset;

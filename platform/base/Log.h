@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/BaseExport.h"
 #include <functional>
 #include <string>
 
@@ -9,7 +10,7 @@ namespace platform
 // log file installs a sink; without one the lines go to standard error.
 using LogSink = std::function<void(const std::string& line)>;
 
-void LogLine(const std::string& line);
+PLATFORM_BASE_API void LogLine(const std::string& line);
 // Installs a sink (an empty one restores standard error); returns the previous one.
-LogSink SetLogSink(LogSink sink);
+PLATFORM_BASE_API LogSink SetLogSink(LogSink sink);
 } // namespace platform

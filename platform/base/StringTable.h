@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/BaseExport.h"
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@ namespace platform
 // text "\n", "\r" and "\t" stand for a line feed, a carriage return and a
 // tab; every other backslash stands for itself. The texts are converted to
 // Windows-1252 once, when they are read.
-class StringTable
+class PLATFORM_BASE_API StringTable
 {
   public:
     // False when the file cannot be read; the table is then empty.
@@ -32,8 +33,8 @@ constexpr const char* kProgramStringFile = "Dalvano.strings";
 // Where the table is read from: the program sets its installation folder's
 // file at start, a test its own. Until then, and by default, the file
 // beside the running program. Setting it again reads the new file.
-void SetProgramStringFile(const std::string& path);
+PLATFORM_BASE_API void SetProgramStringFile(const std::string& path);
 // The text of the main program's table with the number, in Windows-1252;
 // the empty text when it has none. Any thread may ask.
-std::string ProgramString(unsigned id);
+PLATFORM_BASE_API std::string ProgramString(unsigned id);
 } // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/base/BaseExport.h"
+
 #include <functional>
 #include <string>
 
@@ -17,7 +19,8 @@ enum class MessageIcon
 using UserMessageHandler =
     std::function<void(const std::string& text, const std::string& caption, MessageIcon icon)>;
 
-void ShowUserMessage(const std::string& text, const std::string& caption, MessageIcon icon);
+PLATFORM_BASE_API void ShowUserMessage(const std::string& text, const std::string& caption,
+                                       MessageIcon icon);
 // Installs a handler (an empty one restores the default); returns the previous one.
-UserMessageHandler SetUserMessageHandler(UserMessageHandler handler);
+PLATFORM_BASE_API UserMessageHandler SetUserMessageHandler(UserMessageHandler handler);
 } // namespace platform

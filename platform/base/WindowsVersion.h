@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/base/BaseExport.h"
+
 #include <string>
 
 namespace platform
@@ -22,9 +24,9 @@ struct WindowsVersion
     bool IsNt() const { return platformId == kPlatformNt; }
 };
 
-WindowsVersion GetWindowsVersion();
+PLATFORM_BASE_API WindowsVersion GetWindowsVersion();
 // Replaces the answer in this process; nullptr goes back to the default.
-void SetWindowsVersion(const WindowsVersion* version);
+PLATFORM_BASE_API void SetWindowsVersion(const WindowsVersion* version);
 // "major.minor[.build[.platform]][;service pack]"; false on anything else.
-bool ParseWindowsVersion(const std::string& text, WindowsVersion& out);
+PLATFORM_BASE_API bool ParseWindowsVersion(const std::string& text, WindowsVersion& out);
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/base/Crypto.h"
+#include "platform/crypt/CryptExport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace platform
 // context, an MD5 hash object over a pass phrase, and an RC4 stream key
 // derived from that hash (its 16 digest bytes are the RC4 key).
 
-class CryptContext
+class PLATFORM_CRYPT_API CryptContext
 {
   public:
     // Makes the service ready; false when the digest or the cipher does not
@@ -23,7 +24,7 @@ class CryptContext
     bool m_acquired = false;
 };
 
-class CryptHash
+class PLATFORM_CRYPT_API CryptHash
 {
   public:
     // An MD5 hash object; false without an acquired context.
@@ -40,7 +41,7 @@ class CryptHash
     bool m_finished = false;
 };
 
-class CryptKey
+class PLATFORM_CRYPT_API CryptKey
 {
   public:
     ~CryptKey() { Destroy(); }

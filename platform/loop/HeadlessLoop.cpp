@@ -67,12 +67,6 @@ HeadlessLoop::~HeadlessLoop()
         ::close(m_wakeFd);
 }
 
-void HeadlessLoop::BindToCurrentThread()
-{
-    std::lock_guard lock(m_mutex);
-    m_thread = std::this_thread::get_id();
-}
-
 bool HeadlessLoop::IsLoopThread() const
 {
     std::lock_guard lock(m_mutex);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/loop/LoopExport.h"
+
 #include "platform/loop/MessageLoop.h"
 
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace platform
 // clock it really waits (poll() on a wake-up fd and the watched sockets);
 // with a FakeClock a wait advances the fake time from one due timer to the
 // next, so tests see the timers fire in order without waiting.
-class HeadlessLoop : public MessageLoop
+class PLATFORM_LOOP_API HeadlessLoop : public MessageLoop
 {
   public:
     // The constructing thread becomes the loop's thread.
@@ -44,29 +46,27 @@ class HeadlessLoop : public MessageLoop
     bool IsLoopThread() const override;
     void Forget(Window* window) override;
 
-    // Hands the loop to the calling thread (a test that made it elsewhere).
-    void BindToCurrentThread();
     // Whether a timer of the window is armed, and when it falls due (TickMs).
     bool HasTimer(Window* window, uint32_t id, uint64_t* dueTick = nullptr) const;
     // Sends from other threads that wait for the loop's thread.
     size_t QueuedSends() const;
 
   private:
-    struct Posted
+    struct DALVANO_HIDDEN Posted
     {
         Window* window;
         uint32_t msg;
         uint64_t wParam;
         int64_t lParam;
     };
-    struct SentCall;
-    struct Timer
+    struct DALVANO_HIDDEN SentCall;
+    struct DALVANO_HIDDEN Timer
     {
         uint32_t interval;
         uint64_t due;
         uint64_t order;
     };
-    struct Watch
+    struct DALVANO_HIDDEN Watch
     {
         Window* window;
         uint32_t msg;
@@ -75,18 +75,18 @@ class HeadlessLoop : public MessageLoop
         bool busy;
     };
 
-    void PumpPass();
-    bool DispatchOneSent();
-    bool DispatchOnePosted();
-    size_t DispatchSockets(size_t limit);
+    DALVANO_HIDDEN void PumpPass();
+    DALVANO_HIDDEN bool DispatchOneSent();
+    DALVANO_HIDDEN bool DispatchOnePosted();
+    DALVANO_HIDDEN size_t DispatchSockets(size_t limit);
     // The watched fds that may be polled now; m_mutex held.
-    void AddWatchedFds(std::vector<pollfd>& fds) const;
-    size_t FireDueTimers(size_t limit);
+    DALVANO_HIDDEN void AddWatchedFds(std::vector<pollfd>& fds) const;
+    DALVANO_HIDDEN size_t FireDueTimers(size_t limit);
     // Blocks until something is pending, a timer falls due or untilTick
     // (UINT64_MAX: no limit) is reached; for Run also until Quit.
-    void Block(uint64_t untilTick, bool forRun);
-    void Wake();
-    void DrainWake();
+    DALVANO_HIDDEN void Block(uint64_t untilTick, bool forRun);
+    DALVANO_HIDDEN void Wake();
+    DALVANO_HIDDEN void DrainWake();
 
     mutable std::mutex m_mutex;
     std::thread::id m_thread;

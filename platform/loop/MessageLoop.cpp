@@ -18,6 +18,8 @@ std::vector<MessageLoop*>& Loops()
 std::atomic<MessageLoop*> g_current{nullptr};
 } // namespace
 
+MessageLoop::~MessageLoop() = default;
+
 void MessageLoop::Enlist(MessageLoop* loop)
 {
     std::lock_guard lock(g_loopsMutex);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/loop/LoopExport.h"
+
 #include <cstdint>
 
 namespace platform
@@ -26,10 +28,11 @@ constexpr uint32_t kSocketClosed = 4; // hang-up or error: reading tells which
 // the moment it fires (no catching up). While a handler waits with Wait(),
 // other messages and timers are dispatched nested, its own timer included
 // unless it killed it first.
-class MessageLoop
+class PLATFORM_LOOP_API MessageLoop
 {
   public:
-    virtual ~MessageLoop() = default;
+    // Out of line, so the type information lives in this library alone.
+    virtual ~MessageLoop();
 
     // Queues a message; false when the loop no longer runs.
     virtual bool Post(Window* window, uint32_t msg, uint64_t wParam, int64_t lParam) = 0;
@@ -87,11 +90,11 @@ class MessageLoop
 
   private:
     friend class Window;
-    static void ForgetEverywhere(Window* window);
+    DALVANO_HIDDEN static void ForgetEverywhere(Window* window);
 };
 
 // The process's loop, for code that is not handed one (the platform's own
 // services); nullptr until the program or a test installs one.
-MessageLoop* GetLoop();
-void SetLoop(MessageLoop* loop);
+PLATFORM_LOOP_API MessageLoop* GetLoop();
+PLATFORM_LOOP_API void SetLoop(MessageLoop* loop);
 } // namespace platform

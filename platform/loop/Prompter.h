@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/loop/LoopExport.h"
 #include <cstdint>
 #include <string>
 
@@ -50,11 +51,11 @@ struct PromptRequest
 };
 
 // Whether the answer is a button of the set.
-bool IsAnswerOf(PromptButtons buttons, PromptAnswer answer);
+PLATFORM_LOOP_API bool IsAnswerOf(PromptButtons buttons, PromptAnswer answer);
 
 // What shows the boxes: the window layer installs the real one, tests a
 // scripted one. It is called on the user-interface thread only.
-class Prompter
+class PLATFORM_LOOP_API Prompter
 {
   public:
     virtual ~Prompter() = default;
@@ -64,15 +65,16 @@ class Prompter
 // Installs the process's prompter (nullptr removes it); the caller keeps it
 // alive while it is installed. While one is installed, ShowUserMessage of
 // platform/base shows its texts through it as boxes with one OK button.
-void SetPrompter(Prompter* prompter);
-Prompter* GetPrompter();
+PLATFORM_LOOP_API void SetPrompter(Prompter* prompter);
+PLATFORM_LOOP_API Prompter* GetPrompter();
 
 // Asks the user, from any thread: on the loop's thread (or without a loop)
 // the prompter is called at once; from another thread the question goes to
 // the loop's thread (platform::GetLoop) and the caller waits for the answer.
 // Without a prompter, or when the loop ends before it answers, the text goes
 // to standard error, so it is not lost, and the answer is None.
-PromptAnswer AskUser(const PromptRequest& request);
-PromptAnswer AskUser(const std::string& text, const std::string& caption, PromptButtons buttons,
-                     PromptIcon icon, Window* owner = nullptr, bool systemModal = false);
+PLATFORM_LOOP_API PromptAnswer AskUser(const PromptRequest& request);
+PLATFORM_LOOP_API PromptAnswer AskUser(const std::string& text, const std::string& caption,
+                                       PromptButtons buttons, PromptIcon icon,
+                                       Window* owner = nullptr, bool systemModal = false);
 } // namespace platform

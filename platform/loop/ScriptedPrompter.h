@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/loop/LoopExport.h"
 #include "platform/loop/Prompter.h"
 
 #include <deque>
@@ -14,7 +15,7 @@ namespace platform
 // with no answer left, is answered None and counted as unscripted, so a test
 // sees a box it did not expect. Installs itself on construction and puts the
 // previous prompter back when destroyed.
-class ScriptedPrompter : public Prompter
+class PLATFORM_LOOP_API ScriptedPrompter : public Prompter
 {
   public:
     struct Question

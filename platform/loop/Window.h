@@ -1,11 +1,13 @@
 #pragma once
+#include "platform/loop/LoopExport.h"
+
 #include <cstdint>
 
 namespace platform
 {
 // The receiving end of messages and timers: the core's dialog classes derive
 // from it. All calls come on the user-interface thread of the loop.
-class Window
+class PLATFORM_LOOP_API Window
 {
   public:
     Window() = default;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/loop/LoopExport.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,7 +8,7 @@
 namespace platform
 {
 // A message to a worker thread, as the loop's messages are.
-struct ThreadMessage
+struct PLATFORM_LOOP_API ThreadMessage
 {
     uint32_t msg = 0;
     uint64_t wParam = 0;
@@ -16,7 +17,7 @@ struct ThreadMessage
 
 // What the task of a worker thread sees: its own message queue and whether
 // it was asked to stop. Shared with the thread's handle, so it outlives both.
-class WorkerContext
+class PLATFORM_LOOP_API WorkerContext
 {
   public:
     struct State;
@@ -38,7 +39,7 @@ class WorkerContext
 // The work of a worker thread. The thread owns the task and destroys it
 // when Run returns, also after its handle has given up waiting for it; so a
 // task that may outlive the one who started it keeps what it uses itself.
-class WorkerTask
+class PLATFORM_LOOP_API WorkerTask
 {
   public:
     virtual ~WorkerTask() = default;
@@ -50,7 +51,7 @@ class WorkerTask
 // request and joined with a time limit. No thread is ever killed: one that
 // misses the limit is reported in the log (platform/base/Log.h) and left to
 // end at its next look at its queue or stop mark.
-class WorkerThread
+class PLATFORM_LOOP_API WorkerThread
 {
   public:
     static constexpr uint32_t kDefaultStopMs = 5000;

@@ -477,46 +477,6 @@ uint32_t dvras_GetEntryProperties(const char* entry, DvRasEntry* record, uint32_
     return DVRAS_SUCCESS;
 }
 
-namespace platform
-{
-uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& record)
-{
-    RasEntryRecord* e = s.FindEntry(name);
-    if (!e && !RasNameRules::IsValid(name))
-        return DVRAS_ERROR_INVALID_NAME;
-    const std::string deviceName = Take(record.deviceName);
-    const std::string deviceType = Take(record.deviceType);
-    const RasDeviceRecord* device = s.FindDevice(deviceName);
-    if (!device || (!deviceType.empty() && !EqualsNoCase(deviceType, device->type)))
-        return DVRAS_ERROR_INVALID_PARAMETER;
-    if (!e)
-    {
-        s.entries.emplace_back();
-        e = &s.entries.back();
-        e->name = name;
-    }
-    e->options = record.options;
-    e->countryId = record.countryId;
-    e->countryCode = record.countryCode;
-    e->areaCode = Take(record.areaCode);
-    e->localNumber = Take(record.localNumber);
-    e->ipAddress = record.ipAddress;
-    e->dnsAddress = record.dnsAddress;
-    e->dnsAddressAlt = record.dnsAddressAlt;
-    e->winsAddress = record.winsAddress;
-    e->winsAddressAlt = record.winsAddressAlt;
-    e->netProtocols = record.netProtocols;
-    e->framingProtocol = record.framingProtocol;
-    e->script = Take(record.script);
-    e->autoDialDll = Take(record.autoDialDll);
-    e->autoDialFunction = Take(record.autoDialFunction);
-    e->deviceType = deviceType.empty() ? device->type : deviceType;
-    e->deviceName = deviceName;
-    e->customDialDll = Take(record.customDialDll);
-    return DVRAS_SUCCESS;
-}
-} // namespace platform
-
 uint32_t dvras_SetEntryProperties(const char* entry, const DvRasEntry* record, uint32_t bytes)
 {
     if (!entry || !record)

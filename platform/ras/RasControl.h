@@ -27,6 +27,7 @@ class RasControl
     // The default step between dial states and the time from a hang-up to
     // the line being down, in milliseconds.
     static uint32_t SetTiming(uint32_t stepMs, uint32_t disconnectDelayMs);
+    // The devices the service offers (a test takes one away).
     static uint32_t SetDevices(const std::vector<RasDeviceRecord>& devices);
 
     // A new entry with its user name and, unless NULL, its saved password,

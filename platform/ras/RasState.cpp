@@ -1,5 +1,6 @@
 #include "platform/ras/RasState.h"
 
+#include "platform/ras/RasNameRules.h"
 #include "platform/ras/RasRecordCodec.h"
 
 #include "platform/base/Clock.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
@@ -501,5 +503,49 @@ bool RasStateStore::Commit()
     ok = write("scenarios", m_scenariosText, FormatScenarios(m_state)) && ok;
     ok = write("settings", m_settingsText, FormatSettings(m_state)) && ok;
     return ok;
+}
+namespace
+{
+template <size_t N> std::string FieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+} // namespace
+
+uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& record)
+{
+    RasEntryRecord* e = s.FindEntry(name);
+    if (!e && !RasNameRules::IsValid(name))
+        return DVRAS_ERROR_INVALID_NAME;
+    const std::string deviceName = FieldText(record.deviceName);
+    const std::string deviceType = FieldText(record.deviceType);
+    const RasDeviceRecord* device = s.FindDevice(deviceName);
+    if (!device || (!deviceType.empty() && !EqualsNoCase(deviceType, device->type)))
+        return DVRAS_ERROR_INVALID_PARAMETER;
+    if (!e)
+    {
+        s.entries.emplace_back();
+        e = &s.entries.back();
+        e->name = name;
+    }
+    e->options = record.options;
+    e->countryId = record.countryId;
+    e->countryCode = record.countryCode;
+    e->areaCode = FieldText(record.areaCode);
+    e->localNumber = FieldText(record.localNumber);
+    e->ipAddress = record.ipAddress;
+    e->dnsAddress = record.dnsAddress;
+    e->dnsAddressAlt = record.dnsAddressAlt;
+    e->winsAddress = record.winsAddress;
+    e->winsAddressAlt = record.winsAddressAlt;
+    e->netProtocols = record.netProtocols;
+    e->framingProtocol = record.framingProtocol;
+    e->script = FieldText(record.script);
+    e->autoDialDll = FieldText(record.autoDialDll);
+    e->autoDialFunction = FieldText(record.autoDialFunction);
+    e->deviceType = deviceType.empty() ? device->type : deviceType;
+    e->deviceName = deviceName;
+    e->customDialDll = FieldText(record.customDialDll);
+    return DVRAS_SUCCESS;
 }
 } // namespace platform

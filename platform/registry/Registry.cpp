@@ -751,13 +751,6 @@ RegResult Registry::ReadText(RegRoot root, std::string_view path, std::string_vi
                        [&](RegistryKey& k) { return k.QueryText(name, text, maxBytes); });
 }
 
-RegResult Registry::ReadNumber(RegRoot root, std::string_view path, std::string_view name,
-                               uint32_t& value)
-{
-    return OnOpenedKey(root, path, RegAccess::Read,
-                       [&](RegistryKey& k) { return k.QueryNumber(name, value); });
-}
-
 RegResult Registry::ReadBinary(RegRoot root, std::string_view path, std::string_view name,
                                std::string& data, size_t maxBytes)
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/registry/RegistryExport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,8 +33,7 @@ enum class RegType : uint32_t
     Number = 4, // 32 bits, little-endian
 };
 
-enum class RegResult
-{
+enum class [[nodiscard]] RegResult{
     Success = 0,
     NotFound,        // key or value missing, or the key was deleted meanwhile
     AccessDenied,    // write on a key opened for reading, a read-only store, a root key
@@ -52,7 +53,7 @@ enum class RegAccess
 
 // A handle to one key. It holds no resource: a key deleted by anybody after
 // it was opened answers NotFound from then on. Copies name the same key.
-class RegistryKey
+class PLATFORM_REGISTRY_API RegistryKey
 {
   public:
     RegistryKey() = default;
@@ -116,7 +117,7 @@ class RegistryKey
 };
 
 // One-call forms over a key path.
-class Registry
+class PLATFORM_REGISTRY_API Registry
 {
   public:
     // Write forms create the key when it is missing.
@@ -128,8 +129,6 @@ class Registry
                                  std::string_view data);
     static RegResult ReadText(RegRoot root, std::string_view path, std::string_view name,
                               std::string& text, size_t maxBytes = 65536);
-    static RegResult ReadNumber(RegRoot root, std::string_view path, std::string_view name,
-                                uint32_t& value);
     static RegResult ReadBinary(RegRoot root, std::string_view path, std::string_view name,
                                 std::string& data, size_t maxBytes = 1u << 20);
     static RegResult DeleteValue(RegRoot root, std::string_view path, std::string_view name);

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/registry/RegistryExport.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@ namespace platform
 // 127.0.0.1; the scheme and the path are fixed. A missing or unusable value
 // (a host with blanks, "/", "@" and the like; a port that is no number from
 // 1 to 65535) gives the default.
-struct ServerAddress
+struct PLATFORM_REGISTRY_API ServerAddress
 {
     const char* hostValue; // nullptr: the hosts come from elsewhere (a list file)
     const char* portValue;
@@ -21,7 +22,7 @@ struct ServerAddress
     const char* path; // from the first "/", or empty
 };
 
-struct ServerEndpoint
+struct PLATFORM_REGISTRY_API ServerEndpoint
 {
     std::string scheme;
     std::string host;
@@ -32,9 +33,10 @@ struct ServerEndpoint
 };
 
 // The server with the settings of the machine key applied.
-ServerEndpoint ResolveServer(const ServerAddress& address, std::string_view machineKey);
+PLATFORM_REGISTRY_API ServerEndpoint ResolveServer(const ServerAddress& address,
+                                                   std::string_view machineKey);
 // Whether a text may stand as a host name or address in a URL.
-bool IsUsableHost(std::string_view host);
+PLATFORM_REGISTRY_API bool IsUsableHost(std::string_view host);
 
 // The servers of the product, with the values of a fresh installation.
 namespace servers

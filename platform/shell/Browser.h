@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/shell/ShellExport.h"
 #include <string>
 
 namespace platform
@@ -10,14 +11,14 @@ namespace platform
 
 // An address from outside: only "http://" and "https://" addresses (the
 // scheme in any case) with a host and without blanks or control characters.
-bool OpenWebAddress(const std::string& url);
+PLATFORM_SHELL_API bool OpenWebAddress(const std::string& url);
 // A file of this computer (the bill) by its full path; a relative path is
 // taken from the current folder. False when it is no file.
-bool OpenLocalFile(const std::string& path);
+PLATFORM_SHELL_API bool OpenLocalFile(const std::string& path);
 
 // The help pages: one page "<topic>.html" per help topic in the folder, and
 // the contents page "index.html", which stands in for a topic without a page.
 // Empty when neither exists.
-std::string HelpPagePath(const std::string& helpFolder, int topic);
-bool OpenHelpTopic(const std::string& helpFolder, int topic);
+PLATFORM_SHELL_API std::string HelpPagePath(const std::string& helpFolder, int topic);
+PLATFORM_SHELL_API bool OpenHelpTopic(const std::string& helpFolder, int topic);
 } // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/shell/ShellExport.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,22 +20,23 @@ namespace platform
 //   "Common Programs" -> <data dir>/applications.
 // Any other name gives the empty text. Relative variables are ignored, as the
 // XDG rules say.
-std::string UserShellFolder(std::string_view name);
-std::string CommonShellFolder(std::string_view name);
+PLATFORM_SHELL_API std::string UserShellFolder(std::string_view name);
+PLATFORM_SHELL_API std::string CommonShellFolder(std::string_view name);
 
 // A shortcut "DIR/NAME.lnk" is kept as the desktop entry "DIR/NAME.desktop".
-std::string ShortcutFile(std::string_view linkPath);
+PLATFORM_SHELL_API std::string ShortcutFile(std::string_view linkPath);
 // Writes the desktop entry that starts `target` with the blank-separated
 // `arguments`; creates the folder when missing. False on a file error or a
 // target that cannot go into an entry (empty, line break).
-bool CreateShortcut(std::string_view linkPath, std::string_view target, std::string_view arguments,
-                    std::string_view description);
-bool ShortcutExists(std::string_view linkPath);
+PLATFORM_SHELL_API bool CreateShortcut(std::string_view linkPath, std::string_view target,
+                                       std::string_view arguments, std::string_view description);
+PLATFORM_SHELL_API bool ShortcutExists(std::string_view linkPath);
 // False when there was nothing to remove or it could not be removed.
-bool RemoveShortcut(std::string_view linkPath);
+PLATFORM_SHELL_API bool RemoveShortcut(std::string_view linkPath);
 // The Exec value of a desktop entry: every argument quoted as the desktop
 // entry rules ask and escaped as a string value. Texts are Windows-1252.
-std::string DesktopExecLine(std::string_view target, const std::vector<std::string>& arguments);
+PLATFORM_SHELL_API std::string DesktopExecLine(std::string_view target,
+                                               const std::vector<std::string>& arguments);
 
 // Free space of the file system that holds `path`.
 struct DiskSpace
@@ -41,7 +44,7 @@ struct DiskSpace
     uint64_t bytesFree = 0;  // available to the caller
     uint64_t blocksFree = 0; // in file system blocks, available to the caller
 };
-bool GetDiskSpace(const std::string& path, DiskSpace& space);
+PLATFORM_SHELL_API bool GetDiskSpace(const std::string& path, DiskSpace& space);
 
 // A new random (version 4) GUID.
 struct Guid
@@ -51,6 +54,6 @@ struct Guid
     uint16_t data3 = 0;
     uint8_t data4[8] = {};
 };
-bool CreateGuid(Guid& guid);
+PLATFORM_SHELL_API bool CreateGuid(Guid& guid);
 
 } // namespace platform

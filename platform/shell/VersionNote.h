@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/shell/ShellExport.h"
+
 #include <map>
 #include <string>
 
@@ -8,15 +10,17 @@ namespace platform
 // builds in): "\\VarFileInfo\\Translation" and the
 // "\\StringFileInfo\\<translation>\\..." entries, as they are stored (UTF-8).
 // False when the file cannot be read or carries no such note.
-bool ReadVersionStrings(const std::string& path, std::map<std::string, std::string>& strings);
+PLATFORM_SHELL_API bool ReadVersionStrings(const std::string& path,
+                                           std::map<std::string, std::string>& strings);
 
 // The first language and code page of the translation table ("0407fde9");
 // false when there is none or it is malformed.
-bool VersionTranslation(const std::map<std::string, std::string>& strings, std::string& translation);
+PLATFORM_SHELL_API bool VersionTranslation(const std::map<std::string, std::string>& strings,
+                                           std::string& translation);
 
 // The text `name` ("FileVersion", "ProductVersion", ...) of the first
 // translation, in Windows-1252; false when the strings have no translation
 // table or no such text.
-bool LookupVersionText(const std::map<std::string, std::string>& strings, const std::string& name,
-                       std::string& text);
+PLATFORM_SHELL_API bool LookupVersionText(const std::map<std::string, std::string>& strings,
+                                          const std::string& name, std::string& text);
 } // namespace platform

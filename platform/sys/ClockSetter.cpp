@@ -10,6 +10,8 @@
 
 namespace platform
 {
+ClockSetter::~ClockSetter() = default;
+
 bool SystemClockSetter::SetLocalTime(double localDate)
 {
     const DateParts parts = SplitDate(localDate);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/sys/SysExport.h"
+
 #include <mutex>
 #include <vector>
 
@@ -8,16 +10,17 @@ class FakeClock;
 
 // Sets the computer's clock. Needs the right to do so (CAP_SYS_TIME); tests
 // install a recorder instead.
-class ClockSetter
+class PLATFORM_SYS_API ClockSetter
 {
   public:
-    virtual ~ClockSetter() = default;
+    // Out of line, so the type information lives in this library alone.
+    virtual ~ClockSetter();
     // localDate: local date-time in days since 30 December 1899. False when
     // the system refused.
     virtual bool SetLocalTime(double localDate) = 0;
 };
 
-class SystemClockSetter : public ClockSetter
+class PLATFORM_SYS_API SystemClockSetter : public ClockSetter
 {
   public:
     bool SetLocalTime(double localDate) override;
@@ -25,7 +28,7 @@ class SystemClockSetter : public ClockSetter
 
 // Records every request and answers as told; with a fake clock it also
 // moves that clock, so code that checks the new time afterwards sees it.
-class RecordingClockSetter : public ClockSetter
+class PLATFORM_SYS_API RecordingClockSetter : public ClockSetter
 {
   public:
     explicit RecordingClockSetter(FakeClock* clock = nullptr, bool succeed = true)
@@ -44,10 +47,10 @@ class RecordingClockSetter : public ClockSetter
 };
 
 // The setter everyone uses: the system one unless a test installed another.
-ClockSetter& GetClockSetter();
-void SetClockSetter(ClockSetter* setter);
+PLATFORM_SYS_API ClockSetter& GetClockSetter();
+PLATFORM_SYS_API void SetClockSetter(ClockSetter* setter);
 
 // Tells every top-level window of this user that the clock was changed
 // (kMsgTimeChange); the number of windows reached.
-int AnnounceTimeChange();
+PLATFORM_SYS_API int AnnounceTimeChange();
 } // namespace platform

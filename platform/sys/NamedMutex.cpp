@@ -220,7 +220,7 @@ bool NamedMutex::Attach(const std::string& name, bool create, bool initialOwner,
             return true;
     }
     if (initialOwner)
-        Wait(0); // nobody else can hold a mutex that did not exist
+        (void)Wait(0); // nobody else can hold a mutex that did not exist
     return true;
 }
 

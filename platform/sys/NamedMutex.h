@@ -1,17 +1,17 @@
 #pragma once
+#include "platform/sys/SysExport.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace platform
 {
-enum class WaitResult
-{
+enum class [[nodiscard]] WaitResult{
     Acquired,  // the calling thread owns the mutex now
     Abandoned, // owned now, but the previous owner ended without releasing it
     Timeout,   // someone else still owns it
-    Failed
-};
+    Failed};
 
 constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 
@@ -24,7 +24,7 @@ constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 //
 // Handles of the same name inside one process share one object, as the
 // ownership belongs to the thread and not to the handle.
-class NamedMutex
+class PLATFORM_SYS_API NamedMutex
 {
   public:
     NamedMutex() = default;
@@ -52,10 +52,11 @@ class NamedMutex
     // Whether a handle to the mutex is open in any process.
     static bool Exists(const std::string& name);
 
-    struct Shared;
+    struct DALVANO_HIDDEN Shared;
 
   private:
-    bool Attach(const std::string& name, bool create, bool initialOwner, bool* alreadyExisted);
+    DALVANO_HIDDEN bool Attach(const std::string& name, bool create, bool initialOwner,
+                               bool* alreadyExisted);
 
     std::shared_ptr<Shared> m_shared;
 };

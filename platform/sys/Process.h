@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/loop/MessageLoop.h"
+#include "platform/sys/SysExport.h"
 
 #include <cstdint>
 #include <string>
@@ -14,15 +15,13 @@ struct ProcessInfo
     std::string imageName; // its file name
 };
 
-enum class ExitWait
-{
-    Exited,
-    Timeout,
+enum class [[nodiscard]] ExitWait{
+    Exited, Timeout,
     Failed // no such process
 };
 
 // Starting, finding and ending programs of this user.
-class Process
+class PLATFORM_SYS_API Process
 {
   public:
     // Starts argv[0] (a path, or a name looked up in PATH) with the

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/base/Files.h"
+#include "platform/sys/SysExport.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ namespace platform
 // them (/proc/PID/maps). Files are compared by what they are, device and
 // inode, so a file reached by another name or renamed since still matches.
 // Only this user's programs can be looked into.
-class ProcessFiles
+class PLATFORM_SYS_API ProcessFiles
 {
   public:
     // The identities of the files the process holds, sorted, each once.

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/sys/SysExport.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -34,7 +36,7 @@ struct WindowInfo
 // its loop's thread, as a posted or a sent message.
 //
 // A window must be unregistered before it or its loop is destroyed.
-class WindowDirectory
+class PLATFORM_SYS_API WindowDirectory
 {
   public:
     static WindowDirectory& Instance();
@@ -61,19 +63,19 @@ class WindowDirectory
     // Posts to every window of this user; the number of windows reached.
     int Broadcast(uint32_t msg, uint64_t wParam, int64_t lParam);
 
-    struct Entry;
-    struct Impl;
+    struct DALVANO_HIDDEN Entry;
+    struct DALVANO_HIDDEN Impl;
 
   private:
-    WindowDirectory();
-    std::shared_ptr<Entry> Local(uint32_t id);
-    bool StartServer();
+    DALVANO_HIDDEN WindowDirectory();
+    DALVANO_HIDDEN std::shared_ptr<Entry> Local(uint32_t id);
+    DALVANO_HIDDEN bool StartServer();
 
     Impl* m_impl;
 };
 
 // Whether a peer with this uid may talk to our windows: only our own user.
-bool IsSameUser(uid_t peer);
+PLATFORM_SYS_API bool IsSameUser(uid_t peer);
 // The same check on the other end of a connected local socket (SO_PEERCRED).
-bool PeerIsSameUser(int socketFd, pid_t* peerPid = nullptr);
+PLATFORM_SYS_API bool PeerIsSameUser(int socketFd, pid_t* peerPid = nullptr);
 } // namespace platform

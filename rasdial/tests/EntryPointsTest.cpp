@@ -166,7 +166,7 @@ TEST_F(EntryPointsTest, HeldMutexMeansConnected)
         {
             platform::NamedMutex m;
             m.Open(kConnectionMutexName);
-            m.Wait(platform::kWaitForever);
+            EXPECT_EQ(platform::WaitResult::Acquired, m.Wait(platform::kWaitForever));
             holding = true;
             while (!release)
                 platform::SystemClock().SleepMs(1);

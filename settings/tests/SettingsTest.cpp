@@ -107,15 +107,18 @@ TEST_F(SettingsTest, FreshStoreGivesEveryDefaultAndWritesNothing)
 TEST_F(SettingsTest, FallbackLoginIsAMachineSetting)
 {
     const std::string builtIn = m_settings.GetDefaultProvider()->GetUserName();
-    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
-                        CSettings::kFallbackUserNameValue, "benutzer");
-    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
-                        CSettings::kFallbackPasswordValue, "kennwort");
+    ASSERT_EQ(RegResult::Success,
+              Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                                  CSettings::kFallbackUserNameValue, "benutzer"));
+    ASSERT_EQ(RegResult::Success,
+              Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                                  CSettings::kFallbackPasswordValue, "kennwort"));
     CSettings configured;
     EXPECT_EQ(configured.GetDefaultProvider()->GetUserName(), "benutzer");
     EXPECT_EQ(configured.GetDefaultProvider()->GetPassword(), "kennwort");
-    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
-                        CSettings::kFallbackPasswordValue, " ");
+    ASSERT_EQ(RegResult::Success,
+              Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
+                                  CSettings::kFallbackPasswordValue, " "));
     CSettings blank;
     EXPECT_EQ(blank.GetDefaultProvider()->GetPassword(), builtIn) << "an empty setting keeps it";
 }
@@ -215,7 +218,9 @@ TEST_F(SettingsTest, HttpsAndInstallationFolder)
                                                          {"\\", ""}};
     for (const auto& [stored, read] : paths)
     {
-        Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", stored);
+        ASSERT_EQ(
+            RegResult::Success,
+            Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", stored));
         EXPECT_EQ(m_settings.GetPATH(), read) << stored;
     }
 }
@@ -268,8 +273,9 @@ TEST_F(SettingsTest, MailboxPasswordIsStoredEnciphered)
     m_settings.SetDefaultBit("");
     EXPECT_EQ(m_settings.GetDefaultBit(), "");
     // a value longer than the reader's buffer reads as no password
-    Registry::WriteBinary(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "DefaultBit",
-                          std::string(101, 'z'));
+    ASSERT_EQ(RegResult::Success,
+              Registry::WriteBinary(RegRoot::CurrentUser, CRegistry::kUserKeyPath, "DefaultBit",
+                                    std::string(101, 'z')));
     EXPECT_EQ(m_settings.GetDefaultBit(), "");
 }
 
@@ -285,7 +291,9 @@ TEST_F(SettingsTest, ProductVersionFromTheProgramsVersionNote)
 {
     const std::string folder = m_root.File("install");
     ASSERT_TRUE(platform::MakeDirectories(folder));
-    Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", folder + "\\");
+    ASSERT_EQ(RegResult::Success,
+              Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH",
+                                  folder + "\\"));
     EXPECT_EQ(m_settings.GetProductVersion(), "") << "no program file";
 
     std::string probe;

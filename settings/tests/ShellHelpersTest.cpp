@@ -21,8 +21,9 @@ class ShellHelpersTest : public testing::Test
   protected:
     void SetUp() override
     {
-        Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH",
-                            "/opt/dal vano\\");
+        ASSERT_EQ(RegResult::Success,
+                  Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH",
+                                      "/opt/dal vano\\"));
     }
     void TearDown() override { CSettings::SetMainAutostartList(nullptr); }
     int FilesIn(const std::string& dir)

@@ -61,9 +61,9 @@ bool CComponentRegistry::ReadRecord(const std::string& key, CComponentRecord& re
     if (m_key.OpenSubKey(key, RegAccess::Read, sub) != RegResult::Success)
         return false;
     // each value on its own: a missing one stays empty
-    sub.QueryText(m_szPath, record.m_strPath, kMaxValueBytes);
-    sub.QueryText(m_szVersion, record.m_strVersion, kMaxValueBytes);
-    sub.QueryText(m_szUninstall, record.m_strUninstall, kMaxValueBytes);
+    (void)sub.QueryText(m_szPath, record.m_strPath, kMaxValueBytes);
+    (void)sub.QueryText(m_szVersion, record.m_strVersion, kMaxValueBytes);
+    (void)sub.QueryText(m_szUninstall, record.m_strUninstall, kMaxValueBytes);
     return !record.m_strPath.empty() && !record.m_strVersion.empty();
 }
 

@@ -25,7 +25,6 @@ class CComponentRegistry
 
     // A different base closes the open key; the same base keeps it.
     void SetBase(const std::string& path);
-    const std::string& GetBase() const { return m_strBase; }
     // Opens the base for writing, else for reading only; false when it is missing.
     bool Open();
     bool Close();

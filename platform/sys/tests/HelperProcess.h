@@ -21,7 +21,8 @@ class HelperProcess
         if (m_pid > 0 && platform::Process::IsRunning(m_pid))
         {
             platform::Process::Terminate(m_pid);
-            platform::Process::WaitForExit(m_pid, 10000);
+            // only reaps it: a destructor has nobody to tell
+            (void)platform::Process::WaitForExit(m_pid, 10000);
         }
     }
     bool Started() const { return m_started; }

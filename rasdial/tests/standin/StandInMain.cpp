@@ -59,7 +59,8 @@ int main(int argc, char** argv)
     Log("dial " + std::to_string(rc));
     if (rc != 0)
         return 2;
-    mutex.Wait(platform::kWaitForever);
+    // without a limit on a mutex this process holds open: it returns owned
+    (void)mutex.Wait(platform::kWaitForever);
     Log("connected");
     WaitForFile("standin.stop");
     mutex.Release();
