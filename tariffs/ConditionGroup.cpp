@@ -1,5 +1,21 @@
 #include "tariffs/ConditionGroup.h"
 
+CConditionGroup::~CConditionGroup()
+{
+    std::vector<std::unique_ptr<CRuleCondition>> pending = std::move(m_children);
+    while (!pending.empty())
+    {
+        std::unique_ptr<CRuleCondition> node = std::move(pending.back());
+        pending.pop_back();
+        if (auto* group = dynamic_cast<CConditionGroup*>(node.get()))
+        {
+            for (auto& child : group->m_children)
+                pending.push_back(std::move(child));
+            group->m_children.clear();
+        }
+    }
+}
+
 void CConditionGroup::AddCondition(std::unique_ptr<CRuleCondition> child)
 {
     if (child)

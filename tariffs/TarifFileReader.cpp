@@ -96,8 +96,12 @@ bool CTarifFileReader::Parse(std::string_view xml)
     XML_SetUserData(parser.get(), this);
     XML_SetElementHandler(parser.get(), &CTarifFileReader::OnStart, &CTarifFileReader::OnEnd);
     XML_SetCharacterDataHandler(parser.get(), &CTarifFileReader::OnText);
+    m_parser = parser.get();
+    m_bTooDeep = false;
     const bool ok =
-        XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+        XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK &&
+        !m_bTooDeep;
+    m_parser = nullptr;
     // a provider left open by a broken file is not complete
     m_pProvider.reset();
     m_pValues = nullptr;
@@ -126,6 +130,14 @@ void CTarifFileReader::OnText(void* self, const char* text, int length)
 
 void CTarifFileReader::StartElement(const std::string& name, const char** attributes)
 {
+    if (m_bTooDeep)
+        return;
+    if (m_stack.size() >= kMaxNesting)
+    {
+        m_bTooDeep = true;
+        XML_StopParser(m_parser, XML_FALSE);
+        return;
+    }
     Frame frame;
     frame.name = name;
     if (!m_stack.empty() && m_stack.back().skipped)
@@ -167,7 +179,8 @@ void CTarifFileReader::StartElement(const std::string& name, const char** attrib
 
 void CTarifFileReader::EndElement()
 {
-    if (m_stack.empty())
+    // the parser may still end the empty element it stopped in
+    if (m_bTooDeep || m_stack.empty())
         return;
     Frame frame = std::move(m_stack.back());
     m_stack.pop_back();

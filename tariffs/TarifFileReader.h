@@ -9,6 +9,7 @@ class CTarifProvider;
 class CTarifValues;
 class CTarifRule;
 class CConditionGroup;
+struct XML_ParserStruct;
 
 // Reads the plain XML of the tariff data into provider records. Elements that
 // break the format (a "set" or "rule" outside a provider, a "set" after a
@@ -20,13 +21,19 @@ class CTarifFileReader
   public:
     using ProviderMap = std::map<std::string, std::unique_ptr<CTarifProvider>>;
 
+    // Real tariff lists nest six elements deep. A document that nests deeper
+    // than this is broken; the bound keeps the condition trees shallow enough
+    // to evaluate and free.
+    static constexpr size_t kMaxNesting = 64;
+
     CTarifFileReader();
     ~CTarifFileReader();
     CTarifFileReader(const CTarifFileReader&) = delete;
     CTarifFileReader& operator=(const CTarifFileReader&) = delete;
 
-    // Parses the whole document to its end; false when it is not well-formed
-    // or breaks off. The providers read so far stay in GetProviders() either way.
+    // Parses the whole document to its end; false when it is not well-formed,
+    // breaks off or nests deeper than kMaxNesting. The providers read so far stay in GetProviders()
+    // either way.
     bool Parse(std::string_view xml);
 
     ProviderMap& GetProviders() { return m_providers; }
@@ -64,6 +71,8 @@ class CTarifFileReader
     bool m_bHasDate = false;
 
     std::vector<Frame> m_stack;
+    XML_ParserStruct* m_parser = nullptr;
+    bool m_bTooDeep = false;
     std::unique_ptr<CTarifProvider> m_pProvider;
     CTarifValues* m_pValues = nullptr;
     CTarifRule* m_pRule = nullptr;

@@ -218,3 +218,50 @@ TEST(TarifFileReader, InfoLinesAndSetAfterARule)
     EXPECT_FLOAT_EQ(p.GetValues()->GetPrice(), 2.0f);
     EXPECT_FALSE(p.GetValues()->HasTakt());
 }
+
+TEST(TarifFileReader, NestingIsBounded)
+{
+    struct Case
+    {
+        size_t depth;
+        bool read;
+    };
+    const Case cases[] = {
+        {6, true},
+        {CTarifFileReader::kMaxNesting, true},
+        {CTarifFileReader::kMaxNesting + 1, false},
+        {200000, false}, // deep enough to overflow a recursive evaluation
+        {300000, false}, // and a recursive destruction
+    };
+    for (const Case& c : cases)
+    {
+        CTarifFileReader reader;
+        EXPECT_EQ(reader.Parse(tarif_test::NestedTarifList(c.depth)), c.read) << c.depth;
+        if (!c.read)
+        {
+            EXPECT_TRUE(reader.GetProviders().empty()) << c.depth;
+            continue;
+        }
+        ASSERT_EQ(reader.GetProviders().count("id-deep"), 1u) << c.depth;
+        CTarifProvider& p = *reader.GetProviders()["id-deep"];
+        p.EvaluateNow(CTarifMoment(false, 46000.5));
+        EXPECT_FLOAT_EQ(p.GetPrice(), 1.5f) << c.depth;
+    }
+}
+
+TEST(TarifFileReader, DeepConditionTreesAreFreedWithoutRecursion)
+{
+    auto root = std::make_unique<CConditionGroup>(CConditionGroup::ModeAnd);
+    CConditionGroup* inner = root.get();
+    for (int i = 0; i < 300000; ++i)
+    {
+        auto group = std::make_unique<CConditionGroup>(CConditionGroup::ModeOr, inner);
+        CConditionGroup* next = group.get();
+        inner->AddCondition(std::move(group));
+        inner->AddCondition(
+            std::make_unique<CConditionCompare>(CConditionCompare::KindEq, "tag.woche", i % 7));
+        inner = next;
+    }
+    root.reset();
+    SUCCEED();
+}
