@@ -19,6 +19,9 @@ namespace
 constexpr const char* kProductBase = CComponentRegistry::kDefaultBase;
 constexpr const char* kOldBase = "Software\\KORVX";
 constexpr uint64_t kMaxListBytes = 4u << 20;
+// A module list nests four elements deep; one that nests deeper than this is
+// broken.
+constexpr size_t kMaxListNesting = 64;
 
 // Texts of the list arrive as UTF-8; inside they are Windows-1252.
 std::string Text(const char* utf8)
@@ -31,15 +34,60 @@ std::string Attr(const pugi::xml_node& node, const char* name)
     return Text(node.attribute(name).value());
 }
 
-std::string ChildText(const pugi::xml_node& child)
+// Visits the nodes below `top` in document order, without recursion; fn gets
+// each node and its depth (1 for the children of `top`) and stops the walk by
+// answering false.
+template <class F> void ForEachBelow(const pugi::xml_node& top, F&& fn)
+{
+    pugi::xml_node node = top.first_child();
+    size_t depth = 1;
+    while (node)
+    {
+        if (!fn(node, depth))
+            return;
+        if (node.first_child())
+        {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node != top && !node.next_sibling())
+        {
+            node = node.parent();
+            --depth;
+        }
+        if (node == top)
+            return;
+        node = node.next_sibling();
+    }
+}
+
+std::string ChildText(const pugi::xml_node& element)
 {
     std::string out;
-    for (pugi::xml_node n = child.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-            out += n.value();
-        else if (n.type() == pugi::node_element)
-            out += ChildText(n);
+    ForEachBelow(element,
+                 [&out](const pugi::xml_node& n, size_t)
+                 {
+                     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+                         out += n.value();
+                     return true;
+                 });
     return out;
+}
+
+// The first element that stands deeper than the bound, or none.
+pugi::xml_node TooDeep(const pugi::xml_document& doc)
+{
+    pugi::xml_node found;
+    ForEachBelow(doc,
+                 [&found](const pugi::xml_node& n, size_t depth)
+                 {
+                     if (n.type() != pugi::node_element || depth <= kMaxListNesting)
+                         return true;
+                     found = n;
+                     return false;
+                 });
+    return found;
 }
 
 // All character data below the element, surrounding blanks removed.
@@ -402,6 +450,7 @@ bool CUpdaterApp::ReadModuleList(const std::string& path)
     std::string data;
     pugi::xml_document doc;
     pugi::xml_parse_result result;
+    bool tooDeep = false;
     if (!platform::ReadWholeFile(platform::NativePath(path), data, kMaxListBytes))
     {
         result.status = pugi::status_file_not_found;
@@ -422,13 +471,17 @@ bool CUpdaterApp::ReadModuleList(const std::string& path)
         result = doc.load_buffer(data.data(), data.size(),
                                  pugi::parse_default | pugi::parse_comments | pugi::parse_doctype,
                                  parseAs);
-        if (result &&
-            doc.find_child([](pugi::xml_node n) { return n.type() == pugi::node_doctype; }))
+        const auto isDoctype = [](pugi::xml_node n) { return n.type() == pugi::node_doctype; };
+        if (result && doc.find_child(isDoctype))
         {
             result.status = pugi::status_bad_doctype;
-            result.offset =
-                doc.find_child([](pugi::xml_node n) { return n.type() == pugi::node_doctype; })
-                    .offset_debug();
+            result.offset = doc.find_child(isDoctype).offset_debug();
+        }
+        else if (const pugi::xml_node deep = result ? TooDeep(doc) : pugi::xml_node())
+        {
+            result.status = pugi::status_internal_error;
+            result.offset = deep.offset_debug();
+            tooDeep = true;
         }
     }
     if (!result)
@@ -437,8 +490,9 @@ bool CUpdaterApp::ReadModuleList(const std::string& path)
         int column = 0;
         std::string source;
         Locate(data, result.offset, line, column, source);
-        const std::string reason =
-            result.status == pugi::status_bad_doctype ? "DTD not allowed" : result.description();
+        const std::string reason = result.status == pugi::status_bad_doctype ? "DTD not allowed"
+                                   : tooDeep ? "Elements nested too deep"
+                                             : result.description();
         LogMessage(LOG_ENTRY, "Error 0x%.8X on line %d, position %d\r\nReason: %s\r\nSource: %s",
                    static_cast<unsigned>(result.status), line, column, reason.c_str(),
                    Text(source.c_str()).c_str());
