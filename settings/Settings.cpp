@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -239,35 +240,50 @@ void CSettings::SetProviderCheck(int mode)
     WriteUserString("ProviderCheck", mode == 1 ? "1" : mode == 2 ? "2" : "0");
 }
 
+std::string CSettings::MakeIdOnce(const char* valueName, const std::function<std::string()>& make)
+{
+    if (ReadUserString(valueName) && m_strValue.size() > 1)
+        return m_strValue;
+    const std::string made = make();
+    // another process may make its id at the same moment: the first one
+    // stored is everybody's
+    CreateUserString(valueName, made, 1);
+    return ReadUserString(valueName) && m_strValue.size() > 1 ? m_strValue : made;
+}
+
 std::string CSettings::GetDefaultKey()
 {
-    if (ReadUserString(kClientIdValue) && m_strValue.size() > 1)
-        return "time=" + m_strValue;
-    platform::DiskSpace space;
-    std::string id =
-        platform::GetDiskSpace(platform::RootDir(), space) ? std::to_string(space.blocksFree) : "";
-    std::random_device device;
-    std::mt19937 random(device() ^ static_cast<unsigned>(std::time(nullptr)));
-    std::string filler;
-    while (id.size() + filler.size() < kClientIdLength)
-        filler += std::to_string(random() % 32768);
-    id += filler;
-    id.resize(std::min(id.size(), kClientIdLength));
-    WriteUserString(kClientIdValue, id);
-    return "time=" + id;
+    return "time=" +
+           MakeIdOnce(kClientIdValue,
+                      []
+                      {
+                          platform::DiskSpace space;
+                          std::string id = platform::GetDiskSpace(platform::RootDir(), space)
+                                               ? std::to_string(space.blocksFree)
+                                               : "";
+                          std::random_device device;
+                          std::mt19937 random(device() ^ static_cast<unsigned>(std::time(nullptr)));
+                          std::string filler;
+                          while (id.size() + filler.size() < kClientIdLength)
+                              filler += std::to_string(random() % 32768);
+                          id += filler;
+                          id.resize(std::min(id.size(), kClientIdLength));
+                          return id;
+                      });
 }
 
 std::string CSettings::GetDefaultKeyR()
 {
-    if (ReadUserString(kReportIdValue) && m_strValue.size() > 1)
-        return m_strValue;
-    std::string id = GetDiskFreeText();
-    platform::Guid guid;
-    if (id.size() < kReportIdLength && platform::CreateGuid(guid))
-        id += MakeGuidText(guid);
-    id.resize(std::min(id.size(), kReportIdLength));
-    WriteUserString(kReportIdValue, id);
-    return id;
+    return MakeIdOnce(kReportIdValue,
+                      [this]
+                      {
+                          std::string id = GetDiskFreeText();
+                          platform::Guid guid;
+                          if (id.size() < kReportIdLength && platform::CreateGuid(guid))
+                              id += MakeGuidText(guid);
+                          id.resize(std::min(id.size(), kReportIdLength));
+                          return id;
+                      });
 }
 
 CSettings::Rect CSettings::GetProviderGroesse()

@@ -1,12 +1,13 @@
 #pragma once
+#include "config/Registry.h"
 #include "platform/shell/Shell.h"
 #include "settings/AutostartItem.h"
 #include "settings/RasEntryItem.h"
-#include "config/Registry.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifSettings.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,9 @@ class CSettings : public CRegistry, public CTarifSettings
     bool ReadFlag(const char* name, bool fallback);
     void WriteInt(const char* name, int value);
     void WriteFlag(const char* name, bool value);
+    // The stored id when it is longer than one character, else a new one
+    // from `make`, stored unless another process stored one first.
+    std::string MakeIdOnce(const char* valueName, const std::function<std::string()>& make);
     std::string AutostartLinkPath();
     // Hands an item text to the parser of the item, if this object keeps it.
     void ParseItem(const std::string& itemName, const std::string& itemText);
