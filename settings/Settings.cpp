@@ -346,14 +346,54 @@ std::string CSettings::ForceHttps(const std::string& url)
 
 // ---- dialer-protection items ----
 
-std::string CSettings::ProtectedValueName(const std::string& itemName, const std::string& key)
+namespace
+{
+const char* const kProtectedItems[] = {CSettings::kConnectionWatch, CSettings::kRasEntryWatch,
+                                       CSettings::kAutoStartWatch,  CSettings::kDialerPreselection,
+                                       CSettings::kValidRasNumbers, CSettings::kValidRasEntries,
+                                       CSettings::kRasEntries,      CSettings::kMyAutostart};
+
+std::string CutAtZero(std::string name)
+{
+    name.resize(std::min(name.size(), name.find('\0')));
+    return name;
+}
+
+std::string HexOf(const std::string& bytes)
+{
+    std::string hex;
+    for (unsigned char b : bytes)
+        hex += platform::FormatC("%02x", b);
+    return hex;
+}
+} // namespace
+
+std::string CSettings::EncipheredName(const std::string& itemName, const std::string& key)
 {
     std::string name(itemName.size(), '\0');
     if (!Rc4EncryptText(key.c_str(), itemName.c_str(),
                         reinterpret_cast<unsigned char*>(name.data())))
         return {};
-    name.resize(std::min(name.size(), name.find('\0')));
     return name;
+}
+
+std::string CSettings::ProtectedValueName(const std::string& itemName, const std::string& key)
+{
+    const std::string name = EncipheredName(itemName, key);
+    const std::string cut = CutAtZero(name);
+    if (name.empty())
+        return {};
+    // With most keys every item's cut name is a name of its own. With some, a
+    // zero byte cuts a name to nothing, or two names come out the same as the
+    // store compares them (ASCII case folded); such an item goes under its
+    // whole enciphered name in hexadecimal, which, from item names of ten
+    // characters and more, is longer than any cut name and so meets none.
+    bool shared = cut.empty();
+    for (const char* other : kProtectedItems)
+        if (!shared && itemName != other)
+            shared = platform::ToLowerAscii(CutAtZero(EncipheredName(other, key))) ==
+                     platform::ToLowerAscii(cut);
+    return shared ? HexOf(name) : cut;
 }
 
 void CSettings::WriteProtectedItem(const std::string& itemName, const std::string& key,

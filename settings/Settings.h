@@ -150,8 +150,13 @@ class CSettings : public CRegistry, public CTarifSettings
     bool ReadProtectedItem(const std::string& itemName, const std::string& key,
                            std::string& itemText);
     // The value name under which an item is stored: its enciphered name up to
-    // the first zero byte.
+    // the first zero byte, unless that is empty or the same as another item's
+    // (some configured keys do that); then the whole enciphered name in
+    // hexadecimal. Every item has a name of its own under any key.
     std::string ProtectedValueName(const std::string& itemName, const std::string& key);
+    // The item name enciphered with RC4, every byte; empty when the cipher
+    // refuses.
+    std::string EncipheredName(const std::string& itemName, const std::string& key);
     // The integrity tail: the raw MD5 bytes of the text, cut at the first zero.
     static std::string MakeDigest(const std::string& valueText);
     // Splits off the tail at the first "*###*" and checks it.
