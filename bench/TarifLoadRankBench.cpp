@@ -1,12 +1,15 @@
 // Loading a stored tariff list of 1,000 providers with 10 rules each, next to
 // expat alone parsing the same plain XML, and one ranking over those providers.
 
+#include "config/Registry.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/registry/Registry.h"
-#include "config/Registry.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifModel.h"
+#include "tariffs/TarifMoment.h"
+#include "tariffs/TarifProvider.h"
 #include "tariffs/TarifRanking.h"
 #include "tariffs/TarifScramble.h"
 #include "tariffs/TarifSessionLink.h"
@@ -128,6 +131,23 @@ class NoSession : public CTarifSessionLink
     CTarifProvider* GetProvider() const override { return nullptr; }
     void SetProvider(CTarifProvider*) override {}
 };
+
+// One ranking against one evaluation pass over the same providers: the
+// ranking evaluates each of them once, and sorting should cost it less than
+// as much again.
+void BM_EvaluateProviders(benchmark::State& state)
+{
+    InstallFolder();
+    CSettings settings;
+    NoSession session;
+    CTarifModel model;
+    model.Load(&settings, &session);
+    const CTarifMoment moment(false, platform::Now());
+    for (auto _ : state)
+        for (const auto& [id, provider] : model.GetDatabase().GetProviders())
+            provider->EvaluateNow(moment);
+}
+BENCHMARK(BM_EvaluateProviders)->Unit(benchmark::kMillisecond);
 
 void BM_RankProviders(benchmark::State& state)
 {

@@ -131,12 +131,10 @@ int CRegistry::WriteUserValue(std::string_view name, platform::RegType type, con
 
 bool CRegistry::ReadString(RegRoot root, const char* product, std::string_view name)
 {
-    if (OpenKeys(root, product, RegAccess::Read) != 0)
-        return false;
+    // the whole key path in one look-up: every ranking reads the filter
     std::string text;
-    RegResult r = m_hKeyProduct.QueryText(name, text, kMaxTextBytes);
-    CloseKeys();
-    if (r != RegResult::Success)
+    if (platform::Registry::ReadText(root, std::string("Software\\KORVX\\") + product, name, text,
+                                     kMaxTextBytes) != RegResult::Success)
         return false;
     m_strValue = text == " " ? std::string() : std::move(text);
     return true;

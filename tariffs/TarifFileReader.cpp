@@ -11,6 +11,7 @@
 
 #include <expat.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -76,6 +77,14 @@ int GroupMode(const std::string& name)
     if (name == "not")
         return CConditionGroup::ModeNot;
     return -1;
+}
+
+// A number of cents. "nan" is no number: it would leave the ranking without
+// an order.
+float Cents(const char* text)
+{
+    const double value = platform::ParseDouble(text);
+    return std::isnan(value) ? 0.0f : static_cast<float>(value);
 }
 
 // A flag text means no only as "N" in any case.
@@ -265,10 +274,10 @@ bool CTarifFileReader::StartSet(const char** attributes)
         switch (item.keyword)
         {
         case 0:
-            m_pValues->SetPrice(static_cast<float>(platform::ParseDouble(item.number)));
+            m_pValues->SetPrice(Cents(item.number));
             break;
         case 1:
-            m_pValues->SetBaseFee(static_cast<float>(platform::ParseDouble(item.number)));
+            m_pValues->SetBaseFee(Cents(item.number));
             break;
         case 2:
             m_pValues->SetFreeMinutes(platform::ParseInt(item.number));
@@ -277,7 +286,7 @@ bool CTarifFileReader::StartSet(const char** attributes)
             m_pValues->SetTakt(platform::ParseInt(item.number));
             break;
         default:
-            m_pValues->SetDialInFee(static_cast<float>(platform::ParseDouble(item.number)));
+            m_pValues->SetDialInFee(Cents(item.number));
             break;
         }
     }

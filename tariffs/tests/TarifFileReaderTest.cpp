@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 std::string Doc(const std::string& body)
@@ -102,6 +104,16 @@ TEST(TarifFileReader, SetKeywordsAndComparisons)
     EXPECT_FALSE(rv->HasPrice());
 
     EXPECT_EQ(RootOf(p)->GetCount(), 5u);
+
+    // amounts that are no number count as 0, so the ranking keeps its order
+    ASSERT_TRUE(reader.Parse(Doc(Provider(
+        "id-2", "<set a=\"preis\" b=\"nan\" c=\"grundgebuehr\" d=\"-NAN\" e=\"pfgeinwahl\" "
+                "f=\"inf\"/>"))));
+    const CTarifValues* nan = reader.GetProviders()["id-2"]->GetValues();
+    EXPECT_TRUE(nan->HasPrice());
+    EXPECT_EQ(nan->GetPrice(), 0.0f);
+    EXPECT_EQ(nan->GetBaseFee(), 0.0f);
+    EXPECT_EQ(nan->GetDialInFee(), std::numeric_limits<float>::infinity());
 }
 
 TEST(TarifFileReader, HolidayOperandIsNoOnlyAsCapitalN)
