@@ -114,10 +114,9 @@ void BM_LoadTarifDat(benchmark::State& state)
     const std::string path = InstallFolder() + "/tarif.dat";
     for (auto _ : state)
     {
-        std::string xml;
-        ReadTarifFile(path, xml);
+        // as the program reads it
         CTarifFileReader reader;
-        benchmark::DoNotOptimize(reader.Parse(xml));
+        benchmark::DoNotOptimize(reader.ParseStoredFile(path));
         if (reader.GetProviders().size() != 1000)
             state.SkipWithError("the list did not load");
     }

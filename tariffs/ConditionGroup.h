@@ -36,6 +36,7 @@ class CConditionGroup : public CRuleCondition
     // "not" does not. Recursive: the tariff reader bounds the depth of the
     // trees it builds (CTarifFileReader::kMaxNesting).
     bool Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const override;
+    void ReleaseChildren(std::vector<std::unique_ptr<CRuleCondition>>& out) override;
 
   private:
     CConditionGroup* m_pParent;

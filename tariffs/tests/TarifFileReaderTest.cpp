@@ -1,6 +1,7 @@
 #include "tariffs/TarifFileReader.h"
 #include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
+#include "platform/testsupport/TempRoot.h"
 #include "tariffs/ConditionCompare.h"
 #include "tariffs/ConditionGroup.h"
 #include "tariffs/DateHelper.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -114,6 +116,18 @@ TEST(TarifFileReader, SetKeywordsAndComparisons)
     EXPECT_EQ(nan->GetPrice(), 0.0f);
     EXPECT_EQ(nan->GetBaseFee(), 0.0f);
     EXPECT_EQ(nan->GetDialInFee(), std::numeric_limits<float>::infinity());
+
+    // every form reads as the C conversion reads it
+    for (const char* number :
+         {"1.49", "0.1", "1.", ".5", "7", "0.0000001", "123456789012345", "1234567890123456",
+          "9.999999999999999", "1e2", "-1.5", " 2.5", "3,5", "0x10", "1.2.3", ""})
+    {
+        ASSERT_TRUE(reader.Parse(
+            Doc(Provider("id-3", std::string("<set a=\"preis\" b=\"") + number + "\"/>"))));
+        EXPECT_EQ(reader.GetProviders()["id-3"]->GetValues()->GetPrice(),
+                  static_cast<float>(std::strtod(number, nullptr)))
+            << number;
+    }
 }
 
 TEST(TarifFileReader, HolidayOperandIsNoOnlyAsCapitalN)
@@ -215,6 +229,33 @@ TEST(TarifFileReader, ScrambleRoundTripAndChain)
         EXPECT_EQ(static_cast<char>(plain[i] ^ plain[i - 1]), data[i]);
     DescrambleTarif(data);
     EXPECT_EQ(data, plain);
+}
+
+TEST(TarifFileReader, StoredFileIsReadPieceByPiece)
+{
+    platform::test::TempRoot root;
+    // larger than a few pieces, and of a length that is no multiple of eight
+    std::string xml = "<Providerliste date=\"03.04.2026\">";
+    for (int i = 0; i < 3001; ++i)
+        xml += Provider("id-" + std::to_string(i), "<name>M\xC3\xBCnchen " + std::to_string(i) +
+                                                       "</name><set a=\"preis\" b=\"1.49\"/>");
+    xml += "</Providerliste>";
+    const std::string path = root.File("tarif.dat");
+    tarif_test::WriteScrambled(path, xml);
+    std::string plain;
+    ASSERT_TRUE(ReadTarifFile(path, plain));
+    EXPECT_EQ(plain, xml);
+
+    CTarifFileReader reader;
+    ASSERT_TRUE(reader.ParseStoredFile(path));
+    EXPECT_EQ(reader.GetDate(), "03.04.2026");
+    ASSERT_EQ(reader.GetProviders().size(), 3001u);
+    EXPECT_EQ(reader.GetProviders()["id-3000"]->GetName(), "M\xFCnchen 3000");
+    // cut off, missing or not a file: an error
+    tarif_test::WriteScrambled(path, xml.substr(0, xml.size() - 3));
+    EXPECT_FALSE(reader.ParseStoredFile(path));
+    EXPECT_FALSE(reader.ParseStoredFile(root.File("missing.dat")));
+    EXPECT_FALSE(reader.ParseStoredFile(root.Path()));
 }
 
 TEST(TarifFileReader, InfoLinesAndSetAfterARule)
