@@ -189,7 +189,11 @@ DALVANO_FLAG_VALUE(ProviderTyp, true)
 
 CSettings::FilterFlags CSettings::GetFilter()
 {
-    const std::string text = ReadText("Filter", "");
+    return ParseFilter(ReadText("Filter", ""));
+}
+
+CSettings::FilterFlags CSettings::ParseFilter(const std::string& text)
+{
     FilterFlags flags{};
     for (size_t i = 0; i < flags.size(); ++i)
         flags[i] = i < text.size() && text[i] == '1';
@@ -225,7 +229,11 @@ void CSettings::SetDefaultBit(const std::string& password)
 
 int CSettings::GetProviderCheck()
 {
-    const std::string text = ReadText("ProviderCheck", "");
+    return ParseProviderCheck(ReadText("ProviderCheck", ""));
+}
+
+int CSettings::ParseProviderCheck(const std::string& text)
+{
     if (text == "1")
         return 1;
     if (text == "2")
@@ -288,7 +296,11 @@ std::string CSettings::GetDefaultKeyR()
 
 CSettings::Rect CSettings::GetProviderGroesse()
 {
-    const std::string text = ReadText("ProviderGroesse", "");
+    return ParseProviderGroesse(ReadText("ProviderGroesse", ""));
+}
+
+CSettings::Rect CSettings::ParseProviderGroesse(const std::string& text)
+{
     int fields[4] = {0, 0, 0, 0}; // bottom, left, right, top
     size_t start = 0;
     for (int i = 0; i < 4 && start <= text.size(); ++i)
@@ -310,8 +322,12 @@ CSettings::Rect CSettings::GetProviderGroesse()
 
 void CSettings::SetProviderGroesse(const Rect& rect)
 {
-    WriteUserString("ProviderGroesse",
-                    platform::FormatC("%d,%d,%d,%d", rect.bottom, rect.left, rect.right, rect.top));
+    WriteUserString("ProviderGroesse", FormatProviderGroesse(rect));
+}
+
+std::string CSettings::FormatProviderGroesse(const Rect& rect)
+{
+    return platform::FormatC("%d,%d,%d,%d", rect.bottom, rect.left, rect.right, rect.top);
 }
 
 void CSettings::SetLastNtpConnect(int time)

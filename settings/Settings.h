@@ -95,6 +95,11 @@ class CSettings : public CRegistry, public CTarifSettings
     bool GetProviderTyp();
     void SetProviderTyp(bool on);
     void SetLastNtpConnect(int time);
+    // The text forms of the values above, for their getters and setters.
+    static FilterFlags ParseFilter(const std::string& text);
+    static int ParseProviderCheck(const std::string& text);
+    static Rect ParseProviderGroesse(const std::string& text);
+    static std::string FormatProviderGroesse(const Rect& rect);
     // The installation folder without one trailing backslash; empty when missing.
     std::string GetPATH() const override;
 

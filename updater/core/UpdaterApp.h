@@ -52,6 +52,8 @@ class CUpdaterApp
     void CloseAgentMutex();
 
     bool ReadModuleList(const std::string& path);
+    // The same over the bytes of a list.
+    bool ParseModuleList(std::string data);
     bool ExpandPathMacros(std::string& text, const CUpdateModule& module);
     void ScanLocalVersions();
     void SelectModules(CModuleList& list);

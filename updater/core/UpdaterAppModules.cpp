@@ -438,64 +438,76 @@ void ReadNotice(CUpdaterApp& app, const pugi::xml_node& element)
         app.m_strNoticeLabel = Attr(child, "label");
     }
 }
+
+// An agent reads list after list: a notice the new list lacks is gone.
+void ForgetList(CUpdaterApp& app)
+{
+    app.m_modules.RemoveAll();
+    app.m_nNoticeId = -1;
+    app.m_strNoticeUrl.clear();
+    app.m_strNoticeLabel.clear();
+}
+
+void LogParseError(CUpdaterApp& app, const std::string& data, pugi::xml_parse_status status,
+                   ptrdiff_t offset, const std::string& reason)
+{
+    int line = 0;
+    int column = 0;
+    std::string source;
+    Locate(data, offset, line, column, source);
+    app.LogMessage(LOG_ENTRY, "Error 0x%.8X on line %d, position %d\r\nReason: %s\r\nSource: %s",
+                   static_cast<unsigned>(status), line, column, reason.c_str(),
+                   Text(source.c_str()).c_str());
+}
 } // namespace
 
 bool CUpdaterApp::ReadModuleList(const std::string& path)
 {
-    m_modules.RemoveAll();
-    // an agent reads list after list: a notice the new list lacks is gone
-    m_nNoticeId = -1;
-    m_strNoticeUrl.clear();
-    m_strNoticeLabel.clear();
     std::string data;
-    pugi::xml_document doc;
-    pugi::xml_parse_result result;
-    bool tooDeep = false;
     if (!platform::ReadWholeFile(platform::NativePath(path), data, kMaxListBytes))
     {
-        result.status = pugi::status_file_not_found;
-        result.offset = 0;
+        ForgetList(*this);
+        pugi::xml_parse_result missing;
+        missing.status = pugi::status_file_not_found;
+        LogParseError(*this, data, missing.status, 0, missing.description());
+        return false;
     }
-    else
+    return ParseModuleList(std::move(data));
+}
+
+bool CUpdaterApp::ParseModuleList(std::string data)
+{
+    ForgetList(*this);
+    pugi::xml_document doc;
+    // the parser knows Latin-1 and the Unicode forms; lists from Windows
+    // servers often declare their own code page
+    const std::string encoding = DeclaredEncoding(data);
+    pugi::xml_encoding parseAs = pugi::encoding_auto;
+    if (encoding == "windows-1252" || encoding == "cp1252")
     {
-        // the parser knows Latin-1 and the Unicode forms; lists from Windows
-        // servers often declare their own code page
-        const std::string encoding = DeclaredEncoding(data);
-        pugi::xml_encoding parseAs = pugi::encoding_auto;
-        if (encoding == "windows-1252" || encoding == "cp1252")
-        {
-            data = platform::Cp1252ToUtf8(data);
-            parseAs = pugi::encoding_utf8;
-        }
-        // no DTD: entities and external references have no place in the list
-        result = doc.load_buffer(data.data(), data.size(),
-                                 pugi::parse_default | pugi::parse_comments | pugi::parse_doctype,
-                                 parseAs);
-        const auto isDoctype = [](pugi::xml_node n) { return n.type() == pugi::node_doctype; };
-        if (result && doc.find_child(isDoctype))
-        {
-            result.status = pugi::status_bad_doctype;
-            result.offset = doc.find_child(isDoctype).offset_debug();
-        }
-        else if (const pugi::xml_node deep = result ? TooDeep(doc) : pugi::xml_node())
-        {
-            result.status = pugi::status_internal_error;
-            result.offset = deep.offset_debug();
-            tooDeep = true;
-        }
+        data = platform::Cp1252ToUtf8(data);
+        parseAs = pugi::encoding_utf8;
     }
+    // no DTD: entities and external references have no place in the list
+    const pugi::xml_parse_result result =
+        doc.load_buffer(data.data(), data.size(),
+                        pugi::parse_default | pugi::parse_comments | pugi::parse_doctype, parseAs);
     if (!result)
     {
-        int line = 0;
-        int column = 0;
-        std::string source;
-        Locate(data, result.offset, line, column, source);
-        const std::string reason = result.status == pugi::status_bad_doctype ? "DTD not allowed"
-                                   : tooDeep ? "Elements nested too deep"
-                                             : result.description();
-        LogMessage(LOG_ENTRY, "Error 0x%.8X on line %d, position %d\r\nReason: %s\r\nSource: %s",
-                   static_cast<unsigned>(result.status), line, column, reason.c_str(),
-                   Text(source.c_str()).c_str());
+        LogParseError(*this, data, result.status, result.offset, result.description());
+        return false;
+    }
+    const auto isDoctype = [](pugi::xml_node n) { return n.type() == pugi::node_doctype; };
+    if (const pugi::xml_node doctype = doc.find_child(isDoctype))
+    {
+        LogParseError(*this, data, pugi::status_bad_doctype, doctype.offset_debug(),
+                      "DTD not allowed");
+        return false;
+    }
+    if (const pugi::xml_node deep = TooDeep(doc))
+    {
+        LogParseError(*this, data, pugi::status_internal_error, deep.offset_debug(),
+                      "Elements nested too deep");
         return false;
     }
 
