@@ -134,31 +134,35 @@ class NoSession : public CTarifSessionLink
 // One ranking against one evaluation pass over the same providers: the
 // ranking evaluates each of them once, and sorting should cost it less than
 // as much again.
-void BM_EvaluateProviders(benchmark::State& state)
+struct LoadedModel
 {
-    InstallFolder();
+    LoadedModel()
+    {
+        InstallFolder();
+        model.Load(&settings, &session);
+    }
     CSettings settings;
     NoSession session;
     CTarifModel model;
-    model.Load(&settings, &session);
+};
+
+void BM_EvaluateProviders(benchmark::State& state)
+{
+    LoadedModel loaded;
     const CTarifMoment moment(false, platform::Now());
     for (auto _ : state)
-        for (const auto& [id, provider] : model.GetDatabase().GetProviders())
+        for (const auto& [id, provider] : loaded.model.GetDatabase().GetProviders())
             provider->EvaluateNow(moment);
 }
 BENCHMARK(BM_EvaluateProviders)->Unit(benchmark::kMillisecond);
 
 void BM_RankProviders(benchmark::State& state)
 {
-    InstallFolder();
-    CSettings settings;
-    NoSession session;
-    CTarifModel model;
-    model.Load(&settings, &session);
+    LoadedModel loaded;
     for (auto _ : state)
     {
         int flags = 0;
-        CTarifRanking* ranking = model.RankProviders(flags, nullptr);
+        CTarifRanking* ranking = loaded.model.RankProviders(flags, nullptr);
         if (ranking->GetCount() != 1000)
             state.SkipWithError("not every provider was ranked");
     }
