@@ -2,11 +2,14 @@
 // expat alone parsing the same plain XML, and one ranking over those providers.
 
 #include "config/Registry.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/registry/Registry.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifModel.h"
+#include "tariffs/TarifMoment.h"
+#include "tariffs/TarifProvider.h"
 #include "tariffs/TarifRanking.h"
 #include "tariffs/TarifScramble.h"
 #include "tariffs/TarifSessionLink.h"
@@ -112,10 +115,9 @@ void BM_LoadTarifDat(benchmark::State& state)
     const std::string path = InstallFolder() + "/tarif.dat";
     for (auto _ : state)
     {
-        std::string xml;
-        ReadTarifFile(path, xml);
+        // as the program reads it
         CTarifFileReader reader;
-        benchmark::DoNotOptimize(reader.Parse(xml));
+        benchmark::DoNotOptimize(reader.ParseStoredFile(path));
         if (reader.GetProviders().size() != 1000)
             state.SkipWithError("the list did not load");
     }
@@ -130,17 +132,38 @@ class NoSession : public CTarifSessionLink
     void SetProvider(CTarifProvider*) override {}
 };
 
-void BM_RankProviders(benchmark::State& state)
+// One ranking against one evaluation pass over the same providers: the
+// ranking evaluates each of them once, and sorting should cost it less than
+// as much again.
+struct LoadedModel
 {
-    InstallFolder();
+    LoadedModel()
+    {
+        InstallFolder();
+        model.Load(&settings, &session);
+    }
     CSettings settings;
     NoSession session;
     CTarifModel model;
-    model.Load(&settings, &session);
+};
+
+void BM_EvaluateProviders(benchmark::State& state)
+{
+    LoadedModel loaded;
+    const CTarifMoment moment(false, platform::Now());
+    for (auto _ : state)
+        for (const auto& [id, provider] : loaded.model.GetDatabase().GetProviders())
+            provider->EvaluateNow(moment);
+}
+BENCHMARK(BM_EvaluateProviders)->Unit(benchmark::kMillisecond);
+
+void BM_RankProviders(benchmark::State& state)
+{
+    LoadedModel loaded;
     for (auto _ : state)
     {
         int flags = 0;
-        CTarifRanking* ranking = model.RankProviders(flags, nullptr);
+        CTarifRanking* ranking = loaded.model.RankProviders(flags, nullptr);
         if (ranking->GetCount() != 1000)
             state.SkipWithError("not every provider was ranked");
     }

@@ -13,8 +13,9 @@ using platform::RegRoot;
 
 namespace
 {
-// Longer texts (long filter lists, the pending report) are read whole.
-constexpr size_t kMaxTextBytes = 65536;
+// Longer texts (long filter lists, the pending report) are read whole, up to
+// the store's bound, which is also the longest text a write takes.
+constexpr size_t kMaxTextBytes = platform::kMaxTextBytes;
 constexpr size_t kCryptTextChars = 50;
 constexpr size_t kCryptStoredBytes = 100;
 
@@ -25,6 +26,12 @@ std::string DefaultCryptPassphrase()
     for (char c : {'e', 't', '7', 'q', 'L', 'w', '4'})
         p += c;
     return p;
+}
+
+// The blank convention: an empty text is stored as one blank.
+std::string_view StoredText(const std::string& text)
+{
+    return text.empty() ? std::string_view(" ") : std::string_view(text);
 }
 
 int Code(RegResult r)
@@ -92,12 +99,19 @@ void CRegistry::CreateKeys()
 
 int CRegistry::WriteUserString(std::string_view name, const std::string& text)
 {
-    const std::string_view stored = text.empty() ? std::string_view(" ") : std::string_view(text);
+    const std::string_view stored = StoredText(text);
     return WriteUserValue(name, platform::RegType::Text, stored.data(), stored.size(), false);
 }
 
+int CRegistry::CreateUserString(std::string_view name, const std::string& text, size_t keepLonger)
+{
+    const std::string_view stored = StoredText(text);
+    return WriteUserValue(name, platform::RegType::Text, stored.data(), stored.size(), false,
+                          keepLonger + 1);
+}
+
 int CRegistry::WriteUserValue(std::string_view name, platform::RegType type, const void* data,
-                              size_t size, bool protectedKey)
+                              size_t size, bool protectedKey, size_t keepFrom)
 {
     CreateKeys();
     RegResult r = OpenKeysResult(RegRoot::CurrentUser, "Dalvano", RegAccess::Write);
@@ -111,19 +125,17 @@ int CRegistry::WriteUserValue(std::string_view name, platform::RegType type, con
         key = &sub;
     }
     if (r == RegResult::Success)
-        r = key->SetValue(name, type, data, size);
+        r = key->CreateValue(name, type, data, size, keepFrom);
     CloseKeys();
     return Code(r);
 }
 
 bool CRegistry::ReadString(RegRoot root, const char* product, std::string_view name)
 {
-    if (OpenKeys(root, product, RegAccess::Read) != 0)
-        return false;
+    // the whole key path in one look-up: every ranking reads the filter
     std::string text;
-    RegResult r = m_hKeyProduct.QueryText(name, text, kMaxTextBytes);
-    CloseKeys();
-    if (r != RegResult::Success)
+    if (platform::Registry::ReadText(root, std::string("Software\\KORVX\\") + product, name, text,
+                                     kMaxTextBytes) != RegResult::Success)
         return false;
     m_strValue = text == " " ? std::string() : std::move(text);
     return true;

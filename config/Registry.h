@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/registry/Registry.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,13 @@ class CRegistry
     // Creates the maker and product keys under both roots where missing.
     void CreateKeys();
 
-    // Writes a text; an empty text is stored as one blank. 0 on success.
+    // Writes a text; an empty text is stored as one blank. 0 on success; a
+    // text over 64 KiB is refused (the value stays as it was).
     int WriteUserString(std::string_view name, const std::string& text);
+    // Writes the text unless the value holds one of more than keepLonger
+    // bytes; of several processes that do this at once, one writes and the
+    // others keep its text. 0 when the value holds a text that long now.
+    int CreateUserString(std::string_view name, const std::string& text, size_t keepLonger);
     // True and m_strValue set (a lone blank reads as empty) when the value
     // exists and holds at most 64 KiB.
     bool ReadUserString(std::string_view name);
@@ -84,8 +90,9 @@ class CRegistry
     platform::RegResult OpenKeysResult(platform::RegRoot root, const char* product,
                                        platform::RegAccess access);
     bool ReadString(platform::RegRoot root, const char* product, std::string_view name);
+    // keepFrom as platform::RegistryKey::CreateValue; SIZE_MAX replaces any value
     int WriteUserValue(std::string_view name, platform::RegType type, const void* data, size_t size,
-                       bool protectedKey);
+                       bool protectedKey, size_t keepFrom = SIZE_MAX);
     void ReadBinary(unsigned char* buffer, unsigned long* count, std::string_view name,
                     bool protectedKey);
 };

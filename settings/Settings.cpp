@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -203,7 +204,11 @@ DALVANO_FLAG_VALUE(ProviderTyp, true)
 
 CSettings::FilterFlags CSettings::GetFilter()
 {
-    const std::string text = ReadText("Filter", "");
+    return ParseFilter(ReadText("Filter", ""));
+}
+
+CSettings::FilterFlags CSettings::ParseFilter(const std::string& text)
+{
     FilterFlags flags{};
     for (size_t i = 0; i < flags.size(); ++i)
         flags[i] = i < text.size() && text[i] == '1';
@@ -239,7 +244,11 @@ void CSettings::SetDefaultBit(const std::string& password)
 
 int CSettings::GetProviderCheck()
 {
-    const std::string text = ReadText("ProviderCheck", "");
+    return ParseProviderCheck(ReadText("ProviderCheck", ""));
+}
+
+int CSettings::ParseProviderCheck(const std::string& text)
+{
     if (text == "1")
         return 1;
     if (text == "2")
@@ -254,40 +263,59 @@ void CSettings::SetProviderCheck(int mode)
     WriteUserString("ProviderCheck", mode == 1 ? "1" : mode == 2 ? "2" : "0");
 }
 
+std::string CSettings::MakeIdOnce(const char* valueName, const std::function<std::string()>& make)
+{
+    if (ReadUserString(valueName) && m_strValue.size() > 1)
+        return m_strValue;
+    const std::string made = make();
+    // another process may make its id at the same moment: the first one
+    // stored is everybody's
+    CreateUserString(valueName, made, 1);
+    return ReadUserString(valueName) && m_strValue.size() > 1 ? m_strValue : made;
+}
+
 std::string CSettings::GetDefaultKey()
 {
-    if (ReadUserString(kClientIdValue) && m_strValue.size() > 1)
-        return "time=" + m_strValue;
-    platform::DiskSpace space;
-    std::string id =
-        platform::GetDiskSpace(platform::RootDir(), space) ? std::to_string(space.blocksFree) : "";
-    std::random_device device;
-    std::mt19937 random(device() ^ static_cast<unsigned>(std::time(nullptr)));
-    std::string filler;
-    while (id.size() + filler.size() < kClientIdLength)
-        filler += std::to_string(random() % 32768);
-    id += filler;
-    id.resize(std::min(id.size(), kClientIdLength));
-    WriteUserString(kClientIdValue, id);
-    return "time=" + id;
+    return "time=" +
+           MakeIdOnce(kClientIdValue,
+                      []
+                      {
+                          platform::DiskSpace space;
+                          std::string id = platform::GetDiskSpace(platform::RootDir(), space)
+                                               ? std::to_string(space.blocksFree)
+                                               : "";
+                          std::random_device device;
+                          std::mt19937 random(device() ^ static_cast<unsigned>(std::time(nullptr)));
+                          std::string filler;
+                          while (id.size() + filler.size() < kClientIdLength)
+                              filler += std::to_string(random() % 32768);
+                          id += filler;
+                          id.resize(std::min(id.size(), kClientIdLength));
+                          return id;
+                      });
 }
 
 std::string CSettings::GetDefaultKeyR()
 {
-    if (ReadUserString(kReportIdValue) && m_strValue.size() > 1)
-        return m_strValue;
-    std::string id = GetDiskFreeText();
-    platform::Guid guid;
-    if (id.size() < kReportIdLength && platform::CreateGuid(guid))
-        id += MakeGuidText(guid);
-    id.resize(std::min(id.size(), kReportIdLength));
-    WriteUserString(kReportIdValue, id);
-    return id;
+    return MakeIdOnce(kReportIdValue,
+                      [this]
+                      {
+                          std::string id = GetDiskFreeText();
+                          platform::Guid guid;
+                          if (id.size() < kReportIdLength && platform::CreateGuid(guid))
+                              id += MakeGuidText(guid);
+                          id.resize(std::min(id.size(), kReportIdLength));
+                          return id;
+                      });
 }
 
 CSettings::Rect CSettings::GetProviderGroesse()
 {
-    const std::string text = ReadText("ProviderGroesse", "");
+    return ParseProviderGroesse(ReadText("ProviderGroesse", ""));
+}
+
+CSettings::Rect CSettings::ParseProviderGroesse(const std::string& text)
+{
     int fields[4] = {0, 0, 0, 0}; // bottom, left, right, top
     size_t start = 0;
     for (int i = 0; i < 4 && start <= text.size(); ++i)
@@ -309,8 +337,12 @@ CSettings::Rect CSettings::GetProviderGroesse()
 
 void CSettings::SetProviderGroesse(const Rect& rect)
 {
-    WriteUserString("ProviderGroesse",
-                    platform::FormatC("%d,%d,%d,%d", rect.bottom, rect.left, rect.right, rect.top));
+    WriteUserString("ProviderGroesse", FormatProviderGroesse(rect));
+}
+
+std::string CSettings::FormatProviderGroesse(const Rect& rect)
+{
+    return platform::FormatC("%d,%d,%d,%d", rect.bottom, rect.left, rect.right, rect.top);
 }
 
 void CSettings::SetLastNtpConnect(int time)
@@ -352,14 +384,54 @@ std::string CSettings::ForceHttps(const std::string& url)
 
 // ---- dialer-protection items ----
 
-std::string CSettings::ProtectedValueName(const std::string& itemName, const std::string& key)
+namespace
+{
+const char* const kProtectedItems[] = {CSettings::kConnectionWatch, CSettings::kRasEntryWatch,
+                                       CSettings::kAutoStartWatch,  CSettings::kDialerPreselection,
+                                       CSettings::kValidRasNumbers, CSettings::kValidRasEntries,
+                                       CSettings::kRasEntries,      CSettings::kMyAutostart};
+
+std::string CutAtZero(std::string name)
+{
+    name.resize(std::min(name.size(), name.find('\0')));
+    return name;
+}
+
+std::string HexOf(const std::string& bytes)
+{
+    std::string hex;
+    for (unsigned char b : bytes)
+        hex += platform::FormatC("%02x", b);
+    return hex;
+}
+} // namespace
+
+std::string CSettings::EncipheredName(const std::string& itemName, const std::string& key)
 {
     std::string name(itemName.size(), '\0');
     if (!Rc4EncryptText(key.c_str(), itemName.c_str(),
                         reinterpret_cast<unsigned char*>(name.data())))
         return {};
-    name.resize(std::min(name.size(), name.find('\0')));
     return name;
+}
+
+std::string CSettings::ProtectedValueName(const std::string& itemName, const std::string& key)
+{
+    const std::string name = EncipheredName(itemName, key);
+    const std::string cut = CutAtZero(name);
+    if (name.empty())
+        return {};
+    // With most keys every item's cut name is a name of its own. With some, a
+    // zero byte cuts a name to nothing, or two names come out the same as the
+    // store compares them (ASCII case folded); such an item goes under its
+    // whole enciphered name in hexadecimal, which, from item names of ten
+    // characters and more, is longer than any cut name and so meets none.
+    bool shared = cut.empty();
+    for (const char* other : kProtectedItems)
+        if (!shared && itemName != other)
+            shared = platform::ToLowerAscii(CutAtZero(EncipheredName(other, key))) ==
+                     platform::ToLowerAscii(cut);
+    return shared ? HexOf(name) : cut;
 }
 
 void CSettings::WriteProtectedItem(const std::string& itemName, const std::string& key,

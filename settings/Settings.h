@@ -8,6 +8,7 @@
 #include "tariffs/TarifSettings.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,11 @@ class CSettings : public CRegistry, public CTarifSettings
     bool GetProviderTyp();
     void SetProviderTyp(bool on);
     void SetLastNtpConnect(int time);
+    // The text forms of the values above, for their getters and setters.
+    static FilterFlags ParseFilter(const std::string& text);
+    static int ParseProviderCheck(const std::string& text);
+    static Rect ParseProviderGroesse(const std::string& text);
+    static std::string FormatProviderGroesse(const Rect& rect);
     // The installation folder without one trailing backslash; empty when missing.
     std::string GetPATH() const override;
 
@@ -167,8 +173,13 @@ class CSettings : public CRegistry, public CTarifSettings
     bool ReadProtectedItem(const std::string& itemName, const std::string& key,
                            std::string& itemText);
     // The value name under which an item is stored: its enciphered name up to
-    // the first zero byte.
+    // the first zero byte, unless that is empty or the same as another item's
+    // (some configured keys do that); then the whole enciphered name in
+    // hexadecimal. Every item has a name of its own under any key.
     std::string ProtectedValueName(const std::string& itemName, const std::string& key);
+    // The item name enciphered with RC4, every byte; empty when the cipher
+    // refuses.
+    std::string EncipheredName(const std::string& itemName, const std::string& key);
     // The integrity tail: the raw MD5 bytes of the text, cut at the first zero.
     static std::string MakeDigest(const std::string& valueText);
     // Splits off the tail at the first "*###*" and checks it.
@@ -221,6 +232,9 @@ class CSettings : public CRegistry, public CTarifSettings
     bool ReadFlag(const char* name, bool fallback);
     void WriteInt(const char* name, int value);
     void WriteFlag(const char* name, bool value);
+    // The stored id when it is longer than one character, else a new one
+    // from `make`, stored unless another process stored one first.
+    std::string MakeIdOnce(const char* valueName, const std::function<std::string()>& make);
     std::string AutostartLinkPath();
     // Hands an item text to the parser of the item, if this object keeps it.
     void ParseItem(const std::string& itemName, const std::string& itemText);

@@ -1,12 +1,15 @@
 #include "tariffs/AssignmentStore.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/UserMessage.h"
 #include "tariffs/TarifProtocolStore.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifProviderSource.h"
 #include "tariffs/TarifSettings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -14,6 +17,12 @@ constexpr const char* kFileName = "Pelko.dat";
 // left by an interrupted removal of an older version
 constexpr const char* kOldCopyName = "Pelko.sic";
 constexpr uint64_t kMaxFileBytes = 4u << 20;
+constexpr const char* kFileFault =
+    "Die Zuordnungsdatei Pelko.dat konnte nicht gelesen oder geschrieben werden.\r\n"
+    "Bitte \xFC"
+    "berpr\xFC"
+    "fen Sie Ihre Nutzerrechte auf das Dalvano Programmverzeichnis.";
+constexpr const char* kCaption = "Dalvano 3.0";
 
 bool HoldsSeparator(const std::string& text)
 {
@@ -89,19 +98,35 @@ std::vector<CAssignmentStore::Record> CAssignmentStore::ParseRecords(std::string
     return records;
 }
 
-void CAssignmentStore::Reload()
+void CAssignmentStore::ReportFileFault()
+{
+    platform::ShowUserMessage(kFileFault, kCaption, platform::MessageIcon::Error);
+}
+
+bool CAssignmentStore::Reload()
 {
     UpdatePath();
-    m_entries.clear();
     if (GetPath().empty())
-        return;
+    {
+        m_entries.clear();
+        return true;
+    }
     const std::string path = platform::NativePath(GetPath());
     const std::string oldCopy = platform::JoinPath(platform::DirName(path), kOldCopyName);
     if (!platform::FileExists(path) && platform::FileExists(oldCopy))
         std::rename(oldCopy.c_str(), path.c_str());
     std::string text;
     if (!platform::ReadWholeFile(path, text, kMaxFileBytes))
-        return;
+    {
+        if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT)
+        {
+            m_entries.clear(); // no file, no assignments
+            return true;
+        }
+        ReportFileFault();
+        return false;
+    }
+    m_entries.clear();
     for (const Record& record : ParseRecords(text))
     {
         CAssignmentEntry entry;
@@ -118,28 +143,32 @@ void CAssignmentStore::Reload()
         }
         m_entries.push_back(std::move(entry));
     }
+    return true;
 }
 
 bool CAssignmentStore::Remove(const std::string& providerId)
 {
     UpdatePath();
-    bool ok = true;
     if (!GetPath().empty())
     {
-        const std::string path = platform::NativePath(GetPath());
-        std::string text;
-        if (platform::ReadWholeFile(path, text, kMaxFileBytes))
+        const auto withoutProvider = [&providerId](const std::string& text)
         {
             std::string kept;
             for (const Record& record : ParseRecords(text))
                 if (record.first != providerId)
                     kept += record.first + "=" + record.second + ";";
-            // the old file or the new one, never a half-written one
-            ok = platform::AtomicReplace(path, kept);
+            return kept;
+        };
+        // the old file or the new one, never a half-written one, and no
+        // record that another process appends meanwhile is lost
+        if (!Rewrite(kMaxFileBytes, withoutProvider))
+        {
+            ReportFileFault();
+            return false;
         }
         Reload();
     }
     if (m_pCounters)
         m_pCounters->RemoveProvider(providerId);
-    return ok;
+    return true;
 }

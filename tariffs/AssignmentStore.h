@@ -38,9 +38,13 @@ class CAssignmentStore : public CLogFile
     // false (date untouched) when there is none.
     bool Lookup(const std::string& providerId, std::string& entryName, double& date) const;
     // Reads the file again; records of providers the tariff data lacks stay
-    // in the file but not in memory.
-    void Reload();
-    // Drops every record of the provider (atomically) and resets its counters.
+    // in the file but not in memory. A file that is there but cannot be read
+    // (no plain file, too large) is reported to the user and gives false; the
+    // entries in memory then stay.
+    bool Reload();
+    // Drops every record of the provider (atomically, under the file's lock)
+    // and resets its counters. When the file cannot be read or written the
+    // user is told, nothing changes and the result is false.
     bool Remove(const std::string& providerId);
 
     const std::vector<CAssignmentEntry>& GetEntries() const { return m_entries; }
@@ -52,6 +56,7 @@ class CAssignmentStore : public CLogFile
   private:
     std::string FolderPath();
     void UpdatePath();
+    static void ReportFileFault();
 
     CTarifProviderSource* m_pProviders = nullptr;
     CTarifProtocolStore* m_pCounters = nullptr;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace
 {
@@ -46,9 +47,10 @@ CConditionCompare::CConditionCompare(int kind, const std::string& variable, int 
 
 CConditionCompare::Variable CConditionCompare::VariableFromName(const std::string& name)
 {
-    static const struct
+    // string views, so that most names are told apart by their length
+    static constexpr struct
     {
-        const char* name;
+        std::string_view name;
         Variable variable;
     } names[] = {
         {"tag.jahr", Variable::DayOfYear},
@@ -77,7 +79,7 @@ CConditionCompare::Variable CConditionCompare::VariableFromName(const std::strin
         {"datum.monat", Variable::Month},
     };
     for (const auto& entry : names)
-        if (name == entry.name)
+        if (std::string_view(name) == entry.name)
             return entry.variable;
     return Variable::Unknown;
 }
@@ -109,22 +111,45 @@ int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
         const int64_t hourOfWeek = p.weekday * 24 + p.hour;
         switch (m_variable)
         {
-        case Variable::DayOfYear: value = p.dayOfYear; break;
-        case Variable::DayOfMonth: value = p.day; break;
-        case Variable::DayOfWeek: value = p.weekday; break;
-        case Variable::HourOfMonth: value = hourOfMonth; break;
-        case Variable::HourOfWeek: value = hourOfWeek; break;
-        case Variable::HourOfDay: value = p.hour; break;
-        case Variable::MinuteOfMonth: value = hourOfMonth * 60 + p.minute; break;
-        case Variable::MinuteOfWeek: value = hourOfWeek * 60 + p.minute; break;
-        case Variable::MinuteOfDay: value = p.hour * 60 + p.minute; break;
-        case Variable::Year: value = p.year; break;
-        default: value = p.month; break;
+        case Variable::DayOfYear:
+            value = p.dayOfYear;
+            break;
+        case Variable::DayOfMonth:
+            value = p.day;
+            break;
+        case Variable::DayOfWeek:
+            value = p.weekday;
+            break;
+        case Variable::HourOfMonth:
+            value = hourOfMonth;
+            break;
+        case Variable::HourOfWeek:
+            value = hourOfWeek;
+            break;
+        case Variable::HourOfDay:
+            value = p.hour;
+            break;
+        case Variable::MinuteOfMonth:
+            value = hourOfMonth * 60 + p.minute;
+            break;
+        case Variable::MinuteOfWeek:
+            value = hourOfWeek * 60 + p.minute;
+            break;
+        case Variable::MinuteOfDay:
+            value = p.hour * 60 + p.minute;
+            break;
+        case Variable::Year:
+            value = p.year;
+            break;
+        default:
+            value = p.month;
+            break;
         }
         break;
     }
     case Variable::Holiday:
-        value = moment.IsHoliday() || platform::SplitDate(moment.GetDateTime()).weekday == 0 ? 1 : 0;
+        value =
+            moment.IsHoliday() || platform::SplitDate(moment.GetDateTime()).weekday == 0 ? 1 : 0;
         break;
     case Variable::Calls:
         value = provider.GetCalls();

@@ -1,9 +1,31 @@
 #include "tariffs/ConditionGroup.h"
 
+CConditionGroup::~CConditionGroup()
+{
+    std::vector<std::unique_ptr<CRuleCondition>> pending = std::move(m_children);
+    while (!pending.empty())
+    {
+        std::unique_ptr<CRuleCondition> node = std::move(pending.back());
+        pending.pop_back();
+        node->ReleaseChildren(pending);
+    }
+}
+
+void CConditionGroup::ReleaseChildren(std::vector<std::unique_ptr<CRuleCondition>>& out)
+{
+    for (auto& child : m_children)
+        out.push_back(std::move(child));
+    m_children.clear();
+}
+
 void CConditionGroup::AddCondition(std::unique_ptr<CRuleCondition> child)
 {
-    if (child)
-        m_children.push_back(std::move(child));
+    if (!child)
+        return;
+    // groups hold a few conditions; one allocation for the first four
+    if (m_children.empty())
+        m_children.reserve(4);
+    m_children.push_back(std::move(child));
 }
 
 bool CConditionGroup::Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const

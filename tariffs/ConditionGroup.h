@@ -7,7 +7,7 @@
 // "not", "and" or "or" over child conditions, evaluated in insertion order.
 class CConditionGroup : public CRuleCondition
 {
-public:
+  public:
     enum
     {
         ModeNot = 0,
@@ -19,6 +19,9 @@ public:
         : m_pParent(parent), m_nMode(mode)
     {
     }
+    // Frees nested groups one level at a time, so that no depth of nesting
+    // can exhaust the stack.
+    ~CConditionGroup() override;
 
     // The enclosing group while the tree is built; none for the root.
     CConditionGroup* GetParent() const { return m_pParent; }
@@ -30,10 +33,12 @@ public:
 
     // "and" holds unless a child fails, "or" holds once a child holds, "not"
     // holds once a child fails; so an empty "and" holds and an empty "or" or
-    // "not" does not.
+    // "not" does not. Recursive: the tariff reader bounds the depth of the
+    // trees it builds (CTarifFileReader::kMaxNesting).
     bool Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const override;
+    void ReleaseChildren(std::vector<std::unique_ptr<CRuleCondition>>& out) override;
 
-private:
+  private:
     CConditionGroup* m_pParent;
     int m_nMode;
     std::vector<std::unique_ptr<CRuleCondition>> m_children;

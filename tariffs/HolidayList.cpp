@@ -57,14 +57,19 @@ bool CHolidayList::LoadFile(const std::string& path)
     std::string text;
     if (!platform::ReadWholeFile(platform::NativePath(path), text, kMaxFileBytes))
         return false;
+    return Parse(text);
+}
+
+bool CHolidayList::Parse(std::string_view text)
+{
+    m_dates.clear();
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
-    if (!parser)
+    if (!parser || text.size() > kMaxFileBytes)
         return false;
     XML_SetUserData(parser.get(), this);
     XML_SetStartElementHandler(parser.get(), &CHolidayList::OnStartElement);
     // parsed to its end: a file that breaks off is an error
-    return XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), 1) ==
-           XML_STATUS_OK;
+    return XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
 }
 
 bool CHolidayList::IsHoliday(double date) const

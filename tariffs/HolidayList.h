@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CTarifSettings;
@@ -7,7 +8,7 @@ class CTarifSettings;
 // The public holidays of "Feiertags.dat", each at 00:00, in file order.
 class CHolidayList
 {
-public:
+  public:
     CHolidayList() = default;
     virtual ~CHolidayList() = default;
 
@@ -17,6 +18,8 @@ public:
     // be read or is not well-formed to its end; the dates read before the
     // error stay.
     bool LoadFile(const std::string& path);
+    // The same over the text of a file.
+    bool Parse(std::string_view text);
 
     // True when a stored date equals the value exactly, time of day included;
     // callers pass today at 00:00.
@@ -25,7 +28,7 @@ public:
     size_t GetCount() const { return m_dates.size(); }
     double GetAt(size_t index) const { return m_dates[index]; }
 
-private:
+  private:
     static void OnStartElement(void* userData, const char* name, const char** attributes);
 
     std::vector<double> m_dates;

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <vector>
 
 class CTarifProvider;
 class CTarifMoment;
@@ -6,7 +8,7 @@ class CTarifMoment;
 // A node of a rule's condition tree.
 class CRuleCondition
 {
-public:
+  public:
     CRuleCondition() = default;
     virtual ~CRuleCondition();
     CRuleCondition(const CRuleCondition&) = delete;
@@ -15,4 +17,8 @@ public:
     // Conditions read only the moment and the provider's usage fields and
     // registration date.
     virtual bool Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const = 0;
+
+    // Hands over the conditions this one owns, so that a tree can be freed
+    // without recursion; none by default.
+    virtual void ReleaseChildren(std::vector<std::unique_ptr<CRuleCondition>>& out);
 };

@@ -88,12 +88,9 @@ bool CTarifDatabase::ReadTarifFile()
     const std::string folder = m_pSettings->GetPATH();
     if (folder.empty())
         return false;
-    std::string xml;
-    if (!::ReadTarifFile(platform::JoinPath(folder, "tarif.dat"), xml))
-        return false;
     CTarifFileReader reader;
     // read to its end: a file that breaks off is broken, not a shorter list
-    if (!reader.Parse(xml))
+    if (!reader.ParseStoredFile(platform::JoinPath(folder, "tarif.dat")))
         return false;
     if (reader.HasDate())
         m_pSettings->SetCurrentTarif(reader.GetDate());

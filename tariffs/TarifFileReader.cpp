@@ -1,5 +1,6 @@
 #include "tariffs/TarifFileReader.h"
 
+#include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Text.h"
 #include "tariffs/ConditionCompare.h"
@@ -7,20 +8,23 @@
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifRule.h"
 #include "tariffs/TarifRuleList.h"
+#include "tariffs/TarifScramble.h"
 #include "tariffs/TarifValues.h"
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-struct ParserDeleter
-{
-    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
-};
-
 size_t CountStrings(const char** attributes)
 {
     size_t n = 0;
@@ -37,45 +41,39 @@ const char* AttributeValue(const char** attributes, const char* name)
     return nullptr;
 }
 
-bool IsFlagElement(const std::string& name)
+// A number of cents. "nan" is no number: it would leave the ranking without
+// an order.
+float Cents(const char* text)
 {
-    return name == "anmeldepflichtig" || name == "skipfirstpage" || name == "freiminuten";
-}
-
-bool IsTextElement(const std::string& name)
-{
-    return name == "name" || name == "telefonnummer" || name == "username" || name == "passwort" ||
-           name == "info" || IsFlagElement(name);
-}
-
-int ComparisonKind(const std::string& name)
-{
-    if (name == "eq")
-        return CConditionCompare::KindEq;
-    if (name == "ne")
-        return CConditionCompare::KindNe;
-    if (name == "gt")
-        return CConditionCompare::KindGt;
-    if (name == "lt")
-        return CConditionCompare::KindLt;
-    if (name == "ge")
-        return CConditionCompare::KindGe;
-    if (name == "le")
-        return CConditionCompare::KindLe;
-    if (name == "in-range")
-        return CConditionCompare::KindInRange;
-    return -1;
-}
-
-int GroupMode(const std::string& name)
-{
-    if (name == "and")
-        return CConditionGroup::ModeAnd;
-    if (name == "or")
-        return CConditionGroup::ModeOr;
-    if (name == "not")
-        return CConditionGroup::ModeNot;
-    return -1;
+    // The usual form, digits with a decimal point, at once: up to 15 digits
+    // and their power of ten are exact doubles, so one division rounds just
+    // as the C conversion does. Anything else goes to the C conversion.
+    uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;
+    const char* p = text;
+    for (; count <= 15; ++p)
+    {
+        if (*p >= '0' && *p <= '9')
+        {
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            ++count;
+            if (decimals >= 0)
+                ++decimals;
+        }
+        else if (*p == '.' && decimals < 0)
+            decimals = 0;
+        else
+            break;
+    }
+    if (*p == '\0' && count > 0 && count <= 15)
+    {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        return static_cast<float>(static_cast<double>(digits) / kPowers[std::max(decimals, 0)]);
+    }
+    const double value = platform::ParseDouble(text);
+    return std::isnan(value) ? 0.0f : static_cast<float>(value);
 }
 
 // A flag text means no only as "N" in any case.
@@ -85,19 +83,195 @@ bool FlagValue(const std::string& text)
 }
 } // namespace
 
+enum class CTarifFileReader::Element : unsigned char
+{
+    Other,
+    List,
+    Provider,
+    Rule,
+    Set,
+    And,
+    Or,
+    Not,
+    Eq,
+    Ne,
+    Gt,
+    Lt,
+    Ge,
+    Le,
+    InRange,
+    Name,
+    Number,
+    UserName,
+    Password,
+    Info,
+    RegistrationRequired,
+    SkipFirstPage,
+    FreeMinutes,
+};
+
+namespace
+{
+using Element = CTarifFileReader::Element;
+
+// Names are compared exactly, case and all; one look-up per start tag.
+Element Classify(const char* name)
+{
+    struct Known
+    {
+        const char* name;
+        Element element;
+    };
+    static constexpr Known kKnown[] = {
+        {"Providerliste", Element::List},
+        {"Provider", Element::Provider},
+        {"rule", Element::Rule},
+        {"set", Element::Set},
+        {"and", Element::And},
+        {"or", Element::Or},
+        {"not", Element::Not},
+        {"eq", Element::Eq},
+        {"ne", Element::Ne},
+        {"gt", Element::Gt},
+        {"lt", Element::Lt},
+        {"ge", Element::Ge},
+        {"le", Element::Le},
+        {"in-range", Element::InRange},
+        {"name", Element::Name},
+        {"telefonnummer", Element::Number},
+        {"username", Element::UserName},
+        {"passwort", Element::Password},
+        {"info", Element::Info},
+        {"anmeldepflichtig", Element::RegistrationRequired},
+        {"skipfirstpage", Element::SkipFirstPage},
+        {"freiminuten", Element::FreeMinutes},
+    };
+    for (const Known& known : kKnown)
+        if (known.name[0] == name[0] && std::strcmp(known.name, name) == 0)
+            return known.element;
+    return Element::Other;
+}
+
+bool IsTextElement(Element element)
+{
+    return element >= Element::Name;
+}
+
+int ComparisonKind(Element element)
+{
+    switch (element)
+    {
+    case Element::Eq:
+        return CConditionCompare::KindEq;
+    case Element::Ne:
+        return CConditionCompare::KindNe;
+    case Element::Gt:
+        return CConditionCompare::KindGt;
+    case Element::Lt:
+        return CConditionCompare::KindLt;
+    case Element::Ge:
+        return CConditionCompare::KindGe;
+    case Element::Le:
+        return CConditionCompare::KindLe;
+    case Element::InRange:
+        return CConditionCompare::KindInRange;
+    default:
+        return -1;
+    }
+}
+
+int GroupMode(Element element)
+{
+    switch (element)
+    {
+    case Element::And:
+        return CConditionGroup::ModeAnd;
+    case Element::Or:
+        return CConditionGroup::ModeOr;
+    case Element::Not:
+        return CConditionGroup::ModeNot;
+    default:
+        return -1;
+    }
+}
+} // namespace
+
 CTarifFileReader::CTarifFileReader() = default;
 CTarifFileReader::~CTarifFileReader() = default;
 
 bool CTarifFileReader::Parse(std::string_view xml)
 {
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
-    if (!parser || xml.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    return End(Begin() && Feed(xml, true));
+}
+
+bool CTarifFileReader::ParseStoredFile(const std::string& path)
+{
+    const int fd = ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    XML_SetUserData(parser.get(), this);
-    XML_SetElementHandler(parser.get(), &CTarifFileReader::OnStart, &CTarifFileReader::OnEnd);
-    XML_SetCharacterDataHandler(parser.get(), &CTarifFileReader::OnText);
-    const bool ok =
-        XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) <= kMaxTarifFileBytes && Begin();
+    // each piece is read into the parser's own buffer and descrambled there:
+    // no copy of the file, and a piece that stays in the cache
+    constexpr int kPiece = 64 << 10;
+    CTarifDescrambler descrambler;
+    uint64_t total = 0;
+    while (ok)
+    {
+        void* buffer = XML_GetBuffer(m_parser, kPiece);
+        if (!buffer)
+        {
+            ok = false;
+            break;
+        }
+        const ssize_t n = ::read(fd, buffer, kPiece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            ok = false;
+            break;
+        }
+        total += static_cast<uint64_t>(n);
+        descrambler.Apply(static_cast<char*>(buffer), static_cast<size_t>(n));
+        ok = total <= kMaxTarifFileBytes &&
+             XML_ParseBuffer(m_parser, static_cast<int>(n), n == 0) == XML_STATUS_OK && !m_bTooDeep;
+        if (n == 0)
+            break;
+    }
+    ::close(fd);
+    return End(ok);
+}
+
+bool CTarifFileReader::Begin()
+{
+    m_parser = XML_ParserCreate(nullptr);
+    m_bTooDeep = false;
+    if (!m_parser)
+        return false;
+    XML_SetUserData(m_parser, this);
+    XML_SetElementHandler(m_parser, &CTarifFileReader::OnStart, &CTarifFileReader::OnEnd);
+    XML_SetCharacterDataHandler(m_parser, &CTarifFileReader::OnText);
+    return true;
+}
+
+bool CTarifFileReader::Feed(std::string_view piece, bool final)
+{
+    if (piece.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return false;
+    return XML_Parse(m_parser, piece.data(), static_cast<int>(piece.size()), final ? 1 : 0) ==
+               XML_STATUS_OK &&
+           !m_bTooDeep;
+}
+
+bool CTarifFileReader::End(bool ok)
+{
+    if (m_parser)
+        XML_ParserFree(m_parser);
+    m_parser = nullptr;
     // a provider left open by a broken file is not complete
     m_pProvider.reset();
     m_pValues = nullptr;
@@ -119,65 +293,83 @@ void CTarifFileReader::OnEnd(void* self, const char*)
 
 void CTarifFileReader::OnText(void* self, const char* text, int length)
 {
+    // only the text elements keep what is inside them
     auto* reader = static_cast<CTarifFileReader*>(self);
-    if (!reader->m_stack.empty() && !reader->m_stack.back().skipped)
-        reader->m_stack.back().text.append(text, static_cast<size_t>(length));
+    if (reader->m_stack.empty())
+        return;
+    Frame& frame = reader->m_stack.back();
+    if (!frame.skipped && IsTextElement(frame.element))
+        frame.text.append(text, static_cast<size_t>(length));
 }
 
-void CTarifFileReader::StartElement(const std::string& name, const char** attributes)
+void CTarifFileReader::StartElement(const char* name, const char** attributes)
 {
-    Frame frame;
-    frame.name = name;
-    if (!m_stack.empty() && m_stack.back().skipped)
+    if (m_bTooDeep)
+        return;
+    if (m_stack.size() >= kMaxNesting)
+    {
+        m_bTooDeep = true;
+        XML_StopParser(m_parser, XML_FALSE);
+        return;
+    }
+    Frame& frame = m_stack.emplace_back();
+    frame.element = Classify(name);
+    if (m_stack.size() > 1 && m_stack[m_stack.size() - 2].skipped)
     {
         frame.skipped = true;
-        m_stack.push_back(std::move(frame));
         return;
     }
 
     bool taken = true;
-    const int kind = ComparisonKind(name);
-    const int mode = GroupMode(name);
-    if (name == "Providerliste")
+    const int kind = ComparisonKind(frame.element);
+    const int mode = GroupMode(frame.element);
+    switch (frame.element)
     {
+    case Element::List:
         if (const char* date = AttributeValue(attributes, "date"))
         {
             m_strDate = date;
             m_bHasDate = true;
         }
-    }
-    else if (name == "Provider")
+        break;
+    case Element::Provider:
         taken = StartProvider(attributes);
-    else if (name == "rule")
+        break;
+    case Element::Rule:
         taken = StartRule();
-    else if (name == "set")
+        break;
+    case Element::Set:
         taken = StartSet(attributes);
-    else if (mode >= 0)
-    {
-        taken = StartGroup(mode);
-        frame.pushedGroup = taken;
+        break;
+    default:
+        if (mode >= 0)
+        {
+            taken = StartGroup(mode);
+            frame.pushedGroup = taken;
+        }
+        else if (kind >= 0)
+            taken = StartComparison(kind, attributes);
+        else if (IsTextElement(frame.element))
+            taken = m_pProvider != nullptr;
+        break;
     }
-    else if (kind >= 0)
-        taken = StartComparison(name, attributes);
-    else if (IsTextElement(name))
-        taken = m_pProvider != nullptr;
     frame.skipped = !taken;
-    m_stack.push_back(std::move(frame));
 }
 
 void CTarifFileReader::EndElement()
 {
-    if (m_stack.empty())
+    // the parser may still end the empty element it stopped in
+    if (m_bTooDeep || m_stack.empty())
         return;
     Frame frame = std::move(m_stack.back());
     m_stack.pop_back();
     if (frame.skipped)
         return;
-    if (IsTextElement(frame.name))
-        ApplyText(frame.name, platform::Trim(frame.text));
-    else if (frame.name == "Provider")
+    if (IsTextElement(frame.element))
+        ApplyText(frame.element, platform::Trim(frame.text));
+    else if (frame.element == Element::Provider)
         EndProvider();
-    else if (frame.name == "rule")
+    else if (frame.element == Element::Rule)
     {
         // the base set comes before the first rule; a "set" after it is skipped
         m_pRule = nullptr;
@@ -224,49 +416,49 @@ bool CTarifFileReader::StartSet(const char** attributes)
     if (!m_pProvider || !m_pValues)
         return false;
     // Every string is compared with the keywords; the number stands two
-    // places further on. A keyword without its number spoils the element.
-    struct Item
-    {
-        int keyword;
-        const char* number;
-    };
+    // places further on. A keyword without its number spoils the element, so
+    // the list is checked whole before any value is taken.
     static constexpr const char* kKeywords[] = {"preis", "grundgebuehr", "freimin", "takt",
                                                 "pfgeinwahl"};
-    std::vector<Item> items;
-    const size_t count = CountStrings(attributes);
-    for (size_t i = 0; i < count; ++i)
+    const auto keyword = [](const char* text)
     {
         for (int k = 0; k < 5; ++k)
+            if (text[0] == kKeywords[k][0] && std::strcmp(text, kKeywords[k]) == 0)
+                return k;
+        return -1;
+    };
+    const size_t count = CountStrings(attributes);
+    for (size_t i = 0; i < count; ++i)
+        if (keyword(attributes[i]) >= 0)
         {
-            if (std::strcmp(attributes[i], kKeywords[k]) != 0)
-                continue;
             if (i + 2 >= count)
                 return false;
-            items.push_back({k, attributes[i + 2]});
             i += 2;
-            break;
         }
-    }
-    for (const Item& item : items)
+    for (size_t i = 0; i < count; ++i)
     {
-        switch (item.keyword)
+        const char* number = i + 2 < count ? attributes[i + 2] : nullptr;
+        switch (keyword(attributes[i]))
         {
         case 0:
-            m_pValues->SetPrice(static_cast<float>(platform::ParseDouble(item.number)));
+            m_pValues->SetPrice(Cents(number));
             break;
         case 1:
-            m_pValues->SetBaseFee(static_cast<float>(platform::ParseDouble(item.number)));
+            m_pValues->SetBaseFee(Cents(number));
             break;
         case 2:
-            m_pValues->SetFreeMinutes(platform::ParseInt(item.number));
+            m_pValues->SetFreeMinutes(platform::ParseInt(number));
             break;
         case 3:
-            m_pValues->SetTakt(platform::ParseInt(item.number));
+            m_pValues->SetTakt(platform::ParseInt(number));
+            break;
+        case 4:
+            m_pValues->SetDialInFee(Cents(number));
             break;
         default:
-            m_pValues->SetDialInFee(static_cast<float>(platform::ParseDouble(item.number)));
-            break;
+            continue;
         }
+        i += 2;
     }
     return true;
 }
@@ -282,30 +474,31 @@ bool CTarifFileReader::StartGroup(int mode)
     return true;
 }
 
-bool CTarifFileReader::StartComparison(const std::string& kindName, const char** attributes)
+bool CTarifFileReader::StartComparison(int kind, const char** attributes)
 {
+    using namespace std::string_view_literals;
     if (!m_pRule || !m_pGroup || CountStrings(attributes) < 4)
         return false;
-    const std::string variable = attributes[1];
-    const std::string operand = attributes[3];
+    const std::string_view name = attributes[1];
+    const std::string_view operand = attributes[3];
 
-    if (variable == "online.monat" || variable == "anrufe.monat")
+    if (name == "online.monat"sv || name == "anrufe.monat"sv)
         m_pProvider->SetPeriodKind(1);
-    else if (variable == "online.woche" || variable == "anrufe.woche")
+    else if (name == "online.woche"sv || name == "anrufe.woche"sv)
         m_pProvider->SetPeriodKind(2);
-    else if (variable == "online.tag" || variable == "anrufe.tag")
+    else if (name == "online.tag"sv || name == "anrufe.tag"sv)
         m_pProvider->SetPeriodKind(3);
-    if (variable.find("anrufe") != std::string::npos)
+    if (name.find("anrufe"sv) != std::string_view::npos)
         m_pProvider->SetCountsCalls(true);
+    const std::string variable(name);
 
-    const int kind = ComparisonKind(kindName);
     if (kind == CConditionCompare::KindInRange)
     {
         AddInRange(variable, operand);
         return true;
     }
     int value = 0;
-    if (variable == "feiertag" &&
+    if (name == "feiertag"sv &&
         (kind == CConditionCompare::KindEq || kind == CConditionCompare::KindNe))
         value = operand == "N" ? 0 : 1;
     else
@@ -314,14 +507,14 @@ bool CTarifFileReader::StartComparison(const std::string& kindName, const char**
     return true;
 }
 
-void CTarifFileReader::AddInRange(const std::string& variable, const std::string& operand)
+void CTarifFileReader::AddInRange(const std::string& variable, std::string_view operand)
 {
     // One element of a range: "v", "-b", "a-" or "a-b".
-    auto rangeCondition = [&variable](const std::string& item,
+    auto rangeCondition = [&variable](std::string_view item,
                                       bool alone) -> std::unique_ptr<CConditionCompare>
     {
         const size_t dash = item.find('-');
-        if (dash == std::string::npos)
+        if (dash == std::string_view::npos)
         {
             if (alone)
                 return std::make_unique<CConditionCompare>(CConditionCompare::KindInRange, variable,
@@ -329,8 +522,8 @@ void CTarifFileReader::AddInRange(const std::string& variable, const std::string
             return std::make_unique<CConditionCompare>(CConditionCompare::KindEq, variable,
                                                        platform::ParseInt(item));
         }
-        const std::string before = item.substr(0, dash);
-        const std::string after = item.substr(dash + 1);
+        const std::string_view before = item.substr(0, dash);
+        const std::string_view after = item.substr(dash + 1);
         if (dash == 0 && !alone)
             return std::make_unique<CConditionCompare>(CConditionCompare::KindLe, variable,
                                                        platform::ParseInt(after));
@@ -342,7 +535,7 @@ void CTarifFileReader::AddInRange(const std::string& variable, const std::string
                                                    platform::ParseInt(after));
     };
 
-    if (operand.find(',') == std::string::npos)
+    if (operand.find(',') == std::string_view::npos)
     {
         m_pGroup->AddCondition(rangeCondition(operand, true));
         return;
@@ -353,31 +546,31 @@ void CTarifFileReader::AddInRange(const std::string& variable, const std::string
     {
         const size_t comma = operand.find(',', start);
         group->AddCondition(rangeCondition(operand.substr(start, comma - start), false));
-        if (comma == std::string::npos)
+        if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
     m_pGroup->AddCondition(std::move(group));
 }
 
-void CTarifFileReader::ApplyText(const std::string& element, const std::string& text)
+void CTarifFileReader::ApplyText(Element element, const std::string& text)
 {
     if (text.empty() || !m_pProvider)
         return;
-    if (element == "name")
+    if (element == Element::Name)
     {
         std::string name = text;
         if (name[0] >= 'a' && name[0] <= 'z')
             name[0] = static_cast<char>(name[0] - 'a' + 'A');
         m_pProvider->SetName(name);
     }
-    else if (element == "telefonnummer")
+    else if (element == Element::Number)
         m_pProvider->SetPhoneNumber(text);
-    else if (element == "username")
+    else if (element == Element::UserName)
         m_pProvider->SetUserName(text);
-    else if (element == "passwort")
+    else if (element == Element::Password)
         m_pProvider->SetPassword(text);
-    else if (element == "info")
+    else if (element == Element::Info)
     {
         // one line of the info text per line of the element
         size_t start = 0;
@@ -393,11 +586,11 @@ void CTarifFileReader::ApplyText(const std::string& element, const std::string& 
             start = end + 1;
         }
     }
-    else if (element == "anmeldepflichtig")
+    else if (element == Element::RegistrationRequired)
         m_pProvider->SetRegistrationRequired(FlagValue(text));
-    else if (element == "skipfirstpage")
+    else if (element == Element::SkipFirstPage)
         m_pProvider->SetSkipFirstPage(FlagValue(text));
-    else if (element == "freiminuten")
+    else if (element == Element::FreeMinutes)
         m_pProvider->SetHasFreeMinutes(FlagValue(text));
 }
 

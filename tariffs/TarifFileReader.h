@@ -9,6 +9,7 @@ class CTarifProvider;
 class CTarifValues;
 class CTarifRule;
 class CConditionGroup;
+struct XML_ParserStruct;
 
 // Reads the plain XML of the tariff data into provider records. Elements that
 // break the format (a "set" or "rule" outside a provider, a "set" after a
@@ -20,43 +21,60 @@ class CTarifFileReader
   public:
     using ProviderMap = std::map<std::string, std::unique_ptr<CTarifProvider>>;
 
+    // Real tariff lists nest six elements deep. A document that nests deeper
+    // than this is broken; the bound keeps the condition trees shallow enough
+    // to evaluate and free.
+    static constexpr size_t kMaxNesting = 64;
+
     CTarifFileReader();
     ~CTarifFileReader();
     CTarifFileReader(const CTarifFileReader&) = delete;
     CTarifFileReader& operator=(const CTarifFileReader&) = delete;
 
-    // Parses the whole document to its end; false when it is not well-formed
-    // or breaks off. The providers read so far stay in GetProviders() either way.
+    // Parses the whole document to its end; false when it is not well-formed,
+    // breaks off or nests deeper than kMaxNesting. The providers read so far stay in GetProviders()
+    // either way.
     bool Parse(std::string_view xml);
+    // The same over a stored (scrambled) tariff file, read piece by piece;
+    // false also when the file cannot be read.
+    bool ParseStoredFile(const std::string& path);
 
     ProviderMap& GetProviders() { return m_providers; }
     // The "date" of "Providerliste", when there was one.
     bool HasDate() const { return m_bHasDate; }
     const std::string& GetDate() const { return m_strDate; }
 
+    // The elements the reader knows, told apart once per start tag.
+    enum class Element : unsigned char;
+
   private:
     struct Frame
     {
-        std::string name;
-        std::string text;     // character data, gathered until the end tag
+        Element element;
         bool skipped = false; // this element and everything inside is ignored
         bool pushedGroup = false;
+        std::string text; // character data of a text element, gathered until the end tag
     };
+
+    // One parse: Begin, Feed every piece (the last one final), End.
+    bool Begin();
+    bool Feed(std::string_view piece, bool final);
+    bool End(bool ok);
 
     static void OnStart(void* self, const char* name, const char** attributes);
     static void OnEnd(void* self, const char* name);
     static void OnText(void* self, const char* text, int length);
 
-    void StartElement(const std::string& name, const char** attributes);
+    void StartElement(const char* name, const char** attributes);
     void EndElement();
     // false when the element is malformed or misplaced
     bool StartProvider(const char** attributes);
     bool StartRule();
     bool StartSet(const char** attributes);
     bool StartGroup(int mode);
-    bool StartComparison(const std::string& kind, const char** attributes);
-    void AddInRange(const std::string& variable, const std::string& operand);
-    void ApplyText(const std::string& element, const std::string& text);
+    bool StartComparison(int kind, const char** attributes);
+    void AddInRange(const std::string& variable, std::string_view operand);
+    void ApplyText(Element element, const std::string& text);
     void EndProvider();
 
     ProviderMap m_providers;
@@ -64,6 +82,8 @@ class CTarifFileReader
     bool m_bHasDate = false;
 
     std::vector<Frame> m_stack;
+    XML_ParserStruct* m_parser = nullptr;
+    bool m_bTooDeep = false;
     std::unique_ptr<CTarifProvider> m_pProvider;
     CTarifValues* m_pValues = nullptr;
     CTarifRule* m_pRule = nullptr;

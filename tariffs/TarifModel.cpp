@@ -90,13 +90,10 @@ int CTarifModel::CheckTarifFile(const std::string& path)
         wanted = m_pSession->GetProvider()->GetId();
         found = false;
     }
-    std::string xml;
-    if (!::ReadTarifFile(path, xml))
-        return 2;
     CTarifFileReader reader;
     // to its end, and with at least one provider: anything less would
     // replace good tariff data by a broken or empty download
-    if (!reader.Parse(xml) || reader.GetProviders().empty())
+    if (!reader.ParseStoredFile(path) || reader.GetProviders().empty())
         return 2;
     if (!found)
         found = reader.GetProviders().count(wanted) > 0;

@@ -66,32 +66,42 @@ void CTarifProvider::EvaluateNow(const CTarifMoment& moment)
 
 int CTarifProvider::CompareTarif(const CTarifProvider& newProvider) const
 {
+    return CompareTarifKeys(GetTarifKeys(), newProvider.GetTarifKeys());
+}
+
+CTarifProvider::TarifKeys CTarifProvider::GetTarifKeys() const
+{
+    std::lock_guard lock(m_lock);
+    TarifKeys keys;
+    keys.price = m_fPrice;
+    keys.period = m_datePeriod;
+    keys.dialInFee = m_fDialInFee;
+    keys.takt = m_nTakt;
+    keys.baseFee = m_fBaseFee;
+    keys.registered = m_bRegistered;
+    keys.registrationRequired = m_bRegistrationRequired;
+    keys.name = m_strName;
+    return keys;
+}
+
+int CTarifProvider::CompareTarifKeys(const TarifKeys& listed, const TarifKeys& added)
+{
     // cheapest first; then the earlier accounting period (none counts as
     // earliest), lower dial-in fee, shorter interval, lower base fee,
     // registered, without registration duty, and last the name
-    const float price = GetPrice();
-    const float otherPrice = newProvider.GetPrice();
-    if (otherPrice != price)
-        return otherPrice < price ? 1 : -1;
-    const double period = GetPeriodDate();
-    const double otherPeriod = newProvider.GetPeriodDate();
-    if (period != otherPeriod)
-        return period < otherPeriod ? -1 : 1;
-    const float fee = GetDialInFee();
-    const float otherFee = newProvider.GetDialInFee();
-    if (otherFee != fee)
-        return otherFee < fee ? 1 : -1;
-    const int takt = GetTakt();
-    const int otherTakt = newProvider.GetTakt();
-    if (otherTakt != takt)
-        return otherTakt < takt ? 1 : -1;
-    const float baseFee = GetBaseFee();
-    const float otherBaseFee = newProvider.GetBaseFee();
-    if (otherBaseFee != baseFee)
-        return otherBaseFee < baseFee ? 1 : -1;
-    if (IsRegistered() != newProvider.IsRegistered())
-        return IsRegistered() ? -1 : 1;
-    if (IsRegistrationRequired() != newProvider.IsRegistrationRequired())
-        return IsRegistrationRequired() ? 1 : -1;
-    return GetName().compare(newProvider.GetName());
+    if (added.price != listed.price)
+        return added.price < listed.price ? 1 : -1;
+    if (listed.period != added.period)
+        return listed.period < added.period ? -1 : 1;
+    if (added.dialInFee != listed.dialInFee)
+        return added.dialInFee < listed.dialInFee ? 1 : -1;
+    if (added.takt != listed.takt)
+        return added.takt < listed.takt ? 1 : -1;
+    if (added.baseFee != listed.baseFee)
+        return added.baseFee < listed.baseFee ? 1 : -1;
+    if (listed.registered != added.registered)
+        return listed.registered ? -1 : 1;
+    if (listed.registrationRequired != added.registrationRequired)
+        return listed.registrationRequired ? 1 : -1;
+    return listed.name.compare(added.name);
 }

@@ -12,7 +12,7 @@ class CTarifMoment;
 // database owns the records; everyone else only points to them.
 class CTarifProvider
 {
-public:
+  public:
     CTarifProvider();
     virtual ~CTarifProvider();
     CTarifProvider(const CTarifProvider&) = delete;
@@ -85,7 +85,23 @@ public:
     // Called on a ranked provider: 0 or more when `newProvider` goes before it.
     int CompareTarif(const CTarifProvider& newProvider) const;
 
-private:
+    // What the ranking orders by, read at once under the lock.
+    struct TarifKeys
+    {
+        float price = 0.0f;
+        double period = 0.0;
+        float dialInFee = 0.0f;
+        int takt = 1;
+        float baseFee = 0.0f;
+        bool registered = false;
+        bool registrationRequired = false;
+        std::string name;
+    };
+    TarifKeys GetTarifKeys() const;
+    // CompareTarif over two sets of keys: 0 or more when `added` goes before `listed`.
+    static int CompareTarifKeys(const TarifKeys& listed, const TarifKeys& added);
+
+  private:
     template <typename T> T Locked(const T& field) const
     {
         std::lock_guard lock(m_lock);

@@ -2,30 +2,47 @@
 
 #include "tariffs/TarifProvider.h"
 
-void CTarifRanking::InsertSorted(ProviderList& list, CTarifProvider* provider)
+void CTarifRanking::InsertSorted(ProviderList& list, KeyOrder& order, CTarifProvider* provider,
+                                 uint32_t key) const
 {
-    // before the first listed provider that does not beat the new one, so of
-    // two equal providers the later one stands first
-    auto it = list.begin();
-    while (it != list.end() && (*it)->CompareTarif(*provider) < 0)
-        ++it;
-    list.insert(it, provider);
+    // Before the first listed provider that does not beat the new one, so of
+    // two equal providers the later one stands first. The providers that beat
+    // it are the front of the list, which is in that order, so the place is
+    // found by halving.
+    const CTarifProvider::TarifKeys& added = m_keys[key];
+    size_t low = 0;
+    size_t high = list.size();
+    while (low < high)
+    {
+        const size_t middle = low + (high - low) / 2;
+        if (CTarifProvider::CompareTarifKeys(m_keys[order[middle]], added) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    list.insert(list.begin() + static_cast<ptrdiff_t>(low), provider);
+    order.insert(order.begin() + static_cast<ptrdiff_t>(low), key);
 }
 
 void CTarifRanking::Insert(CTarifProvider* provider)
 {
     if (!provider)
         return;
-    InsertSorted(m_all, provider);
+    const auto key = static_cast<uint32_t>(m_keys.size());
+    m_keys.push_back(provider->GetTarifKeys());
+    InsertSorted(m_all, m_allKeys, provider, key);
     if (provider->IsRegistrationRequired() && provider->GetRegistrationDate() == 0.0)
         return;
-    InsertSorted(m_usable, provider);
+    InsertSorted(m_usable, m_usableKeys, provider, key);
 }
 
 void CTarifRanking::RemoveAll()
 {
     m_all.clear();
     m_usable.clear();
+    m_keys.clear();
+    m_allKeys.clear();
+    m_usableKeys.clear();
 }
 
 int CTarifRanking::FindUsablePosition(const CTarifProvider& provider) const

@@ -1,12 +1,14 @@
 #pragma once
+#include "tariffs/TarifProvider.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
-class CTarifProvider;
-
 // Providers in least-cost order: every active provider the filter keeps, and
 // of those the ones that can be dialled now. Points to records the tariff
-// database owns.
+// database owns. A provider's keys of order are read when it is inserted; a
+// ranking is made afresh when they change.
 class CTarifRanking
 {
   public:
@@ -25,8 +27,14 @@ class CTarifRanking
     int FindUsablePosition(const CTarifProvider& provider) const;
 
   private:
-    static void InsertSorted(ProviderList& list, CTarifProvider* provider);
+    // Index into m_keys for each entry of a list, in the list's order.
+    using KeyOrder = std::vector<uint32_t>;
+    void InsertSorted(ProviderList& list, KeyOrder& order, CTarifProvider* provider,
+                      uint32_t key) const;
 
     ProviderList m_all;
     ProviderList m_usable;
+    std::vector<CTarifProvider::TarifKeys> m_keys; // in the order of insertion
+    KeyOrder m_allKeys;
+    KeyOrder m_usableKeys;
 };

@@ -55,7 +55,7 @@ TEST_F(CRegistryTest, TextsKeepTheBlankConventionAndReadsCreateNothing)
     EXPECT_FALSE(m_reg.ReadUserString("CurrentTarif"));
 }
 
-TEST_F(CRegistryTest, LongTextsReadBackUpTo64KiB)
+TEST_F(CRegistryTest, LongTextsReadBackUpTo64KiBAndLongerOnesAreRefused)
 {
     for (size_t size : {999u, 1000u, 5000u, 65536u})
     {
@@ -64,8 +64,35 @@ TEST_F(CRegistryTest, LongTextsReadBackUpTo64KiB)
         ASSERT_TRUE(m_reg.ReadUserString("Reporting")) << size;
         EXPECT_EQ(m_reg.GetValue(), text);
     }
-    ASSERT_EQ(m_reg.WriteUserString("Reporting", std::string(65537, 'r')), 0);
-    EXPECT_FALSE(m_reg.ReadUserString("Reporting"));
+    // what was written always reads back: a longer text is not written at all
+    EXPECT_NE(m_reg.WriteUserString("Reporting", std::string(65537, 'x')), 0);
+    EXPECT_NE(m_reg.CreateUserString("Pending", std::string(65537, 'x'), 1), 0);
+    ASSERT_TRUE(m_reg.ReadUserString("Reporting"));
+    EXPECT_EQ(m_reg.GetValue(), std::string(65536, 'r'));
+    EXPECT_FALSE(m_reg.ReadUserString("Pending"));
+}
+
+TEST_F(CRegistryTest, CreateUserStringKeepsALongerText)
+{
+    struct Case
+    {
+        const char* stored; // nullptr: missing
+        const char* read;
+    };
+    const Case cases[] = {{nullptr, "new"}, {"", "new"}, {" ", "new"}, {"7", "new"}, {"42", "42"}};
+    for (const Case& c : cases)
+    {
+        m_reg.DeleteUserValue("DefaultKey");
+        if (c.stored)
+        {
+            ASSERT_EQ(Registry::WriteText(RegRoot::CurrentUser, CRegistry::kUserKeyPath,
+                                          "DefaultKey", c.stored),
+                      RegResult::Success);
+        }
+        EXPECT_EQ(m_reg.CreateUserString("DefaultKey", "new", 1), 0);
+        ASSERT_TRUE(m_reg.ReadUserString("DefaultKey"));
+        EXPECT_EQ(m_reg.GetValue(), c.read) << (c.stored ? c.stored : "missing");
+    }
 }
 
 TEST_F(CRegistryTest, BinaryValuesAndTheProtectedSubKey)

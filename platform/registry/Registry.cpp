@@ -500,11 +500,35 @@ void RegistryKey::Close()
 
 RegResult RegistryKey::SetValue(std::string_view name, RegType type, const void* data, size_t size)
 {
+    return CreateValue(name, type, data, size, SIZE_MAX);
+}
+
+RegResult RegistryKey::CreateValue(std::string_view name, RegType type, const void* data,
+                                   size_t size, size_t keepFrom, bool* created)
+{
+    if (created)
+        *created = false;
+    if (type == RegType::Text && size > kMaxTextBytes)
+        return RegResult::InvalidArgument;
     std::string_view bytes(size ? static_cast<const char*>(data) : "", size);
-    return RegistryStore::OnKey(
+    // SIZE_MAX: no value is that large, so any is replaced
+    const RegResult result = RegistryStore::OnKey(
         *this, true,
         [&](RegistryStore& st, int64_t id)
         {
+            if (keepFrom != SIZE_MAX)
+            {
+                auto held = st.Prepare("SELECT length(data) FROM vals WHERE key = ? AND fold = ?");
+                if (!held.Ok())
+                    return RegResult::StoreError;
+                held.Bind(1, id);
+                held.Bind(2, ToLowerAscii(name));
+                const int rc = held.Step();
+                if (rc == SQLITE_ROW && static_cast<size_t>(held.Int(0)) >= keepFrom)
+                    return RegResult::Success;
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                    return FromSqlite(rc);
+            }
             auto s =
                 st.Prepare("INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)"
                            " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type,"
@@ -516,8 +540,14 @@ RegResult RegistryKey::SetValue(std::string_view name, RegType type, const void*
             s.Bind(3, ToLowerAscii(name));
             s.Bind(4, static_cast<int64_t>(type));
             s.Bind(5, bytes);
-            return FromSqlite(s.Step());
+            const RegResult r = FromSqlite(s.Step());
+            if (created && r == RegResult::Success)
+                *created = true;
+            return r;
         });
+    if (created && result != RegResult::Success)
+        *created = false;
+    return result;
 }
 
 RegResult RegistryKey::SetText(std::string_view name, std::string_view text)

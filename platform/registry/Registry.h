@@ -25,6 +25,10 @@ enum class RegRoot
     ClassesRoot,
 };
 
+// The longest text value the store takes; a longer text is refused on write,
+// so every text written reads back whole.
+constexpr size_t kMaxTextBytes = 65536;
+
 enum class RegType : uint32_t
 {
     None = 0,
@@ -41,7 +45,7 @@ enum class [[nodiscard]] RegResult{
     NoMoreItems,     // enumeration index past the end
     HasSubKeys,      // a key with sub keys cannot be deleted on its own
     WrongType,       // a number read from a value of another type or size
-    InvalidArgument, // empty or over-long key name
+    InvalidArgument, // empty or over-long key name, a text over kMaxTextBytes
     StoreError,      // the store file could not be opened or used
 };
 
@@ -76,6 +80,12 @@ class PLATFORM_REGISTRY_API RegistryKey
 
     // Creates or replaces the value (a replaced value keeps its place in the order).
     RegResult SetValue(std::string_view name, RegType type, const void* data, size_t size);
+    // Creates the value unless one is there that holds at least keepFrom
+    // bytes (0: any value stays), in one transaction: of several processes
+    // that create it at once, one writes and the others keep its value.
+    // *created tells whether this call wrote it.
+    RegResult CreateValue(std::string_view name, RegType type, const void* data, size_t size,
+                          size_t keepFrom = 0, bool* created = nullptr);
     RegResult SetText(std::string_view name, std::string_view text);
     RegResult SetNumber(std::string_view name, uint32_t value);
     RegResult SetBinary(std::string_view name, std::string_view data);
@@ -88,7 +98,8 @@ class PLATFORM_REGISTRY_API RegistryKey
     RegResult QueryData(std::string_view name, std::string& data, RegType* type = nullptr,
                         size_t maxBytes = 1u << 20) const;
     // The value as text: its bytes up to the first zero byte, if any.
-    RegResult QueryText(std::string_view name, std::string& text, size_t maxBytes = 65536) const;
+    RegResult QueryText(std::string_view name, std::string& text,
+                        size_t maxBytes = kMaxTextBytes) const;
     RegResult QueryNumber(std::string_view name, uint32_t& value) const;
 
     RegResult DeleteValue(std::string_view name);
@@ -128,7 +139,7 @@ class PLATFORM_REGISTRY_API Registry
     static RegResult WriteBinary(RegRoot root, std::string_view path, std::string_view name,
                                  std::string_view data);
     static RegResult ReadText(RegRoot root, std::string_view path, std::string_view name,
-                              std::string& text, size_t maxBytes = 65536);
+                              std::string& text, size_t maxBytes = kMaxTextBytes);
     static RegResult ReadBinary(RegRoot root, std::string_view path, std::string_view name,
                                 std::string& data, size_t maxBytes = 1u << 20);
     static RegResult DeleteValue(RegRoot root, std::string_view path, std::string_view name);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 using platform::Registry;
@@ -63,6 +64,8 @@ TEST_F(ProtectedItemsTest, EncipheredValueNamesAreDistinctAndFreeOfZeroBytes)
             m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase());
         EXPECT_EQ(name.size(), std::string(item).size()) << item << " was cut at a zero byte";
         EXPECT_NE(name, item);
+        // the built-in key's names are the enciphered names themselves
+        EXPECT_EQ(name, m_settings.EncipheredName(item, m_settings.GetProtectionPassphrase()));
         folded.insert(platform::ToLowerAscii(name)); // the store folds ASCII case
     }
     EXPECT_EQ(folded.size(), std::size(kItems));
@@ -239,4 +242,50 @@ TEST_F(ProtectedItemsTest, ConfiguredKeyTextReplacesTheBuiltInOne)
     CSettings again;
     ASSERT_TRUE(again.LoadProtectedItem(CSettings::kConnectionWatch));
     EXPECT_EQ(again.GetConnectionWatch(), 0);
+}
+
+TEST_F(ProtectedItemsTest, EveryKeyGivesEveryItemANameOfItsOwn)
+{
+    std::mt19937 random(1);
+    std::string cutKey;    // a key that cuts an enciphered name to nothing
+    std::string sharedKey; // one that makes two cut names the same
+    for (int n = 0; n < 400; ++n)
+    {
+        std::string key;
+        for (int i = 0; i < 514; ++i)
+            key += "0123456789abcdef"[random() % 16];
+        std::set<std::string> names;
+        std::set<std::string> cutNames;
+        bool cutToNothing = false;
+        for (const char* item : kItems)
+        {
+            const std::string name = m_settings.ProtectedValueName(item, key);
+            EXPECT_FALSE(name.empty()) << item << " under " << key;
+            names.insert(platform::ToLowerAscii(name)); // the store folds ASCII case
+            const std::string enciphered = m_settings.EncipheredName(item, key);
+            const std::string cut = enciphered.substr(0, enciphered.find('\0'));
+            cutToNothing = cutToNothing || cut.empty();
+            cutNames.insert(platform::ToLowerAscii(cut));
+        }
+        EXPECT_EQ(names.size(), std::size(kItems)) << key;
+        if (cutToNothing && cutKey.empty())
+            cutKey = key;
+        else if (!cutToNothing && cutNames.size() < std::size(kItems) && sharedKey.empty())
+            sharedKey = key;
+    }
+    ASSERT_FALSE(cutKey.empty());
+    ASSERT_FALSE(sharedKey.empty());
+
+    // under such keys every item is stored and reads back as written
+    for (const std::string& key : {cutKey, sharedKey})
+    {
+        for (size_t i = 0; i < std::size(kItems); ++i)
+            m_settings.WriteProtectedItem(kItems[i], key, "Eintrag " + std::to_string(i));
+        for (size_t i = 0; i < std::size(kItems); ++i)
+        {
+            std::string text;
+            ASSERT_TRUE(m_settings.ReadProtectedItem(kItems[i], key, text)) << kItems[i];
+            EXPECT_EQ(text, "Eintrag " + std::to_string(i)) << kItems[i];
+        }
+    }
 }

@@ -2,12 +2,19 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
+#include "platform/testsupport/ForkedChild.h"
 #include "platform/testsupport/TempRoot.h"
 #include "tariffs/TarifValues.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::string_literals;
 using platform::Registry;
@@ -223,6 +230,58 @@ TEST_F(SettingsTest, HttpsAndInstallationFolder)
             Registry::WriteText(RegRoot::LocalMachine, CRegistry::kMachineKeyPath, "PATH", stored));
         EXPECT_EQ(m_settings.GetPATH(), read) << stored;
     }
+}
+
+TEST_F(SettingsTest, TwoProcessesMakingAnIdAtOnceGetTheSameOne)
+{
+    Put("CurrentTarif", "01.01.2026"); // the store exists before the children start
+    const std::function<std::string(CSettings&)> getters[] = {
+        [](CSettings& s) { return s.GetDefaultKey(); },
+        [](CSettings& s) { return s.GetDefaultKeyR(); }};
+    const auto result = [this](int child, size_t id)
+    { return m_root.File("id-" + std::to_string(child) + "-" + std::to_string(id)); };
+    std::vector<std::unique_ptr<platform::test::ForkedChild>> children;
+    for (int c = 0; c < 2; ++c)
+        children.push_back(std::make_unique<platform::test::ForkedChild>(
+            [&, c](int commands, int report)
+            {
+                CSettings settings;
+                settings.GetCurrentTarif(); // connected before the store is held
+                (void)!::write(report, "r", 1);
+                for (size_t id = 0; id < std::size(getters); ++id)
+                {
+                    char go = 0;
+                    if (::read(commands, &go, 1) != 1)
+                        return;
+                    platform::AtomicReplace(result(c, id), getters[id](settings));
+                    (void)!::write(report, "d", 1);
+                }
+            }));
+    for (auto& child : children)
+        ASSERT_EQ(child->Receive(), 'r');
+    for (size_t id = 0; id < std::size(getters); ++id)
+    {
+        // while the store is held both find no id and wait to store their own
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Registry::StorePath().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (auto& child : children)
+            ASSERT_TRUE(child->Send('g'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        for (auto& child : children)
+            ASSERT_EQ(child->Receive(), 'd');
+        std::string first;
+        std::string second;
+        ASSERT_TRUE(platform::ReadWholeFile(result(0, id), first));
+        ASSERT_TRUE(platform::ReadWholeFile(result(1, id), second));
+        EXPECT_GT(first.size(), 15u) << id;
+        EXPECT_EQ(first, second) << id;
+        EXPECT_EQ(getters[id](m_settings), first) << id;
+    }
+    for (auto& child : children)
+        child->Reap();
 }
 
 TEST_F(SettingsTest, ClientAndReportIdsAreMadeOnceAndKept)

@@ -2,12 +2,16 @@
 #include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
+#include "platform/testsupport/ForkedChild.h"
 #include "tariffs/LogFile.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProtocol.h"
 #include "tariffs/TarifProvider.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
 
 namespace
 {
@@ -103,6 +107,74 @@ TEST_F(AssignmentTest, FileThatCannotBeWrittenIsReported)
     std::string name;
     double date = 0.0;
     EXPECT_TRUE(m_store.Lookup("id-7", name, date));
+}
+
+TEST_F(AssignmentTest, FileThatCannotBeReadIsReportedAndKept)
+{
+    const std::string path = m_folder + "/Pelko.dat";
+    const std::string record = "id-10012=Eins|1/2/2026 0:0:0;";
+    const std::string oversized = record + std::string((4u << 20) + 1, ' ');
+    const char* const kFault = "Dalvano 3.0: Die Zuordnungsdatei Pelko.dat konnte nicht gelesen "
+                               "oder geschrieben werden.";
+    for (const bool folder : {true, false})
+    {
+        platform::RemoveFile(path);
+        ::rmdir(path.c_str());
+        ASSERT_TRUE(platform::AtomicReplace(path, record));
+        ASSERT_TRUE(m_store.Reload());
+        ASSERT_EQ(m_store.GetEntries().size(), 1u);
+        m_model.GetProtocolStore().Add("id-10012", CTarifProtocol());
+        platform::RemoveFile(path);
+        if (folder)
+            ASSERT_TRUE(platform::MakeDirectories(path));
+        else
+            ASSERT_TRUE(platform::AtomicReplace(path, oversized));
+        m_messages.texts.clear();
+
+        EXPECT_FALSE(m_store.Reload()) << folder;
+        EXPECT_FALSE(m_store.Remove("id-10012")) << folder;
+        // reported twice, and every assignment and counter is where it was
+        ASSERT_EQ(m_messages.texts.size(), 2u) << folder;
+        EXPECT_EQ(m_messages.texts[0].rfind(kFault, 0), 0u) << m_messages.texts[0];
+        std::string name;
+        double date = 0.0;
+        EXPECT_TRUE(m_store.Lookup("id-10012", name, date)) << folder;
+        CTarifProtocol* counters = nullptr;
+        EXPECT_TRUE(m_model.GetProtocolStore().Lookup("id-10012", counters)) << folder;
+        EXPECT_EQ(folder ? platform::IsDirectory(path) : File() == oversized, true) << folder;
+    }
+    ::rmdir(path.c_str());
+    platform::RemoveFile(path);
+}
+
+TEST_F(AssignmentTest, RemovalLosesNoRecordAnotherProcessAppends)
+{
+    constexpr int kRecords = 60;
+    ASSERT_TRUE(m_store.Add("id-7", "Sieben", platform::MakeDate(2026, 1, 2)));
+    const std::string done = m_folder + "/child.done";
+    platform::test::ForkedChild child(
+        [this, &done](int commands, int report)
+        {
+            char go = 0;
+            if (::read(commands, &go, 1) != 1)
+                return;
+            for (int i = 0; i < kRecords; ++i)
+                m_store.AppendRecord("id-c" + std::to_string(i), "Kind|1/1/2026 0:0:0");
+            platform::AtomicReplace(done, "");
+            (void)!::write(report, "d", 1);
+        });
+    ASSERT_TRUE(child.Send('g'));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!platform::FileExists(done) && std::chrono::steady_clock::now() < deadline)
+        ASSERT_TRUE(m_store.Remove("id-7"));
+    ASSERT_EQ(child.Receive(), 'd');
+    child.Reap();
+    const std::string text = File();
+    int found = 0;
+    for (int i = 0; i < kRecords; ++i)
+        found += text.find("id-c" + std::to_string(i) + "=") != std::string::npos;
+    EXPECT_EQ(found, kRecords);
+    EXPECT_EQ(text.find("id-7="), std::string::npos);
 }
 
 TEST_F(AssignmentTest, LeftOverCopyOfAnInterruptedRemovalIsRestored)

@@ -62,6 +62,26 @@ TEST(HolidayList, BrokenOrMissingFileFailsAndKeepsWhatWasRead)
     EXPECT_FALSE(list.IsHoliday(MakeDate(2005, 12, 25)));
 }
 
+TEST(HolidayList, DeepNestingIsReadFromMemory)
+{
+    for (const size_t depth : {size_t{2}, size_t{300000}})
+    {
+        std::string xml;
+        for (size_t i = 1; i < depth; ++i)
+            xml += "<f>";
+        xml += "<feiertag d=\"20261003\"/>";
+        for (size_t i = 1; i < depth; ++i)
+            xml += "</f>";
+        CHolidayList list;
+        ASSERT_TRUE(list.Parse(xml)) << depth;
+        ASSERT_EQ(list.GetCount(), 1u) << depth;
+        EXPECT_TRUE(list.IsHoliday(platform::MakeDate(2026, 10, 3))) << depth;
+        // the same text broken off: an error, the date read before it stays
+        EXPECT_FALSE(list.Parse(xml.substr(0, xml.size() - 2))) << depth;
+        EXPECT_EQ(list.GetCount(), 1u) << depth;
+    }
+}
+
 TEST(DateHelper, WeekAndMonthStarts)
 {
     platform::FakeClock clock(MakeDate(2005, 12, 7, 10, 30, 0));

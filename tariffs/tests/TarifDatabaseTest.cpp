@@ -1,6 +1,7 @@
 #include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
+#include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifRanking.h"
@@ -42,7 +43,8 @@ TEST_F(DatabaseTest, LoadSortsActiveProvidersAndStoresTheDate)
 TEST_F(DatabaseTest, BrokenOrMissingFileGivesTheDefaultProvider)
 {
     const std::string broken = kGood.substr(0, kGood.size() - 20);
-    for (const std::string* content : {static_cast<const std::string*>(nullptr), &broken})
+    const std::string deep = tarif_test::NestedTarifList(300000);
+    for (const std::string* content : {static_cast<const std::string*>(nullptr), &broken, &deep})
     {
         tarif_test::MessageRecorder messages;
         if (content)
@@ -89,6 +91,15 @@ TEST_F(DatabaseTest, CheckTarifFile)
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // no provider at all
     platform::AtomicReplace(sic, kGood);       // not scrambled
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2);
+    // nested deeper than any tariff list: broken, and the loaded data stays
+    for (size_t depth : {CTarifFileReader::kMaxNesting + 1, size_t{200000}, size_t{300000}})
+    {
+        tarif_test::WriteScrambled(sic, tarif_test::NestedTarifList(depth));
+        EXPECT_EQ(m_model.CheckTarifFile(sic), 2) << depth;
+    }
+    tarif_test::WriteScrambled(sic, tarif_test::NestedTarifList(CTarifFileReader::kMaxNesting));
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 0);
+    EXPECT_EQ(Names(), "Eins;Zwei;");
 }
 
 TEST_F(DatabaseTest, ReloadRepointsTheSessionById)

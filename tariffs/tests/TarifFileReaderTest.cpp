@@ -1,6 +1,7 @@
 #include "tariffs/TarifFileReader.h"
 #include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
+#include "platform/testsupport/TempRoot.h"
 #include "tariffs/ConditionCompare.h"
 #include "tariffs/ConditionGroup.h"
 #include "tariffs/DateHelper.h"
@@ -11,6 +12,9 @@
 #include "tariffs/TarifValues.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -102,6 +106,28 @@ TEST(TarifFileReader, SetKeywordsAndComparisons)
     EXPECT_FALSE(rv->HasPrice());
 
     EXPECT_EQ(RootOf(p)->GetCount(), 5u);
+
+    // amounts that are no number count as 0, so the ranking keeps its order
+    ASSERT_TRUE(reader.Parse(Doc(Provider(
+        "id-2", "<set a=\"preis\" b=\"nan\" c=\"grundgebuehr\" d=\"-NAN\" e=\"pfgeinwahl\" "
+                "f=\"inf\"/>"))));
+    const CTarifValues* nan = reader.GetProviders()["id-2"]->GetValues();
+    EXPECT_TRUE(nan->HasPrice());
+    EXPECT_EQ(nan->GetPrice(), 0.0f);
+    EXPECT_EQ(nan->GetBaseFee(), 0.0f);
+    EXPECT_EQ(nan->GetDialInFee(), std::numeric_limits<float>::infinity());
+
+    // every form reads as the C conversion reads it
+    for (const char* number :
+         {"1.49", "0.1", "1.", ".5", "7", "0.0000001", "123456789012345", "1234567890123456",
+          "9.999999999999999", "1e2", "-1.5", " 2.5", "3,5", "0x10", "1.2.3", ""})
+    {
+        ASSERT_TRUE(reader.Parse(
+            Doc(Provider("id-3", std::string("<set a=\"preis\" b=\"") + number + "\"/>"))));
+        EXPECT_EQ(reader.GetProviders()["id-3"]->GetValues()->GetPrice(),
+                  static_cast<float>(std::strtod(number, nullptr)))
+            << number;
+    }
 }
 
 TEST(TarifFileReader, HolidayOperandIsNoOnlyAsCapitalN)
@@ -205,6 +231,33 @@ TEST(TarifFileReader, ScrambleRoundTripAndChain)
     EXPECT_EQ(data, plain);
 }
 
+TEST(TarifFileReader, StoredFileIsReadPieceByPiece)
+{
+    platform::test::TempRoot root;
+    // larger than a few pieces, and of a length that is no multiple of eight
+    std::string xml = "<Providerliste date=\"03.04.2026\">";
+    for (int i = 0; i < 3001; ++i)
+        xml += Provider("id-" + std::to_string(i), "<name>M\xC3\xBCnchen " + std::to_string(i) +
+                                                       "</name><set a=\"preis\" b=\"1.49\"/>");
+    xml += "</Providerliste>";
+    const std::string path = root.File("tarif.dat");
+    tarif_test::WriteScrambled(path, xml);
+    std::string plain;
+    ASSERT_TRUE(ReadTarifFile(path, plain));
+    EXPECT_EQ(plain, xml);
+
+    CTarifFileReader reader;
+    ASSERT_TRUE(reader.ParseStoredFile(path));
+    EXPECT_EQ(reader.GetDate(), "03.04.2026");
+    ASSERT_EQ(reader.GetProviders().size(), 3001u);
+    EXPECT_EQ(reader.GetProviders()["id-3000"]->GetName(), "M\xFCnchen 3000");
+    // cut off, missing or not a file: an error
+    tarif_test::WriteScrambled(path, xml.substr(0, xml.size() - 3));
+    EXPECT_FALSE(reader.ParseStoredFile(path));
+    EXPECT_FALSE(reader.ParseStoredFile(root.File("missing.dat")));
+    EXPECT_FALSE(reader.ParseStoredFile(root.Path()));
+}
+
 TEST(TarifFileReader, InfoLinesAndSetAfterARule)
 {
     CTarifFileReader reader;
@@ -217,4 +270,51 @@ TEST(TarifFileReader, InfoLinesAndSetAfterARule)
     // the base set comes before the rules; a later one is not taken
     EXPECT_FLOAT_EQ(p.GetValues()->GetPrice(), 2.0f);
     EXPECT_FALSE(p.GetValues()->HasTakt());
+}
+
+TEST(TarifFileReader, NestingIsBounded)
+{
+    struct Case
+    {
+        size_t depth;
+        bool read;
+    };
+    const Case cases[] = {
+        {6, true},
+        {CTarifFileReader::kMaxNesting, true},
+        {CTarifFileReader::kMaxNesting + 1, false},
+        {200000, false}, // deep enough to overflow a recursive evaluation
+        {300000, false}, // and a recursive destruction
+    };
+    for (const Case& c : cases)
+    {
+        CTarifFileReader reader;
+        EXPECT_EQ(reader.Parse(tarif_test::NestedTarifList(c.depth)), c.read) << c.depth;
+        if (!c.read)
+        {
+            EXPECT_TRUE(reader.GetProviders().empty()) << c.depth;
+            continue;
+        }
+        ASSERT_EQ(reader.GetProviders().count("id-deep"), 1u) << c.depth;
+        CTarifProvider& p = *reader.GetProviders()["id-deep"];
+        p.EvaluateNow(CTarifMoment(false, 46000.5));
+        EXPECT_FLOAT_EQ(p.GetPrice(), 1.5f) << c.depth;
+    }
+}
+
+TEST(TarifFileReader, DeepConditionTreesAreFreedWithoutRecursion)
+{
+    auto root = std::make_unique<CConditionGroup>(CConditionGroup::ModeAnd);
+    CConditionGroup* inner = root.get();
+    for (int i = 0; i < 300000; ++i)
+    {
+        auto group = std::make_unique<CConditionGroup>(CConditionGroup::ModeOr, inner);
+        CConditionGroup* next = group.get();
+        inner->AddCondition(std::move(group));
+        inner->AddCondition(
+            std::make_unique<CConditionCompare>(CConditionCompare::KindEq, "tag.woche", i % 7));
+        inner = next;
+    }
+    root.reset();
+    SUCCEED();
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -211,4 +212,48 @@ TEST(TarifCompare, EveryTieBreakOnce)
     ranking.Insert(b.get());
     EXPECT_EQ(Ids(ranking.GetAllList()), "2 1");
     EXPECT_EQ(ranking.FindUsablePosition(*a), 1);
+}
+
+TEST(TarifCompare, InsertKeepsTheOrderOfTheListWalk)
+{
+    // providers with many ties in every key, in a fixed random order
+    std::mt19937 random(7);
+    std::vector<std::unique_ptr<CTarifProvider>> providers;
+    for (int i = 0; i < 400; ++i)
+    {
+        auto p = std::make_unique<CTarifProvider>();
+        p->SetId("id-" + std::to_string(i));
+        p->SetName(std::string(1, static_cast<char>('A' + random() % 3)));
+        p->SetPrice(1.0f + static_cast<float>(random() % 3) / 10.0f);
+        p->SetPeriodDate(random() % 2 ? 0.0 : 46000.0 + random() % 2);
+        p->SetDialInFee(static_cast<float>(random() % 2));
+        p->SetTakt(random() % 2 ? 1 : 60);
+        p->SetBaseFee(static_cast<float>(random() % 2));
+        p->SetRegistered(random() % 2);
+        p->SetRegistrationRequired(random() % 2);
+        if (random() % 2)
+            p->SetRegistrationDate(46000.0);
+        providers.push_back(std::move(p));
+    }
+    // the rule itself: before the first listed provider that does not beat
+    // the new one
+    const auto walk = [](CTarifRanking::ProviderList& list, CTarifProvider* p)
+    {
+        auto it = list.begin();
+        while (it != list.end() && (*it)->CompareTarif(*p) < 0)
+            ++it;
+        list.insert(it, p);
+    };
+    CTarifRanking ranking;
+    CTarifRanking::ProviderList all;
+    CTarifRanking::ProviderList usable;
+    for (const auto& p : providers)
+    {
+        ranking.Insert(p.get());
+        walk(all, p.get());
+        if (!p->IsRegistrationRequired() || p->GetRegistrationDate() != 0.0)
+            walk(usable, p.get());
+    }
+    EXPECT_EQ(Ids(ranking.GetAllList()), Ids(all));
+    EXPECT_EQ(Ids(ranking.GetUsableList()), Ids(usable));
 }

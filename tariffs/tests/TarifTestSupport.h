@@ -38,6 +38,23 @@ inline std::string ReadFile(const std::string& path)
     return text;
 }
 
+// A tariff list of one provider whose rule nests `depth` elements deep in
+// all (the list, the provider and the rule count), with a comparison at the
+// bottom.
+inline std::string NestedTarifList(size_t depth)
+{
+    const size_t groups = depth > 4 ? depth - 4 : 0;
+    std::string xml = "<Providerliste><Provider id=\"id-deep\"><name>Tief</name>"
+                      "<set a=\"preis\" b=\"2.5\"/><rule>";
+    xml.reserve(xml.size() + groups * 11 + 200);
+    for (size_t i = 0; i < groups; ++i)
+        xml += i % 2 ? "<or>" : "<and>";
+    xml += "<ge a=\"stunde.tag\" b=\"0\"/>";
+    for (size_t i = groups; i-- > 0;)
+        xml += i % 2 ? "</or>" : "</and>";
+    return xml + "<set a=\"preis\" b=\"1.5\"/></rule></Provider></Providerliste>";
+}
+
 class MessageRecorder
 {
   public:

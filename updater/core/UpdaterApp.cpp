@@ -97,21 +97,16 @@ bool CUpdaterApp::SaveLogFile(const std::string& path) const
         for (const std::string& line : m_log)
             text += line + '\n';
     }
-    const int fd = ::open(platform::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string file = platform::NativePath(path);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     // the file is ours alone while we write; one held by somebody else is
-    // left as it is rather than waited for
-    bool ok = ::lockf(fd, F_TLOCK, 0) == 0 && ::ftruncate(fd, 0) == 0;
-    size_t done = 0;
-    while (ok && done < text.size())
-    {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        ok = w > 0;
-        if (ok)
-            done += static_cast<size_t>(w);
-    }
-    return ::close(fd) == 0 && ok;
+    // left as it is rather than waited for. The new log goes beside it and is
+    // renamed over it, so a run that ends meanwhile leaves the old one whole.
+    const bool ok = ::lockf(fd, F_TLOCK, 0) == 0 && platform::AtomicReplace(file, text, 0600);
+    ::close(fd);
+    return ok;
 }
 
 std::string CUpdaterApp::LoadLangString(unsigned id) const

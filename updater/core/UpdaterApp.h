@@ -33,7 +33,9 @@ class CUpdaterApp
     // One line of the run log; safe from any thread.
     void LogMessage(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     std::vector<std::string> GetLogLines() const;
-    // Writes every line of the log, each followed by a line break.
+    // Writes every line of the log, each followed by a line break, in place
+    // of the file's old text at once (never a part of it); false when another
+    // process holds the file or it cannot be written.
     bool SaveLogFile(const std::string& path) const;
 
     // Text id in the user's language: +500 German, +1000 French.
@@ -50,6 +52,8 @@ class CUpdaterApp
     void CloseAgentMutex();
 
     bool ReadModuleList(const std::string& path);
+    // The same over the bytes of a list.
+    bool ParseModuleList(std::string data);
     bool ExpandPathMacros(std::string& text, const CUpdateModule& module);
     void ScanLocalVersions();
     void SelectModules(CModuleList& list);

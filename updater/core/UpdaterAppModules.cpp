@@ -19,6 +19,9 @@ namespace
 constexpr const char* kProductBase = CComponentRegistry::kDefaultBase;
 constexpr const char* kOldBase = "Software\\KORVX";
 constexpr uint64_t kMaxListBytes = 4u << 20;
+// A module list nests four elements deep; one that nests deeper than this is
+// broken.
+constexpr size_t kMaxListNesting = 64;
 
 // Texts of the list arrive as UTF-8; inside they are Windows-1252.
 std::string Text(const char* utf8)
@@ -31,15 +34,60 @@ std::string Attr(const pugi::xml_node& node, const char* name)
     return Text(node.attribute(name).value());
 }
 
-std::string ChildText(const pugi::xml_node& child)
+// Visits the nodes below `top` in document order, without recursion; fn gets
+// each node and its depth (1 for the children of `top`) and stops the walk by
+// answering false.
+template <class F> void ForEachBelow(const pugi::xml_node& top, F&& fn)
+{
+    pugi::xml_node node = top.first_child();
+    size_t depth = 1;
+    while (node)
+    {
+        if (!fn(node, depth))
+            return;
+        if (node.first_child())
+        {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node != top && !node.next_sibling())
+        {
+            node = node.parent();
+            --depth;
+        }
+        if (node == top)
+            return;
+        node = node.next_sibling();
+    }
+}
+
+std::string ChildText(const pugi::xml_node& element)
 {
     std::string out;
-    for (pugi::xml_node n = child.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-            out += n.value();
-        else if (n.type() == pugi::node_element)
-            out += ChildText(n);
+    ForEachBelow(element,
+                 [&out](const pugi::xml_node& n, size_t)
+                 {
+                     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+                         out += n.value();
+                     return true;
+                 });
     return out;
+}
+
+// The first element that stands deeper than the bound, or none.
+pugi::xml_node TooDeep(const pugi::xml_document& doc)
+{
+    pugi::xml_node found;
+    ForEachBelow(doc,
+                 [&found](const pugi::xml_node& n, size_t depth)
+                 {
+                     if (n.type() != pugi::node_element || depth <= kMaxListNesting)
+                         return true;
+                     found = n;
+                     return false;
+                 });
+    return found;
 }
 
 // All character data below the element, surrounding blanks removed.
@@ -390,58 +438,76 @@ void ReadNotice(CUpdaterApp& app, const pugi::xml_node& element)
         app.m_strNoticeLabel = Attr(child, "label");
     }
 }
+
+// An agent reads list after list: a notice the new list lacks is gone.
+void ForgetList(CUpdaterApp& app)
+{
+    app.m_modules.RemoveAll();
+    app.m_nNoticeId = -1;
+    app.m_strNoticeUrl.clear();
+    app.m_strNoticeLabel.clear();
+}
+
+void LogParseError(CUpdaterApp& app, const std::string& data, pugi::xml_parse_status status,
+                   ptrdiff_t offset, const std::string& reason)
+{
+    int line = 0;
+    int column = 0;
+    std::string source;
+    Locate(data, offset, line, column, source);
+    app.LogMessage(LOG_ENTRY, "Error 0x%.8X on line %d, position %d\r\nReason: %s\r\nSource: %s",
+                   static_cast<unsigned>(status), line, column, reason.c_str(),
+                   Text(source.c_str()).c_str());
+}
 } // namespace
 
 bool CUpdaterApp::ReadModuleList(const std::string& path)
 {
-    m_modules.RemoveAll();
-    // an agent reads list after list: a notice the new list lacks is gone
-    m_nNoticeId = -1;
-    m_strNoticeUrl.clear();
-    m_strNoticeLabel.clear();
     std::string data;
-    pugi::xml_document doc;
-    pugi::xml_parse_result result;
     if (!platform::ReadWholeFile(platform::NativePath(path), data, kMaxListBytes))
     {
-        result.status = pugi::status_file_not_found;
-        result.offset = 0;
+        ForgetList(*this);
+        pugi::xml_parse_result missing;
+        missing.status = pugi::status_file_not_found;
+        LogParseError(*this, data, missing.status, 0, missing.description());
+        return false;
     }
-    else
+    return ParseModuleList(std::move(data));
+}
+
+bool CUpdaterApp::ParseModuleList(std::string data)
+{
+    ForgetList(*this);
+    pugi::xml_document doc;
+    // the parser knows Latin-1 and the Unicode forms; lists from Windows
+    // servers often declare their own code page
+    const std::string encoding = DeclaredEncoding(data);
+    pugi::xml_encoding parseAs = pugi::encoding_auto;
+    if (encoding == "windows-1252" || encoding == "cp1252")
     {
-        // the parser knows Latin-1 and the Unicode forms; lists from Windows
-        // servers often declare their own code page
-        const std::string encoding = DeclaredEncoding(data);
-        pugi::xml_encoding parseAs = pugi::encoding_auto;
-        if (encoding == "windows-1252" || encoding == "cp1252")
-        {
-            data = platform::Cp1252ToUtf8(data);
-            parseAs = pugi::encoding_utf8;
-        }
-        // no DTD: entities and external references have no place in the list
-        result = doc.load_buffer(data.data(), data.size(),
-                                 pugi::parse_default | pugi::parse_comments | pugi::parse_doctype,
-                                 parseAs);
-        if (result &&
-            doc.find_child([](pugi::xml_node n) { return n.type() == pugi::node_doctype; }))
-        {
-            result.status = pugi::status_bad_doctype;
-            result.offset =
-                doc.find_child([](pugi::xml_node n) { return n.type() == pugi::node_doctype; })
-                    .offset_debug();
-        }
+        data = platform::Cp1252ToUtf8(data);
+        parseAs = pugi::encoding_utf8;
     }
+    // no DTD: entities and external references have no place in the list
+    const pugi::xml_parse_result result =
+        doc.load_buffer(data.data(), data.size(),
+                        pugi::parse_default | pugi::parse_comments | pugi::parse_doctype, parseAs);
     if (!result)
     {
-        int line = 0;
-        int column = 0;
-        std::string source;
-        Locate(data, result.offset, line, column, source);
-        const std::string reason =
-            result.status == pugi::status_bad_doctype ? "DTD not allowed" : result.description();
-        LogMessage(LOG_ENTRY, "Error 0x%.8X on line %d, position %d\r\nReason: %s\r\nSource: %s",
-                   static_cast<unsigned>(result.status), line, column, reason.c_str(),
-                   Text(source.c_str()).c_str());
+        LogParseError(*this, data, result.status, result.offset, result.description());
+        return false;
+    }
+    const auto isDoctype = [](pugi::xml_node n) { return n.type() == pugi::node_doctype; };
+    if (const pugi::xml_node doctype = doc.find_child(isDoctype))
+    {
+        LogParseError(*this, data, pugi::status_bad_doctype, doctype.offset_debug(),
+                      "DTD not allowed");
+        return false;
+    }
+    if (const pugi::xml_node deep = TooDeep(doc))
+    {
+        LogParseError(*this, data, pugi::status_internal_error, deep.offset_debug(),
+                      "Elements nested too deep");
         return false;
     }
 

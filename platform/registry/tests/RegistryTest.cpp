@@ -204,6 +204,56 @@ TEST_F(RegistryTest, StoreFileIsPrivateAndReadOnlyStoreRefusesWrites)
     EXPECT_EQ(Registry::WriteText(RegRoot::CurrentUser, kProduct, "A", "1"), RegResult::Success);
 }
 
+TEST_F(RegistryTest, TextsOverTheBoundAreRefusedSoEveryTextReadsBack)
+{
+    RegistryKey key;
+    ASSERT_EQ(RegistryKey::Create(RegRoot::CurrentUser, kProduct, key), RegResult::Success);
+    const std::string longest(kMaxTextBytes, 't');
+    ASSERT_EQ(key.SetText("Reporting", longest), RegResult::Success);
+    EXPECT_EQ(Registry::WriteText(RegRoot::CurrentUser, kProduct, "Reporting", longest + "u"),
+              RegResult::InvalidArgument);
+    EXPECT_EQ(key.SetValue("Reporting", RegType::Text, longest.data(), longest.size() + 1),
+              RegResult::InvalidArgument);
+    std::string text;
+    ASSERT_EQ(Registry::ReadText(RegRoot::CurrentUser, kProduct, "Reporting", text),
+              RegResult::Success);
+    EXPECT_EQ(text, longest);
+    // binary data are not texts
+    EXPECT_EQ(key.SetBinary("Blob", longest + "u"), RegResult::Success);
+}
+
+TEST_F(RegistryTest, CreateValueKeepsWhatIsThere)
+{
+    RegistryKey key;
+    ASSERT_EQ(RegistryKey::Create(RegRoot::CurrentUser, kProduct, key), RegResult::Success);
+    struct Case
+    {
+        const char* before; // nullptr: missing
+        size_t keepFrom;
+        bool created;
+        const char* after;
+    };
+    const Case cases[] = {
+        {nullptr, 0, true, "new"}, {"old", 0, false, "old"}, {"", 0, false, ""},
+        {"o", 2, true, "new"},     {"ol", 2, false, "ol"},
+    };
+    for (const Case& c : cases)
+    {
+        (void)key.DeleteValue("Id"); // absent in the first case
+        if (c.before)
+        {
+            ASSERT_EQ(key.SetText("Id", c.before), RegResult::Success);
+        }
+        bool created = !c.created;
+        EXPECT_EQ(key.CreateValue("Id", RegType::Text, "new", 3, c.keepFrom, &created),
+                  RegResult::Success);
+        EXPECT_EQ(created, c.created) << (c.before ? c.before : "missing") << " " << c.keepFrom;
+        std::string text;
+        ASSERT_EQ(key.QueryText("Id", text), RegResult::Success);
+        EXPECT_EQ(text, c.after);
+    }
+}
+
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
 {
     constexpr int kCount = 1000;

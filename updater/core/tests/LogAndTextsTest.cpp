@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +83,36 @@ TEST_F(UpdaterLog, SaveLogFileWritesEveryLineAndReplacesTheFile)
     ASSERT_TRUE(platform::ReadWholeFile(path, text));
     EXPECT_EQ(text, "09:05:07,042 [TolviUpd] one\n09:05:08,043 [TolviUpd] ERR! two\n");
     EXPECT_FALSE(m_app.SaveLogFile(m_root.File("missing/dir/run.log")));
+}
+
+TEST_F(UpdaterLog, SaveLogFileKilledWhileWritingLeavesTheOldLog)
+{
+    const std::string path = m_root.File("run.log");
+    ASSERT_TRUE(platform::AtomicReplace(path, "old log\n"));
+    for (int i = 0; i < 20; ++i)
+        m_app.LogMessage(LOG_PROGRESS, "step %d of the run", i);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // the system ends the process in the middle of its write, as a kill would
+        const rlimit noCore{0, 0};
+        const rlimit small{64, 64};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        m_app.SaveLogFile(path);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(path, text));
+    EXPECT_EQ(text, "old log\n");
+    ASSERT_TRUE(m_app.SaveLogFile(path));
+    ASSERT_TRUE(platform::ReadWholeFile(path, text));
+    EXPECT_EQ(text.rfind("09:05:07,042 [TolviUpd] step 0 of the run\n", 0), 0u) << text;
 }
 
 TEST_F(UpdaterLog, SaveLogFileLeavesAFileAnotherProcessHolds)

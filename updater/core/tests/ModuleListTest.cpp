@@ -231,6 +231,39 @@ TEST_F(ModuleList, BrokenListsAndDoctypesAreParseErrors)
     EXPECT_TRUE(m_app.m_modules.IsEmpty());
 }
 
+TEST_F(ModuleList, NestingIsBounded)
+{
+    struct Case
+    {
+        size_t depth; // elements, the root included
+        bool read;
+    };
+    const Case cases[] = {{4, true}, {64, true}, {65, false}, {100000, false}};
+    for (const Case& c : cases)
+    {
+        std::string xml = "<tolvi version=\"1\"><module id=\"a.exe\"><install>";
+        for (size_t i = 3; i < c.depth; ++i)
+            xml += "<x>";
+        xml += "setup";
+        for (size_t i = 3; i < c.depth; ++i)
+            xml += "</x>";
+        xml += "</install></module></tolvi>";
+        const std::string path = m_root.File("deep.xml");
+        ASSERT_TRUE(platform::AtomicReplace(path, xml));
+        EXPECT_EQ(m_app.ReadModuleList(path), c.read) << c.depth;
+        if (c.read)
+        {
+            ASSERT_EQ(m_app.m_modules.GetSize(), 1u) << c.depth;
+            EXPECT_EQ(m_app.m_modules[0].m_strInstall, "setup") << c.depth;
+        }
+        else
+        {
+            EXPECT_TRUE(m_app.m_modules.IsEmpty()) << c.depth;
+            EXPECT_TRUE(Logged("Reason: Elements nested too deep")) << c.depth;
+        }
+    }
+}
+
 TEST_F(ModuleList, SelectionByVersionExistAndWinver)
 {
     struct Case
