@@ -40,6 +40,9 @@ CActiveProvider::~CActiveProvider()
 {
     StopTimeServerThread();
     m_session.SetProviderObserver(nullptr);
+    // the model outlives no store it was given
+    if (m_pTarifModel && m_pTarifModel->GetAssignmentStore() == &m_assignments)
+        m_pTarifModel->SetAssignmentStore(nullptr);
 }
 
 void CActiveProvider::SetBtxEntry(bool btx, const std::string& entryName)
