@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/loop/MainWindowMessages.h"
 #include "platform/ras/RasApi.h"
 #include "rasdial/RavikExport.h"
 
@@ -23,9 +24,6 @@ constexpr int RASR_DIAL_ERROR = 94;
 constexpr int RASR_NO_HANDLE = 95;
 constexpr int RASR_ENUM_FAILED = 96;
 constexpr int RASR_NUMBER_REFUSED = 120;
-
-// The message the main program registers for the dial states (user + 1).
-constexpr int MYWM_DIAL_STATUS = 0x0400 + 1;
 
 // The entry name and handle of an active connection.
 struct RAVIK_EXPORT CONNECTION_DATA

@@ -1,0 +1,355 @@
+#include "connection/ActiveProvider.h"
+
+#include "connection/ClockThread.h"
+#include "connection/ControllerMessages.h"
+#include "connection/CostLogSink.h"
+#include "connection/ReachabilityProbe.h"
+#include "connection/SessionReport.h"
+#include "platform/base/Clock.h"
+#include "platform/base/StringTable.h"
+#include "platform/loop/MainWindowMessages.h"
+#include "platform/loop/MessageLoop.h"
+#include "settings/Settings.h"
+#include "tariffs/TarifModel.h"
+#include "tariffs/TarifProvider.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double kSecondsPerDay = 86400.0;
+constexpr uint32_t kOnlineSecondMs = 1000;
+constexpr uint32_t kSecondConnectionMs = 120000;
+constexpr uint32_t kRankingTickMs = 60000;
+constexpr uint32_t kSessionCheckMs = 5000;
+constexpr uint32_t kWaitStepMs = 100;
+// The clock thread asks its servers with time-outs of its own; a thread that
+// never answers counts as a failed check after this long.
+constexpr uint32_t kClockResultWaitMs = 60000;
+constexpr int kTimeChangeRounds = 120;
+constexpr int kReachabilityAttempts = 60;
+constexpr uint32_t kReachabilityPauseMs = 1000;
+constexpr uint32_t kReachabilityTimeoutMs = 500;
+constexpr uint32_t kClockThreadStopMs = 5000;
+constexpr uint32_t kEntryRewritePauseMs = 100;
+constexpr unsigned kTextLineLost = 5593;
+
+// Whole seconds from a to b, through whole milliseconds so that a span of
+// 61 s never comes out as 60.999.
+int WholeSeconds(double a, double b)
+{
+    const double ms = std::round((b - a) * kSecondsPerDay * 1000.0);
+    return static_cast<int>(std::trunc(ms / 1000.0));
+}
+} // namespace
+
+// ---- busy phases and pending units ----
+
+void CActiveProvider::SetBusy()
+{
+    ++m_nBusy;
+}
+
+void CActiveProvider::EndBusy()
+{
+    if (m_nBusy > 1)
+    {
+        --m_nBusy;
+        return;
+    }
+    m_nBusy = 0;
+    CalculateActualOnlineCost();
+    m_nPendingUnits = 0;
+}
+
+void CActiveProvider::CalculateActualOnlineCost()
+{
+    if (m_session.IsMetering())
+        for (; m_nPendingUnits > 0; --m_nPendingUnits)
+            m_session.AddBillingUnit();
+    m_nPendingUnits = 0;
+}
+
+// ---- the billing tick ----
+
+void CActiveProvider::WriteSegment(const CCostSegment& segment)
+{
+    if (m_pCostLog)
+        m_pCostLog->WriteSegment(segment);
+}
+
+void CActiveProvider::BillingTick()
+{
+    if (!m_session.IsMetering() || !IsConnected())
+        return;
+    if (IsBusy())
+    {
+        AddPendingUnit();
+        return;
+    }
+    CTarifProvider* provider = m_session.GetProvider();
+    if (provider && m_session.TarifChanged(*provider))
+    {
+        const double now = platform::Now();
+        const int oldTakt = m_session.GetTakt();
+        WriteSegment(m_session.CloseSegment(now));
+        m_session.OpenNextSegment(*provider, now);
+        if (m_session.GetTakt() != oldTakt)
+            SetMainTimer(IDT_BILLING_UNIT, static_cast<uint32_t>(m_session.GetTakt()) * 1000u);
+    }
+    m_session.AddBillingUnit();
+}
+
+// ---- the clock thread ----
+
+bool CActiveProvider::StartTimeServerThread(platform::Window* owner)
+{
+    if (!m_pClockFactory)
+        return false;
+    m_pTimeThread =
+        m_pClockFactory->Create(owner, m_pSettings ? m_pSettings->GetPATH() : std::string());
+    if (!m_pTimeThread || !m_pTimeThread->Start())
+    {
+        m_pTimeThread.reset();
+        return false;
+    }
+    return true;
+}
+
+void CActiveProvider::StopTimeServerThread()
+{
+    if (!m_pTimeThread)
+        return;
+    m_pTimeThread->Stop(kClockThreadStopMs);
+    m_pTimeThread.reset();
+}
+
+void CActiveProvider::SetTimeSyncResult(int code, float offsetSeconds)
+{
+    m_nSyncResult = code;
+    m_fClockOffset = offsetSeconds;
+}
+
+bool CActiveProvider::AwaitClockResult()
+{
+    for (uint32_t waited = 0; m_nSyncResult == 0 && IsConnected(); waited += kWaitStepMs)
+    {
+        if (waited >= kClockResultWaitMs)
+        {
+            SetTimeSyncResult(kSyncFailed, 0.0f);
+            if (m_pReport)
+                m_pReport->SetNtpSync(0);
+            break;
+        }
+        PumpMessages();
+        Wait(kWaitStepMs);
+        if (m_bDialling)
+        {
+            StopTimeServerThread();
+            EndBusy();
+            return false;
+        }
+    }
+    StopTimeServerThread();
+    if (!IsConnected() || m_bDialling)
+    {
+        EndBusy();
+        return false;
+    }
+    return true;
+}
+
+// ---- the connected sequence ----
+
+void CActiveProvider::OnConnected()
+{
+    m_bDialling = false;
+    if (!IsConnected() || !m_pProvider)
+        return;
+    CTarifProvider* provider = m_pProvider;
+    const double start = platform::Now();
+    m_session.Reset();
+    m_session.OpenFirstSegment(*provider, start);
+
+    SetMainTimer(IDT_ONLINE_SECOND, kOnlineSecondMs);
+    BillingTick(); // the first unit, at the start of the connection
+    SetMainTimer(IDT_BILLING_UNIT, static_cast<uint32_t>(m_session.GetTakt()) * 1000u);
+    SetMainTimer(IDT_SECOND_CONNECTION, kSecondConnectionMs);
+    if (m_pTarifModel)
+    {
+        m_pTarifModel->CountCall(provider);
+        m_pTarifModel->StartOnlineTime(provider);
+    }
+
+    SetBusy();
+    m_bTimeChanged = 0;
+    m_nSyncResult = 0;
+    if (!StartTimeServerThread(m_pMainDlg))
+    {
+        SetTimeSyncResult(kSyncFailed, 0.0f);
+        if (m_pReport)
+            m_pReport->SetNtpSync(0);
+    }
+    else
+        m_pTimeThread->RequestSync();
+    if (!AwaitClockResult())
+        return;
+
+    if (m_nSyncResult == kSyncClockSet)
+        for (int round = 0; round < kTimeChangeRounds && !m_bTimeChanged && IsConnected(); ++round)
+        {
+            PumpMessages();
+            Wait(kWaitStepMs);
+        }
+    const double corrected = start + std::trunc(m_fClockOffset) / kSecondsPerDay;
+    ApplyClockOffset(WholeSeconds(corrected, platform::Now()), corrected);
+
+    KillMainTimer(IDT_SESSION_CHECK);
+    SetMainTimer(IDT_SESSION_CHECK, kSessionCheckMs);
+
+    for (int attempt = 0; attempt < kReachabilityAttempts && IsConnected() && !CheckConnection();
+         ++attempt)
+    {
+        PumpMessages();
+        Wait(kReachabilityPauseMs);
+        if (m_bDialling)
+        {
+            EndBusy();
+            return;
+        }
+    }
+    if (m_pReport)
+        m_pReport->SendLastConnectionData();
+    EndBusy();
+    m_nSyncResult = 0;
+    if (!m_bDialling)
+        RunOnlineJobs();
+}
+
+void CActiveProvider::ApplyClockOffset(int seconds, double start)
+{
+    if (std::fabs(m_fClockOffset) > 0.001f && m_nSyncResult == kSyncClockSet && m_bTimeChanged)
+    {
+        // The units counted so far are part of the recomputed cost.
+        m_session.RecalculateCost(seconds);
+        m_nPendingUnits = 0;
+        m_session.ReplaceConnectionStart(start);
+        if (m_pReport)
+        {
+            const CCostSegment segment = m_session.GetSegment();
+            m_pReport->ReplaceTarifData(segment.price, segment.dialInFee, segment.takt);
+        }
+        if (m_pTarifModel)
+            m_pTarifModel->StartOnlineTime(m_session.GetProvider());
+        if (platform::MessageLoop* loop = platform::GetLoop(); loop && m_pMainDlg)
+            loop->Send(m_pMainDlg, MYWM_INIT_TIME_TIMER, 0,
+                       static_cast<int64_t>(reinterpret_cast<intptr_t>(&start)));
+    }
+    m_fClockOffset = 0.0f;
+}
+
+void CActiveProvider::VerifyStartTime()
+{
+    if (!IsConnected())
+        return;
+    SetBusy();
+    if (m_session.AdjustTimes(platform::Now() - 5.0 / kSecondsPerDay) == 1)
+    {
+        m_session.RecalculateCost(5);
+        m_nPendingUnits = 0;
+        if (m_pReport)
+            m_pReport->AdjustTarifDataSecond();
+    }
+    EndBusy();
+}
+
+void CActiveProvider::OnTimeChanged(double d)
+{
+    if (IsConnected())
+        m_session.AdjustTimeChanged(d);
+}
+
+// ---- reachability, second connection, lost line ----
+
+bool CActiveProvider::CheckConnection()
+{
+    if (!IsConnected())
+        return false;
+    const platform::ServerEndpoint server = CSettings::GetServer(platform::servers::kReachability);
+    return CReachabilityProbe::Connect(server.host, server.port, kReachabilityTimeoutMs);
+}
+
+bool CActiveProvider::HasSecondConnection()
+{
+    return m_session.EnumConnections() == 0 && m_session.GetConnectionCount() != 0xFFFFFFFFu &&
+           m_session.GetConnectionCount() > 1;
+}
+
+bool CActiveProvider::IsLineLost()
+{
+    return m_session.IsMetering() && !IsConnected();
+}
+
+void CActiveProvider::HandleLostConnection()
+{
+    m_strEntryName = kProductEntryName;
+    SetConnectionLost(true);
+    HangUp();
+    if (m_pSettings && m_pSettings->GetProviderTyp())
+        platform::AskUser(platform::ProgramString(kTextLineLost), "Warnung",
+                          platform::PromptButtons::Ok, platform::PromptIcon::Warning, m_pMainDlg,
+                          true);
+}
+
+// ---- hang-up ----
+
+bool CActiveProvider::HangUp()
+{
+    m_bDialling = false;
+    KillMainTimer(IDT_SESSION_CHECK);
+    SetBusy();
+    if (m_bOwnEntryCustomDialOff)
+    {
+        RewriteOwnEntry(true);
+        Wait(kEntryRewritePauseMs);
+    }
+    // The connection ends when it is hung up, not when the line is seen down.
+    const double end = platform::Now();
+    if (m_session.HangUp() != 0 && m_bAfterDll && m_session.EnumConnections() == 0)
+    {
+        // Windows dialled the product's entry for the dial-up library: end that line.
+        CONNECTION_DATA data;
+        for (uint32_t i = 0; i < m_session.GetConnectionCount(); ++i)
+            if (m_session.GetConnectionData(&data, i) == 0 &&
+                std::strcmp(data.szEntryName, kProductEntryName) == 0)
+            {
+                m_session.HangUp(data.hRasConn);
+                break;
+            }
+    }
+    m_strEntryName = kProductEntryName;
+    if (m_bOwnEntryCustomDialOff)
+    {
+        RewriteOwnEntry(false);
+        m_bOwnEntryCustomDialOff = false;
+    }
+    if (m_session.IsMetering())
+    {
+        // Ticks counted during a busy phase this hang-up ends belong to the connection.
+        CalculateActualOnlineCost();
+        if (m_pTarifModel)
+            m_pTarifModel->StopOnlineTime(m_session.GetProvider());
+        WriteSegment(m_session.CloseSegment(end));
+        if (m_pReport)
+            m_pReport->SaveConnectionData();
+        for (uint32_t timer : {IDT_ONLINE_SECOND, IDT_BILLING_UNIT, IDT_MAIL_POLL, IDT_MAIL_RESULT,
+                               IDT_SECOND_CONNECTION})
+            KillMainTimer(timer);
+        SetMainTimer(IDT_RANKING_TICK, kRankingTickMs);
+        m_session.SetProvider(nullptr);
+        m_session.Reset();
+    }
+    EndBusy();
+    return true;
+}
