@@ -79,7 +79,7 @@ class CCostLog : public CLogFile
     void WriteColumnHeader(bool grouped, bool printOnly);
     void WriteRowStart();
     void WriteCellSeparator();
-    void WriteCell(const std::string& text, bool left);
+    void WriteCell(const std::string& text, bool left, const char* unit = "");
     void WriteRowEnd();
     void WriteRuleLine(bool grouped);
     void WriteGroupHeader(const std::string& name);

@@ -16,6 +16,8 @@ constexpr unsigned kPrintCss = 5556;
 constexpr unsigned kDisclaimer = 5605;
 // a print page holds the column header and this many rows
 constexpr int kRowsPerPrintPage = 55;
+// about what the markup of one row takes
+constexpr size_t kRowBytes = 600;
 
 constexpr const char* kTable =
     "<TABLE width=\"649\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">\n";
@@ -50,10 +52,8 @@ std::string GridStart(std::span<const Column> columns)
 }
 
 // Texts from the tariff data or an imported log never become markup.
-std::string Escape(std::string_view text)
+void AppendEscaped(std::string& out, std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
     for (const char c : text)
     {
         switch (c)
@@ -77,6 +77,12 @@ std::string Escape(std::string_view text)
             out += c;
         }
     }
+}
+
+std::string Escape(std::string_view text)
+{
+    std::string out;
+    AppendEscaped(out, text);
     return out;
 }
 
@@ -113,6 +119,8 @@ void CCostLog::WriteBillHeader(bool grouped, double from, double to)
                  ".a {font-size:11px; color:#000000; "
                  "font-family:Arial,Helvetica,'DejaVu Sans Condensed',sans-serif;}\n"
                  ".n {white-space:nowrap; overflow:hidden;}\n"
+                 ".r {width:1px; background-color:#000000;}\n"
+                 ".l {height:1px; background-color:#000000;}\n"
                  ".v {font-family:Verdana,Arial,Helvetica,sans-serif;}\n"
                  "</STYLE>\n</HEAD>\n"
                  "<BODY bgcolor=\"#FFFFFF\" style=\"margin:1px\">\n<CENTER>\n";
@@ -138,7 +146,7 @@ void CCostLog::WriteColumnHeader(bool grouped, bool printOnly)
     const char* id = printOnly ? " id=\"Print\"" : "";
     if (printOnly)
         m_strHtml += "<TR id=\"Print\" style=\"page-break-before:always\"><TD colspan=\"" +
-                     std::to_string(span) + "\" height=\"1\" bgcolor=\"#000000\"></TD></TR>\n";
+                     std::to_string(span) + "\" class=\"l\"></TD></TR>\n";
     else
         WriteRuleLine(grouped);
     m_strHtml += std::string("<TR") + id + ">";
@@ -156,7 +164,7 @@ void CCostLog::WriteColumnHeader(bool grouped, bool printOnly)
     }
     WriteRowEnd();
     m_strHtml += std::string("<TR") + id + "><TD colspan=\"" + std::to_string(span) +
-                 "\" height=\"1\" bgcolor=\"#000000\"></TD></TR>\n";
+                 "\" class=\"l\"></TD></TR>\n";
     if (!printOnly && !grouped)
     {
         m_strHtml += "<TR><TD colspan=\"" + std::to_string(span) +
@@ -173,14 +181,15 @@ void CCostLog::WriteRowStart()
 
 void CCostLog::WriteCellSeparator()
 {
-    m_strHtml += "<TD width=\"1\" bgcolor=\"#000000\"></TD>";
+    m_strHtml += "<TD class=\"r\"></TD>";
 }
 
-void CCostLog::WriteCell(const std::string& text, bool left)
+void CCostLog::WriteCell(const std::string& text, bool left, const char* unit)
 {
     m_strHtml +=
         left ? "<TD class=\"a n\" align=\"left\">&nbsp;" : "<TD class=\"a n\" align=\"right\">";
-    m_strHtml += Escape(text);
+    AppendEscaped(m_strHtml, text);
+    m_strHtml += unit;
     m_strHtml += "</TD>";
 }
 
@@ -193,7 +202,7 @@ void CCostLog::WriteRowEnd()
 void CCostLog::WriteRuleLine(bool grouped)
 {
     m_strHtml += "<TR><TD colspan=\"" + std::to_string(grouped ? kGroupSpan : kSpan) +
-                 "\" height=\"1\" bgcolor=\"#000000\"></TD></TR>\n";
+                 "\" class=\"l\"></TD></TR>\n";
 }
 
 void CCostLog::WriteGroupHeader(const std::string& name)
@@ -214,9 +223,9 @@ void CCostLog::WriteRow(const CBillRow& row, bool grouped)
     WriteCellSeparator();
     WriteCell(row.takt, false);
     WriteCellSeparator();
-    WriteCell(row.price + " Ct", false);
+    WriteCell(row.price, false, " Ct");
     WriteCellSeparator();
-    WriteCell(row.dialInFee + " Ct", false);
+    WriteCell(row.dialInFee, false, " Ct");
     WriteCellSeparator();
     if (!grouped)
     {
@@ -225,7 +234,7 @@ void CCostLog::WriteRow(const CBillRow& row, bool grouped)
     }
     WriteCell(row.number, false);
     WriteCellSeparator();
-    WriteCell(row.cost + " EUR", false);
+    WriteCell(row.cost, false, " EUR");
     WriteRowEnd();
 }
 
@@ -341,12 +350,14 @@ bool CCostLog::ShowBill(double from, double to)
     {
         // by name, byte by byte; one provider's rows stay in log order
         m_aBillRows = std::move(rows);
+        m_strHtml.reserve(m_aBillRows.size() * kRowBytes);
         std::stable_sort(m_aBillRows.begin(), m_aBillRows.end(),
                          [](const CBillRow& a, const CBillRow& b) { return a.name < b.name; });
         WriteGroupedBill(from, to);
     }
     else
     {
+        m_strHtml.reserve(rows.size() * kRowBytes);
         WriteUngroupedBill(rows, from, to);
     }
     WriteBillFile(*this, m_szBillPath, m_strHtml);
