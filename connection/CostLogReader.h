@@ -25,8 +25,6 @@ class CCostLogReader
     explicit CCostLogReader(std::string_view data) : m_data(data) {}
 
     Result Next(CCostLogRecord& record);
-    // Where the next record begins.
-    size_t Position() const { return m_pos; }
 
   private:
     enum class FieldResult

@@ -47,6 +47,18 @@ void Tell(const std::string& text, platform::PromptIcon icon)
     platform::AskUser(text, platform::ProgramString(kCaption), platform::PromptButtons::Ok, icon);
 }
 
+// The success message of what was done; nothing when nothing was.
+void TellDone(bool bill, bool freeMinutes, const char* both, const char* billOnly,
+              const char* freeOnly)
+{
+    const char* text = bill && freeMinutes ? both
+                       : bill              ? billOnly
+                       : freeMinutes       ? freeOnly
+                                           : nullptr;
+    if (text)
+        Tell(text, platform::PromptIcon::None);
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     platform::FileIdentity ida;
@@ -171,14 +183,9 @@ bool CDlgCostLogs::Export()
     }
     if (m_bFreeMinutes && m_pTarifModel)
         freeDone = m_pTarifModel->ExportProtocol(folder);
-    if (billDone && freeDone)
-        Tell("Der Exportvorgang wurde erfolgreich abgeschlossen", platform::PromptIcon::None);
-    else if (billDone)
-        Tell("Der Exportvorgang der Rechnung wurde erfolgreich abgeschlossen",
-             platform::PromptIcon::None);
-    else if (freeDone)
-        Tell("Der Exportvorgang der Freiminuten wurde erfolgreich abgeschlossen",
-             platform::PromptIcon::None);
+    TellDone(billDone, freeDone, "Der Exportvorgang wurde erfolgreich abgeschlossen",
+             "Der Exportvorgang der Rechnung wurde erfolgreich abgeschlossen",
+             "Der Exportvorgang der Freiminuten wurde erfolgreich abgeschlossen");
     return true;
 }
 
@@ -217,14 +224,9 @@ bool CDlgCostLogs::Import()
         Tell("Die Datei " + folder + "\\rechnung.log existiert nicht", platform::PromptIcon::Stop);
     else if (freeMissing)
         Tell("Die Datei " + folder + "\\free.log existiert nicht", platform::PromptIcon::Stop);
-    if (billDone && freeDone)
-        Tell("Der Importvorgang wurde erfolgreich abgeschlossen", platform::PromptIcon::None);
-    else if (billDone)
-        Tell("Der Importvorgang der Rechnung wurde erfolgreich abgeschlossen",
-             platform::PromptIcon::None);
-    else if (freeDone)
-        Tell("Der Importvorgang der Freiminuten wurde erfolgreich abgeschlossen",
-             platform::PromptIcon::None);
+    TellDone(billDone, freeDone, "Der Importvorgang wurde erfolgreich abgeschlossen",
+             "Der Importvorgang der Rechnung wurde erfolgreich abgeschlossen",
+             "Der Importvorgang der Freiminuten wurde erfolgreich abgeschlossen");
     return true;
 }
 

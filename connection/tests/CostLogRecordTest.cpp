@@ -1,5 +1,7 @@
 #include "CostLogTestSupport.h"
+
 #include "connection/CostLogReader.h"
+#include "platform/loop/ScriptedPrompter.h"
 
 #include <algorithm>
 
@@ -265,6 +267,22 @@ TEST_F(CostLogTest, WriteEntryCreatesTheLogAndAppends)
     CCostLog::Scramble(expected);
     EXPECT_EQ(data, expected);
     EXPECT_EQ(data.find("default"), std::string::npos) << "nothing readable in an editor";
+}
+
+TEST_F(CostLogTest, ALogThatCannotBeWrittenIsTold)
+{
+    platform::ScriptedPrompter prompter;
+    prompter.Script({platform::PromptAnswer::Ok});
+    ASSERT_TRUE(platform::MakeDirectories(LogPath())); // a folder where the log should be
+    EXPECT_FALSE(m_log.WriteEntry(Segment(kMarch7, 61, 60, 1.99f, 0, 2)));
+    const auto questions = prompter.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].request.text,
+              "Das Rechnungsprotokoll kann nicht geschrieben werden.\xDC"
+              "berpr\xFC"
+              "fen\r\nSie Bitte Ihre Nutzerrechte auf das Dalvano Programmverzeichnis.");
+    EXPECT_EQ(questions[0].request.caption, "Dalvano 3.0");
+    EXPECT_EQ(m_log.SumCosts(0, kMarch7 + 1), -1) << "nor read";
 }
 
 TEST(CostLogPaths, WithoutAnInstallationFolderNothingIsWritten)
