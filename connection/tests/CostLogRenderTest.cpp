@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -205,8 +206,11 @@ TEST_F(CostLogTest, ABrowserLaysTheBillOutAsItsColumnsSay)
          "--window-size=801,1400", "file://" + BillPath()},
         m_root.Path(), &pid));
     int code = -1;
-    ASSERT_EQ(platform::ChildProcess::WaitFor(pid, 90000, &code),
-              platform::ChildProcess::State::Ended);
+    if (platform::ChildProcess::WaitFor(pid, 90000, &code) != platform::ChildProcess::State::Ended)
+    {
+        ::kill(-pid, SIGKILL); // the browser and its helpers share its session
+        FAIL() << "the browser did not finish";
+    }
     if (const char* keep = std::getenv("DALVANO_KEEP_SCREENSHOT"))
         platform::CopyFile(shot, keep);
 
