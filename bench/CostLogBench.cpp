@@ -97,14 +97,23 @@ void BM_RawSequentialRead(benchmark::State& state)
 }
 BENCHMARK(BM_RawSequentialRead)->Unit(benchmark::kMillisecond);
 
-void BM_SumCosts(benchmark::State& state)
+// The cost log of the emulated machine, as the costs page holds one.
+struct BenchLog
 {
-    InstallFolder();
+    BenchLog()
+    {
+        InstallFolder();
+        log.SetSettings(&settings);
+    }
     CSettings settings;
     CCostLog log;
-    log.SetSettings(&settings);
+};
+
+void BM_SumCosts(benchmark::State& state)
+{
+    BenchLog bench;
     for (auto _ : state)
-        if (log.SumCosts(kFirst, kLast) <= 0)
+        if (bench.log.SumCosts(kFirst, kLast) <= 0)
             state.SkipWithError("the log did not sum");
     state.SetBytesProcessed(state.iterations() * LogBytes());
 }
@@ -112,13 +121,10 @@ BENCHMARK(BM_SumCosts)->Unit(benchmark::kMillisecond);
 
 void BM_ShowBill(benchmark::State& state)
 {
-    InstallFolder();
-    CSettings settings;
-    CCostLog log;
-    log.SetSettings(&settings);
-    log.SetSortByProvider(state.range(0) != 0);
+    BenchLog bench;
+    bench.log.SetSortByProvider(state.range(0) != 0);
     for (auto _ : state)
-        if (!log.ShowBill(kFirst, kLast))
+        if (!bench.log.ShowBill(kFirst, kLast))
             state.SkipWithError("no bill");
     state.SetBytesProcessed(state.iterations() * LogBytes());
 }
