@@ -11,12 +11,12 @@ struct CCostSegment
     std::string phoneNumber;  // the dial-in number
     double start = 0.0;       // local date-times, days since 30.12.1899
     double end = 0.0;
-    int logTag = 0;           // the session's log tag, always 0
-    int takt = 0;             // billing interval in seconds
-    float price = 0.0f;       // cents per minute
-    float dialInFee = 0.0f;   // cents; 0 for a segment that continues a connection
-    bool continued = false;   // continues a connection after a price change
-    long units = 0;           // billing units the meter added in this segment
+    int logTag = 0;         // the session's log tag, always 0
+    int takt = 0;           // billing interval in seconds
+    float price = 0.0f;     // cents per minute
+    float dialInFee = 0.0f; // cents; 0 for a segment that continues a connection
+    bool continued = false; // continues a connection after a price change
+    long units = 0;         // billing units the meter added in this segment
 
     // Cents: the units at the segment's price plus its dial-in fee. The
     // meter adds the same amounts, so a connection's lines sum to the meter.

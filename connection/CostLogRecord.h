@@ -1,0 +1,70 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// One record of the cost log "rechnung.log" as the readers see it: the
+// eleven fields of every layout (the marker field of the current layout is
+// not kept), unscrambled, and the record's bytes as stored.
+class CCostLogRecord
+{
+  public:
+    enum Field
+    {
+        kKind,     // "default"
+        kStart,    // month/day/year hour:minute:second
+        kDuration, // hours:minutes:seconds
+        kName,
+        kTakt,      // billing interval in seconds
+        kPrice,     // cents per minute
+        kDialInFee, // cents
+        kCost,      // euros, three decimals
+        kSpare1,
+        kSpare2,
+        kNumber, // the dial-in number
+        kFieldCount
+    };
+
+    // The start as calendar fields.
+    struct Start
+    {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+    };
+
+    // Every byte of a field is stored exclusive-or this byte, the ';' plain.
+    // No byte a field may hold scrambles to ';' or zero: the writer drops
+    // the two that would (see CCostLog::CleanFieldText), and the marker byte
+    // 0xAA becomes a control character no name holds.
+    static constexpr unsigned char kScrambleKey = 0xB6;
+    static constexpr unsigned char kMarkerByte = 0xAA;
+
+    std::array<std::string, kFieldCount> fields;
+    std::string_view raw;   // the stored bytes, every ';' included
+    bool hasMarker = false; // a record of the current, 12-field layout
+    bool plain = false;     // stored unscrambled
+
+    const std::string& Get(Field field) const { return fields[field]; }
+
+    // The start field split at "/", "/", " ", ":", ":" into a valid date-time.
+    bool ParseStart(Start& start) const;
+    // The start in whole seconds since 30 December 1899.
+    bool StartSeconds(int64_t& seconds) const;
+    // The cost field in whole milli-euros.
+    bool CostMilliEuros(int64_t& milli) const;
+    // What every reader demands of a record: a valid start, and a cost field
+    // of digits, '.' and '-' only.
+    bool IsReadable() const;
+
+    // A cost text in whole milli-euros: sign, digits and decimals, read as
+    // far as they form a number (an empty text is 0), rounded at the third
+    // decimal. False for a character other than digits, '.' and '-', or for
+    // a number too large to be a cost.
+    static bool ParseMilliEuros(std::string_view text, int64_t& milli);
+    static int64_t SecondsOf(const Start& start);
+};
