@@ -44,8 +44,9 @@ const std::string& InstallFolder()
         platform::AtomicReplace(bin + "/xdg-open", "#!/bin/sh\nexit 0\n", 0755);
         const char* path = std::getenv("PATH");
         ::setenv("PATH", (bin + ":" + (path ? path : "")).c_str(), 1);
-        platform::Registry::WriteText(platform::RegRoot::LocalMachine, CRegistry::kMachineKeyPath,
-                                      "PATH", dir);
+        // a failed write shows as the bill's failure: no installation folder
+        (void)platform::Registry::WriteText(platform::RegRoot::LocalMachine,
+                                            CRegistry::kMachineKeyPath, "PATH", dir);
         platform::SetProgramStringFile(std::string(DALVANO_DATA_DIR) + "/Dalvano.strings");
 
         const char* names[] = {"Sekundenfunk", "Minutenwerk", "Zehner Netz", "Nachtfalter",

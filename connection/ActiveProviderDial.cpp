@@ -4,7 +4,7 @@
 #include "connection/ControllerMessages.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifProvider.h"
 

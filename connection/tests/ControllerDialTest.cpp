@@ -3,7 +3,7 @@
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/ras/RasControl.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 #include "tariffs/TarifProvider.h"
 
 #include <gtest/gtest.h>

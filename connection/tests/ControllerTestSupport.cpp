@@ -8,7 +8,7 @@
 #include "platform/ras/RasJournal.h"
 #include "platform/ras/RasScenario.h"
 #include "platform/registry/Registry.h"
-#include "platform/sys/WindowsVersion.h"
+#include "platform/base/WindowsVersion.h"
 #include "rasdial/RasEntry.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifScramble.h"
