@@ -1,5 +1,6 @@
 #pragma once
 #include "connection/BillRow.h"
+#include "connection/CostLogSink.h"
 #include "tariffs/LogFile.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ struct CCostSegment;
 // The cost log "rechnung.log" in the installation folder: one scrambled
 // record per cost segment, the sums of a period and the HTML bill
 // "rechnung.html" made from it.
-class CCostLog : public CLogFile
+class CCostLog : public CLogFile, public CCostLogSink
 {
   public:
     static constexpr const char* kLogName = "rechnung.log";
@@ -35,6 +36,8 @@ class CCostLog : public CLogFile
     // Appends the record of a segment with the values it was billed with;
     // false when it could not be written (the user was told).
     bool WriteEntry(const CCostSegment& segment);
+    // The controller's end of a segment.
+    void WriteSegment(const CCostSegment& segment) override { WriteEntry(segment); }
     // The record of a segment before scrambling: twelve fields, each ended by ';'.
     static std::string ComposeRecord(const CCostSegment& segment);
     // A text for a field: without ';' and the two bytes that would scramble
