@@ -170,14 +170,17 @@ TEST_F(CostLogMergeTest, AKilledMergeNeverLeavesATornLog)
                           .count();
     const std::string merged = ReadFile(LogPath());
     ASSERT_NE(merged, own);
-    // kills spread from before the merge starts to well after it ends
-    std::uniform_int_distribution<long> delay(0, 2 * took + 1000);
+    // kills spread from before the merge starts to well after it ends; on a
+    // loaded machine the child is slower than the timed merge, so the span
+    // grows until a merge has been seen to finish
+    long span = 2 * took + 1000;
 
     std::mt19937 random(19);
     int oldSeen = 0;
     int newSeen = 0;
     for (int run = 0; run < 30; ++run)
     {
+        std::uniform_int_distribution<long> delay(0, span);
         WriteLog(own);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
@@ -192,7 +195,11 @@ TEST_F(CostLogMergeTest, AKilledMergeNeverLeavesATornLog)
         ::waitpid(pid, &status, 0);
         const std::string now = ReadFile(LogPath());
         if (now == own)
+        {
             ++oldSeen;
+            if (newSeen == 0)
+                span += span / 2;
+        }
         else if (now == merged)
             ++newSeen;
         else

@@ -10,6 +10,9 @@
 
 namespace platform
 {
+// out of line, so the type information lives in this library alone
+Prompter::~Prompter() = default;
+
 namespace
 {
 std::atomic<Prompter*> g_prompter{nullptr};

@@ -58,7 +58,7 @@ PLATFORM_LOOP_API bool IsAnswerOf(PromptButtons buttons, PromptAnswer answer);
 class PLATFORM_LOOP_API Prompter
 {
   public:
-    virtual ~Prompter() = default;
+    virtual ~Prompter();
     virtual PromptAnswer Ask(const PromptRequest& request) = 0;
 };
 

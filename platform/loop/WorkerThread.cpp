@@ -12,6 +12,9 @@
 
 namespace platform
 {
+// out of line, so the type information lives in this library alone
+WorkerTask::~WorkerTask() = default;
+
 struct WorkerContext::State
 {
     std::mutex mutex;

@@ -42,7 +42,7 @@ class PLATFORM_LOOP_API WorkerContext
 class PLATFORM_LOOP_API WorkerTask
 {
   public:
-    virtual ~WorkerTask() = default;
+    virtual ~WorkerTask();
     virtual int Run(WorkerContext& context) = 0;
 };
 
