@@ -1,7 +1,6 @@
 #include "platform/net/TlsLayer.h"
 
 #include "platform/net/tests/SocketTestSupport.h"
-#include "platform/testsupport/TempRoot.h"
 #include "tests/peers/ScriptedPeer.h"
 #include "tests/peers/TestCertificates.h"
 
@@ -78,11 +77,9 @@ class TlsLayerTest : public testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        s_root = std::make_unique<test::TempRoot>();
-        s_certs = s_root->File("certs");
-        ASSERT_TRUE(peers::MakeCertificates(DALVANO_PEERS_DIR, s_certs));
+        s_certs = peers::SharedCertificates(DALVANO_PEERS_DIR, DALVANO_BINARY_DIR);
+        ASSERT_FALSE(s_certs.empty());
     }
-    static void TearDownTestSuite() { s_root.reset(); }
     void SetUp() override { TlsLayer::SetTrustedRootsFile(s_certs + "/ca.pem"); }
     void TearDown() override { TlsLayer::SetTrustedRootsFile({}); }
 
@@ -113,11 +110,9 @@ class TlsLayerTest : public testing::Test
         return {};
     }
 
-    static std::unique_ptr<test::TempRoot> s_root;
     static std::string s_certs;
     HeadlessLoop m_loop;
 };
-std::unique_ptr<test::TempRoot> TlsLayerTest::s_root;
 std::string TlsLayerTest::s_certs;
 
 const std::vector<ScriptedPeer::Step> kGreetAndEcho = {ScriptedPeer::Say("hello\r\n"),
@@ -299,7 +294,7 @@ TEST_F(TlsLayerTest, FailuresOfTheSecuredConnection)
 
 TEST_F(TlsLayerTest, UnreadableRootsFailTheStart)
 {
-    TlsLayer::SetTrustedRootsFile(s_root->File("missing.pem"));
+    TlsLayer::SetTrustedRootsFile(s_certs + "/missing.pem");
     TlsLayer layer;
     EXPECT_FALSE(layer.InitClient());
 }
