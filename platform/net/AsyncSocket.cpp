@@ -399,32 +399,15 @@ void AsyncSocket::OnReadable()
 void AsyncSocket::FromNetwork(uint32_t event, int error)
 {
     if (m_bottom)
-        m_bottom->Deliver(event, error);
+        m_bottom->DispatchEvent(event, error);
     else
         ToOwner(event, error);
 }
 
 void AsyncSocket::ToOwner(uint32_t event, int error)
 {
-    if (!(m_events & event))
-        return;
-    switch (event)
-    {
-    case kSocketEventConnect:
-        OnConnect(error);
-        break;
-    case kSocketEventRead:
-        OnReceive(error);
-        break;
-    case kSocketEventWrite:
-        OnSend(error);
-        break;
-    case kSocketEventClose:
-        OnClose(error);
-        break;
-    default:
-        break;
-    }
+    if (m_events & event)
+        DispatchEvent(event, error);
 }
 
 void AsyncSocket::PostLayerEvent(SocketLayer* layer, uint32_t event)

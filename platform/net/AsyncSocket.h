@@ -27,7 +27,7 @@ class MessageLoop;
 //                     once sending is possible again;
 //   OnClose(error)    the peer closed (0) or the connection broke.
 // A handler may destroy the socket; nothing of it is touched afterwards.
-class AsyncSocket : public Window
+class AsyncSocket : public Window, public SocketEventSink
 {
   public:
     // Without a loop the process's (GetLoop) is taken.
@@ -58,10 +58,10 @@ class AsyncSocket : public Window
     bool IsCreated() const { return m_created; }
 
   protected:
-    virtual void OnConnect(int error) { (void)error; }
-    virtual void OnReceive(int error) { (void)error; }
-    virtual void OnSend(int error) { (void)error; }
-    virtual void OnClose(int error) { (void)error; }
+    void OnConnect(int error) override { (void)error; }
+    void OnReceive(int error) override { (void)error; }
+    void OnSend(int error) override { (void)error; }
+    void OnClose(int error) override { (void)error; }
     // Notices of the layers (LayerNotice); the code is the layer's.
     virtual void OnLayerCallback(SocketLayer* layer, LayerNotice notice, int code)
     {

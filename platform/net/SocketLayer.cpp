@@ -49,7 +49,7 @@ void SocketLayer::TriggerEvent(uint32_t event, int error)
     if (!m_socket)
         return;
     if (m_above)
-        m_above->Deliver(event, error);
+        m_above->DispatchEvent(event, error);
     else
         m_socket->ToOwner(event, error);
 }
@@ -81,7 +81,7 @@ SocketLayer::Guard SocketLayer::Hold() const
     return guard;
 }
 
-void SocketLayer::Deliver(uint32_t event, int error)
+void SocketEventSink::DispatchEvent(uint32_t event, int error)
 {
     switch (event)
     {
@@ -98,7 +98,6 @@ void SocketLayer::Deliver(uint32_t event, int error)
         OnClose(error);
         break;
     default:
-        TriggerEvent(event, error);
         break;
     }
 }

@@ -28,6 +28,20 @@ enum class LayerNotice
     CertificateCheck
 };
 
+// What takes a socket's events: the owner's socket at the top of the
+// chain, and each layer.
+class SocketEventSink
+{
+  protected:
+    virtual ~SocketEventSink() = default;
+    virtual void OnConnect(int error) = 0;
+    virtual void OnReceive(int error) = 0;
+    virtual void OnSend(int error) = 0;
+    virtual void OnClose(int error) = 0;
+    // Calls the handler of a connect, read, write or close event.
+    void DispatchEvent(uint32_t event, int error);
+};
+
 // One layer of a socket's chain. The owner's calls (connect, send, receive,
 // close) go down the chain from the top layer to the network; the events
 // come up from the network through the layers to the owner. By default a
@@ -35,11 +49,11 @@ enum class LayerNotice
 //
 // A layer belongs to whoever made it; it leaves its socket's chain when it
 // is destroyed. Everything runs on the socket's loop thread.
-class SocketLayer
+class SocketLayer : public SocketEventSink
 {
   public:
     SocketLayer();
-    virtual ~SocketLayer();
+    ~SocketLayer() override;
     SocketLayer(const SocketLayer&) = delete;
     SocketLayer& operator=(const SocketLayer&) = delete;
 
@@ -51,10 +65,10 @@ class SocketLayer
 
   protected:
     // Called by the layer below, or by the socket for the bottom layer.
-    virtual void OnConnect(int error) { TriggerEvent(kSocketEventConnect, error); }
-    virtual void OnReceive(int error) { TriggerEvent(kSocketEventRead, error); }
-    virtual void OnSend(int error) { TriggerEvent(kSocketEventWrite, error); }
-    virtual void OnClose(int error) { TriggerEvent(kSocketEventClose, error); }
+    void OnConnect(int error) override { TriggerEvent(kSocketEventConnect, error); }
+    void OnReceive(int error) override { TriggerEvent(kSocketEventRead, error); }
+    void OnSend(int error) override { TriggerEvent(kSocketEventWrite, error); }
+    void OnClose(int error) override { TriggerEvent(kSocketEventClose, error); }
     // An event this layer posted with PostEvent, now taken from the loop.
     virtual void OnPostedEvent(uint32_t event) { TriggerEvent(event, 0); }
 
@@ -89,7 +103,6 @@ class SocketLayer
 
   private:
     friend class AsyncSocket;
-    void Deliver(uint32_t event, int error);
 
     AsyncSocket* m_socket = nullptr;
     SocketLayer* m_above = nullptr;

@@ -166,10 +166,11 @@ TEST_F(AsyncSocketTest, AHandlerMayDestroyTheSocket)
     {
         auto* socket = new RecordingSocket(&m_loop);
         bool destroyed = false;
-        auto destroy = [&, socket]
+        // the handler goes with the socket: nothing of it is touched after the delete
+        auto destroy = [&destroyed, socket]
         {
-            delete socket;
             destroyed = true;
+            delete socket;
         };
         if (in == kSocketEventConnect)
             socket->onConnect = destroy;

@@ -180,6 +180,11 @@ TEST_F(TlsLayerTest, ACertificateThatFailsTheCheckIsPutToTheOwner)
             EXPECT_EQ(Value(record.issuer, "O"), "Dalvano Test");
             EXPECT_EQ(record.fingerprint, FingerprintOfFile(tls.certificateFile));
             EXPECT_LT(record.validFrom, record.validUntil);
+            if (c.problem == TlsCertificateProblem::Expired)
+            {
+                EXPECT_EQ(record.validFrom, 1577836800);  // 1 January 2020, 00:00 UTC
+                EXPECT_EQ(record.validUntil, 1577923200); // a day later
+            }
             if (accept)
             {
                 EXPECT_EQ(socket.ErrorOf(kSocketEventConnect), 0);
@@ -198,20 +203,6 @@ TEST_F(TlsLayerTest, ACertificateThatFailsTheCheckIsPutToTheOwner)
             TlsLayer::SetTrustedRootsFile(s_certs + "/ca.pem");
         }
     }
-}
-
-TEST_F(TlsLayerTest, TheValidityOfTheCertificate)
-{
-    ScriptedPeer peer;
-    const ScriptedPeer::Tls tls = Kind("expired");
-    ASSERT_TRUE(peer.Start(kGreetAndEcho, 1, &tls));
-    TlsSocket socket(&m_loop);
-    socket.answer = TlsSocket::Answer::Reject;
-    ASSERT_TRUE(socket.Connect("127.0.0.1", peer.Port()));
-    ASSERT_TRUE(PumpUntil(m_loop, [&] { return socket.Has(kSocketEventConnect); }));
-    ASSERT_TRUE(socket.certificate);
-    EXPECT_EQ(socket.certificate->validFrom, 1577836800);  // 1 January 2020, 00:00 UTC
-    EXPECT_EQ(socket.certificate->validUntil, 1577923200); // a day later
 }
 
 TEST_F(TlsLayerTest, TheHandshakeWaitsForALaterAnswer)
