@@ -468,3 +468,32 @@ TEST_F(MailCheckTlsTest, AQuestionOfAPollThatHasEndedIsDropped)
     m_check.AnswerCertificateCheck(m_main.lastCertificate);
     EXPECT_TRUE(m_prompter.Questions().empty());
 }
+
+TEST_F(MailCheckTest, APollStartedWhileTheResultBoxIsOpenGoesOn)
+{
+    // the poll timer falls due while the user has not closed the box yet
+    class NestedPrompter : public platform::Prompter
+    {
+      public:
+        std::function<void()> whileOpen;
+        std::vector<std::string> texts;
+        PromptAnswer Ask(const platform::PromptRequest& request) override
+        {
+            texts.push_back(request.text);
+            if (auto during = std::exchange(whileOpen, nullptr))
+                during();
+            return PromptAnswer::Ok;
+        }
+    } prompter;
+    platform::SetPrompter(&prompter);
+    prompter.whileOpen = [&]
+    {
+        m_check.Start();
+        PumpUntil(m_loop, [&] { return m_peer.Accepted() == 2; });
+    };
+    const bool done = PollPeer(Dialogue("+OK 1\r\n"), 2);
+    platform::SetPrompter(&m_prompter);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(prompter.texts, (std::vector<std::string>{CountBox(1), CountBox(1)}));
+    EXPECT_EQ(Lines(1).size(), 4u) << "the second poll ran to its end";
+}
