@@ -38,7 +38,8 @@ std::unique_ptr<CTarifValues> Price(float price)
     return v;
 }
 
-void AddRule(CTarifRuleList& list, std::unique_ptr<Group> root, std::unique_ptr<CTarifValues> values)
+void AddRule(CTarifRuleList& list, std::unique_ptr<Group> root,
+             std::unique_ptr<CTarifValues> values)
 {
     auto rule = std::make_unique<CTarifRule>();
     rule->SetCondition(std::move(root));

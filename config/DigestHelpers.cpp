@@ -14,8 +14,23 @@ bool NeedsFormEscape(unsigned char c)
         return true;
     switch (c)
     {
-    case '%': case '<': case '>': case '?': case '&': case '+': case '=': case '"': case '|': case '#':
-    case 0xE4: case 0xC4: case 0xF6: case 0xD6: case 0xFC: case 0xDC: case 0xDF:
+    case '%':
+    case '<':
+    case '>':
+    case '?':
+    case '&':
+    case '+':
+    case '=':
+    case '"':
+    case '|':
+    case '#':
+    case 0xE4:
+    case 0xC4:
+    case 0xF6:
+    case 0xD6:
+    case 0xFC:
+    case 0xDC:
+    case 0xDF:
         return true;
     default:
         return false;

@@ -3,8 +3,8 @@
 #include "connection/ControllerDialogs.h"
 #include "connection/ControllerMessages.h"
 #include "platform/base/StringTable.h"
-#include "platform/loop/MainWindowMessages.h"
 #include "platform/base/WindowsVersion.h"
+#include "platform/loop/MainWindowMessages.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifProvider.h"
 

@@ -1,11 +1,11 @@
 #include "rasdial/AutoDialStarter.h"
 
+#include "config/Registry.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "platform/sys/NamedMutex.h"
 #include "platform/sys/Process.h"
-#include "config/Registry.h"
 
 #include <string>
 

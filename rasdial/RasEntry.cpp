@@ -1,7 +1,7 @@
 #include "rasdial/RasEntry.h"
 
-#include "platform/registry/Registry.h"
 #include "platform/base/WindowsVersion.h"
+#include "platform/registry/Registry.h"
 
 #include <cstdio>
 #include <cstring>

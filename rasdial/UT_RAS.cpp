@@ -3,9 +3,9 @@
 #include "rasdial/RasSlot.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/WindowsVersion.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/ras/client/RasLibrary.h"
-#include "platform/base/WindowsVersion.h"
 
 #include <algorithm>
 #include <csetjmp>

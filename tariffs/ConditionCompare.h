@@ -7,7 +7,7 @@
 // ...) with constants.
 class CConditionCompare : public CRuleCondition
 {
-public:
+  public:
     enum
     {
         KindInRange = 0, // value1 <= variable <= value2
@@ -57,7 +57,7 @@ public:
     };
     static Variable VariableFromName(const std::string& name);
 
-private:
+  private:
     int m_nKind;
     std::string m_strVariable;
     int m_nValue1;

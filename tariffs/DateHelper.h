@@ -5,7 +5,7 @@
 // 1899, local time; "now" and "today" come from the platform clock.
 class CDateHelper
 {
-public:
+  public:
     CDateHelper() = default;
     virtual ~CDateHelper() = default;
 

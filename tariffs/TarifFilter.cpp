@@ -1,8 +1,8 @@
 #include "tariffs/TarifFilter.h"
 
 #include "platform/base/Text.h"
-#include "tariffs/TarifSettings.h"
 #include "tariffs/TarifProvider.h"
+#include "tariffs/TarifSettings.h"
 
 #include <algorithm>
 

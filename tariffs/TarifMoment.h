@@ -4,14 +4,14 @@
 // public holiday. Made for one ranking and discarded after it.
 class CTarifMoment
 {
-public:
+  public:
     CTarifMoment(bool holiday, double dateTime) : m_dateTime(dateTime), m_bHoliday(holiday) {}
     virtual ~CTarifMoment() = default;
 
     double GetDateTime() const { return m_dateTime; }
     bool IsHoliday() const { return m_bHoliday; }
 
-private:
+  private:
     double m_dateTime;
     bool m_bHoliday;
 };

@@ -3,9 +3,9 @@
 #include "platform/archive/ArchiveReader.h"
 #include "platform/archive/ArchiveWriter.h"
 #include "platform/base/Files.h"
-#include "tariffs/TarifSettings.h"
-#include "tariffs/TarifProviderSource.h"
 #include "tariffs/TarifProvider.h"
+#include "tariffs/TarifProviderSource.h"
+#include "tariffs/TarifSettings.h"
 
 namespace
 {

@@ -9,7 +9,7 @@ class CTarifMoment;
 // One rule of a provider: values that apply while its condition holds.
 class CTarifRule
 {
-public:
+  public:
     CTarifRule();
     virtual ~CTarifRule();
     CTarifRule(const CTarifRule&) = delete;
@@ -25,7 +25,7 @@ public:
     // Replaces only the values the rule names.
     void ApplyNow(CTarifProvider& provider) const;
 
-private:
+  private:
     std::unique_ptr<CTarifValues> m_pValues;
     std::unique_ptr<CRuleCondition> m_pCondition;
 };

@@ -9,7 +9,7 @@ class CTarifMoment;
 // A provider's rules in file order.
 class CTarifRuleList
 {
-public:
+  public:
     CTarifRuleList();
     virtual ~CTarifRuleList();
     CTarifRuleList(const CTarifRuleList&) = delete;
@@ -22,6 +22,6 @@ public:
     // Applies every matching rule in order, so a later one wins.
     void ApplyNow(CTarifProvider& provider, const CTarifMoment& moment) const;
 
-private:
+  private:
     std::vector<std::unique_ptr<CTarifRule>> m_rules;
 };

@@ -6,7 +6,7 @@ class CTarifProvider;
 // imposes. Each value has a flag that says whether it was given.
 class CTarifValues
 {
-public:
+  public:
     CTarifValues() = default;
     virtual ~CTarifValues() = default;
 
@@ -31,7 +31,7 @@ public:
     // one (missing ones as their initial values), else only those given.
     void ApplyNow(CTarifProvider& provider, bool all) const;
 
-private:
+  private:
     float m_fPrice = 0.0f;
     bool m_bHasPrice = false;
     float m_fBaseFee = 0.0f;

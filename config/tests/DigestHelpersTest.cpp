@@ -54,7 +54,8 @@ TEST(Rc4Text, RoundTripAndRefusals)
     // the key is MD5 over the pass phrase with its terminating zero
     unsigned char key[16];
     Rc4KeyFromPassphrase(key, "abc");
-    EXPECT_EQ(platform::HexLower(key, 16), platform::HexLower(platform::Md5Of(std::string("abc\0", 4))));
+    EXPECT_EQ(platform::HexLower(key, 16),
+              platform::HexLower(platform::Md5Of(std::string("abc\0", 4))));
 
     unsigned char untouched[4] = {1, 2, 3, 4};
     EXPECT_EQ(Rc4EncryptString("", "x", untouched), -1);
@@ -69,8 +70,13 @@ TEST(Rc4Text, RoundTripAndRefusals)
 TEST(Base64, Rfc4648Vectors)
 {
     const std::pair<const char*, const char*> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [in, out] : vectors)
         EXPECT_EQ(Base64Encode(std::string_view(in)), out) << in;
@@ -82,7 +88,12 @@ TEST(Base64, Rfc4648Vectors)
 
 TEST(UrlEncoders, OneTable)
 {
-    struct Case { std::string in; const char* form; const char* percent; };
+    struct Case
+    {
+        std::string in;
+        const char* form;
+        const char* percent;
+    };
     const Case cases[] = {
         {" ", "+", "%20"},
         {"&", "%26", "%26"},

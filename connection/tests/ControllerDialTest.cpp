@@ -1,9 +1,9 @@
 #include "ControllerTestSupport.h"
 
 #include "platform/base/StringTable.h"
+#include "platform/base/WindowsVersion.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/ras/RasControl.h"
-#include "platform/base/WindowsVersion.h"
 #include "tariffs/TarifProvider.h"
 
 #include <gtest/gtest.h>

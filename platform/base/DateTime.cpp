@@ -88,7 +88,8 @@ DateParts SplitDate(double date)
     // 1970-01-01 was a Thursday (4)
     const int64_t epochDays = days + kOleEpochDays;
     p.weekday = static_cast<int>(((epochDays % 7) + 7 + 4) % 7);
-    p.dayOfYear = static_cast<int>(DaysFromEpoch(p.year, p.month, p.day) - DaysFromEpoch(p.year, 1, 1) + 1);
+    p.dayOfYear =
+        static_cast<int>(DaysFromEpoch(p.year, p.month, p.day) - DaysFromEpoch(p.year, 1, 1) + 1);
     return p;
 }
 

@@ -21,13 +21,13 @@ locale_t CLocale()
 // switches the calling thread to the C locale for one scope
 class CLocaleScope
 {
-public:
+  public:
     CLocaleScope() : m_old(uselocale(CLocale())) {}
     ~CLocaleScope() { uselocale(m_old); }
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
-private:
+  private:
     locale_t m_old;
 };
 } // namespace

@@ -3,13 +3,13 @@
 #include "platform/ras/RasApi.h"
 
 #include "platform/base/Text.h"
+#include "platform/base/WindowsVersion.h"
 #include "platform/ras/RasControl.h"
 #include "platform/ras/RasEntryLibrary.h"
 #include "platform/ras/RasJournal.h"
 #include "platform/ras/RasNameRules.h"
 #include "platform/ras/RasNotifier.h"
 #include "platform/ras/RasState.h"
-#include "platform/base/WindowsVersion.h"
 
 #include <cstring>
 #include <mutex>

@@ -43,8 +43,7 @@
 #include <wchar.h>
 
 #ifdef __cplusplus
-extern "C"
-{
+extern "C" {
 #endif
 
 // A connection's number, unique on the machine and never reused; 0 = none.
@@ -52,12 +51,12 @@ typedef uint32_t DvRasConn;
 
 // Error numbers.
 #define DVRAS_SUCCESS 0u
-#define DVRAS_ERROR_INVALID_HANDLE 6u       // connection unknown or already gone
-#define DVRAS_ERROR_INVALID_PARAMETER 87u   // NULL argument, unknown device or country
-#define DVRAS_ERROR_INVALID_NAME 123u       // entry name not usable
-#define DVRAS_ERROR_ALREADY_EXISTS 183u     // entry name taken
-#define DVRAS_ERROR_BUFFER_TOO_SMALL 603u   // *bytes holds the needed size
-#define DVRAS_ERROR_PORT_NOT_AVAILABLE 633u // device in use or not present
+#define DVRAS_ERROR_INVALID_HANDLE 6u          // connection unknown or already gone
+#define DVRAS_ERROR_INVALID_PARAMETER 87u      // NULL argument, unknown device or country
+#define DVRAS_ERROR_INVALID_NAME 123u          // entry name not usable
+#define DVRAS_ERROR_ALREADY_EXISTS 183u        // entry name taken
+#define DVRAS_ERROR_BUFFER_TOO_SMALL 603u      // *bytes holds the needed size
+#define DVRAS_ERROR_PORT_NOT_AVAILABLE 633u    // device in use or not present
 #define DVRAS_ERROR_CANNOT_LOAD_PHONEBOOK 622u // a state file is there but unreadable
 #define DVRAS_ERROR_CANNOT_FIND_ENTRY 623u
 #define DVRAS_ERROR_REMOTE_DISCONNECTION 629u // the line dropped
@@ -265,8 +264,7 @@ typedef uint32_t (*DvRasGetConnectStatusFn)(DvRasConn conn, DvRasConnStatus* sta
 typedef uint32_t (*DvRasGetConnectionStatisticsFn)(DvRasConn conn, DvRasStatistics* stats);
 // Lists dialling and connected lines. *bytes: size of the list buffer in,
 // size needed out; *count: the number of connections.
-typedef uint32_t (*DvRasEnumConnectionsFn)(DvRasConnection* list, uint32_t* bytes,
-                                           uint32_t* count);
+typedef uint32_t (*DvRasEnumConnectionsFn)(DvRasConnection* list, uint32_t* bytes, uint32_t* count);
 typedef uint32_t (*DvRasEnumEntriesFn)(DvRasEntryName* list, uint32_t* bytes, uint32_t* count);
 typedef uint32_t (*DvRasEnumDevicesFn)(DvRasDevice* list, uint32_t* bytes, uint32_t* count);
 // The entry editors (see dvras_SetEntryEditor); 0 whether confirmed or not.

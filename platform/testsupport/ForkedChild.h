@@ -9,7 +9,7 @@ namespace platform::test
 // then exits. The parent talks to it one byte at a time.
 class ForkedChild
 {
-public:
+  public:
     explicit ForkedChild(const std::function<void(int commands, int report)>& body);
     ~ForkedChild(); // closes the pipes, then kills and reaps a child still there
     ForkedChild(const ForkedChild&) = delete;
@@ -23,7 +23,7 @@ public:
     void Reap(); // wait for the child to end
     bool Running() const { return m_pid > 0; }
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_commands = -1;
     int m_report = -1;

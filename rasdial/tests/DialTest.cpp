@@ -1,8 +1,8 @@
 #include "RavikTestSupport.h"
 
 #include "platform/base/FakeClock.h"
-#include "platform/ras/RasControl.h"
 #include "platform/base/WindowsVersion.h"
+#include "platform/ras/RasControl.h"
 #include "rasdial/UT_RAS.h"
 
 #include <cstring>

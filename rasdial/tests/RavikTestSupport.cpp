@@ -1,10 +1,10 @@
 #include "RavikTestSupport.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/WindowsVersion.h"
 #include "platform/ras/RasControl.h"
 #include "platform/ras/RasJournal.h"
 #include "platform/ras/RasScenario.h"
-#include "platform/base/WindowsVersion.h"
 #include "rasdial/UT_RAS.h"
 
 #include <cstdio>

@@ -26,7 +26,8 @@ TEST(HolidayList, LoadReadsTheFileOfTheInstallationFolder)
     EXPECT_FALSE(list.Load(settings)) << "no file yet";
 
     std::string text;
-    ASSERT_TRUE(platform::ReadWholeFile(std::string(DALVANO_SOURCE_DIR) + "/tariffs/tests/data/Feiertags.dat", text));
+    ASSERT_TRUE(platform::ReadWholeFile(
+        std::string(DALVANO_SOURCE_DIR) + "/tariffs/tests/data/Feiertags.dat", text));
     ASSERT_TRUE(platform::AtomicReplace(folder + "/Feiertags.dat", text));
     EXPECT_TRUE(list.Load(settings));
     EXPECT_TRUE(list.IsHoliday(platform::MakeDate(2005, 10, 3)));

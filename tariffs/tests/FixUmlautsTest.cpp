@@ -12,7 +12,8 @@ TEST(FixUmlauts, TwoByteFormsBecomeLatin1)
         std::string out;
     } cases[] = {
         {"M\xC3\xBCn", "M\xFCn"},
-        {"\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC", "\xC4\xD6\xDC\xDF\xE4\xF6\xFC"},
+        {"\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC",
+         "\xC4\xD6\xDC\xDF\xE4\xF6\xFC"},
         // letters outside the German seven are kept, not dropped
         {"Caf\xC3\xA9", "Caf\xE9"},
         {"\xC3\x80\xC3\xBF", "\xC0\xFF"},
@@ -21,7 +22,10 @@ TEST(FixUmlauts, TwoByteFormsBecomeLatin1)
         {"\xC3\x83\xC2\xA9", "\xC3\xA9"},
         {"\xC3\x82\xC2\xA9", "\xC2\xA9"},
         // a lead byte without continuation stays, and so does what follows it
-        {"A\xC3" "B", "A\xC3" "B"},
+        {"A\xC3"
+         "B",
+         "A\xC3"
+         "B"},
         {"x\xC3", "x\xC3"},
         {"\xC2", "\xC2"},
         {"\xC3\xC3\xBC", "\xC3\xFC"},

@@ -147,13 +147,20 @@ TEST(RuleComparisons, KindsAroundTheValue)
         int value;
         bool holds;
     } rows[] = {
-        {CConditionCompare::KindEq, 10, true},  {CConditionCompare::KindEq, 9, false},
-        {CConditionCompare::KindNe, 10, false}, {CConditionCompare::KindNe, 11, true},
-        {CConditionCompare::KindGt, 9, true},   {CConditionCompare::KindGt, 10, false},
-        {CConditionCompare::KindLt, 11, true},  {CConditionCompare::KindLt, 10, false},
-        {CConditionCompare::KindGe, 10, true},  {CConditionCompare::KindGe, 11, false},
-        {CConditionCompare::KindLe, 10, true},  {CConditionCompare::KindLe, 9, false},
-        {7, 10, false},                         {-1, 10, false},
+        {CConditionCompare::KindEq, 10, true},
+        {CConditionCompare::KindEq, 9, false},
+        {CConditionCompare::KindNe, 10, false},
+        {CConditionCompare::KindNe, 11, true},
+        {CConditionCompare::KindGt, 9, true},
+        {CConditionCompare::KindGt, 10, false},
+        {CConditionCompare::KindLt, 11, true},
+        {CConditionCompare::KindLt, 10, false},
+        {CConditionCompare::KindGe, 10, true},
+        {CConditionCompare::KindGe, 11, false},
+        {CConditionCompare::KindLe, 10, true},
+        {CConditionCompare::KindLe, 9, false},
+        {7, 10, false},
+        {-1, 10, false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(CConditionCompare(r.kind, "stunde.tag", r.value).Evaluate(p, at10), r.holds)
@@ -188,9 +195,9 @@ TEST(RuleComparisons, NoRegistrationFailsEveryDateComparisonButDurationIsZero)
     {
         EXPECT_FALSE(CConditionCompare(kind, "anmeldungsdatum", date, date).Evaluate(p, m))
             << "kind " << kind;
-        const bool zeroHolds = kind == CConditionCompare::KindInRange ||
-                               kind == CConditionCompare::KindEq ||
-                               kind == CConditionCompare::KindGe || kind == CConditionCompare::KindLe;
+        const bool zeroHolds =
+            kind == CConditionCompare::KindInRange || kind == CConditionCompare::KindEq ||
+            kind == CConditionCompare::KindGe || kind == CConditionCompare::KindLe;
         EXPECT_EQ(CConditionCompare(kind, "anmeldungsdauer", 30, 60).Evaluate(p, m), zeroHolds)
             << "kind " << kind;
         EXPECT_EQ(CConditionCompare(kind, "gibtesnicht", 30, 60).Evaluate(p, m), zeroHolds)
@@ -198,8 +205,10 @@ TEST(RuleComparisons, NoRegistrationFailsEveryDateComparisonButDurationIsZero)
     }
 
     p.SetRegistrationDate(MakeDate(2005, 12, 3, 9, 0, 0));
-    EXPECT_TRUE(CConditionCompare(CConditionCompare::KindGe, "anmeldungsdatum", date).Evaluate(p, m));
-    EXPECT_FALSE(CConditionCompare(CConditionCompare::KindLt, "anmeldungsdatum", date).Evaluate(p, m));
+    EXPECT_TRUE(
+        CConditionCompare(CConditionCompare::KindGe, "anmeldungsdatum", date).Evaluate(p, m));
+    EXPECT_FALSE(
+        CConditionCompare(CConditionCompare::KindLt, "anmeldungsdatum", date).Evaluate(p, m));
 }
 
 TEST(ConditionGroups, EmptyGroupsAndShortCircuitModes)
@@ -211,7 +220,8 @@ TEST(ConditionGroups, EmptyGroupsAndShortCircuitModes)
     EXPECT_FALSE(CConditionGroup(CConditionGroup::ModeNot).Evaluate(p, m));
 
     // children: true, false
-    const auto mixed = [](int mode) {
+    const auto mixed = [](int mode)
+    {
         auto g = Group(mode);
         g->AddCondition(Compare(CConditionCompare::KindEq, "stunde.tag", 10));
         g->AddCondition(Compare(CConditionCompare::KindEq, "stunde.tag", 11));
@@ -261,8 +271,8 @@ TEST(ConditionGroups, NestedTreeKeepsParentAndOrder)
         int day;
         int hour;
         bool holds;
-    } rows[] = {{7, 19, true}, {7, 7, true}, {7, 8, false}, {7, 17, false}, {10, 20, false},
-                {11, 3, false}, {5, 0, true}};
+    } rows[] = {{7, 19, true},   {7, 7, true},   {7, 8, false}, {7, 17, false},
+                {10, 20, false}, {11, 3, false}, {5, 0, true}};
     for (const auto& r : rows)
         EXPECT_EQ(root->Evaluate(p, CTarifMoment(false, MakeDate(2005, 12, r.day, r.hour, 0, 0))),
                   r.holds)
@@ -280,8 +290,10 @@ TEST(TarifRules, BaseSetResetsAllThenLaterMatchingRuleWins)
     auto rules = std::make_unique<CTarifRuleList>();
     // 09..17: 0.99, then 0.89 (later, wins); Sundays/holidays: takt 1 only;
     // an empty "or" never matches, though it sets everything
-    rules->AddRule(Rule(Compare(CConditionCompare::KindInRange, "stunde.tag", 9, 17), Price(0.99f)));
-    rules->AddRule(Rule(Compare(CConditionCompare::KindInRange, "stunde.tag", 9, 17), Price(0.89f)));
+    rules->AddRule(
+        Rule(Compare(CConditionCompare::KindInRange, "stunde.tag", 9, 17), Price(0.99f)));
+    rules->AddRule(
+        Rule(Compare(CConditionCompare::KindInRange, "stunde.tag", 9, 17), Price(0.89f)));
     auto takt = std::make_unique<CTarifValues>();
     takt->SetTakt(1);
     rules->AddRule(Rule(Compare(CConditionCompare::KindEq, "feiertag", 1), std::move(takt)));

@@ -6,7 +6,8 @@ bool CFileVersionInfo::Open(const std::string& path)
 {
     std::map<std::string, std::string> values;
     std::string translation;
-    if (!platform::ReadVersionStrings(path, values) || !platform::VersionTranslation(values, translation))
+    if (!platform::ReadVersionStrings(path, values) ||
+        !platform::VersionTranslation(values, translation))
     {
         m_values.clear();
         return false;

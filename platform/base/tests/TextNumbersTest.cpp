@@ -14,16 +14,16 @@ TEST(Text, Cp1252RoundTripOfEveryDefinedByte)
         const std::string one(1, static_cast<char>(b));
         EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(one)), one) << b;
     }
-    EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");          // euro sign
+    EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC"); // euro sign
     EXPECT_EQ(Cp1252ToUtf8("M\xFCnchen"), "M\xC3\xBCnchen");
     EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC 5"), "\x80 5");
 }
 
 TEST(Text, Utf8WithoutWindows1252FormGetsReplacement)
 {
-    EXPECT_EQ(Utf8ToCp1252("a\xE2\x98\x83z"), "a?z");  // snowman
-    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");            // cut sequence
-    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");          // overlong form
+    EXPECT_EQ(Utf8ToCp1252("a\xE2\x98\x83z"), "a?z"); // snowman
+    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");           // cut sequence
+    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");        // overlong form
 }
 
 TEST(Text, CaseAndTrim)
@@ -49,10 +49,15 @@ TEST(Numbers, IgnoreTheProcessLocale)
 
 TEST(Numbers, ParseTable)
 {
-    struct Case { const char* text; long long value; bool ok; };
+    struct Case
+    {
+        const char* text;
+        long long value;
+        bool ok;
+    };
     const Case cases[] = {
-        {"42", 42, true}, {"  -7x", -7, true}, {"+3", 3, true}, {"", 0, false},
-        {"abc", 0, false}, {"99999999999", 99999999999LL, true},
+        {"42", 42, true}, {"  -7x", -7, true}, {"+3", 3, true},
+        {"", 0, false},   {"abc", 0, false},   {"99999999999", 99999999999LL, true},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,5 @@
-#include "platform/base/Files.h"
 #include "platform/shell/VersionNote.h"
+#include "platform/base/Files.h"
 
 #include <gtest/gtest.h>
 

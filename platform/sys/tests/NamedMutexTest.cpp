@@ -1,5 +1,5 @@
-#include "platform/base/FakeClock.h"
 #include "platform/sys/NamedMutex.h"
+#include "platform/base/FakeClock.h"
 #include "platform/testsupport/ForkedChild.h"
 
 #include <gtest/gtest.h>
