@@ -330,22 +330,6 @@ const std::vector<TestProvider>& DefaultProviders()
     return providers;
 }
 
-std::vector<std::string> JournalNumbers(const std::string& operation)
-{
-    std::vector<std::string> numbers;
-    for (const platform::RasJournalRecord& r : platform::RasJournal::Read())
-        if (r.operation == operation)
-            numbers.push_back(r.number);
-    return numbers;
-}
-
-void SetScenario(const std::string& number, const std::string& text)
-{
-    platform::RasScenario scenario;
-    ASSERT_TRUE(platform::RasScenario::FromText(text, scenario)) << text;
-    ASSERT_EQ(0u, platform::RasControl::SetScenario(number, scenario));
-}
-
 void MakeEntry(const std::string& name, const std::string& number, const std::string& user,
                const std::string& password, bool isdn)
 {
@@ -357,15 +341,6 @@ void MakeEntry(const std::string& name, const std::string& number, const std::st
                 p = password;
     ASSERT_EQ(0, entry.AddEntry(n.data(), &ras, phone.data(), type.data(), device.data(),
                                 folder.data(), u.data(), p.data(), true));
-}
-
-DvRasEntry ReadEntry(const std::string& name)
-{
-    DvRasEntry e{};
-    e.size = DVRAS_SIZE_ENTRY;
-    uint32_t bytes = sizeof e;
-    EXPECT_EQ(0u, dvras_GetEntryProperties(name.c_str(), &e, &bytes)) << name;
-    return e;
 }
 
 void WriteUserValue(const char* name, const std::string& text)

@@ -14,6 +14,7 @@
 #include "platform/loop/HeadlessLoop.h"
 #include "platform/loop/ScriptedPrompter.h"
 #include "platform/loop/Window.h"
+#include "platform/ras/testsupport/DialTestSupport.h"
 #include "platform/testsupport/TempRoot.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
@@ -237,14 +238,13 @@ struct TestProvider
 std::string TarifXml(const std::vector<TestProvider>& providers);
 const std::vector<TestProvider>& DefaultProviders();
 
-// The journal's numbers of one operation ("dial", "hangup", ...).
-std::vector<std::string> JournalNumbers(const std::string& operation);
-void SetScenario(const std::string& number, const std::string& text);
+using dialtest::JournalNumbers;
+using dialtest::ReadEntry;
+using dialtest::SetScenario;
 // A phonebook entry made as a program outside would make it, on the modem
 // or on the ISDN adapter.
 void MakeEntry(const std::string& name, const std::string& number, const std::string& user = "",
                const std::string& password = "", bool isdn = false);
-DvRasEntry ReadEntry(const std::string& name);
 void WriteUserValue(const char* name, const std::string& text);
 void WriteMachineValue(const char* name, const std::string& text);
 

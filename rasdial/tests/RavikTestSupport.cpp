@@ -37,31 +37,6 @@ uint32_t MakeEntry(const std::string& name, const std::string& area, const std::
     return dvras_SetEntryProperties(name.c_str(), &e, sizeof e);
 }
 
-DvRasEntry ReadEntry(const std::string& name)
-{
-    DvRasEntry e{};
-    e.size = DVRAS_SIZE_ENTRY;
-    uint32_t bytes = sizeof e;
-    EXPECT_EQ(0u, dvras_GetEntryProperties(name.c_str(), &e, &bytes)) << name;
-    return e;
-}
-
-void SetScenario(const std::string& number, const std::string& text)
-{
-    platform::RasScenario scenario;
-    ASSERT_TRUE(platform::RasScenario::FromText(text, scenario)) << text;
-    ASSERT_EQ(0u, platform::RasControl::SetScenario(number, scenario));
-}
-
-std::vector<std::string> JournalNumbers(const std::string& operation)
-{
-    std::vector<std::string> numbers;
-    for (const platform::RasJournalRecord& r : platform::RasJournal::Read())
-        if (r.operation == operation)
-            numbers.push_back(r.number);
-    return numbers;
-}
-
 void SetMajorVersion(int major)
 {
     platform::WindowsVersion v;

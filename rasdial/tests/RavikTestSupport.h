@@ -2,6 +2,7 @@
 #include "platform/loop/HeadlessLoop.h"
 #include "platform/loop/Window.h"
 #include "platform/ras/RasApi.h"
+#include "platform/ras/testsupport/DialTestSupport.h"
 #include "platform/testsupport/ScopedEnv.h"
 #include "platform/testsupport/TempRoot.h"
 
@@ -27,10 +28,9 @@ class RavikFixture : public testing::Test
 
 uint32_t MakeEntry(const std::string& name, const std::string& area, const std::string& local,
                    const std::string& customDialDll = "");
-DvRasEntry ReadEntry(const std::string& name);
-void SetScenario(const std::string& number, const std::string& text);
-// The journal's records of one operation ("dial", "hangup", "setentry", ...).
-std::vector<std::string> JournalNumbers(const std::string& operation);
+using dialtest::JournalNumbers;
+using dialtest::ReadEntry;
+using dialtest::SetScenario;
 void SetMajorVersion(int major);
 using platform::test::ScopedEnv;
 
