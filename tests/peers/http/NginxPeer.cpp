@@ -1,13 +1,16 @@
 #include "tests/peers/http/NginxPeer.h"
 
-#include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "tests/peers/http/TestCertificates.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +62,51 @@ bool Answers(uint16_t port)
     if (fd >= 0)
         ::close(fd);
     return ok;
+}
+
+// nginx as a child that dies with the test process, even one killed on a
+// time-out or an abort, and that holds none of its files or pipes.
+int StartChild(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid < 0 ? 0 : pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0)
+    {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    ::syscall(SYS_close_range, 3u, ~0u, 0u);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+bool Running(int pid)
+{
+    return ::waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+// True when it ended within the time.
+bool WaitEnd(int pid, uint32_t ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (Running(pid))
+    {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -175,15 +223,17 @@ bool NginxPeer::TryStart(const TestCertificates& certs)
     if (!platform::AtomicReplace(conf,
                                  MakeConfig(m_folder, m_documents, m_httpPort, m_httpsPort, certs)))
         return false;
-    if (!platform::ChildProcess::Start(
-            {NginxProgram(), "-p", m_folder, "-e", m_folder + "/error.log", "-c", conf}, m_folder,
-            &m_pid))
+    m_pid = StartChild({NginxProgram(), "-p", m_folder, "-e", m_folder + "/error.log", "-c", conf});
+    if (m_pid <= 0)
         return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
     while (std::chrono::steady_clock::now() < until)
     {
-        if (platform::ChildProcess::StateOf(m_pid) != platform::ChildProcess::State::Running)
-            break; // it gave up, most likely over a port taken meanwhile
+        if (!Running(m_pid))
+        {
+            m_pid = 0; // it gave up, most likely over a port taken meanwhile
+            return false;
+        }
         if (Answers(m_httpPort) && Answers(m_httpsPort))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -196,14 +246,11 @@ void NginxPeer::Stop()
 {
     if (m_pid <= 0)
         return;
-    if (platform::ChildProcess::StateOf(m_pid) == platform::ChildProcess::State::Running)
+    ::kill(m_pid, SIGTERM);
+    if (!WaitEnd(m_pid, 5000))
     {
-        ::kill(m_pid, SIGTERM);
-        if (platform::ChildProcess::WaitFor(m_pid, 5000) == platform::ChildProcess::State::Running)
-        {
-            ::kill(m_pid, SIGKILL);
-            platform::ChildProcess::WaitFor(m_pid, 5000);
-        }
+        ::kill(m_pid, SIGKILL);
+        WaitEnd(m_pid, 5000);
     }
     m_pid = 0;
 }
