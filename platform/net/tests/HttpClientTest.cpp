@@ -383,6 +383,39 @@ TEST_F(HttpClientTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
     EXPECT_EQ(plainTarget.Requests().size(), 1u); // only the plain one arrived
 }
 
+size_t OpenDescriptors()
+{
+    std::vector<platform::FolderEntry> entries;
+    platform::ListFolder("/proc/self/fd", entries);
+    return entries.size();
+}
+
+TEST_F(HttpClientTest, NothingStaysOpenAfterAnyRequest)
+{
+    if (!StartNginx())
+        return;
+    Publish("page.bin", RandomBytes(200000, 9));
+    const size_t before = OpenDescriptors();
+    {
+        auto session = Session();
+        const std::string urls[] = {m_nginx.HttpsUrl("/page.bin"), m_nginx.HttpUrl("/missing"),
+                                    "http://127.0.0.1:1/refused"};
+        for (const std::string& url : urls)
+            if (auto request = session->OpenUrl(url))
+                ReadBody(*request);
+        // a request given up half way
+        auto request = session->OpenUrl(m_nginx.HttpsUrl("/page.bin"));
+        ASSERT_NE(request, nullptr);
+        size_t got = 0;
+        char buffer[100];
+        EXPECT_TRUE(request->Read(buffer, sizeof(buffer), got));
+        // a certificate refused
+        m_trust.reset();
+        EXPECT_EQ(session->OpenUrl(m_nginx.HttpsUrl("/page.bin")), nullptr);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST_F(HttpClientTest, NoServerOnThePort)
 {
     uint16_t port = 0;
