@@ -27,6 +27,10 @@ class PLATFORM_BASE_API FakeClock : public Clock
     // the user sets the computer's clock.
     void Set(double localNow);
     void AdvanceMs(uint64_t ms);
+    void AdvanceSeconds(double seconds)
+    {
+        AdvanceMs(static_cast<uint64_t>(seconds * 1000.0 + 0.5));
+    }
     void SetUtcOffset(int seconds);
 
   private:

@@ -1,0 +1,57 @@
+#pragma once
+#include "platform/net/HttpSession.h"
+
+#include <string>
+
+class COnlineController;
+class COnlineTaskParent;
+class CSettings;
+
+// A job that runs while the program's own dial-up connection stands, with
+// the one network operation the jobs share: one address downloaded into one
+// file. A task is short-lived and holds nothing open between calls.
+class COnlineTask
+{
+  public:
+    static constexpr const char* kAgent = "Microsoft Internet Browser";
+
+    // The controller is borrowed and must not be null; its settings too.
+    explicit COnlineTask(COnlineController* controller);
+    virtual ~COnlineTask();
+    COnlineTask(const COnlineTask&) = delete;
+    COnlineTask& operator=(const COnlineTask&) = delete;
+
+    virtual bool IsDue() = 0;
+    // True when the job changed something the caller must react to.
+    virtual bool Run(COnlineTaskParent* parent) = 0;
+
+    // Downloads an http or https address into the file, only while the
+    // connection stands. The body is written beside the file and put in its
+    // place once it arrived whole with a 2xx status; on any failure (not
+    // connected, no answer, an error status, a cut-off or stalled body, a
+    // file that cannot be written) the file stays as it was.
+    bool DownloadFile(const std::string& url, const std::string& localPath);
+    // The same for an address that must be https: "http://" is made
+    // "https://", an address of any other kind is refused.
+    bool DownloadSecureFile(const std::string& url, const std::string& localPath);
+    // "https://..." as it is, "http://..." made https (the scheme in any
+    // case), anything else empty.
+    static std::string SecureUrl(const std::string& url);
+
+    COnlineController* GetController() const { return m_pController; }
+    CSettings* GetSettings() const { return m_pSettings; }
+    // The installation folder ("PATH"), without a trailing separator.
+    std::string GetInstallFolder() const;
+
+    // The web client's own time-outs unless set.
+    void SetTimeouts(const platform::HttpTimeouts& timeouts) { m_timeouts = timeouts; }
+
+  protected:
+    COnlineController* m_pController;
+    CSettings* m_pSettings;
+
+  private:
+    bool Download(const std::string& url, const std::string& localPath, bool httpsOnly);
+
+    platform::HttpTimeouts m_timeouts;
+};
