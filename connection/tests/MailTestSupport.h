@@ -14,7 +14,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/testsupport/TempRoot.h"
 #include "settings/Settings.h"
-#include "tests/peers/TestCertificates.h"
+#include "tests/peers/http/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -160,8 +160,11 @@ class MailFixture : public testing::Test
     // The throwaway authority's files, shared by the test programs.
     static const std::string& Certificates()
     {
-        static const std::string dir =
-            peers::SharedCertificates(DALVANO_PEERS_DIR, DALVANO_BINARY_DIR);
+        static const std::string dir = []
+        {
+            const peers::TestCertificates* certs = peers::GetTestCertificates();
+            return certs ? certs->folder : std::string();
+        }();
         EXPECT_FALSE(dir.empty()) << "no test certificates";
         platform::TlsLayer::SetTrustedRootsFile(dir + "/ca.pem");
         return dir;

@@ -2,7 +2,7 @@
 
 #include "platform/net/tests/SocketTestSupport.h"
 #include "tests/peers/ScriptedPeer.h"
-#include "tests/peers/TestCertificates.h"
+#include "tests/peers/http/TestCertificates.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -77,8 +77,9 @@ class TlsLayerTest : public testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        s_certs = peers::SharedCertificates(DALVANO_PEERS_DIR, DALVANO_BINARY_DIR);
-        ASSERT_FALSE(s_certs.empty());
+        const peers::TestCertificates* certs = peers::GetTestCertificates();
+        ASSERT_NE(certs, nullptr);
+        s_certs = certs->folder;
     }
     void SetUp() override { TlsLayer::SetTrustedRootsFile(s_certs + "/ca.pem"); }
     void TearDown() override { TlsLayer::SetTrustedRootsFile({}); }
