@@ -1,6 +1,7 @@
 // The sums and the HTML bill over a cost log of 100,000 records, next to a
 // plain sequential read of the same file.
 
+#include "BenchRoot.h"
 #include "config/Registry.h"
 #include "connection/CostLog.h"
 #include "connection/CostSegment.h"
@@ -32,21 +33,12 @@ const std::string& InstallFolder()
 {
     static const std::string folder = []
     {
-        char pattern[] = "/tmp/dalvano-bench-XXXXXX";
-        const char* root = ::mkdtemp(pattern);
-        ::setenv("DALVANO_ROOT", root, 1);
-        static const std::string removeAtExit = root;
-        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
-        const std::string dir = std::string(root) + "/install";
-        const std::string bin = std::string(root) + "/bin";
-        platform::MakeDirectories(dir);
+        const std::string dir = bench::MakeInstallFolder();
+        const std::string bin = platform::DirName(dir) + "/bin";
         platform::MakeDirectories(bin);
         platform::AtomicReplace(bin + "/xdg-open", "#!/bin/sh\nexit 0\n", 0755);
         const char* path = std::getenv("PATH");
         ::setenv("PATH", (bin + ":" + (path ? path : "")).c_str(), 1);
-        // a failed write shows as the bill's failure: no installation folder
-        (void)platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                            CRegistry::kMachineKeyPath, "PATH", dir);
         platform::SetProgramStringFile(std::string(DALVANO_DATA_DIR) + "/Dalvano.strings");
 
         const char* names[] = {"Sekundenfunk", "Minutenwerk", "Zehner Netz", "Nachtfalter",

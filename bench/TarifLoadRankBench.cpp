@@ -1,6 +1,7 @@
 // Loading a stored tariff list of 1,000 providers with 10 rules each, next to
 // expat alone parsing the same plain XML, and one ranking over those providers.
 
+#include "BenchRoot.h"
 #include "config/Registry.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
@@ -72,16 +73,7 @@ const std::string& InstallFolder()
 {
     static const std::string folder = []
     {
-        char pattern[] = "/tmp/dalvano-bench-XXXXXX";
-        const char* root = ::mkdtemp(pattern);
-        ::setenv("DALVANO_ROOT", root, 1);
-        static const std::string removeAtExit = root;
-        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
-        const std::string dir = std::string(root) + "/install";
-        platform::MakeDirectories(dir);
-        // a failed write shows as the ranking's error: the settings find no list
-        (void)platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                            CRegistry::kMachineKeyPath, "PATH", dir);
+        const std::string dir = bench::MakeInstallFolder();
         std::string stored = PlainXml();
         ScrambleTarif(stored);
         platform::AtomicReplace(dir + "/tarif.dat", stored);
