@@ -95,30 +95,13 @@ const TestCertificates* GetTestCertificates()
 }
 
 TrustTestAuthority::TrustTestAuthority(const TestCertificates& certs)
+    : m_trust(kTrustVariable, certs.ca)
 {
-    setenv(kTrustVariable, certs.ca.c_str(), 1);
-}
-
-TrustTestAuthority::~TrustTestAuthority()
-{
-    unsetenv(kTrustVariable);
 }
 
 NoProxyEnvironment::NoProxyEnvironment()
 {
     for (const char* name : kProxyVariables)
-    {
-        if (const char* value = std::getenv(name))
-            m_saved[m_count++] = {name, value};
-        unsetenv(name);
-    }
-}
-
-NoProxyEnvironment::~NoProxyEnvironment()
-{
-    for (const char* name : kProxyVariables)
-        unsetenv(name);
-    for (int i = 0; i < m_count; ++i)
-        setenv(m_saved[i].name.c_str(), m_saved[i].value.c_str(), 1);
+        m_cleared.push_back(std::make_unique<platform::test::ScopedEnv>(name, nullptr));
 }
 } // namespace peers

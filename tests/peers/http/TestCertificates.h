@@ -1,5 +1,9 @@
 #pragma once
+#include "platform/testsupport/ScopedEnv.h"
+
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace peers
 {
@@ -29,9 +33,9 @@ class TrustTestAuthority
 {
   public:
     explicit TrustTestAuthority(const TestCertificates& certs);
-    ~TrustTestAuthority();
-    TrustTestAuthority(const TrustTestAuthority&) = delete;
-    TrustTestAuthority& operator=(const TrustTestAuthority&) = delete;
+
+  private:
+    platform::test::ScopedEnv m_trust;
 };
 
 // Clears the proxy variables of the environment for the lifetime of the
@@ -40,17 +44,8 @@ class NoProxyEnvironment
 {
   public:
     NoProxyEnvironment();
-    ~NoProxyEnvironment();
-    NoProxyEnvironment(const NoProxyEnvironment&) = delete;
-    NoProxyEnvironment& operator=(const NoProxyEnvironment&) = delete;
 
   private:
-    struct Saved
-    {
-        std::string name;
-        std::string value;
-    };
-    Saved m_saved[8];
-    int m_count = 0;
+    std::vector<std::unique_ptr<platform::test::ScopedEnv>> m_cleared;
 };
 } // namespace peers
