@@ -3,6 +3,7 @@
 #include "connection/ProviderCheckData.h"
 #include "connection/TarifUpdateTask.h"
 #include "platform/base/DateText.h"
+#include "platform/testsupport/Bytes.h"
 
 #include <cstring>
 
@@ -11,16 +12,10 @@ using online_test::Scrambled;
 using online_test::TarifXml;
 using List = CProviderCheckData::List;
 using Texts = CProviderCheckResultView::Texts;
+using platform::test::Bytes;
 
 namespace
 {
-std::string Bytes(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
 
 std::string DoubleBytes(double value)
 {

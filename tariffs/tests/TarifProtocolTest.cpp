@@ -7,17 +7,12 @@
 #include "tariffs/TarifProtocolStore.h"
 #include "tariffs/TarifProvider.h"
 
+#include "platform/testsupport/Bytes.h"
 #include <gtest/gtest.h>
 
 namespace
 {
-std::string Bytes(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
+using platform::test::Bytes;
 
 std::string Tarif(const std::string& variable)
 {
