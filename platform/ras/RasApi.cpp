@@ -34,7 +34,7 @@ template <size_t N> void Put(char (&field)[N], const std::string& text)
 
 template <size_t N> std::string Take(const char (&field)[N])
 {
-    return std::string(field, strnlen(field, N));
+    return platform::RasFieldText(field);
 }
 
 std::string Take(const char* text)

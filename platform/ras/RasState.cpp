@@ -504,21 +504,13 @@ bool RasStateStore::Commit()
     ok = write("settings", m_settingsText, FormatSettings(m_state)) && ok;
     return ok;
 }
-namespace
-{
-template <size_t N> std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-} // namespace
-
 uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& record)
 {
     RasEntryRecord* e = s.FindEntry(name);
     if (!e && !RasNameRules::IsValid(name))
         return DVRAS_ERROR_INVALID_NAME;
-    const std::string deviceName = FieldText(record.deviceName);
-    const std::string deviceType = FieldText(record.deviceType);
+    const std::string deviceName = RasFieldText(record.deviceName);
+    const std::string deviceType = RasFieldText(record.deviceType);
     const RasDeviceRecord* device = s.FindDevice(deviceName);
     if (!device || (!deviceType.empty() && !EqualsNoCase(deviceType, device->type)))
         return DVRAS_ERROR_INVALID_PARAMETER;
@@ -531,8 +523,8 @@ uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& rec
     e->options = record.options;
     e->countryId = record.countryId;
     e->countryCode = record.countryCode;
-    e->areaCode = FieldText(record.areaCode);
-    e->localNumber = FieldText(record.localNumber);
+    e->areaCode = RasFieldText(record.areaCode);
+    e->localNumber = RasFieldText(record.localNumber);
     e->ipAddress = record.ipAddress;
     e->dnsAddress = record.dnsAddress;
     e->dnsAddressAlt = record.dnsAddressAlt;
@@ -540,12 +532,12 @@ uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& rec
     e->winsAddressAlt = record.winsAddressAlt;
     e->netProtocols = record.netProtocols;
     e->framingProtocol = record.framingProtocol;
-    e->script = FieldText(record.script);
-    e->autoDialDll = FieldText(record.autoDialDll);
-    e->autoDialFunction = FieldText(record.autoDialFunction);
+    e->script = RasFieldText(record.script);
+    e->autoDialDll = RasFieldText(record.autoDialDll);
+    e->autoDialFunction = RasFieldText(record.autoDialFunction);
     e->deviceType = deviceType.empty() ? device->type : deviceType;
     e->deviceName = deviceName;
-    e->customDialDll = FieldText(record.customDialDll);
+    e->customDialDll = RasFieldText(record.customDialDll);
     return DVRAS_SUCCESS;
 }
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/ras/RasScenario.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,12 @@
 
 namespace platform
 {
+// The text of a record's fixed-size field, up to its terminating zero.
+template <size_t N> std::string RasFieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
 struct RasEntryRecord
 {
     std::string name;
