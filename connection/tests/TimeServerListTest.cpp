@@ -118,3 +118,12 @@ TEST_F(TimeServerListTest, NoListFileNoServers)
     ASSERT_TRUE(platform::ReadWholeFile(File(CTimeServerList::kCacheFile), bytes));
     EXPECT_TRUE(bytes.empty());
 }
+
+TEST(TimeServerListParseTest, ShippedListNamesServers)
+{
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(
+        std::string(DALVANO_DATA_DIR) + "/" + CTimeServerList::kListFile, text));
+    const auto entries = CTimeServerList::ParseList(text);
+    EXPECT_GE(entries.size(), 2u); // the two preferred servers at least
+}
