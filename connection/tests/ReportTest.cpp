@@ -113,6 +113,25 @@ class ReportTest : public OnlineTest
         m_trust.emplace(*m_certs);
         return true;
     }
+    // The reporting server: a scripted one over TLS on loopback.
+    std::unique_ptr<peers::ScriptedHttpServer> StartReportServer()
+    {
+        if (!Certificates())
+            return nullptr;
+        auto server = std::make_unique<peers::ScriptedHttpServer>(m_certs->ServerCert(),
+                                                                  m_certs->ServerKey());
+        if (!server->Ok())
+            return nullptr;
+        PointReportAt(server->Port());
+        return server;
+    }
+    // Stores the one-segment report; the stored text.
+    std::string StoreOneSegment(CReport& report)
+    {
+        OneSegment(report);
+        report.SaveConnectionData();
+        return Stored().value_or("");
+    }
 
     FixedResolver m_resolver;
     bool m_connected = true;
@@ -278,22 +297,18 @@ TEST_F(ReportTest, SignatureIsTwelveCharactersOfTheKeyedDigest)
 
 TEST_F(ReportTest, SentRequestIsTheSignedEncodedRecordAndDeletesTheReport)
 {
-    ASSERT_TRUE(Certificates());
     // a key of the installation's own replaces the built-in one
     SetMachine(CRegistry::kProtectionKeyValue, "installation-key");
     m_settings = std::make_unique<CSettings>();
-    peers::ScriptedHttpServer server(m_certs->ServerCert(), m_certs->ServerKey());
-    ASSERT_TRUE(server.Ok());
-    PointReportAt(server.Port());
+    const auto server = StartReportServer();
+    ASSERT_TRUE(server);
     auto report = MakeReport();
-    OneSegment(*report);
-    report->SaveConnectionData();
-    const std::string stored = *Stored();
+    const std::string stored = StoreOneSegment(*report);
     const std::string reportId = m_settings->GetDefaultKeyR();
 
     m_clock.AdvanceSeconds(600);
     report->SendLastConnectionData();
-    const auto requests = server.Requests();
+    const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 1u);
     const std::string line = requests[0].substr(0, requests[0].find("\r\n"));
     EXPECT_EQ(peers::ScriptedHttpServer::HeaderOf(requests[0], "User-Agent"),
@@ -316,56 +331,48 @@ TEST_F(ReportTest, SentRequestIsTheSignedEncodedRecordAndDeletesTheReport)
     EXPECT_FALSE(Stored());
     // sent once only
     report->SendLastConnectionData();
-    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server->Requests().size(), 1u);
 }
 
 TEST_F(ReportTest, FailedSendKeepsTheReportForTheNextConnection)
 {
-    ASSERT_TRUE(Certificates());
-    peers::ScriptedHttpServer server(m_certs->ServerCert(), m_certs->ServerKey());
-    ASSERT_TRUE(server.Ok());
-    PointReportAt(server.Port());
+    const auto server = StartReportServer();
+    ASSERT_TRUE(server);
     auto report = MakeReport();
-    OneSegment(*report);
-    report->SaveConnectionData();
-    const std::string stored = *Stored();
+    const std::string stored = StoreOneSegment(*report);
 
     peers::ScriptedAnswer failure;
     failure.status = 500;
-    server.SetAnswer(failure);
+    server->SetAnswer(failure);
     report->SendLastConnectionData();
-    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server->Requests().size(), 1u);
     EXPECT_EQ(Stored(), stored);
 
-    server.SetAnswer(peers::ScriptedAnswer{});
+    server->SetAnswer(peers::ScriptedAnswer{});
     report->SendLastConnectionData();
-    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server->Requests().size(), 2u);
     EXPECT_FALSE(Stored());
 }
 
 TEST_F(ReportTest, NothingIsSentWhenSwitchedOffOffline_OrWithoutSeparator)
 {
-    ASSERT_TRUE(Certificates());
-    peers::ScriptedHttpServer server(m_certs->ServerCert(), m_certs->ServerKey());
-    ASSERT_TRUE(server.Ok());
-    PointReportAt(server.Port());
+    const auto server = StartReportServer();
+    ASSERT_TRUE(server);
     auto report = MakeReport();
-    OneSegment(*report);
-    report->SaveConnectionData();
-    const std::string stored = *Stored();
+    const std::string stored = StoreOneSegment(*report);
 
     m_settings->SetReportingSend("OFF");
     report->SendLastConnectionData();
     m_settings->SetReportingSend("ON");
     m_connected = false;
     report->SendLastConnectionData();
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(server->Requests().empty());
     EXPECT_EQ(Stored(), stored);
 
     m_connected = true;
     ASSERT_EQ(m_settings->WriteUserString(CReport::kValueName, "tarifid=1||no separator"), 0);
     report->SendLastConnectionData();
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(server->Requests().empty());
     EXPECT_EQ(Stored(), "tarifid=1||no separator");
 }
 
