@@ -1,0 +1,326 @@
+#include "ClockTestSupport.h"
+
+#include "tests/peers/sntp/SntpPeers.h"
+
+#include <cmath>
+
+using clock_test::ClockTest;
+using Answer = peers::SntpResponder::Answer;
+
+namespace
+{
+constexpr double kSecond = 1.0 / 86400.0;
+
+class TimeServerThreadTest : public ClockTest
+{
+  protected:
+    TimeServerThreadTest()
+    {
+        EXPECT_TRUE(m_responder.Ok());
+        // both preferred servers are the responder
+        WriteList({"127.0.0.1", "127.0.0.1"});
+    }
+    std::optional<clock_test::SyncResult> SyncWith(const Answer& answer, uint32_t timeoutMs = 2000)
+    {
+        m_responder.SetAnswer(answer);
+        return Sync(m_responder.Port(), {}, timeoutMs);
+    }
+    peers::SntpResponder m_responder;
+};
+} // namespace
+
+TEST_F(TimeServerThreadTest, ClockWithinFortyFiveSecondsIsLeftAlone)
+{
+    for (double offset : {0.0, 40.0, -40.0, 44.5})
+    {
+        Answer answer;
+        answer.offsetSeconds = offset;
+        const auto result = SyncWith(answer);
+        ASSERT_TRUE(result) << offset;
+        EXPECT_EQ(result->code, kTimeServerClockRight) << offset;
+        EXPECT_EQ(result->text, "0.0");
+    }
+    EXPECT_TRUE(m_setter.Requests().empty());
+    EXPECT_EQ(m_responder.Requests(), 4);
+    EXPECT_TRUE(LastNtpConnect());
+}
+
+TEST_F(TimeServerThreadTest, ClockFiftySecondsOffIsSetToGermanTime)
+{
+    for (double offset : {50.0, -50.0})
+    {
+        const double before = m_clock.Now();
+        Answer answer;
+        answer.offsetSeconds = offset;
+        const size_t requests = m_setter.Requests().size();
+        const auto result = SyncWith(answer);
+        ASSERT_TRUE(result) << offset;
+        EXPECT_EQ(result->code, kTimeServerClockSet);
+        EXPECT_NEAR(std::atof(result->text.c_str()), offset, 0.01);
+        ASSERT_EQ(result->text.size(), result->text.find('.') + 5) << "four decimals";
+        ASSERT_EQ(m_setter.Requests().size(), requests + 1);
+        // winter time: UTC + 1 hour, which the fake clock's local time already is
+        EXPECT_NEAR(m_setter.Requests().back(), before + offset * kSecond, 1.01 * kSecond);
+    }
+    const auto last = LastNtpConnect();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*last, std::to_string(std::llround(platform::UnixSecondsFromDate(m_clock.UtcNow()))));
+}
+
+TEST_F(TimeServerThreadTest, SummerTimeTargetIsUtcPlusTwoHours)
+{
+    // 1 July, 12:00 German summer time is 10:00 UTC
+    m_clock.Set(platform::MakeDate(2026, 7, 1, 12, 0, 0));
+    m_clock.SetUtcOffset(7200);
+    Answer answer;
+    answer.offsetSeconds = 10.0;
+    auto result = SyncWith(answer);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->code, kTimeServerClockRight);
+    // with a clock kept in UTC + 1 the difference is an hour: set to UTC + 2
+    m_clock.SetUtcOffset(3600);
+    m_clock.Set(platform::MakeDate(2026, 7, 1, 11, 0, 0));
+    answer.offsetSeconds = 0.0;
+    result = SyncWith(answer);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->code, kTimeServerClockSet);
+    ASSERT_EQ(m_setter.Requests().size(), 1u);
+    EXPECT_NEAR(m_setter.Requests()[0], platform::MakeDate(2026, 7, 1, 12, 0, 0), 1.01 * kSecond);
+}
+
+TEST_F(TimeServerThreadTest, ForgedShortAndMissingRepliesAreFailures)
+{
+    const struct
+    {
+        const char* what;
+        Answer answer;
+    } cases[] = {
+        {"wrong originate",
+         []
+         {
+             Answer a;
+             a.offsetSeconds = 50;
+             a.echoOriginate = false;
+             return a;
+         }()},
+        {"client mode",
+         []
+         {
+             Answer a;
+             a.offsetSeconds = 50;
+             a.mode = 3;
+             return a;
+         }()},
+        {"stratum 0",
+         []
+         {
+             Answer a;
+             a.offsetSeconds = 50;
+             a.stratum = 0;
+             return a;
+         }()},
+        {"stratum 16",
+         []
+         {
+             Answer a;
+             a.offsetSeconds = 50;
+             a.stratum = 16;
+             return a;
+         }()},
+        {"alarm leap",
+         []
+         {
+             Answer a;
+             a.offsetSeconds = 50;
+             a.leap = 3;
+             return a;
+         }()},
+        {"no transmit",
+         []
+         {
+             Answer a;
+             a.offsetSeconds = 50;
+             a.zeroTransmit = true;
+             return a;
+         }()},
+        {"short",
+         []
+         {
+             Answer a;
+             a.offsetSeconds = 50;
+             a.length = 40;
+             return a;
+         }()},
+        {"silence",
+         []
+         {
+             Answer a;
+             a.silent = true;
+             return a;
+         }()},
+    };
+    int requests = 0;
+    for (const auto& c : cases)
+    {
+        const auto result = SyncWith(c.answer, 200);
+        ASSERT_TRUE(result) << c.what;
+        EXPECT_EQ(result->code, kTimeServerFailed) << c.what;
+        EXPECT_EQ(result->text, "0.0") << c.what;
+        requests += CTimeServerThread::kMaxAttempts;
+        EXPECT_EQ(m_responder.Requests(), requests) << c.what;
+    }
+    EXPECT_TRUE(m_setter.Requests().empty());
+    EXPECT_FALSE(LastNtpConnect());
+}
+
+TEST_F(TimeServerThreadTest, ImplausibleServerTimeLeavesTheClock)
+{
+    const double toFebruary2037 = (platform::MakeDate(2037, 2, 1) - m_clock.Now()) * 86400.0;
+    const double before1970 = -(platform::UnixSecondsFromDate(m_clock.UtcNow()) + 10.0);
+    for (double offset : {toFebruary2037 + 3600.0, before1970})
+    {
+        Answer answer;
+        answer.offsetSeconds = offset;
+        const auto result = SyncWith(answer);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->code, kTimeServerClockRight) << offset;
+    }
+    EXPECT_TRUE(m_setter.Requests().empty());
+}
+
+TEST_F(TimeServerThreadTest, RefusedClockSettingIsAFailure)
+{
+    m_setter.SetSucceed(false);
+    Answer answer;
+    answer.offsetSeconds = 120.0;
+    const auto result = SyncWith(answer);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->code, kTimeServerFailed);
+    EXPECT_EQ(m_setter.Requests().size(), 1u);
+    EXPECT_TRUE(LastNtpConnect()); // the server did answer
+}
+
+TEST_F(TimeServerThreadTest, NoListOrEmptyListIsAFailure)
+{
+    for (const char* list : {"", "\r\n \r\n"})
+    {
+        platform::RemoveFile(File(CTimeServerList::kCacheFile));
+        if (*list)
+            ASSERT_TRUE(platform::AtomicReplace(File(CTimeServerList::kListFile), list));
+        else
+            platform::RemoveFile(File(CTimeServerList::kListFile));
+        const auto result = Sync(m_responder.Port());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->code, kTimeServerFailed);
+    }
+    EXPECT_EQ(m_responder.Requests(), 0);
+}
+
+TEST_F(TimeServerThreadTest, FailingServerDropsOutAfterItsTwentySixthFailure)
+{
+    // five servers that refuse (no one listens there on the port); the
+    // choice from the third attempt on always takes the third server
+    WriteList({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"});
+    ASSERT_TRUE(CTimeServerList(m_folder).Load());
+    const auto third = [](int, int) { return 2; };
+    for (int round = 1; round <= 26; ++round)
+    {
+        const auto result = Sync(m_responder.Port(), third);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->code, kTimeServerFailed);
+        const auto cached = Cached();
+        if (round < 26)
+        {
+            ASSERT_EQ(cached.size(), 5u) << round;
+            EXPECT_EQ(cached[2].failures, round);
+        }
+        else
+        {
+            ASSERT_EQ(cached.size(), 4u);
+            EXPECT_EQ(cached[2].host, "127.0.0.5");
+        }
+        // the preferred servers are never counted
+        EXPECT_EQ(cached[0].failures, 0);
+        EXPECT_EQ(cached[1].failures, 0);
+    }
+    EXPECT_EQ(m_responder.Requests(), 0);
+}
+
+TEST_F(TimeServerThreadTest, AnsweringServerGetsItsCountCleared)
+{
+    WriteList({"127.0.0.2", "127.0.0.3", "127.0.0.1", "127.0.0.4"});
+    CTimeServerList list(m_folder);
+    ASSERT_TRUE(list.Load());
+    list.Entries()[2].failures = 20;
+    ASSERT_TRUE(list.Save());
+    const auto result = Sync(m_responder.Port(), [](int, int) { return 2; });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->code, kTimeServerClockRight);
+    EXPECT_EQ(Cached()[2].failures, 0);
+}
+
+TEST_F(TimeServerThreadTest, CloseDuringAnExchangeEndsWithoutAReport)
+{
+    Answer answer;
+    answer.silent = true;
+    m_responder.SetAnswer(answer);
+    SetMachine("TimeServerPort", std::to_string(m_responder.Port()));
+    CTimeServerThread thread(&m_owner, m_folder, m_settings.get());
+    ASSERT_TRUE(thread.Start());
+    thread.RequestSync();
+    while (m_responder.Requests() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(thread.Stop(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    m_loop.PumpPending();
+    EXPECT_TRUE(m_owner.results.empty());
+}
+
+// chronyd as the time server, with the fake clock on the real time.
+class ChronyTimeServerTest : public ClockTest
+{
+  protected:
+    bool StartChrony()
+    {
+        if (!peers::ChronyPeer::Installed())
+        {
+            [] { GTEST_SKIP() << "chronyd is not installed"; }();
+            return false;
+        }
+        const bool started = m_chrony.Start(m_root.File("chrony"));
+        EXPECT_TRUE(started) << m_chrony.Log();
+        WriteList({"127.0.0.1", "localhost"});
+        return started;
+    }
+    // Puts the fake clock on German time, `behind` seconds late.
+    void SetRealTime(double behind)
+    {
+        platform::SystemClock system;
+        const CNtpCalendar utc = CNtpTimestamp::FromUtcDate(system.UtcNow()).ToUtc();
+        const int offset = IsGermanSummerTime(utc) ? 7200 : 3600;
+        m_clock.SetUtcOffset(offset);
+        m_clock.Set(system.UtcNow() + (offset - behind) / 86400.0);
+    }
+    peers::ChronyPeer m_chrony;
+};
+
+TEST_F(ChronyTimeServerTest, RightClockIsConfirmedAndLateClockIsSet)
+{
+    if (!StartChrony())
+        return;
+    SetRealTime(0.0);
+    auto result = Sync(m_chrony.Port());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->code, kTimeServerClockRight);
+    EXPECT_TRUE(m_setter.Requests().empty());
+
+    SetRealTime(50.0);
+    const double expected = m_clock.Now() + 50.0 * kSecond;
+    result = Sync(m_chrony.Port());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->code, kTimeServerClockSet);
+    EXPECT_NEAR(std::atof(result->text.c_str()), 50.0, 1.0);
+    ASSERT_EQ(m_setter.Requests().size(), 1u);
+    EXPECT_NEAR(m_setter.Requests()[0], expected, 2.0 * kSecond);
+}
