@@ -10,6 +10,8 @@
 #include "updater/core/UpdaterApp.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 namespace
@@ -28,6 +30,30 @@ bool FirstTitledWindow(int pid, platform::WindowInfo& found)
         }
     return false;
 }
+// The emulated machine a process runs in: its DALVANO_ROOT, if any.
+bool MachineOf(int pid, std::string& root, bool& set)
+{
+    std::string environment;
+    if (!platform::ReadWholeFile("/proc/" + std::to_string(pid) + "/environ", environment,
+                                 4u << 20))
+        return false;
+    set = false;
+    constexpr std::string_view kName = "DALVANO_ROOT=";
+    for (size_t start = 0; start < environment.size();)
+    {
+        size_t end = environment.find('\0', start);
+        if (end == std::string::npos)
+            end = environment.size();
+        const std::string_view entry(environment.data() + start, end - start);
+        if (entry.substr(0, kName.size()) == kName)
+        {
+            root = std::string(entry.substr(kName.size()));
+            set = true;
+        }
+        start = end + 1;
+    }
+    return true;
+}
 } // namespace
 
 bool CProcessList::EnumerateProcesses(CProcessMap& map)
@@ -36,9 +62,18 @@ bool CProcessList::EnumerateProcesses(CProcessMap& map)
     std::vector<platform::ProcessInfo> processes;
     if (!platform::Process::List(processes))
         return false;
+    // programs of another emulated machine (another DALVANO_ROOT) are not
+    // this installation's to close
+    const char* ours = std::getenv("DALVANO_ROOT");
     for (const platform::ProcessInfo& p : processes)
-        if (p.pid > 0 && !p.imageName.empty())
-            map[std::to_string(p.pid)] = p.imageName;
+    {
+        std::string root;
+        bool set = false;
+        if (p.pid <= 0 || p.imageName.empty() || !MachineOf(p.pid, root, set) ||
+            set != (ours != nullptr) || (set && root != ours))
+            continue;
+        map[std::to_string(p.pid)] = p.imageName;
+    }
     return true;
 }
 
