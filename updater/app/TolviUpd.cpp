@@ -21,6 +21,9 @@ int main(int argc, char** argv)
             int result = 0;
             if (app.RunUpdate(result) == 1)
                 code = loop.Run();
+            else if (app.m_cmdInfo.m_bSilent && !app.m_cmdInfo.m_strLog.empty())
+                // nobody sees a silent run end early: the log tells why
+                app.SaveLogFile(app.m_cmdInfo.m_strLog);
         }
     }
     platform::SetLoop(nullptr);

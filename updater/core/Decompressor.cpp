@@ -84,7 +84,13 @@ bool CDecompressor::file_uncompress(const std::string& gzPath, const std::string
         m_app.LogMessage(LOG_ERROR, "file_uncompress: %s is no gzip file", gzPath.c_str());
         ok = false;
     }
-    gzclose(gz);
+    // the reader takes a stream that stops short for its end; its close knows
+    if (gzclose(gz) != Z_OK && ok)
+    {
+        m_app.LogMessage(LOG_ERROR, "file_uncompress: %s is damaged: unexpected end of file",
+                         gzPath.c_str());
+        ok = false;
+    }
     if (std::fclose(file) != 0 && ok)
     {
         m_app.LogMessage(LOG_ERROR, "failed fwrite");

@@ -88,8 +88,9 @@ class CUpdaterApp
     // Marks which modules' files running programs hold (m_nPid,
     // m_bDllInUse); programs, when given, receives their names.
     void FindModulesInUse(CModuleList& list, std::vector<std::string>* programs);
-    // After an uninstall: removes the running updater and its folder, but
-    // only when it is the updater the product installed.
+    // After an uninstall: removes the last module list, and the running
+    // updater with its folder, but only when it is the updater the product
+    // installed.
     void DeleteSelf();
 
     // Supplied by the windows layer; without it only the silent mode runs.

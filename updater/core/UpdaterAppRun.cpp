@@ -176,6 +176,11 @@ void CUpdaterApp::StoreNoticeId(int id)
 
 void CUpdaterApp::DeleteSelf()
 {
+    // the last module list is of no use once the product is gone
+    if (!m_strTempPath.empty())
+        for (const char* name : {"tolviver.xml", "tolviver.xml.sig"})
+            platform::RemoveFile(m_strTempPath + name);
+
     const std::string self = platform::Process::ImagePath(static_cast<int>(::getpid()));
     platform::FileIdentity running;
     if (self.empty() || !platform::IdentifyFile(self, running))
