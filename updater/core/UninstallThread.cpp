@@ -146,7 +146,8 @@ bool CUninstallThread::ThreadStage_RemoveFiles(std::vector<int>& flags)
             else if (IsKept(module))
                 m_app.LogMessage(LOG_PROGRESS, "File kept, it was there before: %s",
                                  target.c_str());
-            else if (platform::FileExists(target))
+            // whatever stands under the file's name (a folder too) must go
+            else if (platform::FileExists(target) || platform::IsDirectory(target))
             {
                 if (platform::RemoveFile(target))
                 {

@@ -10,6 +10,7 @@
 #include "tests/peers/http/TestCertificates.h"
 #include "updater/core/ListTrust.h"
 #include "updater/core/UpdaterFolders.h"
+#include "updater/core/UrlFile.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -375,5 +376,36 @@ TEST_F(SilentMode, ARefusedListOrModuleInstallsNothingAndTheLogSaysWhy)
         EXPECT_FALSE(platform::FileExists(Installed("readme.txt")));
         EXPECT_FALSE(
             Registry::KeyExists(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano\\readme"));
+    }
+}
+
+TEST_F(SilentMode, DownloadsComeOnlyOverHttpsWholeWithA2xxAnswerAndWithinTheirBound)
+{
+    Serve("file.bin", std::string(1000, 'x'));
+    const std::string target = m_root.File("got.bin");
+    EXPECT_EQ(fnGetURLFile(m_nginx.HttpsUrl("/update/file.bin"), target, 1000), "YES");
+    EXPECT_EQ(platform::FileSize(target), 1000);
+
+    struct Case
+    {
+        const char* what;
+        std::string url;
+        uint64_t bound;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"plain http", m_nginx.HttpUrl("/update/file.bin"), 1000, "keine https-Adresse"},
+        {"over the bound", m_nginx.HttpsUrl("/update/file.bin"), 999,
+         "gr\xF6\xDF"
+         "er als 999"},
+        {"not there", m_nginx.HttpsUrl("/update/none.bin"), 1000, "Fehler 404."},
+    };
+    for (const Case& c : cases)
+    {
+        platform::RemoveFile(target);
+        const std::string answer = fnGetURLFile(c.url, target, c.bound);
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.what << ": " << answer;
+        EXPECT_FALSE(platform::FileExists(target)) << c.what;
+        EXPECT_FALSE(platform::FileExists(target + ".part")) << c.what;
     }
 }
