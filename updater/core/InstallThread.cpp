@@ -70,20 +70,6 @@ bool IsProgram(const CUpdateModule& module)
 {
     return module.EndsWith(".exe") || module.EndsWith(".scr");
 }
-
-bool DeleteEmptyKey(const std::string& path)
-{
-    platform::RegistryKey key =
-        CUpdaterRegistry::OpenKey(platform::RegRoot::LocalMachine, path, platform::RegAccess::Read);
-    std::vector<std::string> values;
-    std::vector<std::string> subs;
-    if (!key.IsOpen() || key.ValueNames(values) != platform::RegResult::Success ||
-        key.SubKeyNames(subs) != platform::RegResult::Success || !values.empty() || !subs.empty())
-        return false;
-    key.Close();
-    return platform::Registry::DeleteKeyTree(platform::RegRoot::LocalMachine, path) ==
-           platform::RegResult::Success;
-}
 } // namespace
 
 std::string GetInstallationFolder()
@@ -112,10 +98,20 @@ void CInstallThread::KillInstallThread()
     m_app.LogMessage(LOG_PROGRESS, "KillInstallThread done.");
 }
 
-bool CInstallThread::Enter(const char* stage)
+bool CInstallThread::EachModule(const char* stage, bool steps,
+                                const std::function<bool(CUpdateModule&)>& work)
 {
     m_app.LogMessage(LOG_ENTRY, "%s", stage);
-    return HasList();
+    if (!HasList())
+        return false;
+    for (CUpdateModule& module : *m_pList)
+    {
+        if (!Running() || !work(module))
+            return false;
+        if (steps)
+            PostStep();
+    }
+    return true;
 }
 
 void CInstallThread::Status(unsigned textId, const CUpdateModule& module)
@@ -221,313 +217,294 @@ void CInstallThread::Run()
 
 bool CInstallThread::ThreadStage_Download(const std::string& temp, const std::string& base)
 {
-    if (!Enter("ThreadStage_Download"))
-        return false;
-    for (const CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bObsolete)
+    return EachModule(
+        "ThreadStage_Download", true,
+        [&](CUpdateModule& module)
         {
-            Status(1010, module);
-            std::string sub = module.m_strSubpath;
-            for (char& c : sub)
-                if (c == '\\')
-                    c = '/';
-            const std::string url = base + (sub.empty() ? "" : sub + "/") + module.m_strId + ".gz";
-            const std::string answer =
-                fnGetURLFile(url, temp + module.m_strId + ".gz", DownloadLimit(module));
-            if (!platform::EqualsNoCase(answer, kUrlFileOk))
+            if (!module.m_bObsolete)
             {
-                m_app.LogMessage(LOG_ERROR,
-                                 "ThreadStage_Download: Error while downloading %s, Result:%s",
-                                 module.m_strId.c_str(), answer.c_str());
-                return false;
+                Status(1010, module);
+                std::string sub = module.m_strSubpath;
+                for (char& c : sub)
+                    if (c == '\\')
+                        c = '/';
+                const std::string url =
+                    base + (sub.empty() ? "" : sub + "/") + module.m_strId + ".gz";
+                const std::string answer =
+                    fnGetURLFile(url, temp + module.m_strId + ".gz", DownloadLimit(module));
+                if (!platform::EqualsNoCase(answer, kUrlFileOk))
+                {
+                    m_app.LogMessage(LOG_ERROR,
+                                     "ThreadStage_Download: Error while downloading %s, Result:%s",
+                                     module.m_strId.c_str(), answer.c_str());
+                    return false;
+                }
+                m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Download: Sucessfully downloaded %s",
+                                 module.m_strId.c_str());
             }
-            m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Download: Sucessfully downloaded %s",
-                             module.m_strId.c_str());
-        }
-        PostStep();
-    }
-    return true;
+            return true;
+        });
 }
 
 bool CInstallThread::ThreadStage_Decompress(const std::string& temp)
 {
-    if (!Enter("ThreadStage_Decompress"))
-        return false;
     CDecompressor decompressor(m_app);
-    for (const CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bObsolete)
+    return EachModule(
+        "ThreadStage_Decompress", true,
+        [&](CUpdateModule& module)
         {
-            Status(1011, module);
-            const std::string gz = temp + module.m_strId + ".gz";
-            const std::string out = temp + module.m_strId;
-            if (!decompressor.file_uncompress(gz, out, UnpackLimit(module)))
-                return false;
-            std::string data;
-            if (!platform::ReadWholeFile(out, data, UnpackLimit(module)))
+            if (!module.m_bObsolete)
             {
-                m_app.LogMessage(LOG_ERROR, "ThreadStage_Decompress: can't read %s", out.c_str());
-                return false;
+                Status(1011, module);
+                const std::string gz = temp + module.m_strId + ".gz";
+                const std::string out = temp + module.m_strId;
+                if (!decompressor.file_uncompress(gz, out, UnpackLimit(module)))
+                    return false;
+                std::string data;
+                if (!platform::ReadWholeFile(out, data, UnpackLimit(module)))
+                {
+                    m_app.LogMessage(LOG_ERROR, "ThreadStage_Decompress: can't read %s",
+                                     out.c_str());
+                    return false;
+                }
+                if (module.m_strSha256.empty() || Sha256Hex(data) != module.m_strSha256)
+                {
+                    m_app.LogMessage(
+                        LOG_ERROR, "ThreadStage_Decompress: %s does not match its sha256 (%s)",
+                        module.m_strId.c_str(),
+                        module.m_strSha256.empty() ? "none given" : module.m_strSha256.c_str());
+                    platform::RemoveFile(out);
+                    return false;
+                }
+                ::chmod(out.c_str(), IsProgram(module) ? 0755 : 0644);
+                m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Decompress: %s -> %s", gz.c_str(),
+                                 module.m_strId.c_str());
             }
-            if (module.m_strSha256.empty() || Sha256Hex(data) != module.m_strSha256)
-            {
-                m_app.LogMessage(
-                    LOG_ERROR, "ThreadStage_Decompress: %s does not match its sha256 (%s)",
-                    module.m_strId.c_str(),
-                    module.m_strSha256.empty() ? "none given" : module.m_strSha256.c_str());
-                platform::RemoveFile(out);
-                return false;
-            }
-            ::chmod(out.c_str(), IsProgram(module) ? 0755 : 0644);
-            m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Decompress: %s -> %s", gz.c_str(),
-                             module.m_strId.c_str());
-        }
-        PostStep();
-    }
-    return true;
+            return true;
+        });
 }
 
 bool CInstallThread::ThreadStage_Unregister()
 {
-    if (!Enter("ThreadStage_Unregister"))
-        return false;
     CProcessControl control(m_app);
-    for (const CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bObsolete)
-        {
-            Status(1012, module);
-            CComponentRegistry components;
-            CComponentRecord record;
-            const std::string target = module.GetTargetPath();
-            if (platform::FileExists(target) &&
-                components.ReadRecord(module.GetComponentKey(), record) &&
-                !record.m_strUninstall.empty() && !module.m_strUninstall.empty())
-            {
-                const CCommandMacro command(module.m_strUninstall, target);
-                if (!control.ExecuteInstallSubProcess(command.GetArguments(), command.GetText()))
-                    ShowError(m_app.LoadLangString(1025));
-            }
-        }
-        PostStep();
-    }
-    return true;
+    return EachModule("ThreadStage_Unregister", true,
+                      [&](CUpdateModule& module)
+                      {
+                          if (!module.m_bObsolete)
+                          {
+                              Status(1012, module);
+                              CComponentRegistry components;
+                              CComponentRecord record;
+                              const std::string target = module.GetTargetPath();
+                              if (platform::FileExists(target) &&
+                                  components.ReadRecord(module.GetComponentKey(), record) &&
+                                  !record.m_strUninstall.empty() && !module.m_strUninstall.empty())
+                              {
+                                  const CCommandMacro command(module.m_strUninstall, target);
+                                  if (!control.ExecuteInstallSubProcess(command.GetArguments(),
+                                                                        command.GetText()))
+                                      ShowError(m_app.LoadLangString(1025));
+                              }
+                          }
+                          return true;
+                      });
 }
 
 bool CInstallThread::ThreadStage_RemoveObsolete(bool& executeBatch)
 {
-    if (!Enter("ThreadStage_RemoveObsolete"))
-        return false;
     CProcessControl control(m_app);
-    for (const CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bObsolete)
-            continue;
-        const std::string base = ModuleBase(module);
-        CComponentRegistry components;
-        components.SetBase(base);
-        CComponentRecord record;
-        const std::string key = module.GetComponentKey();
-        if (components.ReadRecord(key, record) && !record.m_strPath.empty())
+    return EachModule(
+        "ThreadStage_RemoveObsolete", false,
+        [&](CUpdateModule& module)
         {
-            if (!record.m_strUninstall.empty())
+            if (!module.m_bObsolete)
+                return true;
+            const std::string base = ModuleBase(module);
+            CComponentRegistry components;
+            components.SetBase(base);
+            CComponentRecord record;
+            const std::string key = module.GetComponentKey();
+            if (components.ReadRecord(key, record) && !record.m_strPath.empty())
             {
-                const CCommandMacro command(record.m_strUninstall, record.m_strPath);
-                if (!control.ExecuteInstallSubProcess(command.GetArguments(), command.GetText()))
-                    m_app.LogMessage(LOG_ERROR, "Error while executing the following command: %s",
-                                     command.GetText().c_str());
+                if (!record.m_strUninstall.empty())
+                {
+                    const CCommandMacro command(record.m_strUninstall, record.m_strPath);
+                    if (!control.ExecuteInstallSubProcess(command.GetArguments(),
+                                                          command.GetText()))
+                        m_app.LogMessage(LOG_ERROR,
+                                         "Error while executing the following command: %s",
+                                         command.GetText().c_str());
+                }
+                if (record.m_bKept)
+                    m_app.LogMessage(LOG_PROGRESS, "Kept %s: it was there before the install",
+                                     record.m_strPath.c_str());
+                else if (module.m_bQueue)
+                {
+                    CDeferredFileOps ops;
+                    ops.Delete(module.GetTargetPath());
+                    if (!ops.Write(CDeferredFileOps::FileFor(m_app.m_strTempPath, module.m_strId)))
+                        return false;
+                    executeBatch = true;
+                }
+                else if (!platform::RemoveFile(platform::NativePath(record.m_strPath)))
+                    m_app.LogMessage(LOG_ERROR, "Error #%d while removing the obsolete file %s",
+                                     errno, record.m_strPath.c_str());
+                components.DeleteComponent(key);
+                components.Close();
+                CUpdaterRegistry::DeleteKeyIfEmpty(platform::RegRoot::LocalMachine, base);
             }
-            if (record.m_bKept)
-                m_app.LogMessage(LOG_PROGRESS, "Kept %s: it was there before the install",
-                                 record.m_strPath.c_str());
-            else if (module.m_bQueue)
-            {
-                CDeferredFileOps ops;
-                ops.Delete(module.GetTargetPath());
-                if (!ops.Write(CDeferredFileOps::FileFor(m_app.m_strTempPath, module.m_strId)))
-                    return false;
-                executeBatch = true;
-            }
-            else if (!platform::RemoveFile(platform::NativePath(record.m_strPath)))
-                m_app.LogMessage(LOG_ERROR, "Error #%d while removing the obsolete file %s", errno,
-                                 record.m_strPath.c_str());
-            components.DeleteComponent(key);
-            components.Close();
-            DeleteEmptyKey(base);
-        }
-        RemoveModuleLinks(module.m_strId);
-    }
-    return true;
+            RemoveModuleLinks(module.m_strId);
+            return true;
+        });
 }
 
 bool CInstallThread::ThreadStage_Copy(const std::string& temp)
 {
-    if (!Enter("ThreadStage_Copy"))
-        return false;
-    for (CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bQueue && !module.m_bObsolete)
+    return EachModule(
+        "ThreadStage_Copy", true,
+        [&](CUpdateModule& module)
         {
-            Status(1013, module);
-            const std::string source = temp + module.m_strId;
-            const std::string target = module.GetInstalledPath();
-            platform::MakeDirectories(platform::DirName(target));
-            // a file that was there before the product came is not ours to remove later
-            CComponentRegistry components;
-            components.SetBase(ModuleBase(module));
-            CComponentRecord record;
-            const bool recorded = components.ReadRecord(module.GetComponentKey(), record);
-            module.m_bKeepFile = recorded ? record.m_bKept : platform::FileExists(target);
-            // the copy goes beside the target and is renamed over it
-            if (!platform::CopyFile(source, target) ||
-                (module.m_nRemoteDate != 0 &&
-                 !platform::SetModificationTime(target, module.m_nRemoteDate)))
+            if (!module.m_bQueue && !module.m_bObsolete)
             {
-                m_app.LogMessage(LOG_ERROR, "ThreadStage_Copy: Failed From %s To %s: %s",
-                                 source.c_str(), target.c_str(), std::strerror(errno));
-                return false;
+                Status(1013, module);
+                const std::string source = temp + module.m_strId;
+                const std::string target = module.GetInstalledPath();
+                platform::MakeDirectories(platform::DirName(target));
+                // a file that was there before the product came is not ours to remove later
+                CComponentRegistry components;
+                components.SetBase(ModuleBase(module));
+                CComponentRecord record;
+                const bool recorded = components.ReadRecord(module.GetComponentKey(), record);
+                module.m_bKeepFile = recorded ? record.m_bKept : platform::FileExists(target);
+                // the copy goes beside the target and is renamed over it
+                if (!platform::CopyFile(source, target) ||
+                    (module.m_nRemoteDate != 0 &&
+                     !platform::SetModificationTime(target, module.m_nRemoteDate)))
+                {
+                    m_app.LogMessage(LOG_ERROR, "ThreadStage_Copy: Failed From %s To %s: %s",
+                                     source.c_str(), target.c_str(), std::strerror(errno));
+                    return false;
+                }
+                m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Copy: From %s To %s", source.c_str(),
+                                 target.c_str());
             }
-            m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Copy: From %s To %s", source.c_str(),
-                             target.c_str());
-        }
-        PostStep();
-    }
-    return true;
+            return true;
+        });
 }
 
 bool CInstallThread::ThreadStage_Register()
 {
-    if (!Enter("ThreadStage_Register"))
-        return false;
     CProcessControl control(m_app);
-    for (const CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bObsolete)
+    return EachModule(
+        "ThreadStage_Register", true,
+        [&](CUpdateModule& module)
         {
-            Status(1014, module);
-            if (!module.m_bQueue && !module.m_strInstall.empty())
+            if (!module.m_bObsolete)
             {
-                const CCommandMacro command(module.m_strInstall, module.GetTargetPath());
-                control.ExecuteInstallSubProcess(command.GetArguments(), command.GetText());
+                Status(1014, module);
+                if (!module.m_bQueue && !module.m_strInstall.empty())
+                {
+                    const CCommandMacro command(module.m_strInstall, module.GetTargetPath());
+                    control.ExecuteInstallSubProcess(command.GetArguments(), command.GetText());
+                }
+                const std::string base = ModuleBase(module);
+                const bool created =
+                    CUpdaterRegistry::OpenOrCreateKey(platform::RegRoot::LocalMachine, base)
+                        .IsOpen();
+                m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Register: %s: RegCreateKeyEx: %s",
+                                 created ? "Success" : "Failed", base.c_str());
+                CComponentRegistry components;
+                components.SetBase(base);
+                const std::string key = module.GetComponentKey();
+                if (components.AddComponent(key, module.m_strRemoteVersion,
+                                            module.GetInstalledPath(), module.m_strUninstall,
+                                            std::to_string(module.m_nRemoteDate)) &&
+                    components.SetKept(key, module.m_bKeepFile != 0))
+                    m_app.LogMessage(LOG_PROGRESS,
+                                     "ThreadStage_Register: Success: regCheck.AddComponent: %s",
+                                     key.c_str());
+                else
+                {
+                    m_app.LogMessage(LOG_ERROR,
+                                     "ThreadStage_Register: Failed: regCheck.AddComponent: %s",
+                                     key.c_str());
+                    m_app.LogMessage(LOG_ERROR, "Ver: %s, Path: %s",
+                                     module.m_strRemoteVersion.c_str(),
+                                     module.GetTargetPath().c_str());
+                }
             }
-            const std::string base = ModuleBase(module);
-            const bool created =
-                CUpdaterRegistry::OpenOrCreateKey(platform::RegRoot::LocalMachine, base).IsOpen();
-            m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Register: %s: RegCreateKeyEx: %s",
-                             created ? "Success" : "Failed", base.c_str());
-            CComponentRegistry components;
-            components.SetBase(base);
-            const std::string key = module.GetComponentKey();
-            if (components.AddComponent(key, module.m_strRemoteVersion, module.GetInstalledPath(),
-                                        module.m_strUninstall,
-                                        std::to_string(module.m_nRemoteDate)) &&
-                components.SetKept(key, module.m_bKeepFile != 0))
-                m_app.LogMessage(LOG_PROGRESS,
-                                 "ThreadStage_Register: Success: regCheck.AddComponent: %s",
-                                 key.c_str());
-            else
-            {
-                m_app.LogMessage(LOG_ERROR,
-                                 "ThreadStage_Register: Failed: regCheck.AddComponent: %s",
-                                 key.c_str());
-                m_app.LogMessage(LOG_ERROR, "Ver: %s, Path: %s", module.m_strRemoteVersion.c_str(),
-                                 module.GetTargetPath().c_str());
-            }
-        }
-        PostStep();
-    }
-    return true;
+            return true;
+        });
 }
 
 bool CInstallThread::ThreadStage_Links()
 {
-    if (!Enter("ThreadStage_Links"))
-        return false;
-    for (const CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bObsolete)
+    return EachModule(
+        "ThreadStage_Links", true,
+        [&](CUpdateModule& module)
         {
-            Status(1015, module);
-            for (const CModuleLink& link : module.m_links)
+            if (!module.m_bObsolete)
             {
-                platform::MakeDirectories(platform::DirName(platform::NativePath(link.m_strPath)));
-                platform::CreateShortcut(link.m_strPath, module.GetInstalledPath(),
-                                         link.m_strArguments, "");
-                CUpdaterRegistry::WriteString(platform::RegRoot::CurrentUser, kLinksKey,
-                                              link.m_strPath, module.m_strId);
-                m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Links: Create Link: %s -> %s",
-                                 link.m_strPath.c_str(), module.GetInstalledPath().c_str());
+                Status(1015, module);
+                for (const CModuleLink& link : module.m_links)
+                {
+                    platform::MakeDirectories(
+                        platform::DirName(platform::NativePath(link.m_strPath)));
+                    platform::CreateShortcut(link.m_strPath, module.GetInstalledPath(),
+                                             link.m_strArguments, "");
+                    CUpdaterRegistry::WriteString(platform::RegRoot::CurrentUser, kLinksKey,
+                                                  link.m_strPath, module.m_strId);
+                    m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Links: Create Link: %s -> %s",
+                                     link.m_strPath.c_str(), module.GetInstalledPath().c_str());
+                }
             }
-        }
-        PostStep();
-    }
-    return true;
+            return true;
+        });
 }
 
 bool CInstallThread::ThreadStage_RemoveTmps(const std::string& temp)
 {
-    if (!Enter("ThreadStage_RemoveTmps"))
-        return false;
     SendStatus(m_app.LoadLangString(1016));
-    for (const CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bObsolete)
+    return EachModule(
+        "ThreadStage_RemoveTmps", true,
+        [&](CUpdateModule& module)
         {
-            std::string file = temp + module.m_strId + ".gz";
-            platform::RemoveFile(file);
-            m_app.LogMessage(LOG_PROGRESS, "ThreadStage_RemoveTmps: file removed: %s",
-                             file.c_str());
-            // a queued module's file waits for its deferred move
-            if (!module.m_bQueue)
+            if (!module.m_bObsolete)
             {
-                file = temp + module.m_strId;
+                std::string file = temp + module.m_strId + ".gz";
                 platform::RemoveFile(file);
                 m_app.LogMessage(LOG_PROGRESS, "ThreadStage_RemoveTmps: file removed: %s",
                                  file.c_str());
+                // a queued module's file waits for its deferred move
+                if (!module.m_bQueue)
+                {
+                    file = temp + module.m_strId;
+                    platform::RemoveFile(file);
+                    m_app.LogMessage(LOG_PROGRESS, "ThreadStage_RemoveTmps: file removed: %s",
+                                     file.c_str());
+                }
             }
-        }
-        PostStep();
-    }
-    return true;
+            return true;
+        });
 }
 
 bool CInstallThread::ThreadStage_QueuedCopy(const std::string& temp, bool& executeBatch)
 {
-    if (!Enter("ThreadStage_QueuedCopy"))
-        return false;
-    for (const CUpdateModule& module : *m_pList)
-    {
-        if (!Running())
-            return false;
-        if (!module.m_bQueue || module.m_bObsolete)
-            continue;
-        CDeferredFileOps ops;
-        // under the name it is installed with, as the copy and the record have it
-        ops.Move(temp + module.m_strId, module.GetInstalledPath());
-        if (!ops.Write(CDeferredFileOps::FileFor(temp, module.m_strId)))
-            return false;
-        executeBatch = true;
-        m_app.LogMessage(LOG_PROGRESS, "ThreadStage_QueueCopy: file queued: %s",
-                         (temp + module.m_strId).c_str());
-    }
-    return true;
+    return EachModule("ThreadStage_QueuedCopy", false,
+                      [&](CUpdateModule& module)
+                      {
+                          if (!module.m_bQueue || module.m_bObsolete)
+                              return true;
+                          CDeferredFileOps ops;
+                          // under the name it is installed with, as the copy and the record have it
+                          ops.Move(temp + module.m_strId, module.GetInstalledPath());
+                          if (!ops.Write(CDeferredFileOps::FileFor(temp, module.m_strId)))
+                              return false;
+                          executeBatch = true;
+                          m_app.LogMessage(LOG_PROGRESS, "ThreadStage_QueueCopy: file queued: %s",
+                                           (temp + module.m_strId).c_str());
+                          return true;
+                      });
 }
 
 bool CInstallThread::RegisterUninstaller()

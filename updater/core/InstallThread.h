@@ -2,6 +2,7 @@
 #include "updater/core/UpdaterWorker.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 // The answer of the window to the worker's close-programs request:
@@ -42,8 +43,10 @@ class CInstallThread : public CUpdaterWorker
     uint32_t m_nReadyWaitMs = 30000;
 
   private:
-    // The stage's frame: logs its entry, checks for a list.
-    bool Enter(const char* stage);
+    // The stages' frame: logs the entry, fails without a list, then the
+    // modules in order while the run flag stays set, with one progress step
+    // after each when `steps`; work answers false to fail the stage.
+    bool EachModule(const char* stage, bool steps, const std::function<bool(CUpdateModule&)>& work);
     // Status text id + " " + module id.
     void Status(unsigned textId, const CUpdateModule& module);
     int WaitForReadyCode();

@@ -116,15 +116,6 @@ void StoreListVersion(const std::string& version)
 void ForgetListVersion()
 {
     (void)CUpdaterRegistry::DeleteValue(platform::RegRoot::LocalMachine, kTrustKey, kVersionValue);
-    platform::RegistryKey key = CUpdaterRegistry::OpenKey(platform::RegRoot::LocalMachine,
-                                                          kTrustKey, platform::RegAccess::Read);
-    std::vector<std::string> values;
-    std::vector<std::string> subs;
-    if (key.IsOpen() && key.ValueNames(values) == platform::RegResult::Success &&
-        key.SubKeyNames(subs) == platform::RegResult::Success && values.empty() && subs.empty())
-    {
-        key.Close();
-        (void)platform::Registry::DeleteKeyTree(platform::RegRoot::LocalMachine, kTrustKey);
-    }
+    CUpdaterRegistry::DeleteKeyIfEmpty(platform::RegRoot::LocalMachine, kTrustKey);
 }
 } // namespace list_trust

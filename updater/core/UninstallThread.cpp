@@ -19,18 +19,6 @@ constexpr const char* kProductKey = "Software\\KORVX\\Dalvano";
 constexpr const char* kOcxServerKey =
     "CLSID\\{8E0D7C1B-2A64-4F3E-A9D5-6B1C0F7E2D48}\\InprocServer32";
 
-bool DeleteEmptyKey(platform::RegRoot root, const std::string& path)
-{
-    platform::RegistryKey key = CUpdaterRegistry::OpenKey(root, path, platform::RegAccess::Read);
-    std::vector<std::string> values;
-    std::vector<std::string> subs;
-    if (!key.IsOpen() || key.ValueNames(values) != platform::RegResult::Success ||
-        key.SubKeyNames(subs) != platform::RegResult::Success || !values.empty() || !subs.empty())
-        return false;
-    key.Close();
-    return platform::Registry::DeleteKeyTree(root, path) == platform::RegResult::Success;
-}
-
 void DeleteRecord(const CUpdateModule& module)
 {
     CComponentRegistry components;
@@ -38,7 +26,7 @@ void DeleteRecord(const CUpdateModule& module)
     components.DeleteComponent(module.m_strRecordKey.empty() ? module.GetComponentKey()
                                                              : module.m_strRecordKey);
     components.Close();
-    DeleteEmptyKey(platform::RegRoot::LocalMachine, module.m_strRegistryBase);
+    CUpdaterRegistry::DeleteKeyIfEmpty(platform::RegRoot::LocalMachine, module.m_strRegistryBase);
 }
 
 bool IsKept(const CUpdateModule& module)
@@ -197,7 +185,7 @@ void CUninstallThread::UnregisterUninstaller()
         CUpdaterRegistry::DeleteKeyTree(parent, kUninstallKeyName) == platform::RegResult::Success)
         m_app.LogMessage(LOG_PROGRESS, "Successfully unregistered Uninstaller");
     parent.Close();
-    DeleteEmptyKey(platform::RegRoot::LocalMachine, kProductKey);
+    CUpdaterRegistry::DeleteKeyIfEmpty(platform::RegRoot::LocalMachine, kProductKey);
     list_trust::ForgetListVersion();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/testsupport/TempRoot.h"
 #include "updater/core/AppCloser.h"
 #include "updater/core/UpdaterApp.h"
+#include "updater/core/tests/UpdaterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,13 +98,7 @@ class CloseRunningApps : public testing::Test
         return closer.CloseRunningApps();
     }
 
-    bool Logged(const std::string& part) const
-    {
-        for (const std::string& line : m_app.GetLogLines())
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool Logged(const std::string& part) const { return updater_test::Logged(m_app, part); }
 
     platform::test::TempRoot m_root;
     std::string m_folder;

@@ -13,6 +13,7 @@
 #include "updater/core/UpdaterFolders.h"
 #include "updater/core/UpdaterMessages.h"
 #include "updater/core/UpdaterRegistry.h"
+#include "updater/core/tests/UpdaterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,13 +79,7 @@ class Workers : public testing::Test
         return window.result;
     }
 
-    bool Logged(const std::string& part) const
-    {
-        for (const std::string& line : m_app.GetLogLines())
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool Logged(const std::string& part) const { return updater_test::Logged(m_app, part); }
 
     platform::test::TempRoot m_root;
     platform::HeadlessLoop m_loop;
