@@ -272,3 +272,19 @@ TEST_F(Workers, TheUninstallKeepsFilesThatWereThereBeforeAndWhatItCannotRemove)
     EXPECT_TRUE(components.ReadRecord("stuck", record)) << "its file is still there";
     EXPECT_TRUE(Logged("Error, file can't be removed:"));
 }
+
+TEST_F(Workers, TheUninstallEntryStartsTheInstalledUpdaterWithItsPathQuoted)
+{
+    ASSERT_EQ(platform::Registry::WriteText(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano2.0",
+                                            "PATH", m_root.File("Mein Programm")),
+              platform::RegResult::Success);
+    m_app.m_strListVersion = "3.0.2";
+    CInstallThread thread(m_app);
+    ASSERT_TRUE(thread.RegisterUninstaller());
+    const std::string key = std::string(kUninstallRoot) + "\\" + kUninstallKeyName;
+    EXPECT_EQ(CUpdaterRegistry::ReadString(RegRoot::LocalMachine, key, "DisplayName", ""),
+              "Korvex Dalvano AutoUpdate 3.0.2");
+    EXPECT_EQ(CUpdaterRegistry::ReadString(RegRoot::LocalMachine, key, "UninstallString", ""),
+              "\"" + m_root.File("Mein Programm/TolviUpd.exe") + "\" /r");
+    EXPECT_TRUE(Logged("Registering Uninstaller: \""));
+}
