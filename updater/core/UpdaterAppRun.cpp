@@ -255,6 +255,11 @@ int CUpdaterApp::RunUpdate(int& result)
 int CUpdaterApp::RunUninstall(int& result)
 {
     LogMessage(LOG_PROGRESS, "Starting Uninstaller.");
+    if (!m_cmdInfo.m_bSilent && !m_pWindows)
+    {
+        LogMessage(LOG_ERROR, "Error: No update window to uninstall with.");
+        return 0;
+    }
     // a silent removal was asked for by whoever started it: no question
     if (!m_cmdInfo.m_bSilent &&
         platform::AskUser(LoadLangString(1022), "Korvex Dalvano AutoUpdate",
@@ -274,11 +279,6 @@ int CUpdaterApp::RunUninstall(int& result)
         m_pSilentFrame->SetLogPath(m_cmdInfo.m_strLog);
         m_pSilentFrame->StartUninstall();
         return 1;
-    }
-    if (!m_pWindows)
-    {
-        LogMessage(LOG_ERROR, "Error: No update window to uninstall with.");
-        return 0;
     }
     const bool ok = m_pWindows->RunUpdateDialog(*this, m_modules, m_modules, true);
     if (!m_cmdInfo.m_strLog.empty())
