@@ -125,6 +125,11 @@ bool Process::AskToClose(int pid, uint32_t msg, uint32_t timeoutMs)
         if (!window.caption.empty())
             return WindowDirectory::Instance().Send(window.ref, msg, 0, 0, timeoutMs);
     }
+    return false;
+}
+
+bool Process::RequestEnd(int pid)
+{
     return pid > 0 && ::kill(pid, SIGTERM) == 0;
 }
 

@@ -39,9 +39,12 @@ class PLATFORM_SYS_API Process
     static bool IsRunning(int pid);
 
     // Sends msg to the first titled top-level window of the process and
-    // waits up to timeoutMs for it to be handled; without such a window the
-    // process gets SIGTERM. False when neither was possible.
+    // waits up to timeoutMs for it to be handled. A process without such a
+    // window is left alone: false then, and when the window did not answer.
     static bool AskToClose(int pid, uint32_t msg = kMsgClose, uint32_t timeoutMs = 5000);
+    // Asks the process to end by the system's request (SIGTERM), which it
+    // may handle or ignore.
+    static bool RequestEnd(int pid);
     // Ends it at once (SIGKILL).
     static bool Terminate(int pid);
     // Waits for the end of a process; the exit code is known for the

@@ -64,6 +64,9 @@ bool CComponentRegistry::ReadRecord(const std::string& key, CComponentRecord& re
     (void)sub.QueryText(m_szPath, record.m_strPath, kMaxValueBytes);
     (void)sub.QueryText(m_szVersion, record.m_strVersion, kMaxValueBytes);
     (void)sub.QueryText(m_szUninstall, record.m_strUninstall, kMaxValueBytes);
+    std::string kept;
+    record.m_bKept =
+        sub.QueryText(m_szKept, kept, kMaxValueBytes) == RegResult::Success && kept == "1";
     return !record.m_strPath.empty() && !record.m_strVersion.empty();
 }
 
@@ -95,6 +98,19 @@ bool CComponentRegistry::DeleteComponent(const std::string& key)
     if (key.empty() || !Open() || m_bReadOnly)
         return false;
     return m_key.DeleteSubKey(key) == RegResult::Success;
+}
+
+bool CComponentRegistry::SetKept(const std::string& key, bool kept)
+{
+    if (key.empty() || !Open() || m_bReadOnly)
+        return false;
+    RegistryKey sub;
+    if (m_key.OpenSubKey(key, RegAccess::Write, sub) != RegResult::Success)
+        return false;
+    if (kept)
+        return WriteText(sub, m_szKept, "1");
+    const RegResult r = sub.DeleteValue(m_szKept);
+    return r == RegResult::Success || r == RegResult::NotFound;
 }
 
 int CComponentRegistry::Enumerate(std::vector<CComponentRecord>& records,

@@ -13,6 +13,8 @@ struct CComponentRecord
     std::string m_strVersion;
     std::string m_strUninstall;
     std::string m_strDate;
+    // The file was there before the product installed it: an uninstall keeps it.
+    bool m_bKept = false;
 };
 
 // The installed-components registry below one machine-wide base key: one
@@ -35,6 +37,8 @@ class CComponentRegistry
     bool AddComponent(const std::string& key, const std::string& version, const std::string& path,
                       const std::string& uninstall, const std::string& date);
     bool DeleteComponent(const std::string& key);
+    // Records that the component's file was there before the install ("Kept").
+    bool SetKept(const std::string& key, bool kept);
     // Records of the direct sub keys, and the names of the sub keys that hold
     // no record. Returns the number of records.
     int Enumerate(std::vector<CComponentRecord>& records, std::vector<std::string>& otherKeys);
@@ -47,4 +51,5 @@ class CComponentRegistry
     const char* m_szVersion = "Version";
     const char* m_szUninstall = "Uninstall";
     const char* m_szDate = "Date";
+    const char* m_szKept = "Kept";
 };

@@ -60,6 +60,8 @@ void CUpdateModule::Reset()
     m_nLocalDate = 0;
     m_bExist = 0;
     m_strSha256.clear();
+    m_bKeepFile = 0;
+    m_strRecordKey.clear();
 }
 
 std::string CUpdateModule::GetComponentKey() const

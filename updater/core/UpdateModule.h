@@ -58,4 +58,8 @@ class CUpdateModule
     int m_bExist;
     // SHA-256 of the unpacked file, lower-case hex; empty when the list gives none.
     std::string m_strSha256;
+    // The installed file was there before the product: it stays at an uninstall.
+    int m_bKeepFile;
+    // In the uninstall list: the key of the component's record.
+    std::string m_strRecordKey;
 };

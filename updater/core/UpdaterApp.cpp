@@ -5,6 +5,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/WindowsVersion.h"
 #include "platform/registry/Registry.h"
+#include "updater/core/SilentModeFrame.h"
 #include "updater/core/UpdaterFolders.h"
 #include "updater/core/UpdaterRegistry.h"
 #include "updater/core/UpdaterStrings.h"
@@ -46,9 +47,15 @@ const char* LevelTag(uint32_t level)
 }
 } // namespace
 
-CUpdaterApp::CUpdaterApp() : m_strTempPath(GetUpdaterTempFolder()) {}
+CUpdaterWindows::~CUpdaterWindows() = default;
 
-CUpdaterApp::~CUpdaterApp() = default;
+CUpdaterApp::CUpdaterApp() : m_nOsClass(GetOsClass()), m_strTempPath(GetUpdaterTempFolder()) {}
+
+CUpdaterApp::~CUpdaterApp()
+{
+    // its workers use the lists and the log
+    m_pSilentFrame.reset();
+}
 
 void CUpdaterApp::LogMessage(uint32_t level, const char* format, ...)
 {
@@ -127,6 +134,9 @@ void CUpdaterApp::ReadLanguageId()
 
 bool CUpdaterApp::CreateOwnedMutex(platform::NamedMutex& mutex, const char* name)
 {
+    // this run holds it already: a nested run is kept out like any other
+    if (mutex.IsOpen())
+        return true;
     bool existed = false;
     if (!mutex.Create(name, true, &existed))
         return false;

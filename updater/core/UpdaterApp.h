@@ -4,6 +4,7 @@
 #include "updater/core/UpdaterCommandLineInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,21 @@ constexpr uint32_t LOG_ENTRY = 0x10000;
 constexpr uint32_t LOG_EXIT = 0x20000;
 // ordinary progress: matches no tag
 constexpr uint32_t LOG_PROGRESS = LOG_INFO1 | LOG_INFO2 | LOG_INFO3;
+
+class CSilentModeFrame;
+class CUpdaterApp;
+
+// The update, expert and report windows, which the windows layer supplies.
+class CUpdaterWindows
+{
+  public:
+    virtual ~CUpdaterWindows();
+    // The update dialog over the module list and the work list; true when
+    // it ended with success.
+    virtual bool RunUpdateDialog(CUpdaterApp& app, CModuleList& modules, CModuleList& work,
+                                 bool uninstall) = 0;
+    virtual void RunExpertDialog(CUpdaterApp& app, CModuleList& modules) = 0;
+};
 
 // The updater's state and what it decides, without any window: options,
 // run log, texts, the two run locks, and the module list of a run with its
@@ -60,6 +76,28 @@ class CUpdaterApp
     void SelectComponent(const std::string& comp, CModuleList& list);
     int BuildUninstallList(CModuleList& list);
 
+    // One update or uninstall run; 1 when it left the silent window running
+    // on the process's loop (its Run answers the result), else 0. result: 1
+    // a dialog ended with success, -1 without, 0 no dialog ran.
+    int RunUpdate(int& result);
+    // Starts every module whose run flag is set.
+    void RunModules(CModuleList& list);
+    // Carries out the deferred file operations the run left.
+    void RunQueuedBatches();
+    void StoreNoticeId(int id);
+    // Marks which modules' files running programs hold (m_nPid,
+    // m_bDllInUse); programs, when given, receives their names.
+    void FindModulesInUse(CModuleList& list, std::vector<std::string>* programs);
+    // After an uninstall: removes the last module list, and the running
+    // updater with its folder, but only when it is the updater the product
+    // installed.
+    void DeleteSelf();
+
+    // Supplied by the windows layer; without it only the silent mode runs.
+    CUpdaterWindows* m_pWindows = nullptr;
+    // The silent run's window while it runs.
+    std::unique_ptr<CSilentModeFrame> m_pSilentFrame;
+
     std::string m_strListVersion;
     std::string m_strNoticeUrl;
     int32_t m_nNoticeId = -1;
@@ -78,6 +116,11 @@ class CUpdaterApp
 
   private:
     bool CreateOwnedMutex(platform::NamedMutex& mutex, const char* name);
+    // The bytes of a module list file and its signature's check; logged.
+    bool ReadTrustedList(const std::string& listPath, const std::string& sigPath,
+                         std::string& data);
+    int RunUninstall(int& result);
+    int RunInstall(int& result);
     void AddUninstallEntries(const std::string& base, CModuleList& list);
 
     mutable std::mutex m_logMutex;

@@ -96,6 +96,14 @@ std::string ElementText(const pugi::xml_node& element)
     return platform::Trim(Text(ChildText(element).c_str()));
 }
 
+// An element's name without its namespace prefix ("x:fileversion" -> "fileversion").
+std::string BaseName(const char* name)
+{
+    const std::string full = name ? name : "";
+    const size_t colon = full.rfind(':');
+    return colon == std::string::npos ? full : full.substr(colon + 1);
+}
+
 std::string RemoveBlanks(std::string text)
 {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
@@ -318,7 +326,7 @@ bool ReadModule(CUpdaterApp& app, const pugi::xml_node& element, CUpdateModule& 
     const char* id = module.m_strId.c_str();
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
     {
-        const std::string name = child.type() == pugi::node_element ? child.name() : "";
+        const std::string name = child.type() == pugi::node_element ? BaseName(child.name()) : "";
         const std::string text = ElementText(child);
         if (name == "fileversion")
         {
@@ -364,6 +372,13 @@ bool ReadModule(CUpdaterApp& app, const pugi::xml_node& element, CUpdateModule& 
                        module.m_strSha256.c_str());
         return false;
     }
+    // without its folder the module would land at the top of the file system
+    // or wherever the updater happens to run
+    if (module.m_strPath.empty() || platform::NativePath(module.m_strPath)[0] != '/')
+    {
+        app.LogMessage(LOG_ERROR, "Error: Module %s has no absolute path", id);
+        return false;
+    }
     return true;
 }
 
@@ -377,9 +392,9 @@ void ReadObsolete(CUpdaterApp& app, const pugi::xml_node& element)
         app.LogMessage(LOG_ERROR, "Error: No Childs of obsolete!");
         return;
     }
-    for (pugi::xml_node child = element.child("subpath"); child;
-         child = child.next_sibling("subpath"))
-        module.m_strSubpath = ElementText(child);
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && BaseName(child.name()) == "subpath")
+            module.m_strSubpath = ElementText(child);
     if (!CheckName(app, module.m_strId, false, "obsolete id") ||
         (!module.m_strSubpath.empty() && !CheckName(app, module.m_strSubpath, true, "sub path")))
         return;
@@ -464,9 +479,18 @@ void LogParseError(CUpdaterApp& app, const std::string& data, pugi::xml_parse_st
 bool CUpdaterApp::ReadModuleList(const std::string& path)
 {
     std::string data;
-    if (!platform::ReadWholeFile(platform::NativePath(path), data, kMaxListBytes))
+    const std::string file = platform::NativePath(path);
+    if (!platform::ReadWholeFile(file, data, kMaxListBytes))
     {
         ForgetList(*this);
+        if (platform::FileExists(file))
+        {
+            LogParseError(*this, data, pugi::status_out_of_memory, 0,
+                          platform::FileSize(file) > static_cast<int64_t>(kMaxListBytes)
+                              ? "File is larger than 4 MiB"
+                              : "File cannot be read");
+            return false;
+        }
         pugi::xml_parse_result missing;
         missing.status = pugi::status_file_not_found;
         LogParseError(*this, data, missing.status, 0, missing.description());
@@ -488,20 +512,13 @@ bool CUpdaterApp::ParseModuleList(std::string data)
         data = platform::Cp1252ToUtf8(data);
         parseAs = pugi::encoding_utf8;
     }
-    // no DTD: entities and external references have no place in the list
+    // a DTD is read over: the parser resolves no entities and fetches nothing
     const pugi::xml_parse_result result =
         doc.load_buffer(data.data(), data.size(),
                         pugi::parse_default | pugi::parse_comments | pugi::parse_doctype, parseAs);
     if (!result)
     {
         LogParseError(*this, data, result.status, result.offset, result.description());
-        return false;
-    }
-    const auto isDoctype = [](pugi::xml_node n) { return n.type() == pugi::node_doctype; };
-    if (const pugi::xml_node doctype = doc.find_child(isDoctype))
-    {
-        LogParseError(*this, data, pugi::status_bad_doctype, doctype.offset_debug(),
-                      "DTD not allowed");
         return false;
     }
     if (const pugi::xml_node deep = TooDeep(doc))
@@ -616,6 +633,7 @@ void CUpdaterApp::AddUninstallEntries(const std::string& base, CModuleList& list
             platform::RegRoot::LocalMachine, base + "\\" + record.m_strKey, "Date", ""));
         module.m_strUninstall = record.m_strUninstall;
         module.m_strRegistryBase = base;
+        module.m_strRecordKey = record.m_strKey;
         module.m_bQueue = platform::EqualsNoCase(module.m_strId, "TolviUpd.exe");
         list.Add(module);
     }

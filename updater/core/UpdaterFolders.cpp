@@ -5,6 +5,8 @@
 #include "platform/shell/Shell.h"
 #include "updater/core/UpdaterRegistry.h"
 
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,4 +73,31 @@ std::string GetCommonShellFolder(const std::string& name)
     if (value.empty() && name.compare(0, kCommon.size(), kCommon) == 0)
         value = platform::UserShellFolder(name.substr(kCommon.size()));
     return value;
+}
+
+bool RemoveShortcutFile(const std::string& linkPath)
+{
+    const std::string path = platform::NativePath(linkPath);
+    if (path.find("/../") != std::string::npos || path.find("/./") != std::string::npos ||
+        path.size() < 4 || path.compare(path.size() - 4, 4, ".lnk") != 0)
+        return false;
+    const std::string folder = platform::DirName(path);
+    const auto under = [&folder](const std::string& top, bool below)
+    {
+        std::string root = platform::NativePath(top);
+        while (!root.empty() && root.back() == '/')
+            root.pop_back();
+        if (root.empty())
+            return false;
+        return folder == root || (below && folder.compare(0, root.size() + 1, root + "/") == 0);
+    };
+    const std::vector<std::pair<std::string, bool>> known = {
+        {GetUserShellFolder("Desktop"), false}, {GetCommonShellFolder("Common Desktop"), false},
+        {GetUserShellFolder("Startup"), false}, {GetCommonShellFolder("Common Startup"), false},
+        {GetUserShellFolder("Programs"), true}, {GetCommonShellFolder("Common Programs"), true},
+    };
+    for (const auto& [top, below] : known)
+        if (under(top, below))
+            return platform::RemoveShortcut(path);
+    return false;
 }

@@ -19,3 +19,7 @@ std::string GetProgramFilesFolder();
 // (a common folder the desktop lacks is the user's).
 std::string GetUserShellFolder(const std::string& name);
 std::string GetCommonShellFolder(const std::string& name);
+// Removes the shortcut (its desktop entry) only when it lies directly in one
+// of the folders shortcuts are made in (desktop, autostart, programs, for
+// the user or all users) or below the programs folders; false otherwise.
+bool RemoveShortcutFile(const std::string& linkPath);

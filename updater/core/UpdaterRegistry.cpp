@@ -1,5 +1,7 @@
 #include "updater/core/UpdaterRegistry.h"
 
+#include <vector>
+
 using platform::RegAccess;
 using platform::RegistryKey;
 using platform::RegResult;
@@ -103,4 +105,16 @@ RegResult CUpdaterRegistry::DeleteKeyTree(const RegistryKey& parent, std::string
     }
     RegistryKey writableParent = parent;
     return writableParent.DeleteSubKey(name);
+}
+
+bool CUpdaterRegistry::DeleteKeyIfEmpty(RegRoot root, const std::string& path)
+{
+    RegistryKey key = OpenKey(root, path, RegAccess::Read);
+    std::vector<std::string> values;
+    std::vector<std::string> subs;
+    if (!key.IsOpen() || key.ValueNames(values) != RegResult::Success ||
+        key.SubKeyNames(subs) != RegResult::Success || !values.empty() || !subs.empty())
+        return false;
+    key.Close();
+    return platform::Registry::DeleteKeyTree(root, path) == RegResult::Success;
 }

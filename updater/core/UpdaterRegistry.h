@@ -35,6 +35,8 @@ class CUpdaterRegistry
     // the first sub key that cannot be deleted and answers its result.
     static platform::RegResult DeleteKeyTree(const platform::RegistryKey& parent,
                                              std::string_view name);
+    // Deletes the key when it holds neither values nor sub keys.
+    static bool DeleteKeyIfEmpty(platform::RegRoot root, const std::string& path);
 
   private:
     std::optional<platform::RegRoot> m_root;

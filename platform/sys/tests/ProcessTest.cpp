@@ -78,12 +78,17 @@ TEST(Process, ListShowsTheImageAndTerminateEndsIt)
         EXPECT_NE(p.pid, sleeper.Pid());
 }
 
-TEST(Process, AskToCloseWithoutAWindowEndsTheProcess)
+TEST(Process, WithoutAWindowOnlyTheEndRequestReachesTheProcess)
 {
     HelperProcess sleeper({"sleep"});
     ASSERT_TRUE(sleeper.Started());
-    EXPECT_TRUE(Process::AskToClose(sleeper.Pid()));
+    // asking goes through a window; a process without one is not signalled
+    EXPECT_FALSE(Process::AskToClose(sleeper.Pid()));
+    EXPECT_EQ(Process::WaitForExit(sleeper.Pid(), 300), ExitWait::Timeout);
+    EXPECT_TRUE(Process::IsRunning(sleeper.Pid()));
+    EXPECT_TRUE(Process::RequestEnd(sleeper.Pid()));
     EXPECT_EQ(Process::WaitForExit(sleeper.Pid(), 10000), ExitWait::Exited);
+    EXPECT_FALSE(Process::RequestEnd(0));
 }
 
 TEST(Process, FailuresAreReported)

@@ -218,17 +218,48 @@ TEST_F(ModuleList, ObsoleteEntriesNeedAnInstalledFile)
     EXPECT_EQ(record.m_strPath, m_root.File("inst2/legacy.exe"));
 }
 
-TEST_F(ModuleList, BrokenListsAndDoctypesAreParseErrors)
+TEST_F(ModuleList, BrokenAndMissingListsAreErrors)
 {
     m_app.m_modules.Add(CUpdateModule());
     EXPECT_FALSE(m_app.ReadModuleList(kData + "/broken.xml"));
     EXPECT_TRUE(m_app.m_modules.IsEmpty());
     EXPECT_TRUE(Logged(" IN   Error 0x"));
-    EXPECT_FALSE(m_app.ReadModuleList(kData + "/doctype.xml"));
-    EXPECT_TRUE(
-        Logged("on line 2, position 11\r\nReason: DTD not allowed\r\nSource: <!DOCTYPE list"));
     EXPECT_FALSE(m_app.ReadModuleList(kData + "/missing.xml"));
     EXPECT_TRUE(m_app.m_modules.IsEmpty());
+    EXPECT_TRUE(Logged("Reason: File was not found"));
+
+    // one byte over the bound: the log says so, not that it is missing
+    const std::string big = m_root.File("big.xml");
+    ASSERT_TRUE(platform::AtomicReplace(big, std::string((4u << 20) + 1, ' ')));
+    EXPECT_FALSE(m_app.ReadModuleList(big));
+    EXPECT_TRUE(Logged("Reason: File is larger than 4 MiB"));
+}
+
+TEST_F(ModuleList, ADoctypeIsReadOverAndItsEntitiesStayUnresolved)
+{
+    ASSERT_TRUE(m_app.ReadModuleList(kData + "/doctype.xml"));
+    ASSERT_EQ(m_app.m_modules.GetSize(), 1u);
+    EXPECT_EQ(m_app.m_modules[0].m_strRemoteVersion, "&x;");
+}
+
+TEST_F(ModuleList, ModulesNeedAnAbsoluteFolderAndChildrenAreKnownByTheirBaseName)
+{
+    const std::string path = m_root.File("paths.xml");
+    ASSERT_TRUE(platform::AtomicReplace(
+        path, "<tolvi version=\"1\" xmlns:x=\"urn:x\">"
+              "<module id=\"nopath.dll\"><fileversion>1</fileversion></module>"
+              "<module id=\"relative.dll\"><path>inst</path></module>"
+              "<module id=\"windows.dll\"><path>C:\\Programme</path></module>"
+              "<module id=\"ok.dll\"><x:path>/opt/ok</x:path><x:fileversion>2.1</x:fileversion>"
+              "</module></tolvi>"));
+    ASSERT_TRUE(m_app.ReadModuleList(path));
+    ASSERT_EQ(m_app.m_modules.GetSize(), 1u);
+    EXPECT_EQ(m_app.m_modules[0].m_strId, "ok.dll");
+    EXPECT_EQ(m_app.m_modules[0].m_strPath, "/opt/ok");
+    EXPECT_EQ(m_app.m_modules[0].m_strRemoteVersion, "2.1");
+    for (const char* refused : {"nopath.dll", "relative.dll", "windows.dll"})
+        EXPECT_TRUE(Logged(std::string(" ERR! Error: Module ") + refused + " has no absolute path"))
+            << refused;
 }
 
 TEST_F(ModuleList, NestingIsBounded)
@@ -241,7 +272,7 @@ TEST_F(ModuleList, NestingIsBounded)
     const Case cases[] = {{4, true}, {64, true}, {65, false}, {100000, false}};
     for (const Case& c : cases)
     {
-        std::string xml = "<tolvi version=\"1\"><module id=\"a.exe\"><install>";
+        std::string xml = "<tolvi version=\"1\"><module id=\"a.exe\"><path>/opt/a</path><install>";
         for (size_t i = 3; i < c.depth; ++i)
             xml += "<x>";
         xml += "setup";

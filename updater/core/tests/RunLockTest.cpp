@@ -48,19 +48,58 @@ class OtherRun
 };
 } // namespace
 
-TEST(RunLock, OneRunAtATimeInEveryMode)
+namespace
+{
+// Whether the run got as far as fetching the module list.
+bool Fetched(const CUpdaterApp& app)
+{
+    for (const std::string& line : app.GetLogLines())
+        if (line.find("Result: ") != std::string::npos)
+            return true;
+    return false;
+}
+
+// A run against a server that is not there: it ends after its fetch.
+int RunAgainstNoServer(CUpdaterApp& app)
+{
+    app.m_cmdInfo.m_strUrl = "https://127.0.0.1:1/update";
+    int result = 7;
+    const int left = app.RunUpdate(result);
+    EXPECT_EQ(result, 0);
+    return left;
+}
+} // namespace
+
+TEST(RunLock, ARunWhileAnotherHoldsTheLockEndsAtOnceButASingleComponentRunGoesOn)
 {
     OtherRun other;
     ASSERT_EQ(other.Answer(), 'k');
-    // a single-component run is refused as well while another run is active
-    CUpdaterApp app;
-    app.m_cmdInfo.m_strComp = "Dalvano";
-    EXPECT_TRUE(app.CreateRunMutex());
-    EXPECT_FALSE(app.m_hRunMutex.IsOpen());
+    CUpdaterApp refused;
+    EXPECT_EQ(RunAgainstNoServer(refused), 0);
+    EXPECT_FALSE(Fetched(refused));
+    EXPECT_FALSE(refused.m_hRunMutex.IsOpen()) << "the refused run keeps nothing open";
+
+    CUpdaterApp single;
+    single.m_cmdInfo.m_strComp = "Dalvano";
+    EXPECT_EQ(RunAgainstNoServer(single), 0);
+    EXPECT_TRUE(Fetched(single));
+
     other.End();
-    // the refused attempt kept nothing open, so the lock is free again
-    EXPECT_FALSE(app.CreateRunMutex());
-    EXPECT_TRUE(app.m_hRunMutex.IsOpen());
+    CUpdaterApp after;
+    EXPECT_EQ(RunAgainstNoServer(after), 0);
+    EXPECT_TRUE(Fetched(after));
+    EXPECT_FALSE(after.m_hRunMutex.IsOpen()) << "a failed fetch gives the lock up";
+}
+
+TEST(RunLock, ANestedRunInTheProcessThatHoldsTheLockIsKeptOut)
+{
+    CUpdaterApp app;
+    ASSERT_FALSE(app.CreateRunMutex());
+    EXPECT_EQ(RunAgainstNoServer(app), 0);
+    EXPECT_FALSE(Fetched(app));
+    EXPECT_TRUE(app.m_hRunMutex.IsOpen()) << "the outer run still holds it";
+    OtherRun other;
+    EXPECT_EQ(other.Answer(), 'b');
     app.CloseRunMutex();
 }
 
@@ -110,6 +149,12 @@ TEST(OsClass, FromThePlatformAndItsVersion)
         platform::SetWindowsVersion(&v);
         EXPECT_EQ(CUpdaterApp::GetOsClass(), c.osClass) << c.platformId << "/" << c.major;
     }
+    platform::WindowsVersion nine;
+    nine.platformId = 1;
+    nine.major = 4;
+    platform::SetWindowsVersion(&nine);
+    EXPECT_EQ(CUpdaterApp().m_nOsClass, 1) << "the application takes its class at start";
     platform::SetWindowsVersion(nullptr);
     EXPECT_EQ(CUpdaterApp::GetOsClass(), 4); // the default system is NT 5.1
+    EXPECT_EQ(CUpdaterApp().m_nOsClass, 4);
 }

@@ -1,0 +1,411 @@
+#include "platform/base/ChildProcess.h"
+#include "platform/base/Crypto.h"
+#include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/Shell.h"
+#include "platform/sys/Process.h"
+#include "platform/testsupport/TempRoot.h"
+#include "tests/peers/http/NginxPeer.h"
+#include "tests/peers/http/TestCertificates.h"
+#include "updater/core/ListTrust.h"
+#include "updater/core/UpdaterFolders.h"
+#include "updater/core/UrlFile.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using platform::Registry;
+using platform::RegRoot;
+
+namespace
+{
+std::string Hex(const unsigned char* data, size_t size)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < size; ++i)
+    {
+        hex += digits[data[i] >> 4];
+        hex += digits[data[i] & 15];
+    }
+    return hex;
+}
+
+std::string Sha256Hex(const std::string& data)
+{
+    const auto digest = platform::Sha256Of(data);
+    return Hex(digest.data(), digest.size());
+}
+
+std::string Gzip(const std::string& data, const std::string& scratch)
+{
+    gzFile gz = gzopen(scratch.c_str(), "wb");
+    if (!gz)
+        return {};
+    gzwrite(gz, data.data(), static_cast<unsigned>(data.size()));
+    gzclose(gz);
+    std::string out;
+    platform::ReadWholeFile(scratch, out);
+    platform::RemoveFile(scratch);
+    return out;
+}
+
+// The maker's signing key, made fresh for each test.
+class SigningKey
+{
+  public:
+    SigningKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
+    std::string PublicHex() const
+    {
+        unsigned char raw[32];
+        size_t size = sizeof raw;
+        if (!m_key || EVP_PKEY_get_raw_public_key(m_key.get(), raw, &size) != 1)
+            return {};
+        return Hex(raw, size);
+    }
+    std::string Sign(const std::string& data) const
+    {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
+                                                                    EVP_MD_CTX_free);
+        unsigned char sig[64];
+        size_t size = sizeof sig;
+        if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, m_key.get()) != 1 ||
+            EVP_DigestSign(ctx.get(), sig, &size,
+                           reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1)
+            return {};
+        return std::string(reinterpret_cast<char*>(sig), size);
+    }
+
+  private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
+};
+
+struct Module
+{
+    Module(std::string id, std::string bytes, int date = 1600000000)
+        : id(std::move(id)), bytes(std::move(bytes)), date(date)
+    {
+    }
+    Module& Served(std::string gz)
+    {
+        served = std::move(gz);
+        return *this;
+    }
+    Module& Missing()
+    {
+        missing = true;
+        return *this;
+    }
+    Module& Extra(std::string children)
+    {
+        extra = std::move(children);
+        return *this;
+    }
+
+    std::string id;
+    std::string bytes;
+    int date;
+    std::string extra; // further children of the element
+    std::string run;
+    // what the server sends in place of the right .gz; nullopt: the right one
+    std::optional<std::string> served;
+    bool missing = false;
+};
+
+class SilentMode : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_certs = peers::GetTestCertificates();
+        ASSERT_NE(m_certs, nullptr) << "tests/peers/make-certs failed";
+        m_trust.emplace(*m_certs);
+        if (!peers::NginxPeer::Installed())
+            GTEST_SKIP() << "nginx is not installed";
+        ASSERT_TRUE(m_nginx.Start(m_root.File("nginx"), m_root.File("www"), *m_certs))
+            << m_nginx.ErrorLog();
+        ASSERT_EQ(Registry::WriteText(RegRoot::LocalMachine, list_trust::kTrustKey,
+                                      list_trust::kKeyValue, m_key.PublicHex()),
+                  platform::RegResult::Success);
+        ASSERT_EQ(Registry::WriteText(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano2.0", "PATH",
+                                      Installation()),
+                  platform::RegResult::Success);
+        ASSERT_TRUE(platform::ReadWholeFile(UPDATER_STANDIN, m_standIn));
+        ASSERT_TRUE(platform::ReadWholeFile(UPDATER_PROGRAM, m_updater));
+    }
+
+    void TearDown() override
+    {
+        // whatever stand-in the runs left running
+        for (int pid : StandInPids())
+            if (platform::Process::IsRunning(pid))
+            {
+                (void)platform::Process::Terminate(pid);
+                (void)platform::Process::WaitForExit(pid, 5000);
+            }
+    }
+
+    std::string Installation() const { return m_root.File("inst"); }
+    std::string Installed(const std::string& name) const
+    {
+        return platform::JoinPath(Installation(), name);
+    }
+    std::string Desktop() const { return GetCommonShellFolder("Common Desktop"); }
+
+    void Serve(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_root.File("www/update/" + name);
+        platform::MakeDirectories(platform::DirName(path));
+        ASSERT_TRUE(platform::AtomicReplace(path, bytes));
+    }
+
+    // Publishes a signed list of the modules; `signature` replaces the right one.
+    void Publish(const std::string& version, const std::vector<Module>& modules,
+                 const std::optional<std::string>& signature = std::nullopt)
+    {
+        std::string xml = "<?xml version=\"1.0\"?>\n<tolvi version=\"" + version + "\">\n";
+        for (const Module& m : modules)
+        {
+            xml += "  <module id=\"" + m.id + "\"" +
+                   (m.run.empty() ? "" : " run=\"" + m.run + "\"") +
+                   "><fileversion>1</fileversion><filesize>" + std::to_string(m.bytes.size()) +
+                   "</filesize><filedate>" + std::to_string(m.date) +
+                   "</filedate><path>%TARGETDIR%</path><sha256>" + Sha256Hex(m.bytes) +
+                   "</sha256>" + m.extra + "</module>\n";
+            const std::string gz = m_root.File("www/update/" + m.id + ".gz");
+            if (m.missing)
+                platform::RemoveFile(gz);
+            else
+                Serve(m.id + ".gz",
+                      m.served ? *m.served : Gzip(m.bytes, m_root.File("scratch.gz")));
+        }
+        xml += "</tolvi>\n";
+        Serve("tolviver.xml", xml);
+        Serve("tolviver.xml.sig", signature ? *signature : m_key.Sign(xml));
+    }
+
+    // Runs the program given (the built updater by default) silently.
+    int Run(std::vector<std::string> options, const std::string& program = UPDATER_PROGRAM)
+    {
+        platform::RemoveFile(Log());
+        std::vector<std::string> argv{program, "-q", "-log:" + Log()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        int pid = 0;
+        if (!platform::ChildProcess::Start(argv, m_root.Path(), &pid))
+            return -100;
+        int code = -1;
+        if (platform::ChildProcess::WaitFor(pid, 120000, &code) !=
+            platform::ChildProcess::State::Ended)
+        {
+            (void)platform::Process::Terminate(pid);
+            return -101;
+        }
+        return code;
+    }
+    int Install() { return Run({"-url:" + m_nginx.HttpsUrl("/update")}); }
+
+    std::string Log() const { return m_root.File("run.log"); }
+    bool Logged(const std::string& part) const
+    {
+        std::string text;
+        return platform::ReadWholeFile(Log(), text) && text.find(part) != std::string::npos;
+    }
+    std::string LogText() const
+    {
+        std::string text;
+        platform::ReadWholeFile(Log(), text);
+        return text;
+    }
+
+    std::string StandInLog() const
+    {
+        std::string text;
+        platform::ReadWholeFile(m_root.File("standin.log"), text);
+        return text;
+    }
+    std::vector<int> StandInPids() const
+    {
+        std::vector<int> pids;
+        const std::string text = StandInLog();
+        for (size_t at = text.find("started "); at != std::string::npos;
+             at = text.find("started ", at + 1))
+            pids.push_back(platform::ParseInt(text.substr(at + 8, text.find('\n', at) - at - 8)));
+        return pids;
+    }
+    // Waits until the stand-in has been started `count` times.
+    bool WaitForStarts(size_t count) const
+    {
+        for (int i = 0; i < 1000 && StandInPids().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return StandInPids().size() >= count;
+    }
+
+    std::vector<Module> Product(const std::string& mainBytes, int mainDate)
+    {
+        Module main("Dalvano.exe", mainBytes, mainDate);
+        main.run = "always";
+        main.extra = "<link folder=\"%DESKTOP%\" lang=\"en\" cmd=\"-m\">Dalvano</link>";
+        return {main, Module("readme.txt", "Lies mich.\n"), Module("TolviUpd.exe", m_updater)};
+    }
+
+    platform::test::TempRoot m_root;
+    peers::NoProxyEnvironment m_noProxy;
+    const peers::TestCertificates* m_certs = nullptr;
+    std::optional<peers::TrustTestAuthority> m_trust;
+    peers::NginxPeer m_nginx;
+    SigningKey m_key;
+    std::string m_standIn;
+    std::string m_updater;
+};
+} // namespace
+
+TEST_F(SilentMode, InstallsUpdatesTheHeldMainProgramAndRestartsItThenUninstallsEverything)
+{
+    // a fresh install
+    Publish("3.0.1", Product(m_standIn, 1600000000));
+    ASSERT_EQ(Install(), 1) << LogText();
+    EXPECT_TRUE(Logged("UWM_ENDOFTHREAD received. Thread returned 1."));
+    for (const char* name : {"Dalvano.exe", "readme.txt", "TolviUpd.exe"})
+        EXPECT_TRUE(platform::FileExists(Installed(name))) << name;
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(Installed("readme.txt"), text));
+    EXPECT_EQ(text, "Lies mich.\n");
+    int64_t mtime = 0;
+    ASSERT_TRUE(platform::GetModificationTime(Installed("readme.txt"), mtime));
+    EXPECT_EQ(mtime, 1600000000);
+    EXPECT_TRUE(platform::ShortcutExists(platform::JoinPath(Desktop(), "Dalvano.lnk")));
+    EXPECT_TRUE(Registry::KeyExists(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano\\readme"));
+    // the main program is marked to run always: it was started
+    ASSERT_TRUE(WaitForStarts(1)) << LogText();
+    const int first = StandInPids()[0];
+
+    // the same list again: nothing is newer, nothing to do
+    EXPECT_EQ(Install(), 0);
+
+    // an update of the running main program alone
+    const std::string newer = m_standIn + std::string("\0v2", 3);
+    Publish("3.0.2", Product(newer, 1600001000));
+    ASSERT_EQ(Install(), 1) << LogText();
+    EXPECT_TRUE(Logged("Need to update: Dalvano.exe"));
+    EXPECT_FALSE(Logged("Need to update: readme.txt"));
+    EXPECT_NE(StandInLog().find("end exit"), std::string::npos)
+        << "asked to end through its window";
+    EXPECT_FALSE(platform::Process::IsRunning(first));
+    ASSERT_TRUE(platform::ReadWholeFile(Installed("Dalvano.exe"), text));
+    EXPECT_TRUE(text == newer);
+    ASSERT_TRUE(WaitForStarts(2)) << "started again after the install";
+    const int second = StandInPids()[1];
+    EXPECT_TRUE(platform::Process::IsRunning(second));
+
+    // a list older than the one installed from is refused
+    Publish("3.0.0", Product(m_standIn + "x", 1600002000));
+    EXPECT_EQ(Install(), 0);
+    EXPECT_TRUE(Logged("older than the installed 3.0.2"));
+
+    // the removal, by the updater that was installed; the main program is closed first
+    ASSERT_EQ(Run({"-r"}, Installed("TolviUpd.exe")), 1) << LogText();
+    EXPECT_TRUE(Logged("UWM_ENDOFTHREAD received. Thread returned 1."));
+    EXPECT_FALSE(platform::Process::IsRunning(second));
+    EXPECT_FALSE(platform::FileExists(Installation())) << "the folder went with the updater";
+    EXPECT_FALSE(platform::ShortcutExists(platform::JoinPath(Desktop(), "Dalvano.lnk")));
+    EXPECT_FALSE(Registry::KeyExists(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano"));
+    EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, "Software\\KORVX\\Dalvano\\TolviUpd"));
+    std::string version;
+    EXPECT_NE(Registry::ReadText(RegRoot::LocalMachine, list_trust::kTrustKey,
+                                 list_trust::kVersionValue, version),
+              platform::RegResult::Success);
+    std::vector<platform::FolderEntry> temp;
+    ASSERT_TRUE(platform::ListFolder(GetUpdaterTempFolder(), temp));
+    EXPECT_TRUE(temp.empty()) << temp.size() << " left, first " << temp[0].name;
+    EXPECT_EQ(StandInPids().size(), 2u) << "nothing was started after the removal";
+}
+
+TEST_F(SilentMode, AFileThatWasThereBeforeStaysAtTheRemoval)
+{
+    ASSERT_TRUE(platform::MakeDirectories(Installation()));
+    ASSERT_TRUE(platform::AtomicReplace(Installed("readme.txt"), "mine"));
+    ASSERT_TRUE(platform::SetModificationTime(Installed("readme.txt"), 1500000000));
+    Publish("1", {Module("readme.txt", "Lies mich.\n"), Module("TolviUpd.exe", m_updater)});
+    ASSERT_EQ(Install(), 1) << LogText();
+    ASSERT_EQ(Run({"-r"}, Installed("TolviUpd.exe")), 1) << LogText();
+    EXPECT_TRUE(platform::FileExists(Installed("readme.txt")));
+    EXPECT_FALSE(platform::FileExists(Installed("TolviUpd.exe")));
+    EXPECT_FALSE(Registry::KeyExists(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano"));
+}
+
+TEST_F(SilentMode, ARefusedListOrModuleInstallsNothingAndTheLogSaysWhy)
+{
+    const std::string bytes = "Lies mich.\n";
+    const std::string gz = Gzip(bytes, m_root.File("scratch.gz"));
+    struct Case
+    {
+        const char* what;
+        Module module;
+        bool badSignature;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"tampered module",
+         Module("readme.txt", bytes).Served(Gzip("Lies mich!\n", m_root.File("s.gz"))), false,
+         "readme.txt does not match its sha256"},
+        {"bad signature", Module("readme.txt", bytes), true,
+         "The signature of tolviver.xml is not valid"},
+        {"module missing", Module("readme.txt", bytes).Missing(), false,
+         "Remotefile konnte nicht ge\xF6"
+         "ffnet werden. Fehler 404."},
+        {"truncated gzip", Module("readme.txt", bytes).Served(gz.substr(0, gz.size() - 6)), false,
+         "is damaged"},
+        {"no gzip", Module("readme.txt", bytes).Served(bytes), false, "is no gzip file"},
+        {"larger than listed", Module("readme.txt", bytes).Extra("<filesize>4</filesize>"), false,
+         "unpacks to more than 4 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Publish("1", {c.module},
+                c.badSignature ? std::optional<std::string>(m_key.Sign("other")) : std::nullopt);
+        EXPECT_EQ(Install(), 0);
+        EXPECT_TRUE(Logged(c.logged)) << LogText();
+        EXPECT_FALSE(platform::FileExists(Installed("readme.txt")));
+        EXPECT_FALSE(
+            Registry::KeyExists(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano\\readme"));
+    }
+}
+
+TEST_F(SilentMode, DownloadsComeOnlyOverHttpsWholeWithA2xxAnswerAndWithinTheirBound)
+{
+    Serve("file.bin", std::string(1000, 'x'));
+    const std::string target = m_root.File("got.bin");
+    EXPECT_EQ(fnGetURLFile(m_nginx.HttpsUrl("/update/file.bin"), target, 1000), "YES");
+    EXPECT_EQ(platform::FileSize(target), 1000);
+
+    struct Case
+    {
+        const char* what;
+        std::string url;
+        uint64_t bound;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"plain http", m_nginx.HttpUrl("/update/file.bin"), 1000, "keine https-Adresse"},
+        {"over the bound", m_nginx.HttpsUrl("/update/file.bin"), 999,
+         "gr\xF6\xDF"
+         "er als 999"},
+        {"not there", m_nginx.HttpsUrl("/update/none.bin"), 1000, "Fehler 404."},
+    };
+    for (const Case& c : cases)
+    {
+        platform::RemoveFile(target);
+        const std::string answer = fnGetURLFile(c.url, target, c.bound);
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.what << ": " << answer;
+        EXPECT_FALSE(platform::FileExists(target)) << c.what;
+        EXPECT_FALSE(platform::FileExists(target + ".part")) << c.what;
+    }
+}

@@ -1,0 +1,167 @@
+#include "platform/base/ChildProcess.h"
+#include "platform/base/Files.h"
+#include "platform/sys/Process.h"
+#include "platform/testsupport/TempRoot.h"
+#include "updater/core/AppCloser.h"
+#include "updater/core/UpdaterApp.h"
+#include "updater/core/tests/UpdaterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace
+{
+// A stand-in program installed as `name` in the test's installation
+// folder and started there.
+class StandIn
+{
+  public:
+    StandIn(const std::string& folder, const std::string& name, std::vector<std::string> args)
+        : m_log(platform::JoinPath(folder, name + ".log"))
+    {
+        const std::string program = platform::JoinPath(folder, name);
+        if (!platform::CopyFile(UPDATER_STANDIN, program) || ::chmod(program.c_str(), 0755) != 0)
+            return;
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(m_log);
+        if (!platform::ChildProcess::Start(argv, folder, &m_pid))
+            m_pid = 0;
+        else
+            WaitFor("started");
+    }
+    ~StandIn()
+    {
+        if (m_pid > 0 && platform::Process::IsRunning(m_pid))
+        {
+            (void)platform::Process::Terminate(m_pid);
+            (void)platform::Process::WaitForExit(m_pid, 5000);
+        }
+    }
+    int Pid() const { return m_pid; }
+    bool Logged(const std::string& line) const
+    {
+        std::string text;
+        return platform::ReadWholeFile(m_log, text) && text.find(line) != std::string::npos;
+    }
+    bool WaitFor(const std::string& line) const
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            if (Logged(line))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    bool Ended() const
+    {
+        return platform::Process::WaitForExit(m_pid, 5000) == platform::ExitWait::Exited;
+    }
+
+  private:
+    std::string m_log;
+    int m_pid = 0;
+};
+
+class CloseRunningApps : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_folder = m_root.File("inst");
+        ASSERT_TRUE(platform::MakeDirectories(m_folder));
+    }
+
+    CUpdateModule& Add(const std::string& id, bool runCond = false)
+    {
+        CUpdateModule module;
+        module.m_strId = id;
+        module.m_strPath = m_folder;
+        module.m_bRunCond = runCond;
+        m_modules.Add(module);
+        m_work.Add(module);
+        return m_modules[m_modules.GetSize() - 1];
+    }
+
+    int Close(CAppCloser::Question question = {})
+    {
+        CAppCloser closer(m_app, m_modules, m_work, false);
+        // the passes as they are, only quicker
+        closer.m_nFirstWaitMs = 50;
+        closer.m_nPassWaitMs = 20;
+        closer.m_nKillWaitMs = 100;
+        closer.SetQuestion(std::move(question));
+        return closer.CloseRunningApps();
+    }
+
+    bool Logged(const std::string& part) const { return updater_test::Logged(m_app, part); }
+
+    platform::test::TempRoot m_root;
+    std::string m_folder;
+    CUpdaterApp m_app;
+    CModuleList m_modules;
+    CModuleList m_work;
+};
+} // namespace
+
+TEST_F(CloseRunningApps, TheMainProgramEndsOnItsEndNowRequest)
+{
+    Add("Dalvano.exe", true);
+    StandIn main(m_folder, "Dalvano.exe", {"window"});
+    ASSERT_GT(main.Pid(), 0);
+    bool asked = false;
+    EXPECT_EQ(Close([&](const std::string&) { return asked = true; }), 1);
+    EXPECT_TRUE(main.Ended());
+    EXPECT_TRUE(main.Logged("end exit")) << "asked through its window with the end-now request";
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(m_modules[0].m_bRun, 1) << "it was running, so it is started again";
+    EXPECT_FALSE(Logged("KillProcess"));
+}
+
+TEST_F(CloseRunningApps, AMainProgramThatIgnoresEveryRequestIsKilledAtLast)
+{
+    Add("Dalvano.exe");
+    StandIn main(m_folder, "Dalvano.exe", {"ignore"});
+    ASSERT_GT(main.Pid(), 0);
+    bool asked = false;
+    EXPECT_EQ(Close([&](const std::string&) { return asked = true; }), 1);
+    EXPECT_TRUE(main.Ended());
+    // without a window it was not asked; only the last passes sent the end request
+    EXPECT_TRUE(main.Logged("term"));
+    EXPECT_FALSE(main.Logged("end"));
+    EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
+    EXPECT_FALSE(asked) << "no other program was listed";
+    EXPECT_EQ(m_modules[0].m_bRun, 0);
+}
+
+TEST_F(CloseRunningApps, AProgramThatHoldsALibraryIsPutToTheUserOrInSilenceCancels)
+{
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(m_folder, "lib.dll"), "code"));
+    Add("lib.dll");
+    StandIn holder(m_folder, "holder", {"hold", platform::JoinPath(m_folder, "lib.dll")});
+    ASSERT_GT(holder.Pid(), 0);
+
+    std::vector<std::string> texts;
+    EXPECT_EQ(Close(
+                  [&](const std::string& text)
+                  {
+                      texts.push_back(text);
+                      return texts.size() < 2; // Retry once, then Cancel
+                  }),
+              2);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("\r\n\r\nholder"), std::string::npos) << texts[0];
+    EXPECT_EQ(m_work[0].m_bDllInUse, 1);
+    EXPECT_EQ(Close(), 2) << "silent: a held file keeps the run from going on";
+    EXPECT_TRUE(Logged("Files of the update are still in use."));
+    EXPECT_FALSE(holder.Logged("end")) << "a library's holder is not sent anything";
+
+    (void)platform::Process::RequestEnd(holder.Pid());
+    ASSERT_TRUE(holder.Ended());
+    EXPECT_EQ(Close(), 1);
+    EXPECT_EQ(m_work[0].m_bDllInUse, 0);
+}
