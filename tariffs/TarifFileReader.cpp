@@ -401,10 +401,7 @@ bool CTarifFileReader::StartRule()
     if (!m_pProvider->GetRuleList())
         m_pProvider->SetRuleList(std::make_unique<CTarifRuleList>());
     auto rule = std::make_unique<CTarifRule>();
-    rule->SetValues(std::make_unique<CTarifValues>());
-    auto root = std::make_unique<CConditionGroup>(CConditionGroup::ModeAnd);
-    m_pGroup = root.get();
-    rule->SetCondition(std::move(root));
+    m_pGroup = rule->GetCondition();
     m_pRule = rule.get();
     m_pValues = rule->GetValues();
     m_pProvider->GetRuleList()->AddRule(std::move(rule));
@@ -474,65 +471,80 @@ bool CTarifFileReader::StartGroup(int mode)
     return true;
 }
 
+struct CTarifFileReader::Operand
+{
+    std::string name;
+    CConditionCompare::Variable variable;
+};
+
 bool CTarifFileReader::StartComparison(int kind, const char** attributes)
 {
     using namespace std::string_view_literals;
+    using Variable = CConditionCompare::Variable;
     if (!m_pRule || !m_pGroup || CountStrings(attributes) < 4)
         return false;
     const std::string_view name = attributes[1];
     const std::string_view operand = attributes[3];
 
-    if (name == "online.monat"sv || name == "anrufe.monat"sv)
-        m_pProvider->SetPeriodKind(1);
-    else if (name == "online.woche"sv || name == "anrufe.woche"sv)
-        m_pProvider->SetPeriodKind(2);
-    else if (name == "online.tag"sv || name == "anrufe.tag"sv)
-        m_pProvider->SetPeriodKind(3);
-    if (name.find("anrufe"sv) != std::string_view::npos)
+    // the name is looked up once for every condition made of it
+    const Variable variable = CConditionCompare::VariableFromName(name);
+    if (variable == Variable::Calls || variable == Variable::OnlineMinutes)
+    {
+        const std::string_view period = name.substr(name.find('.') + 1);
+        if (period == "monat"sv)
+            m_pProvider->SetPeriodKind(1);
+        else if (period == "woche"sv)
+            m_pProvider->SetPeriodKind(2);
+        else if (period == "tag"sv)
+            m_pProvider->SetPeriodKind(3);
+    }
+    if (variable == Variable::Calls ||
+        (variable == Variable::Unknown && name.find("anrufe"sv) != std::string_view::npos))
         m_pProvider->SetCountsCalls(true);
-    const std::string variable(name);
+    const Operand subject{std::string(name), variable};
 
     if (kind == CConditionCompare::KindInRange)
     {
-        AddInRange(variable, operand);
+        AddInRange(subject, operand);
         return true;
     }
     int value = 0;
-    if (name == "feiertag"sv &&
+    if (variable == Variable::Holiday &&
         (kind == CConditionCompare::KindEq || kind == CConditionCompare::KindNe))
         value = operand == "N" ? 0 : 1;
     else
         value = platform::ParseInt(operand);
-    m_pGroup->AddCondition(std::make_unique<CConditionCompare>(kind, variable, value));
+    m_pGroup->AddCondition(
+        std::make_unique<CConditionCompare>(kind, subject.name, subject.variable, value));
     return true;
 }
 
-void CTarifFileReader::AddInRange(const std::string& variable, std::string_view operand)
+void CTarifFileReader::AddInRange(const Operand& subject, std::string_view operand)
 {
     // One element of a range: "v", "-b", "a-" or "a-b".
-    auto rangeCondition = [&variable](std::string_view item,
-                                      bool alone) -> std::unique_ptr<CConditionCompare>
+    auto rangeCondition = [&subject](std::string_view item,
+                                     bool alone) -> std::unique_ptr<CConditionCompare>
     {
+        const auto make = [&subject](int kind, int value1, int value2 = 0)
+        {
+            return std::make_unique<CConditionCompare>(kind, subject.name, subject.variable, value1,
+                                                       value2);
+        };
         const size_t dash = item.find('-');
         if (dash == std::string_view::npos)
         {
             if (alone)
-                return std::make_unique<CConditionCompare>(CConditionCompare::KindInRange, variable,
-                                                           0, platform::ParseInt(item));
-            return std::make_unique<CConditionCompare>(CConditionCompare::KindEq, variable,
-                                                       platform::ParseInt(item));
+                return make(CConditionCompare::KindInRange, 0, platform::ParseInt(item));
+            return make(CConditionCompare::KindEq, platform::ParseInt(item));
         }
         const std::string_view before = item.substr(0, dash);
         const std::string_view after = item.substr(dash + 1);
         if (dash == 0 && !alone)
-            return std::make_unique<CConditionCompare>(CConditionCompare::KindLe, variable,
-                                                       platform::ParseInt(after));
+            return make(CConditionCompare::KindLe, platform::ParseInt(after));
         if (dash > 0 && platform::Trim(after).empty())
-            return std::make_unique<CConditionCompare>(CConditionCompare::KindGe, variable,
-                                                       platform::ParseInt(before));
-        return std::make_unique<CConditionCompare>(CConditionCompare::KindInRange, variable,
-                                                   platform::ParseInt(before),
-                                                   platform::ParseInt(after));
+            return make(CConditionCompare::KindGe, platform::ParseInt(before));
+        return make(CConditionCompare::KindInRange, platform::ParseInt(before),
+                    platform::ParseInt(after));
     };
 
     if (operand.find(',') == std::string_view::npos)

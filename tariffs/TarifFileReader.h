@@ -73,7 +73,9 @@ class CTarifFileReader
     bool StartSet(const char** attributes);
     bool StartGroup(int mode);
     bool StartComparison(int kind, const char** attributes);
-    void AddInRange(const std::string& variable, std::string_view operand);
+    // The variable of a comparison, with the name it was given by.
+    struct Operand;
+    void AddInRange(const Operand& subject, std::string_view operand);
     void ApplyText(Element element, const std::string& text);
     void EndProvider();
 
