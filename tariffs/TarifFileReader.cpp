@@ -114,42 +114,59 @@ namespace
 {
 using Element = CTarifFileReader::Element;
 
-// Names are compared exactly, case and all; one look-up per start tag.
+bool Is(const char* name, const char* known)
+{
+    return std::strcmp(name, known) == 0;
+}
+
+// Names are compared exactly, case and all; one look-up per start tag, told
+// apart by the first letters before any whole comparison.
 Element Classify(const char* name)
 {
-    struct Known
+    switch (name[0])
     {
-        const char* name;
-        Element element;
-    };
-    static constexpr Known kKnown[] = {
-        {"Providerliste", Element::List},
-        {"Provider", Element::Provider},
-        {"rule", Element::Rule},
-        {"set", Element::Set},
-        {"and", Element::And},
-        {"or", Element::Or},
-        {"not", Element::Not},
-        {"eq", Element::Eq},
-        {"ne", Element::Ne},
-        {"gt", Element::Gt},
-        {"lt", Element::Lt},
-        {"ge", Element::Ge},
-        {"le", Element::Le},
-        {"in-range", Element::InRange},
-        {"name", Element::Name},
-        {"telefonnummer", Element::Number},
-        {"username", Element::UserName},
-        {"passwort", Element::Password},
-        {"info", Element::Info},
-        {"anmeldepflichtig", Element::RegistrationRequired},
-        {"skipfirstpage", Element::SkipFirstPage},
-        {"freiminuten", Element::FreeMinutes},
-    };
-    for (const Known& known : kKnown)
-        if (known.name[0] == name[0] && std::strcmp(known.name, name) == 0)
-            return known.element;
-    return Element::Other;
+    case 'P':
+        return Is(name, "Provider")        ? Element::Provider
+               : Is(name, "Providerliste") ? Element::List
+                                           : Element::Other;
+    case 'r':
+        return Is(name, "rule") ? Element::Rule : Element::Other;
+    case 's':
+        return Is(name, "set")             ? Element::Set
+               : Is(name, "skipfirstpage") ? Element::SkipFirstPage
+                                           : Element::Other;
+    case 'a':
+        return Is(name, "and")                ? Element::And
+               : Is(name, "anmeldepflichtig") ? Element::RegistrationRequired
+                                              : Element::Other;
+    case 'o':
+        return Is(name, "or") ? Element::Or : Element::Other;
+    case 'n':
+        return Is(name, "not")    ? Element::Not
+               : Is(name, "ne")   ? Element::Ne
+               : Is(name, "name") ? Element::Name
+                                  : Element::Other;
+    case 'e':
+        return Is(name, "eq") ? Element::Eq : Element::Other;
+    case 'g':
+        return Is(name, "gt") ? Element::Gt : Is(name, "ge") ? Element::Ge : Element::Other;
+    case 'l':
+        return Is(name, "lt") ? Element::Lt : Is(name, "le") ? Element::Le : Element::Other;
+    case 'i':
+        return Is(name, "in-range") ? Element::InRange
+               : Is(name, "info")   ? Element::Info
+                                    : Element::Other;
+    case 't':
+        return Is(name, "telefonnummer") ? Element::Number : Element::Other;
+    case 'u':
+        return Is(name, "username") ? Element::UserName : Element::Other;
+    case 'p':
+        return Is(name, "passwort") ? Element::Password : Element::Other;
+    case 'f':
+        return Is(name, "freiminuten") ? Element::FreeMinutes : Element::Other;
+    default:
+        return Element::Other;
+    }
 }
 
 bool IsTextElement(Element element)
@@ -206,44 +223,12 @@ bool CTarifFileReader::Parse(std::string_view xml)
 
 bool CTarifFileReader::ParseStoredFile(const std::string& path)
 {
-    const int fd = ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Read whole and parsed in one call, expat reads the text where it is;
+    // pieces through its own buffer cost it more than the copy of the file.
+    std::string plain;
+    if (!ReadTarifFile(path, plain))
         return false;
-    struct stat st
-    {
-    };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<uint64_t>(st.st_size) <= kMaxTarifFileBytes && Begin();
-    // each piece is read into the parser's own buffer and descrambled there:
-    // no copy of the file, and a piece that stays in the cache
-    constexpr int kPiece = 64 << 10;
-    CTarifDescrambler descrambler;
-    uint64_t total = 0;
-    while (ok)
-    {
-        void* buffer = XML_GetBuffer(m_parser, kPiece);
-        if (!buffer)
-        {
-            ok = false;
-            break;
-        }
-        const ssize_t n = ::read(fd, buffer, kPiece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            ok = false;
-            break;
-        }
-        total += static_cast<uint64_t>(n);
-        descrambler.Apply(static_cast<char*>(buffer), static_cast<size_t>(n));
-        ok = total <= kMaxTarifFileBytes &&
-             XML_ParseBuffer(m_parser, static_cast<int>(n), n == 0) == XML_STATUS_OK && !m_bTooDeep;
-        if (n == 0)
-            break;
-    }
-    ::close(fd);
-    return End(ok);
+    return Parse(plain);
 }
 
 bool CTarifFileReader::Begin()

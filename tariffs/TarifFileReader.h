@@ -35,7 +35,7 @@ class CTarifFileReader
     // breaks off or nests deeper than kMaxNesting. The providers read so far stay in GetProviders()
     // either way.
     bool Parse(std::string_view xml);
-    // The same over a stored (scrambled) tariff file, read piece by piece;
+    // The same over a stored (scrambled) tariff file;
     // false also when the file cannot be read.
     bool ParseStoredFile(const std::string& path);
 
