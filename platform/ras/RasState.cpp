@@ -205,7 +205,8 @@ void ParseConnections(const std::string& text, RasState& s)
     {
         if (f.count("next"))
         {
-            s.nextHandle = std::max<uint32_t>(1, GetU32(f, "next"));
+            // never below a handle already read: a handle is given once
+            s.nextHandle = std::max({s.nextHandle, 1u, GetU32(f, "next")});
             // Lines and their monotonic times do not survive a restart of the machine.
             if (Get(f, "boot") != BootId())
                 return;
