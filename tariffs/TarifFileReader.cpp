@@ -114,9 +114,14 @@ namespace
 {
 using Element = CTarifFileReader::Element;
 
-bool Is(const char* name, const char* known)
+// A whole comparison with a literal, inline: it stops at the first
+// difference, so never reads past the end of a shorter name.
+template <size_t N> bool Is(const char* name, const char (&known)[N])
 {
-    return std::strcmp(name, known) == 0;
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != known[i])
+            return false;
+    return true;
 }
 
 // Names are compared exactly, case and all; one look-up per start tag, told
@@ -400,14 +405,21 @@ bool CTarifFileReader::StartSet(const char** attributes)
     // Every string is compared with the keywords; the number stands two
     // places further on. A keyword without its number spoils the element, so
     // the list is checked whole before any value is taken.
-    static constexpr const char* kKeywords[] = {"preis", "grundgebuehr", "freimin", "takt",
-                                                "pfgeinwahl"};
     const auto keyword = [](const char* text)
     {
-        for (int k = 0; k < 5; ++k)
-            if (text[0] == kKeywords[k][0] && std::strcmp(text, kKeywords[k]) == 0)
-                return k;
-        return -1;
+        switch (text[0])
+        {
+        case 'p':
+            return Is(text, "preis") ? 0 : Is(text, "pfgeinwahl") ? 4 : -1;
+        case 'g':
+            return Is(text, "grundgebuehr") ? 1 : -1;
+        case 'f':
+            return Is(text, "freimin") ? 2 : -1;
+        case 't':
+            return Is(text, "takt") ? 3 : -1;
+        default:
+            return -1;
+        }
     };
     const size_t count = CountStrings(attributes);
     for (size_t i = 0; i < count; ++i)
