@@ -45,7 +45,14 @@ CConditionCompare::CConditionCompare(int kind, const std::string& variable, int 
 {
 }
 
-CConditionCompare::Variable CConditionCompare::VariableFromName(const std::string& name)
+CConditionCompare::CConditionCompare(int kind, const std::string& variable, Variable resolved,
+                                     int value1, int value2)
+    : m_nKind(kind), m_strVariable(variable), m_nValue1(value1), m_nValue2(value2),
+      m_variable(resolved)
+{
+}
+
+CConditionCompare::Variable CConditionCompare::VariableFromName(std::string_view name)
 {
     // string views, so that most names are told apart by their length
     static constexpr struct
@@ -79,7 +86,7 @@ CConditionCompare::Variable CConditionCompare::VariableFromName(const std::strin
         {"datum.monat", Variable::Month},
     };
     for (const auto& entry : names)
-        if (std::string_view(name) == entry.name)
+        if (name == entry.name)
             return entry.variable;
     return Variable::Unknown;
 }

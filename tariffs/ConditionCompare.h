@@ -2,6 +2,7 @@
 #include "tariffs/RuleCondition.h"
 
 #include <string>
+#include <string_view>
 
 // A comparison of one rule variable ("stunde.tag", "feiertag", "online.monat",
 // ...) with constants.
@@ -55,7 +56,10 @@ class CConditionCompare : public CRuleCondition
         Year,
         Month
     };
-    static Variable VariableFromName(const std::string& name);
+    static Variable VariableFromName(std::string_view name);
+    // With the name's variable already looked up.
+    CConditionCompare(int kind, const std::string& variable, Variable resolved, int value1,
+                      int value2 = 0);
 
   private:
     int m_nKind;

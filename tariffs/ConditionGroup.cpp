@@ -2,30 +2,51 @@
 
 CConditionGroup::~CConditionGroup()
 {
-    std::vector<std::unique_ptr<CRuleCondition>> pending = std::move(m_children);
-    while (!pending.empty())
+    Clear();
+}
+
+void CConditionGroup::Clear()
+{
+    // one chain of everything still to free: the children of a node join it
+    // before the node goes
+    CRuleCondition* pending = TakeChildren();
+    while (pending)
     {
-        std::unique_ptr<CRuleCondition> node = std::move(pending.back());
-        pending.pop_back();
-        node->ReleaseChildren(pending);
+        CRuleCondition* node = pending;
+        pending = node->m_pNext;
+        if (CRuleCondition* children = node->TakeChildren())
+        {
+            CRuleCondition* last = children;
+            while (last->m_pNext)
+                last = last->m_pNext;
+            last->m_pNext = pending;
+            pending = children;
+        }
+        delete node;
     }
 }
 
-void CConditionGroup::ReleaseChildren(std::vector<std::unique_ptr<CRuleCondition>>& out)
+CRuleCondition* CConditionGroup::TakeChildren()
 {
-    for (auto& child : m_children)
-        out.push_back(std::move(child));
-    m_children.clear();
+    CRuleCondition* first = m_pFirst;
+    m_pFirst = nullptr;
+    m_pLast = nullptr;
+    m_nCount = 0;
+    return first;
 }
 
 void CConditionGroup::AddCondition(std::unique_ptr<CRuleCondition> child)
 {
     if (!child)
         return;
-    // groups hold a few conditions; one allocation for the first four
-    if (m_children.empty())
-        m_children.reserve(4);
-    m_children.push_back(std::move(child));
+    CRuleCondition* node = child.release();
+    node->m_pNext = nullptr;
+    if (m_pLast)
+        m_pLast->m_pNext = node;
+    else
+        m_pFirst = node;
+    m_pLast = node;
+    ++m_nCount;
 }
 
 bool CConditionGroup::Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const
@@ -33,17 +54,17 @@ bool CConditionGroup::Evaluate(const CTarifProvider& provider, const CTarifMomen
     switch (m_nMode)
     {
     case ModeAnd:
-        for (const auto& child : m_children)
+        for (const CRuleCondition* child = m_pFirst; child; child = child->m_pNext)
             if (!child->Evaluate(provider, moment))
                 return false;
         return true;
     case ModeOr:
-        for (const auto& child : m_children)
+        for (const CRuleCondition* child = m_pFirst; child; child = child->m_pNext)
             if (child->Evaluate(provider, moment))
                 return true;
         return false;
     case ModeNot:
-        for (const auto& child : m_children)
+        for (const CRuleCondition* child = m_pFirst; child; child = child->m_pNext)
             if (!child->Evaluate(provider, moment))
                 return true;
         return false;

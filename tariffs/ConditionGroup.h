@@ -1,8 +1,8 @@
 #pragma once
 #include "tariffs/RuleCondition.h"
 
+#include <cstddef>
 #include <memory>
-#include <vector>
 
 // "not", "and" or "or" over child conditions, evaluated in insertion order.
 class CConditionGroup : public CRuleCondition
@@ -27,19 +27,25 @@ class CConditionGroup : public CRuleCondition
     CConditionGroup* GetParent() const { return m_pParent; }
     void SetParent(CConditionGroup* parent) { m_pParent = parent; }
     int GetMode() const { return m_nMode; }
-    size_t GetCount() const { return m_children.size(); }
+    size_t GetCount() const { return m_nCount; }
 
     void AddCondition(std::unique_ptr<CRuleCondition> child);
+    // Frees every condition of the group.
+    void Clear();
 
     // "and" holds unless a child fails, "or" holds once a child holds, "not"
     // holds once a child fails; so an empty "and" holds and an empty "or" or
     // "not" does not. Recursive: the tariff reader bounds the depth of the
     // trees it builds (CTarifFileReader::kMaxNesting).
     bool Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const override;
-    void ReleaseChildren(std::vector<std::unique_ptr<CRuleCondition>>& out) override;
 
   private:
+    CRuleCondition* TakeChildren() override;
+
     CConditionGroup* m_pParent;
     int m_nMode;
-    std::vector<std::unique_ptr<CRuleCondition>> m_children;
+    size_t m_nCount = 0;
+    // the group owns the chain of its conditions, in insertion order
+    CRuleCondition* m_pFirst = nullptr;
+    CRuleCondition* m_pLast = nullptr;
 };

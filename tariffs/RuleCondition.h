@@ -1,6 +1,5 @@
 #pragma once
-#include <memory>
-#include <vector>
+#include "tariffs/NodePool.h"
 
 class CTarifProvider;
 class CTarifMoment;
@@ -9,6 +8,8 @@ class CTarifMoment;
 class CRuleCondition
 {
   public:
+    TARIF_POOLED_OBJECT
+
     CRuleCondition() = default;
     virtual ~CRuleCondition();
     CRuleCondition(const CRuleCondition&) = delete;
@@ -18,7 +19,13 @@ class CRuleCondition
     // registration date.
     virtual bool Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const = 0;
 
-    // Hands over the conditions this one owns, so that a tree can be freed
-    // without recursion; none by default.
-    virtual void ReleaseChildren(std::vector<std::unique_ptr<CRuleCondition>>& out);
+  private:
+    friend class CConditionGroup;
+    // Hands over the first of the conditions this one owns (linked through
+    // m_pNext), so that a tree can be freed without recursion; none by default.
+    virtual CRuleCondition* TakeChildren();
+
+    // The next condition of the group that owns this one: a group's
+    // conditions need no list of their own.
+    CRuleCondition* m_pNext = nullptr;
 };

@@ -114,42 +114,64 @@ namespace
 {
 using Element = CTarifFileReader::Element;
 
-// Names are compared exactly, case and all; one look-up per start tag.
+// A whole comparison with a literal, inline: it stops at the first
+// difference, so never reads past the end of a shorter name.
+template <size_t N> bool Is(const char* name, const char (&known)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != known[i])
+            return false;
+    return true;
+}
+
+// Names are compared exactly, case and all; one look-up per start tag, told
+// apart by the first letters before any whole comparison.
 Element Classify(const char* name)
 {
-    struct Known
+    switch (name[0])
     {
-        const char* name;
-        Element element;
-    };
-    static constexpr Known kKnown[] = {
-        {"Providerliste", Element::List},
-        {"Provider", Element::Provider},
-        {"rule", Element::Rule},
-        {"set", Element::Set},
-        {"and", Element::And},
-        {"or", Element::Or},
-        {"not", Element::Not},
-        {"eq", Element::Eq},
-        {"ne", Element::Ne},
-        {"gt", Element::Gt},
-        {"lt", Element::Lt},
-        {"ge", Element::Ge},
-        {"le", Element::Le},
-        {"in-range", Element::InRange},
-        {"name", Element::Name},
-        {"telefonnummer", Element::Number},
-        {"username", Element::UserName},
-        {"passwort", Element::Password},
-        {"info", Element::Info},
-        {"anmeldepflichtig", Element::RegistrationRequired},
-        {"skipfirstpage", Element::SkipFirstPage},
-        {"freiminuten", Element::FreeMinutes},
-    };
-    for (const Known& known : kKnown)
-        if (known.name[0] == name[0] && std::strcmp(known.name, name) == 0)
-            return known.element;
-    return Element::Other;
+    case 'P':
+        return Is(name, "Provider")        ? Element::Provider
+               : Is(name, "Providerliste") ? Element::List
+                                           : Element::Other;
+    case 'r':
+        return Is(name, "rule") ? Element::Rule : Element::Other;
+    case 's':
+        return Is(name, "set")             ? Element::Set
+               : Is(name, "skipfirstpage") ? Element::SkipFirstPage
+                                           : Element::Other;
+    case 'a':
+        return Is(name, "and")                ? Element::And
+               : Is(name, "anmeldepflichtig") ? Element::RegistrationRequired
+                                              : Element::Other;
+    case 'o':
+        return Is(name, "or") ? Element::Or : Element::Other;
+    case 'n':
+        return Is(name, "not")    ? Element::Not
+               : Is(name, "ne")   ? Element::Ne
+               : Is(name, "name") ? Element::Name
+                                  : Element::Other;
+    case 'e':
+        return Is(name, "eq") ? Element::Eq : Element::Other;
+    case 'g':
+        return Is(name, "gt") ? Element::Gt : Is(name, "ge") ? Element::Ge : Element::Other;
+    case 'l':
+        return Is(name, "lt") ? Element::Lt : Is(name, "le") ? Element::Le : Element::Other;
+    case 'i':
+        return Is(name, "in-range") ? Element::InRange
+               : Is(name, "info")   ? Element::Info
+                                    : Element::Other;
+    case 't':
+        return Is(name, "telefonnummer") ? Element::Number : Element::Other;
+    case 'u':
+        return Is(name, "username") ? Element::UserName : Element::Other;
+    case 'p':
+        return Is(name, "passwort") ? Element::Password : Element::Other;
+    case 'f':
+        return Is(name, "freiminuten") ? Element::FreeMinutes : Element::Other;
+    default:
+        return Element::Other;
+    }
 }
 
 bool IsTextElement(Element element)
@@ -206,44 +228,12 @@ bool CTarifFileReader::Parse(std::string_view xml)
 
 bool CTarifFileReader::ParseStoredFile(const std::string& path)
 {
-    const int fd = ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Read whole and parsed in one call, expat reads the text where it is;
+    // pieces through its own buffer cost it more than the copy of the file.
+    std::string plain;
+    if (!ReadTarifFile(path, plain))
         return false;
-    struct stat st
-    {
-    };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              static_cast<uint64_t>(st.st_size) <= kMaxTarifFileBytes && Begin();
-    // each piece is read into the parser's own buffer and descrambled there:
-    // no copy of the file, and a piece that stays in the cache
-    constexpr int kPiece = 64 << 10;
-    CTarifDescrambler descrambler;
-    uint64_t total = 0;
-    while (ok)
-    {
-        void* buffer = XML_GetBuffer(m_parser, kPiece);
-        if (!buffer)
-        {
-            ok = false;
-            break;
-        }
-        const ssize_t n = ::read(fd, buffer, kPiece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            ok = false;
-            break;
-        }
-        total += static_cast<uint64_t>(n);
-        descrambler.Apply(static_cast<char*>(buffer), static_cast<size_t>(n));
-        ok = total <= kMaxTarifFileBytes &&
-             XML_ParseBuffer(m_parser, static_cast<int>(n), n == 0) == XML_STATUS_OK && !m_bTooDeep;
-        if (n == 0)
-            break;
-    }
-    ::close(fd);
-    return End(ok);
+    return Parse(plain);
 }
 
 bool CTarifFileReader::Begin()
@@ -401,10 +391,7 @@ bool CTarifFileReader::StartRule()
     if (!m_pProvider->GetRuleList())
         m_pProvider->SetRuleList(std::make_unique<CTarifRuleList>());
     auto rule = std::make_unique<CTarifRule>();
-    rule->SetValues(std::make_unique<CTarifValues>());
-    auto root = std::make_unique<CConditionGroup>(CConditionGroup::ModeAnd);
-    m_pGroup = root.get();
-    rule->SetCondition(std::move(root));
+    m_pGroup = rule->GetCondition();
     m_pRule = rule.get();
     m_pValues = rule->GetValues();
     m_pProvider->GetRuleList()->AddRule(std::move(rule));
@@ -418,14 +405,21 @@ bool CTarifFileReader::StartSet(const char** attributes)
     // Every string is compared with the keywords; the number stands two
     // places further on. A keyword without its number spoils the element, so
     // the list is checked whole before any value is taken.
-    static constexpr const char* kKeywords[] = {"preis", "grundgebuehr", "freimin", "takt",
-                                                "pfgeinwahl"};
     const auto keyword = [](const char* text)
     {
-        for (int k = 0; k < 5; ++k)
-            if (text[0] == kKeywords[k][0] && std::strcmp(text, kKeywords[k]) == 0)
-                return k;
-        return -1;
+        switch (text[0])
+        {
+        case 'p':
+            return Is(text, "preis") ? 0 : Is(text, "pfgeinwahl") ? 4 : -1;
+        case 'g':
+            return Is(text, "grundgebuehr") ? 1 : -1;
+        case 'f':
+            return Is(text, "freimin") ? 2 : -1;
+        case 't':
+            return Is(text, "takt") ? 3 : -1;
+        default:
+            return -1;
+        }
     };
     const size_t count = CountStrings(attributes);
     for (size_t i = 0; i < count; ++i)
@@ -474,65 +468,80 @@ bool CTarifFileReader::StartGroup(int mode)
     return true;
 }
 
+struct CTarifFileReader::Operand
+{
+    std::string name;
+    CConditionCompare::Variable variable;
+};
+
 bool CTarifFileReader::StartComparison(int kind, const char** attributes)
 {
     using namespace std::string_view_literals;
+    using Variable = CConditionCompare::Variable;
     if (!m_pRule || !m_pGroup || CountStrings(attributes) < 4)
         return false;
     const std::string_view name = attributes[1];
     const std::string_view operand = attributes[3];
 
-    if (name == "online.monat"sv || name == "anrufe.monat"sv)
-        m_pProvider->SetPeriodKind(1);
-    else if (name == "online.woche"sv || name == "anrufe.woche"sv)
-        m_pProvider->SetPeriodKind(2);
-    else if (name == "online.tag"sv || name == "anrufe.tag"sv)
-        m_pProvider->SetPeriodKind(3);
-    if (name.find("anrufe"sv) != std::string_view::npos)
+    // the name is looked up once for every condition made of it
+    const Variable variable = CConditionCompare::VariableFromName(name);
+    if (variable == Variable::Calls || variable == Variable::OnlineMinutes)
+    {
+        const std::string_view period = name.substr(name.find('.') + 1);
+        if (period == "monat"sv)
+            m_pProvider->SetPeriodKind(1);
+        else if (period == "woche"sv)
+            m_pProvider->SetPeriodKind(2);
+        else if (period == "tag"sv)
+            m_pProvider->SetPeriodKind(3);
+    }
+    if (variable == Variable::Calls ||
+        (variable == Variable::Unknown && name.find("anrufe"sv) != std::string_view::npos))
         m_pProvider->SetCountsCalls(true);
-    const std::string variable(name);
+    const Operand subject{std::string(name), variable};
 
     if (kind == CConditionCompare::KindInRange)
     {
-        AddInRange(variable, operand);
+        AddInRange(subject, operand);
         return true;
     }
     int value = 0;
-    if (name == "feiertag"sv &&
+    if (variable == Variable::Holiday &&
         (kind == CConditionCompare::KindEq || kind == CConditionCompare::KindNe))
         value = operand == "N" ? 0 : 1;
     else
         value = platform::ParseInt(operand);
-    m_pGroup->AddCondition(std::make_unique<CConditionCompare>(kind, variable, value));
+    m_pGroup->AddCondition(
+        std::make_unique<CConditionCompare>(kind, subject.name, subject.variable, value));
     return true;
 }
 
-void CTarifFileReader::AddInRange(const std::string& variable, std::string_view operand)
+void CTarifFileReader::AddInRange(const Operand& subject, std::string_view operand)
 {
     // One element of a range: "v", "-b", "a-" or "a-b".
-    auto rangeCondition = [&variable](std::string_view item,
-                                      bool alone) -> std::unique_ptr<CConditionCompare>
+    auto rangeCondition = [&subject](std::string_view item,
+                                     bool alone) -> std::unique_ptr<CConditionCompare>
     {
+        const auto make = [&subject](int kind, int value1, int value2 = 0)
+        {
+            return std::make_unique<CConditionCompare>(kind, subject.name, subject.variable, value1,
+                                                       value2);
+        };
         const size_t dash = item.find('-');
         if (dash == std::string_view::npos)
         {
             if (alone)
-                return std::make_unique<CConditionCompare>(CConditionCompare::KindInRange, variable,
-                                                           0, platform::ParseInt(item));
-            return std::make_unique<CConditionCompare>(CConditionCompare::KindEq, variable,
-                                                       platform::ParseInt(item));
+                return make(CConditionCompare::KindInRange, 0, platform::ParseInt(item));
+            return make(CConditionCompare::KindEq, platform::ParseInt(item));
         }
         const std::string_view before = item.substr(0, dash);
         const std::string_view after = item.substr(dash + 1);
         if (dash == 0 && !alone)
-            return std::make_unique<CConditionCompare>(CConditionCompare::KindLe, variable,
-                                                       platform::ParseInt(after));
+            return make(CConditionCompare::KindLe, platform::ParseInt(after));
         if (dash > 0 && platform::Trim(after).empty())
-            return std::make_unique<CConditionCompare>(CConditionCompare::KindGe, variable,
-                                                       platform::ParseInt(before));
-        return std::make_unique<CConditionCompare>(CConditionCompare::KindInRange, variable,
-                                                   platform::ParseInt(before),
-                                                   platform::ParseInt(after));
+            return make(CConditionCompare::KindGe, platform::ParseInt(before));
+        return make(CConditionCompare::KindInRange, platform::ParseInt(before),
+                    platform::ParseInt(after));
     };
 
     if (operand.find(',') == std::string_view::npos)

@@ -35,7 +35,7 @@ class CTarifFileReader
     // breaks off or nests deeper than kMaxNesting. The providers read so far stay in GetProviders()
     // either way.
     bool Parse(std::string_view xml);
-    // The same over a stored (scrambled) tariff file, read piece by piece;
+    // The same over a stored (scrambled) tariff file;
     // false also when the file cannot be read.
     bool ParseStoredFile(const std::string& path);
 
@@ -73,7 +73,9 @@ class CTarifFileReader
     bool StartSet(const char** attributes);
     bool StartGroup(int mode);
     bool StartComparison(int kind, const char** attributes);
-    void AddInRange(const std::string& variable, std::string_view operand);
+    // The variable of a comparison, with the name it was given by.
+    struct Operand;
+    void AddInRange(const Operand& subject, std::string_view operand);
     void ApplyText(Element element, const std::string& text);
     void EndProvider();
 

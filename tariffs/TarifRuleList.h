@@ -1,4 +1,6 @@
 #pragma once
+#include "tariffs/NodePool.h"
+
 #include <memory>
 #include <vector>
 
@@ -23,5 +25,6 @@ class CTarifRuleList
     void ApplyNow(CTarifProvider& provider, const CTarifMoment& moment) const;
 
   private:
-    std::vector<std::unique_ptr<CTarifRule>> m_rules;
+    std::vector<std::unique_ptr<CTarifRule>, tarifpool::Allocator<std::unique_ptr<CTarifRule>>>
+        m_rules;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "tariffs/NodePool.h"
 
 class CTarifProvider;
 
@@ -7,6 +8,8 @@ class CTarifProvider;
 class CTarifValues
 {
   public:
+    TARIF_POOLED_OBJECT
+
     CTarifValues() = default;
     virtual ~CTarifValues() = default;
 

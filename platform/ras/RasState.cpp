@@ -205,7 +205,8 @@ void ParseConnections(const std::string& text, RasState& s)
     {
         if (f.count("next"))
         {
-            s.nextHandle = std::max<uint32_t>(1, GetU32(f, "next"));
+            // never below a handle already read: a handle is given once
+            s.nextHandle = std::max({s.nextHandle, 1u, GetU32(f, "next")});
             // Lines and their monotonic times do not survive a restart of the machine.
             if (Get(f, "boot") != BootId())
                 return;
@@ -259,13 +260,8 @@ std::string FormatSettings(const RasState& s)
     return text;
 }
 
-void ParseSettings(const std::string& text, bool exists, RasState& s)
+void ParseSettings(const std::string& text, RasState& s)
 {
-    if (!exists)
-    {
-        s.settings.devices = DefaultRasDevices();
-        return;
-    }
     for (const Fields& f : RasRecordCodec::ParseLines(text))
     {
         if (f.count("enabled"))
@@ -281,7 +277,53 @@ void ParseSettings(const std::string& text, bool exists, RasState& s)
         }
     }
 }
+
+void ParsePasswords(const std::string& text, RasState& s)
+{
+    for (const Fields& f : RasRecordCodec::ParseLines(text))
+        s.passwords[Get(f, "name")] = Get(f, "password");
+}
 } // namespace
+
+void RasParseStateFile(RasStateFile file, const std::string& text, RasState& s)
+{
+    switch (file)
+    {
+    case RasStateFile::Phonebook:
+        ParsePhonebook(text, s);
+        break;
+    case RasStateFile::Passwords:
+        ParsePasswords(text, s);
+        break;
+    case RasStateFile::Connections:
+        ParseConnections(text, s);
+        break;
+    case RasStateFile::Scenarios:
+        ParseScenarios(text, s);
+        break;
+    case RasStateFile::Settings:
+        ParseSettings(text, s);
+        break;
+    }
+}
+
+std::string RasFormatStateFile(RasStateFile file, RasState& s)
+{
+    switch (file)
+    {
+    case RasStateFile::Phonebook:
+        return FormatPhonebook(s);
+    case RasStateFile::Passwords:
+        return FormatPasswords(s, nullptr);
+    case RasStateFile::Connections:
+        return FormatConnections(s);
+    case RasStateFile::Scenarios:
+        return FormatScenarios(s);
+    case RasStateFile::Settings:
+        return FormatSettings(s);
+    }
+    return std::string();
+}
 
 std::vector<RasDeviceRecord> DefaultRasDevices()
 {
@@ -431,22 +473,24 @@ void RasStateStore::Load()
             *exists = found;
     };
     read("phonebook", m_phonebookText);
-    ParsePhonebook(m_phonebookText, m_state);
+    RasParseStateFile(RasStateFile::Phonebook, m_phonebookText, m_state);
     m_diskEntryNames = EntryNames(m_state);
     read("passwords", m_passwordsText);
-    for (const Fields& f : RasRecordCodec::ParseLines(m_passwordsText))
-        m_state.passwords[Get(f, "name")] = Get(f, "password");
+    RasParseStateFile(RasStateFile::Passwords, m_passwordsText, m_state);
     // A password whose entry is gone is dropped; the next write removes it from the disk.
     if (m_loadError == 0)
         std::erase_if(m_state.passwords,
                       [this](const auto& p) { return m_diskEntryNames.count(p.first) == 0; });
     read("connections", m_connectionsText);
-    ParseConnections(m_connectionsText, m_state);
+    RasParseStateFile(RasStateFile::Connections, m_connectionsText, m_state);
     read("scenarios", m_scenariosText);
-    ParseScenarios(m_scenariosText, m_state);
+    RasParseStateFile(RasStateFile::Scenarios, m_scenariosText, m_state);
     bool settingsExist = false;
     read("settings", m_settingsText, &settingsExist);
-    ParseSettings(m_settingsText, settingsExist, m_state);
+    if (settingsExist)
+        RasParseStateFile(RasStateFile::Settings, m_settingsText, m_state);
+    else
+        m_state.settings.devices = DefaultRasDevices();
 }
 
 uint32_t RasStateStore::Refusal() const

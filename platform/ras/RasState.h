@@ -98,6 +98,21 @@ struct RasState
 // name that a new entry cannot have, 87 for an unknown device.
 uint32_t RasPutEntry(RasState& s, const std::string& name, const DvRasEntry& record);
 
+// The service's state files, each read from its text as the store loads it
+// and written back as the store writes it. A settings file that is missing is
+// no empty text: the store gives such a state the default devices instead.
+enum class RasStateFile
+{
+    Phonebook,
+    Passwords,
+    Connections,
+    Scenarios,
+    Settings
+};
+void RasParseStateFile(RasStateFile file, const std::string& text, RasState& s);
+// Passwords are written only for entries of the state.
+std::string RasFormatStateFile(RasStateFile file, RasState& s);
+
 std::vector<RasDeviceRecord> DefaultRasDevices();
 std::string RasDigitsOf(const std::string& text);
 uint64_t RasNowMs();

@@ -1,6 +1,7 @@
 #include "RasTestSupport.h"
 
 #include "platform/base/Files.h"
+#include "platform/ras/RasRecordCodec.h"
 #include "platform/ras/RasState.h"
 #include "platform/testsupport/ForkedChild.h"
 
@@ -144,5 +145,61 @@ TEST_F(RasStoreTest, APasswordWithoutItsEntryIsDroppedAtTheNextWrite)
     DvRasDialParams p = DialParams("Weg");
     ASSERT_EQ(0u, dvras_GetEntryDialParams(&p, nullptr));
     EXPECT_STREQ("neu", p.password);
+}
+} // namespace
+
+namespace
+{
+TEST(RasStateFiles, TheNextHandleStaysAboveEveryHandleRead)
+{
+    // a damaged file whose counter line comes after a connection, or is too low
+    const std::string connection = platform::RasRecordCodec::Line(
+        {{"handle", "3"}, {"entry", "Anbieter"}, {"scenario", "connect"}});
+    const std::string counter = platform::RasRecordCodec::Line({{"next", "2"}, {"boot", "x"}});
+    const struct
+    {
+        std::string text;
+        uint32_t next;
+        size_t connections;
+    } files[] = {
+        {connection + counter, 4, 1},
+        {counter + connection, 2, 0}, // of another run of the machine: no line is kept
+    };
+    for (const auto& f : files)
+    {
+        platform::RasState s;
+        platform::RasParseStateFile(platform::RasStateFile::Connections, f.text, s);
+        EXPECT_EQ(f.next, s.nextHandle) << f.text;
+        EXPECT_EQ(f.connections, s.connections.size()) << f.text;
+    }
+}
+
+TEST(RasStateFiles, WhatIsReadIsWrittenBackTheSame)
+{
+    using platform::RasStateFile;
+    const struct
+    {
+        RasStateFile file;
+        std::string text;
+    } files[] = {
+        {RasStateFile::Phonebook,
+         platform::RasRecordCodec::Line({{"name", "Anbieter"}, {"number", "0192658"}})},
+        {RasStateFile::Scenarios,
+         platform::RasRecordCodec::Line({{"number", "658"}, {"scenario", "fail 5 691"}})},
+        {RasStateFile::Settings,
+         platform::RasRecordCodec::Line({{"enabled", "0"}, {"step", "5"}, {"disconnect", "20"}}) +
+             platform::RasRecordCodec::Line(
+                 {{"devicetype", "isdn"}, {"devicename", "ISDN"}, {"bps", "64000"}})},
+    };
+    for (const auto& f : files)
+    {
+        platform::RasState first;
+        platform::RasParseStateFile(f.file, f.text, first);
+        const std::string written = platform::RasFormatStateFile(f.file, first);
+        platform::RasState second;
+        platform::RasParseStateFile(f.file, written, second);
+        EXPECT_EQ(written, platform::RasFormatStateFile(f.file, second));
+        EXPECT_NE(std::string::npos, written.find(f.text.substr(0, 12))) << written;
+    }
 }
 } // namespace

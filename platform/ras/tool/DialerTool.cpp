@@ -7,6 +7,7 @@
 #include "platform/ras/RasControl.h"
 #include "platform/ras/RasState.h"
 #include "platform/ras/RasSystemDialer.h"
+#include "platform/ras/tool/DialerCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -146,30 +147,19 @@ int Usage(const std::string& reason = "")
     return kUsage;
 }
 
-// Milliseconds or a connection number, from min on.
-bool ParseCount(const std::string& text, uint32_t min, uint32_t& out)
+// The newest connection of an entry, when no number was given.
+uint32_t ResolveConnection(const DialerCommand& command, DvRasConn& conn)
 {
-    return RasParseDecimal(text, out) && out >= min;
-}
-
-// A connection number, or the newest connection of an entry.
-bool ResolveConnection(const std::string& text, DvRasConn& conn, uint32_t& rc)
-{
-    bool isNumber = !text.empty();
-    for (char c : text)
-        isNumber = isNumber && c >= '0' && c <= '9';
-    if (isNumber)
-    {
-        rc = 0;
-        return ParseCount(text, 1, conn);
-    }
-    conn = 0;
+    uint32_t rc = 0;
+    conn = command.connection;
+    if (conn != 0)
+        return 0;
     for (const DvRasConnection& c : RasControl::Connections(&rc))
-        if (text == c.entryName && c.handle > conn)
+        if (command.name == c.entryName && c.handle > conn)
             conn = c.handle;
     if (rc == 0 && conn == 0)
         rc = DVRAS_ERROR_INVALID_HANDLE;
-    return rc == 0;
+    return rc;
 }
 
 int ListEntries()
@@ -225,84 +215,18 @@ int ListDevices()
     return Fail(rc);
 }
 
-// False when the text does not fit the field: nothing is cut off unseen.
-template <size_t N> bool Put(char (&field)[N], const std::string& text)
+int Create(DialerCommand& command)
 {
-    if (text.size() >= N || text.find('\0') != std::string::npos)
-        return false;
-    std::snprintf(field, N, "%s", text.c_str());
-    return true;
-}
-
-std::string TooLong(const std::string& what, size_t max)
-{
-    return FormatC("%s ist l\xe4nger als %zu Zeichen.", what.c_str(), max);
-}
-
-int Create(const std::vector<std::string>& args)
-{
-    if (args.size() < 2)
-        return Usage();
-    DvRasEntry e{};
-    e.size = DVRAS_SIZE_ENTRY;
-    e.options = 0x318;
-    e.countryId = 49;
-    e.countryCode = 49;
-    e.netProtocols = 4;
-    e.framingProtocol = 1;
-    if (!Put(e.localNumber, args[1]))
-        return Usage(TooLong("Die Nummer", DVRAS_MAX_PHONE_NUMBER));
-    std::string device, user;
-    for (size_t i = 2; i < args.size(); ++i)
-    {
-        if (i + 1 >= args.size())
-            return Usage();
-        const std::string& opt = args[i];
-        const std::string& value = args[++i];
-        bool fits = true;
-        size_t max = DVRAS_MAX_PATH;
-        if (opt == "--area")
-        {
-            fits = Put(e.areaCode, value);
-            max = DVRAS_MAX_AREA_CODE;
-            e.options |= 1; // dial with the area code
-        }
-        else if (opt == "--device")
-        {
-            device = value;
-            fits = value.size() <= DVRAS_MAX_DEVICE_NAME;
-            max = DVRAS_MAX_DEVICE_NAME;
-        }
-        else if (opt == "--user")
-        {
-            user = value;
-            fits = value.size() <= DVRAS_MAX_USER_NAME;
-            max = DVRAS_MAX_USER_NAME;
-        }
-        else if (opt == "--custom-dial")
-            fits = Put(e.customDialDll, value);
-        else if (opt == "--autodial")
-        {
-            fits = Put(e.autoDialDll, value);
-            if (!e.autoDialFunction[0])
-                Put(e.autoDialFunction, "AutoDialFunc");
-        }
-        else if (opt == "--autodial-function")
-            fits = Put(e.autoDialFunction, value);
-        else
-            return Usage();
-        if (!fits)
-            return Usage(TooLong(opt, max));
-    }
-    if (device.empty())
+    DvRasEntry& e = command.entry;
+    if (command.device.empty())
     {
         uint32_t rc;
         const auto devices = RasControl::Devices(&rc);
         if (rc != 0)
             return Fail(rc);
-        device = devices.empty() ? "" : devices[0].deviceName;
+        if (!devices.empty())
+            std::snprintf(e.deviceName, sizeof e.deviceName, "%s", devices[0].deviceName);
     }
-    Put(e.deviceName, device);
     std::string password;
     const char* given = std::getenv(kPasswordVariable);
     if (given)
@@ -312,31 +236,23 @@ int Create(const std::vector<std::string>& args)
             return Usage(std::string(kPasswordVariable) +
                          " enth\xe4lt Zeichen ohne Windows-1252-Form.");
         if (password.size() > DVRAS_MAX_PASSWORD)
-            return Usage(TooLong(kPasswordVariable, DVRAS_MAX_PASSWORD));
+            return Usage(
+                FormatC("%s ist l\xe4nger als %d Zeichen.", kPasswordVariable, DVRAS_MAX_PASSWORD));
     }
-    const uint32_t rc = RasControl::CreateEntry(args[0], e, user, given ? &password : nullptr);
+    const uint32_t rc =
+        RasControl::CreateEntry(command.name, e, command.user, given ? &password : nullptr);
     std::fill(password.begin(), password.end(), '\0');
     if (rc != 0)
         return Fail(rc);
-    Out("Eintrag " + args[0] + " angelegt.");
+    Out("Eintrag " + command.name + " angelegt.");
     return 0;
 }
 
-int Dial(const std::vector<std::string>& args)
+int Dial(const DialerCommand& command)
 {
-    if (args.empty())
-        return Usage();
-    uint32_t timeoutMs = 60000;
-    if (args.size() == 3 && args[1] == "--timeout")
-    {
-        if (!ParseCount(args[2], 1, timeoutMs))
-            return Usage("--timeout braucht eine ganze Zahl von Millisekunden (1 bis 4294967295).");
-    }
-    else if (args.size() != 1)
-        return Usage();
     DvRasConn conn = 0;
     const uint32_t rc = RasSystemDialer::Dial(
-        args[0], timeoutMs,
+        command.name, command.timeoutMs,
         [](uint32_t state, uint32_t error)
         {
             if (error == 0)
@@ -345,86 +261,71 @@ int Dial(const std::vector<std::string>& args)
         &conn);
     if (rc != 0)
         return Fail(rc);
-    Out(FormatC("Verbunden: %s, Verbindung %u", args[0].c_str(), conn));
+    Out(FormatC("Verbunden: %s, Verbindung %u", command.name.c_str(), conn));
     return 0;
 }
 
-int Scenario(const std::vector<std::string>& args)
+int SetScenario(DialerCommand& command)
 {
-    if (args.size() < 2)
-        return Usage();
-    if (args[1] == "clear" && args.size() == 2)
-        return Fail(RasControl::ClearScenario(args[0]));
-    std::string text;
-    for (size_t i = 1; i < args.size(); ++i)
-        text += (i > 1 ? " " : "") + args[i];
-    RasScenario scenario;
-    if (!RasScenario::FromText(text, scenario))
-        return Usage();
     if (const char* password = std::getenv(kPasswordVariable))
-        scenario.passwordSha256 = RasControl::PasswordHash(Utf8ToCp1252(password));
-    const uint32_t rc = RasControl::SetScenario(args[0], scenario);
+        command.scenario.passwordSha256 = RasControl::PasswordHash(Utf8ToCp1252(password));
+    const uint32_t rc = RasControl::SetScenario(command.name, command.scenario);
     if (rc == 0)
-        Out("Verhalten f\xfcr " + args[0] + ": " + scenario.ToText());
+        Out("Verhalten f\xfcr " + command.name + ": " + command.scenario.ToText());
     return Fail(rc);
 }
 
-int Run(const std::string& command, const std::vector<std::string>& args)
+int Run(DialerCommand& command)
 {
+    using Action = DialerCommand::Action;
     uint32_t rc = 0;
     DvRasConn conn = 0;
-    if (command == "entries" && args.empty())
+    switch (command.action)
+    {
+    case Action::Usage:
+        return Usage(command.reason);
+    case Action::Entries:
         return ListEntries();
-    if (command == "connections" && args.empty())
+    case Action::Connections:
         return ListConnections();
-    if (command == "devices" && args.empty())
+    case Action::Devices:
         return ListDevices();
-    if (command == "create")
-        return Create(args);
-    if (command == "delete" && args.size() == 1)
-    {
-        if ((rc = dvras_DeleteEntry(args[0].c_str())) == 0)
-            Out("Eintrag " + args[0] + " gel\xf6scht.");
+    case Action::Create:
+        return Create(command);
+    case Action::Delete:
+        if ((rc = dvras_DeleteEntry(command.name.c_str())) == 0)
+            Out("Eintrag " + command.name + " gel\xf6scht.");
         return Fail(rc);
-    }
-    if (command == "dial")
-        return Dial(args);
-    if (command == "autodial" && args.size() == 1)
-    {
-        if ((rc = RasSystemDialer::AutoDial(args[0])) == 0)
-            Out("AutoDial f\xfcr " + args[0] + " erfolgreich.");
+    case Action::Dial:
+        return Dial(command);
+    case Action::AutoDial:
+        if ((rc = RasSystemDialer::AutoDial(command.name)) == 0)
+            Out("AutoDial f\xfcr " + command.name + " erfolgreich.");
         return Fail(rc);
-    }
-    if ((command == "hangup" || command == "drop") && args.size() == 1)
+    case Action::HangUp:
+    case Action::Drop:
     {
-        if (!ResolveConnection(args[0], conn, rc))
-            return rc != 0 ? Fail(rc)
-                           : Usage("Eine Verbindungsnummer reicht von 1 bis 4294967295.");
-        rc = command == "hangup" ? RasSystemDialer::HangUp(conn) : RasControl::Drop(conn);
+        const bool hangUp = command.action == Action::HangUp;
+        if ((rc = ResolveConnection(command, conn)) != 0)
+            return Fail(rc);
+        rc = hangUp ? RasSystemDialer::HangUp(conn) : RasControl::Drop(conn);
         if (rc == 0)
-            Out(FormatC("Verbindung %u %s.", conn,
-                        command == "hangup" ? "aufgelegt" : "fallen gelassen"));
+            Out(FormatC("Verbindung %u %s.", conn, hangUp ? "aufgelegt" : "fallen gelassen"));
         return Fail(rc);
     }
-    if (command == "scenario")
-        return Scenario(args);
-    if (command == "scenarios" && args.empty())
-    {
+    case Action::SetScenario:
+        return SetScenario(command);
+    case Action::ClearScenario:
+        return Fail(RasControl::ClearScenario(command.name));
+    case Action::Scenarios:
         for (const auto& [number, scenario] : RasControl::Scenarios())
             Out(number + "\t" + scenario.ToText());
         return 0;
-    }
-    if (command == "timing" && args.size() == 2)
-    {
-        uint32_t step = 0, delay = 0;
-        if (!ParseCount(args[0], 0, step) || !ParseCount(args[1], 0, delay))
-            return Usage("Zeiten sind ganze Zahlen von Millisekunden (0 bis 4294967295).");
-        return Fail(RasControl::SetTiming(step, delay));
-    }
-    if (command == "service" && args.size() == 1 && (args[0] == "on" || args[0] == "off"))
-    {
-        if ((rc = RasControl::SetEnabled(args[0] == "on")) == 0)
-            Out(args[0] == "on" ? "DF\xdc-Dienst eingeschaltet." : "DF\xdc-Dienst ausgeschaltet.");
+    case Action::Timing:
+        return Fail(RasControl::SetTiming(command.stepMs, command.disconnectDelayMs));
+    case Action::Service:
+        if ((rc = RasControl::SetEnabled(command.enable)) == 0)
+            Out(command.enable ? "DF\xdc-Dienst eingeschaltet." : "DF\xdc-Dienst ausgeschaltet.");
         return Fail(rc);
     }
     return Usage();
@@ -433,19 +334,6 @@ int Run(const std::string& command, const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
-    std::vector<std::string> args;
-    for (int i = 2; i < argc; ++i)
-    {
-        // Two names that differ only in what has no Windows-1252 form must
-        // not become the same name.
-        const std::string text = Utf8ToCp1252(argv[i]);
-        if (Cp1252ToUtf8(text) != argv[i])
-            return Usage(FormatC("Argument %d enth\xe4lt Zeichen ohne Windows-1252-Form "
-                                 "(oder ist kein g\xfcltiges UTF-8).",
-                                 i - 1));
-        args.push_back(text);
-    }
-    return Run(argv[1], args);
+    DialerCommand command = ParseDialerCommand(std::vector<std::string>(argv + 1, argv + argc));
+    return Run(command);
 }

@@ -1,0 +1,178 @@
+#include "tariffs/NodePool.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARIF_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARIF_POOL_OFF 1
+#endif
+#endif
+
+namespace tarifpool
+{
+#ifdef TARIF_POOL_OFF
+void* Allocate(size_t size)
+{
+    return ::operator new(size);
+}
+
+void Release(void* block, size_t) noexcept
+{
+    ::operator delete(block);
+}
+#else
+namespace
+{
+constexpr size_t kGrain = 16;
+constexpr size_t kClasses = 8; // blocks up to 128 bytes
+constexpr size_t kChunkBytes = 64 << 10;
+
+struct FreeBlock
+{
+    FreeBlock* next;
+};
+
+size_t ClassOf(size_t size)
+{
+    return (size + kGrain - 1) / kGrain - 1;
+}
+
+// What threads share: the chunks (never freed, so every block stays
+// reachable) and the blocks of threads that have ended.
+struct Shared
+{
+    std::mutex lock;
+    std::vector<void*> chunks;
+    FreeBlock* lists[kClasses] = {};
+};
+
+Shared& TheShared()
+{
+    // never destroyed: objects freed by static destructors still find it
+    static Shared* shared = new Shared;
+    return *shared;
+}
+
+void Push(FreeBlock*& list, void* block)
+{
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = list;
+    list = b;
+}
+
+// Fills an empty list from the blocks of ended threads, else from a new chunk.
+void Refill(FreeBlock*& list, size_t cls)
+{
+    Shared& shared = TheShared();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    if (shared.lists[cls])
+    {
+        list = shared.lists[cls];
+        shared.lists[cls] = nullptr;
+        return;
+    }
+    const size_t size = (cls + 1) * kGrain;
+    char* chunk = static_cast<char*>(std::malloc(kChunkBytes));
+    if (!chunk)
+        throw std::bad_alloc();
+    shared.chunks.push_back(chunk);
+    for (size_t at = kChunkBytes / size * size; at >= size; at -= size)
+        Push(list, chunk + at - size);
+}
+
+struct ThreadLists
+{
+    FreeBlock* lists[kClasses] = {};
+    ~ThreadLists();
+};
+
+thread_local ThreadLists* t_lists = nullptr;
+thread_local bool t_ended = false;
+
+ThreadLists::~ThreadLists()
+{
+    Shared& shared = TheShared();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    for (size_t cls = 0; cls < kClasses; ++cls)
+        while (FreeBlock* b = lists[cls])
+        {
+            lists[cls] = b->next;
+            Push(shared.lists[cls], b);
+        }
+    t_lists = nullptr;
+    t_ended = true;
+}
+
+// This thread's lists; none once the thread's objects are being destroyed.
+ThreadLists* Lists()
+{
+    if (!t_lists && !t_ended)
+    {
+        thread_local ThreadLists lists;
+        t_lists = &lists;
+    }
+    return t_lists;
+}
+} // namespace
+
+void* Allocate(size_t size)
+{
+    if (size <= kClasses * kGrain)
+    {
+        const size_t cls = ClassOf(size);
+        ThreadLists* own = Lists();
+        if (own)
+        {
+            FreeBlock*& list = own->lists[cls];
+            if (!list)
+                Refill(list, cls);
+            FreeBlock* b = list;
+            list = b->next;
+            // the next block is read on the next call: on its way by then
+            __builtin_prefetch(list, 1);
+            return b;
+        }
+        FreeBlock* list = nullptr;
+        Refill(list, cls);
+        void* block = list;
+        list = list->next;
+        // the rest goes back for other threads
+        Shared& shared = TheShared();
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        while (list)
+        {
+            FreeBlock* next = list->next;
+            Push(shared.lists[cls], list);
+            list = next;
+        }
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void Release(void* block, size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (size <= kClasses * kGrain)
+    {
+        const size_t cls = ClassOf(size);
+        if (ThreadLists* own = Lists())
+        {
+            Push(own->lists[cls], block);
+            return;
+        }
+        Shared& shared = TheShared();
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        Push(shared.lists[cls], block);
+        return;
+    }
+    ::operator delete(block);
+}
+#endif
+} // namespace tarifpool

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstddef>
+
+// Small blocks for the objects of a loaded tariff list (rules, their values
+// and condition nodes): a list of 1,000 providers holds some 60,000 of them,
+// made and freed together. Blocks come from big chunks and go back to a free
+// list of their size, one per thread, so a load costs no allocator call per
+// node and freeing a list costs no merging of heap chunks. The chunks stay
+// for the next load. Sanitizer builds take every block from the heap, so
+// that a use after free is still seen.
+namespace tarifpool
+{
+void* Allocate(size_t size);
+void Release(void* block, size_t size) noexcept;
+
+// For the short lists of those objects (a group's conditions, a provider's rules).
+template <class T> struct Allocator
+{
+    using value_type = T;
+    Allocator() = default;
+    template <class U> Allocator(const Allocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
+    void deallocate(T* block, size_t n) noexcept { Release(block, n * sizeof(T)); }
+    template <class U> bool operator==(const Allocator<U>&) const noexcept { return true; }
+};
+} // namespace tarifpool
+
+// The operators of a class whose objects come from the pool; a class that
+// derives from it uses them too, with its own size.
+#define TARIF_POOLED_OBJECT                                                                        \
+    static void* operator new(size_t size)                                                         \
+    {                                                                                              \
+        return tarifpool::Allocate(size);                                                          \
+    }                                                                                              \
+    static void operator delete(void* block, size_t size) noexcept                                 \
+    {                                                                                              \
+        tarifpool::Release(block, size);                                                           \
+    }

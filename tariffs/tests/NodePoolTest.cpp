@@ -1,0 +1,85 @@
+#include "tariffs/NodePool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Block
+{
+    void* at;
+    size_t size;
+    unsigned char mark;
+};
+
+// Fills a block with its mark; false when another owner wrote into it since.
+bool Marked(const Block& b)
+{
+    const auto* bytes = static_cast<const unsigned char*>(b.at);
+    for (size_t i = 0; i < b.size; ++i)
+        if (bytes[i] != b.mark)
+            return false;
+    return true;
+}
+
+std::vector<Block> Take(size_t count, unsigned char mark)
+{
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t size = 1 + (i * 37) % 160; // every size class and beyond it
+        Block b{tarifpool::Allocate(size), size, mark};
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(b.at) % alignof(std::max_align_t));
+        std::memset(b.at, mark, size);
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
+void Give(const std::vector<Block>& blocks)
+{
+    for (const Block& b : blocks)
+        tarifpool::Release(b.at, b.size);
+}
+
+TEST(NodePool, BlocksOfThreadsAtOnceNeverOverlap)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> broken(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [t, &broken]
+            {
+                for (int round = 0; round < 20; ++round)
+                {
+                    const auto blocks = Take(2000, static_cast<unsigned char>(t * 20 + round + 1));
+                    for (const Block& b : blocks)
+                        broken[t] += Marked(b) ? 0 : 1;
+                    Give(blocks);
+                }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(std::vector<int>(4, 0), broken);
+}
+
+TEST(NodePool, BlocksFreedByAnotherOrAnEndedThreadAreUsedAgainWhole)
+{
+    // made here, freed by a thread that then ends, made again by another
+    std::vector<Block> blocks = Take(5000, 0x11);
+    std::thread([&blocks] { Give(blocks); }).join();
+    std::vector<Block> again;
+    std::thread([&again] { again = Take(5000, 0x22); }).join();
+    std::vector<Block> here = Take(5000, 0x33);
+    for (const Block& b : again)
+        EXPECT_TRUE(Marked(b));
+    for (const Block& b : here)
+        EXPECT_TRUE(Marked(b));
+    Give(again);
+    Give(here);
+}
+} // namespace
