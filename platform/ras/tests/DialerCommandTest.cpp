@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,31 @@ using Action = DialerCommand::Action;
 
 namespace
 {
+// Readable test names: the arguments, with bytes outside printable ASCII as '?'.
+std::string ArgsText(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& arg : args)
+    {
+        if (!text.empty())
+            text += ' ';
+        for (const char c : arg.substr(0, 24))
+            text += (c > ' ' && c < 0x7f) ? c : '?';
+    }
+    return text.empty() ? "(none)" : text;
+}
+
 struct Case
 {
     std::vector<std::string> args;
     Action action;
     std::string name = "";
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << ArgsText(c.args);
+}
 
 class DialerCommandActionTest : public testing::TestWithParam<Case>
 {
@@ -75,6 +95,11 @@ struct Refused
     std::vector<std::string> args;
     std::string reason; // the start of it; empty: the usage text alone
 };
+
+void PrintTo(const Refused& r, std::ostream* os)
+{
+    *os << ArgsText(r.args);
+}
 
 class DialerCommandRefusalTest : public testing::TestWithParam<Refused>
 {
