@@ -417,20 +417,21 @@ TEST_F(MainDialogTest, SecondInstanceForwardsItsCommandToTheRunningWindow)
         bool connectedAfter;
         const char* status;
     };
-    const std::string sig = CDalvanoApp::MakeSignature(m_clock.Now());
     const Case cases[] = {
-        {{"-cut", "-sig", sig}, false, "OK\r\nVerbindung wurde getrennt.\r\n"},
-        {{"-connect", "-sig", sig}, true,
+        {{"-cut"}, false, "OK\r\nVerbindung wurde getrennt.\r\n"},
+        {{"-connect"}, true,
          "OK\r\nVerbindung zu Sekundenfunk hergestellt.\nDalvano2000\r\n"},
         // exit takes precedence over connect; it asks while online
-        {{"-connect", "-exit", "-sig", sig}, false, "OK\r\nDalvano ist beendet.\r\n"},
+        {{"-connect", "-exit"}, false, "OK\r\nDalvano ist beendet.\r\n"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        SCOPED_TRACE(c.args.back());
         platform::RemoveFile(platform::JoinPath(m_folder, "status.etc"));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-sig", CDalvanoApp::MakeSignature(m_clock.Now())});
         CDalvanoApp secondApp;
-        ASSERT_EQ(1, secondApp.ParseOptions(c.args)) << secondApp.GetError();
+        ASSERT_EQ(1, secondApp.ParseOptions(args)) << secondApp.GetError();
         CDalvano2xDlg second(secondApp);
         if (secondApp.IsExit())
             m_prompter.Script({PromptAnswer::Yes});
