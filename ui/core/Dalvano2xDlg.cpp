@@ -208,8 +208,8 @@ bool CDalvano2xDlg::OnInitDialog()
         SetProviderTestTip();
     }
     m_messageHelper.Bind();
-    m_pController = std::make_unique<CActiveProvider>(
-        &m_settings, m_settings.GetDefaultProvider(), &m_messageHelper, nullptr, this);
+    m_pController = std::make_unique<CActiveProvider>(&m_settings, m_settings.GetDefaultProvider(),
+                                                      &m_messageHelper, nullptr, this);
     m_costLog.SetSettings(&m_settings);
     m_costLog.BuildPaths();
     m_pController->SetCostLog(&m_costLog);
@@ -261,8 +261,9 @@ void CDalvano2xDlg::OnCancel()
         return;
     if (IsConnected() &&
         platform::AskUser(platform::ProgramString(kTextStillOnline),
-                          platform::ProgramString(kTextProgramTitle), platform::PromptButtons::YesNo,
-                          platform::PromptIcon::Question, this) != platform::PromptAnswer::Yes)
+                          platform::ProgramString(kTextProgramTitle),
+                          platform::PromptButtons::YesNo, platform::PromptIcon::Question,
+                          this) != platform::PromptAnswer::Yes)
         return;
     CloseNow();
 }

@@ -65,6 +65,8 @@ class CDalvano2xDlg : public platform::Window
     void OnProviderTest();
     void OnQuickTest();
     void OnHelp();
+    // F1: the help topic alone.
+    void OnHelpTopic();
     void OnSelChange();
     void OnMinimize();
     void OnTrayRestore();
@@ -100,8 +102,7 @@ class CDalvano2xDlg : public platform::Window
     {
       public:
         explicit MessageHelper(CDalvano2xDlg& dialog) : m_dialog(dialog) {}
-        platform::PromptAnswer ShowMessage(const std::string& text,
-                                           platform::PromptButtons buttons,
+        platform::PromptAnswer ShowMessage(const std::string& text, platform::PromptButtons buttons,
                                            platform::PromptIcon icon) override;
         int64_t SendToParent(uint32_t msg, uint64_t wParam, int64_t lParam) override;
         platform::Window* GetParent() override { return m_bound ? &m_dialog : nullptr; }

@@ -201,8 +201,8 @@ void CDalvano2xDlg::OnDetails()
     if (provider->IsRegistrationRequired())
         text += "\nBenutzername: nach Anmeldung\nPasswort: nach Anmeldung";
     else
-        text += "\nBenutzername: " + provider->GetUserName() + "\nPasswort: " +
-                provider->GetPassword();
+        text +=
+            "\nBenutzername: " + provider->GetUserName() + "\nPasswort: " + provider->GetPassword();
     m_pView->ShowProviderDetails("Detailinfos \"" + provider->GetName() + "\"", text);
     if (row >= 0)
         m_pView->SelectRow(row, true);
@@ -235,7 +235,7 @@ void CDalvano2xDlg::OnProviderTest()
         return;
     if (m_settings.GetProviderCheck() > 0)
         m_pView->ShowInformation("Das Ergebnis des Anbieter-Tests ist in dieser Version noch "
-                                 "nicht verfügbar.");
+                                 "nicht verf\xfcgbar.");
     else
         OnOptions(kPageProviderTest);
 }
@@ -243,17 +243,22 @@ void CDalvano2xDlg::OnProviderTest()
 void CDalvano2xDlg::OnQuickTest()
 {
     if (m_pView)
-        m_pView->ShowInformation("Der Quick-Test ist in dieser Version noch nicht verfügbar.");
+        m_pView->ShowInformation("Der Quick-Test ist in dieser Version noch nicht verf\xfcgbar.");
 }
 
 void CDalvano2xDlg::OnHelp()
 {
     if (m_pController)
         m_pController->StartMailCheck();
+    OnHelpTopic();
+    Send(MYWM_REFRESH_RANKING, 0, 0);
+}
+
+void CDalvano2xDlg::OnHelpTopic()
+{
     const std::string folder = m_settings.GetPATH();
     if (!folder.empty())
         platform::OpenHelpTopic(platform::JoinPath(folder, "help"), kHelpTopic);
-    Send(MYWM_REFRESH_RANKING, 0, 0);
 }
 
 void CDalvano2xDlg::OnMinimize()

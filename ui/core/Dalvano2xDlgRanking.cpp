@@ -77,7 +77,8 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
     m_pView->DeleteAllRows();
 
     std::string preselect = m_settings.GetDefaultConnection();
-    if ((preselect.size() < 2 || preselect.find("- Günstigstem Anbieter -") != std::string::npos) &&
+    if ((preselect.size() < 2 ||
+         preselect.find("- G\xfcnstigstem Anbieter -") != std::string::npos) &&
         !ranking.GetUsableList().empty())
         preselect = ranking.GetUsableList().front()->GetId();
 
@@ -99,9 +100,9 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
                 speed = result.m_strSpeed + " KB";
                 break;
             }
-        const std::vector<std::string> cells = {
-            RankingMarks(provider), platform::FormatC("%2.2f Ct", provider.GetPrice()), speed,
-            provider.GetName()};
+        const std::vector<std::string> cells = {RankingMarks(provider),
+                                                platform::FormatC("%2.2f Ct", provider.GetPrice()),
+                                                speed, provider.GetName()};
         if (m_app.IsBtx())
         {
             if (id != kBtxProvider)

@@ -271,7 +271,8 @@ void CDalvano2xDlg::OnOnlineSecond()
             m_pView->SetItemText(kOnlineTime, time);
             if (provider)
             {
-                m_pView->SetItemText(kOnlinePrice, platform::FormatC("%.2f Ct", provider->GetPrice()));
+                m_pView->SetItemText(kOnlinePrice,
+                                     platform::FormatC("%.2f Ct", provider->GetPrice()));
                 m_pView->SetItemText(kOnlineTakt, platform::FormatC("%3d", provider->GetTakt()));
                 m_pView->SetItemText(kOnlineFee,
                                      platform::FormatC("%.2f Ct", provider->GetDialInFee()));

@@ -114,7 +114,7 @@ int CDalvanoApp::ParseOptions(const std::vector<std::string>& args)
             break;
         case Pending::None:
             if (!IsAfterDllArgument(arg))
-                return Fail(arg + " ist keine gültige Option.");
+                return Fail(arg + " ist keine g\xfcltige Option.");
             isSigned = true;
             if (m_strFirstPlain.empty())
                 m_strFirstPlain = arg;
@@ -138,8 +138,8 @@ int CDalvanoApp::CheckSignature(const std::string& text) const
     const int day = NumberAt(stamp, 0), month = NumberAt(stamp, 3), year = NumberAt(stamp, 6),
               hour = NumberAt(stamp, 11), minute = NumberAt(stamp, 14),
               second = NumberAt(stamp, 17);
-    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > 9999 ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > 9999 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
         day > platform::DaysInMonth(year, month))
         return 0;
     const double date = platform::MakeDate(year, month, day, hour, minute, second);

@@ -1,6 +1,6 @@
+#include "ui/core/DalvanoApp.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/FakeClock.h"
-#include "ui/core/DalvanoApp.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(DalvanoApp, CommandLineTable)
         {"signed connect", {"-connect", "-sig", good}, 1, ""},
         {"upper case with slash", {"/CONNECT", "/SIG", good}, 1, ""},
         {"the dial-up library's start", {"AfterDll0;0"}, 1, ""},
-        {"its start in lower case", {"afterdll0;0"}, 0, "afterdll0;0 ist keine gültige Option."},
+        {"its start in lower case", {"afterdll0;0"}, 0, "afterdll0;0 ist keine g\xfcltige Option."},
         {"a value after connect", {"-connect", "x"}, 0, "Option connect hat keine Parameter."},
         {"a value after btx", {"-btx", "x"}, 0, "Option btx hat keine Parameter."},
         {"a value after cut", {"-cut", "x"}, 0, "Option cut hat keine Parameter."},
@@ -50,23 +50,33 @@ TEST(DalvanoApp, CommandLineTable)
         {"stamp 60 s ahead", {"-cut", "-sig", Sig(60)}, 1, ""},
         {"stamp 61 s old", {"-cut", "-sig", Sig(-61)}, 0, "Signatur ist nicht korrekt."},
         {"stamp 61 s ahead", {"-cut", "-sig", Sig(61)}, 0, "Signatur ist nicht korrekt."},
-        {"lower-case digest", {"-cut", "-sig", good.substr(0, 19) + [&]
-                               {
-                                   std::string d = good.substr(19);
-                                   for (char& c : d)
-                                       c = static_cast<char>(std::tolower(c));
-                                   return d;
-                               }()},
-         0, "Signatur ist nicht korrekt."},
+        {"lower-case digest",
+         {"-cut", "-sig",
+          good.substr(0, 19) +
+              [&]
+              {
+                  std::string d = good.substr(19);
+                  for (char& c : d)
+                      c = static_cast<char>(std::tolower(c));
+                  return d;
+              }()},
+         0,
+         "Signatur ist nicht korrekt."},
         {"trailing blank", {"-cut", "-sig", good + " "}, 0, "Signatur ist nicht korrekt."},
-        {"digest of another stamp", {"-cut", "-sig", good.substr(0, 19) + Sig(1).substr(19)},
-         0, "Signatur ist nicht korrekt."},
+        {"digest of another stamp",
+         {"-cut", "-sig", good.substr(0, 19) + Sig(1).substr(19)},
+         0,
+         "Signatur ist nicht korrekt."},
         {"short value", {"-cut", "-sig", "01.01.2026 09:00:00"}, 0, "Signatur ist nicht korrekt."},
-        {"impossible date", {"-cut", "-sig", CDalvanoApp::Md5Hex("x").insert(0, "31.02.2026 09:00:00")},
-         0, "Signatur ist nicht korrekt."},
+        {"impossible date",
+         {"-cut", "-sig", CDalvanoApp::Md5Hex("x").insert(0, "31.02.2026 09:00:00")},
+         0,
+         "Signatur ist nicht korrekt."},
         // -m hides the window; it lets no unsigned command through
         {"minimised unsigned connect", {"-m", "-connect"}, 0, "Signatur ist nicht korrekt."},
-        {"minimised btx without ras", {"-m", "-btx", "-sig", good}, 0,
+        {"minimised btx without ras",
+         {"-m", "-btx", "-sig", good},
+         0,
          "Option btx erfordert auch option ras."},
         {"minimised and signed", {"-m", "-exit", "-sig", good}, 1, ""},
     };

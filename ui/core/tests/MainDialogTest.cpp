@@ -19,8 +19,8 @@ TEST_F(MainDialogTest, InitialisationFillsTheRankingByPrice)
     EXPECT_EQ(m_view.RowIds(), (std::vector<std::string>{"id-4", "id-2", "id-1", "id-5"}));
     EXPECT_EQ(m_view.rows[0].cells[0], "_A");
     EXPECT_EQ(m_view.rows[0].image, 0);
-    EXPECT_EQ(m_view.rows[1].cells, (std::vector<std::string>{"__", "1.20 Ct", "0 unbek.",
-                                                              "Sekundenfunk"}));
+    EXPECT_EQ(m_view.rows[1].cells,
+              (std::vector<std::string>{"__", "1.20 Ct", "0 unbek.", "Sekundenfunk"}));
     EXPECT_EQ(m_view.rows[1].image, 1);
     // the cheapest usable provider is preselected and shown under the list
     EXPECT_EQ(m_view.GetRowProviderId(m_view.selected), "id-2");
@@ -44,9 +44,8 @@ TEST_F(MainDialogTest, RankingMarksForEachFlagCombination)
         int image;
     };
     const Case cases[] = {
-        {false, false, false, "__", 1}, {false, true, false, "__", 1},
-        {true, true, false, "_R", 1},   {true, false, false, "_A", 0},
-        {false, false, true, "_F", 1},  {true, true, true, "_F", 1},
+        {false, false, false, "__", 1}, {false, true, false, "__", 1}, {true, true, false, "_R", 1},
+        {true, false, false, "_A", 0},  {false, false, true, "_F", 1}, {true, true, true, "_F", 1},
         {true, false, true, "_F", 0},
     };
     for (const Case& c : cases)
@@ -394,11 +393,13 @@ TEST_F(MainDialogTest, DetailsNeverShowTheLoginOfARegistrationProvider)
         m_dlg->OnDetails();
     }
     ASSERT_EQ(m_view.details.size(), 2u);
-    EXPECT_EQ(m_view.details[0], "Detailinfos \"Anmeldenetz\"|Keinen weiteren Detailinformationen "
-                                 "vorhanden.\nBenutzername: nach Anmeldung\nPasswort: nach Anmeldung");
-    EXPECT_EQ(m_view.details[1], "Detailinfos \"Sekundenfunk\"|Keinen weiteren "
-                                 "Detailinformationen vorhanden.\nBenutzername: user-id-2\nPasswort: "
-                                 "pw-id-2");
+    EXPECT_EQ(m_view.details[0],
+              "Detailinfos \"Anmeldenetz\"|Keinen weiteren Detailinformationen "
+              "vorhanden.\nBenutzername: nach Anmeldung\nPasswort: nach Anmeldung");
+    EXPECT_EQ(m_view.details[1],
+              "Detailinfos \"Sekundenfunk\"|Keinen weiteren "
+              "Detailinformationen vorhanden.\nBenutzername: user-id-2\nPasswort: "
+              "pw-id-2");
 }
 } // namespace ui_core_test
 
@@ -419,8 +420,7 @@ TEST_F(MainDialogTest, SecondInstanceForwardsItsCommandToTheRunningWindow)
     };
     const Case cases[] = {
         {{"-cut"}, false, "OK\r\nVerbindung wurde getrennt.\r\n"},
-        {{"-connect"}, true,
-         "OK\r\nVerbindung zu Sekundenfunk hergestellt.\nDalvano2000\r\n"},
+        {{"-connect"}, true, "OK\r\nVerbindung zu Sekundenfunk hergestellt.\nDalvano2000\r\n"},
         // exit takes precedence over connect; it asks while online
         {{"-connect", "-exit"}, false, "OK\r\nDalvano ist beendet.\r\n"},
     };

@@ -72,10 +72,10 @@ void FakeView::Sort(int column, bool ascending)
                      {
                          const std::string& x = a.cells[static_cast<size_t>(column)];
                          const std::string& y = b.cells[static_cast<size_t>(column)];
-                         const bool less = column == 1 ? std::atof(x.c_str()) < std::atof(y.c_str())
-                                                       : x < y;
-                         const bool more = column == 1 ? std::atof(y.c_str()) < std::atof(x.c_str())
-                                                       : y < x;
+                         const bool less =
+                             column == 1 ? std::atof(x.c_str()) < std::atof(y.c_str()) : x < y;
+                         const bool more =
+                             column == 1 ? std::atof(y.c_str()) < std::atof(x.c_str()) : y < x;
                          return ascending ? less : more;
                      });
 }
