@@ -18,7 +18,6 @@ using namespace main_ids;
 namespace
 {
 constexpr unsigned kTextProgramTitle = 138;
-constexpr unsigned kTextControllerCaption = 5104;
 constexpr unsigned kTextStillOnline = 5115;
 constexpr uint32_t kClockMs = 1000;
 constexpr uint32_t kRankingTickMs = 60000;
@@ -26,22 +25,6 @@ constexpr uint32_t kAutoConnectMs = 100;
 constexpr uint32_t kToTrayMs = 100;
 constexpr uint32_t kRasNameWaitMs = 200;
 } // namespace
-
-platform::PromptAnswer CDalvano2xDlg::MessageHelper::ShowMessage(const std::string& text,
-                                                                 platform::PromptButtons buttons,
-                                                                 platform::PromptIcon icon)
-{
-    return platform::AskUser(text, platform::ProgramString(kTextControllerCaption), buttons, icon,
-                             GetParent());
-}
-
-int64_t CDalvano2xDlg::MessageHelper::SendToParent(uint32_t msg, uint64_t wParam, int64_t lParam)
-{
-    platform::MessageLoop* loop = platform::GetLoop();
-    if (!m_bound || !loop)
-        return 0;
-    return loop->Send(&m_dialog, msg, wParam, lParam);
-}
 
 CDalvano2xDlg::CDalvano2xDlg(CDalvanoApp& app) : m_app(app) {}
 
@@ -207,7 +190,7 @@ bool CDalvano2xDlg::OnInitDialog()
         }
         SetProviderTestTip();
     }
-    m_messageHelper.Bind();
+    m_messageHelper.SetParent(this);
     m_pController = std::make_unique<CActiveProvider>(&m_settings, m_settings.GetDefaultProvider(),
                                                       &m_messageHelper, nullptr, this);
     m_costLog.SetSettings(&m_settings);

@@ -1,10 +1,10 @@
 #pragma once
-#include "connection/ControllerMessages.h"
 #include "connection/CostLog.h"
 #include "platform/loop/Window.h"
 #include "platform/sys/NamedMutex.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
+#include "ui/core/MessageHelper.h"
 
 #include <cstdint>
 #include <memory>
@@ -97,22 +97,6 @@ class CDalvano2xDlg : public platform::Window
     bool OwnsConnectedMutex() const { return m_bConnectedMutexOwned; }
 
   private:
-    // The controller's boxes (caption "Dalvano 3.0") and sends to this window.
-    class MessageHelper : public CControllerMessages
-    {
-      public:
-        explicit MessageHelper(CDalvano2xDlg& dialog) : m_dialog(dialog) {}
-        platform::PromptAnswer ShowMessage(const std::string& text, platform::PromptButtons buttons,
-                                           platform::PromptIcon icon) override;
-        int64_t SendToParent(uint32_t msg, uint64_t wParam, int64_t lParam) override;
-        platform::Window* GetParent() override { return m_bound ? &m_dialog : nullptr; }
-        void Bind() { m_bound = true; }
-
-      private:
-        CDalvano2xDlg& m_dialog;
-        bool m_bound = false;
-    };
-
     platform::MessageLoop* Loop() const;
     void SetTimer(uint32_t id, uint32_t ms);
     void KillTimer(uint32_t id);
@@ -162,7 +146,7 @@ class CDalvano2xDlg : public platform::Window
     CSettings m_settings;
     CCostLog m_costLog;
     std::unique_ptr<CActiveProvider> m_pController;
-    MessageHelper m_messageHelper{*this};
+    CMessageHelper m_messageHelper;
     int m_bHungUpByProgram = 0;
     int m_bInitComplete = 0;
     bool m_bSplashShown = false;

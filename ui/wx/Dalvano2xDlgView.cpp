@@ -4,6 +4,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
 #include "ui/core/Dalvano2xDlg.h"
+#include "ui/core/SortListLogic.h"
 #include "ui/wx/DialogLayout.h"
 #include "ui/wx/WxPrompter.h"
 #include "ui/wx/WxText.h"
@@ -20,7 +21,6 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 using namespace main_ids;
 
@@ -42,12 +42,6 @@ wxBitmap Marker(const wxColour& colour)
     dc.DrawCircle(kImageSize / 2, kImageSize / 2, 5);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
-}
-
-// Price and speed sort by their number, the marks and names by their text.
-bool NumericColumn(int column)
-{
-    return column == 1 || column == 2;
 }
 
 void ShowBox(wxWindow* owner, const std::string& text, const std::string& caption)
@@ -88,15 +82,16 @@ void CDalvano2xDlgView::Build()
     m_panel = new wxPanel(this);
     DialogLayout layout(m_panel);
 
-    m_list = new wxListCtrl(m_panel, kRanking, wxDefaultPosition, wxSize(300, 190),
+    m_list = new wxListCtrl(m_panel, kRanking, wxDefaultPosition, wxSize(380, 190),
                             wxLC_REPORT | wxLC_SINGLE_SEL);
-    int column = 0;
-    for (const char* heading : {"Anm.", "Preis", "Speed", "Name"})
-    {
-        static const int widths[] = {36, 47, 56, 129};
-        m_list->AppendColumn(ToWx(heading), wxLIST_FORMAT_LEFT, widths[column]);
-        ++column;
-    }
+    std::vector<CListHeading> headings;
+    ParseListHeadings(CDalvano2xDlg::kColumns, headings);
+    // The widths are those of the system font the dialog was drawn for (6
+    // pixels a character); this toolkit's font may be wider.
+    const double scale = std::max(1.0, m_list->GetCharWidth() / 6.0);
+    for (const CListHeading& heading : headings)
+        m_list->AppendColumn(ToWx(heading.text), wxLIST_FORMAT_LEFT,
+                             static_cast<int>(heading.width * scale + 0.5));
     m_images = new wxImageList(kImageSize, kImageSize, true);
     m_images->Add(Marker(wxColour(190, 190, 190)));
     m_images->Add(Marker(wxColour(40, 170, 60)));
@@ -302,12 +297,17 @@ void CDalvano2xDlgView::Sort(int column, bool ascending)
 {
     m_sortColumn = column;
     m_sortAscending = ascending;
+    std::vector<std::string> texts;
+    for (const Row& row : m_rows)
+        if (static_cast<size_t>(column) < row.cells.size())
+            texts.push_back(row.cells[static_cast<size_t>(column)]);
     struct Order
     {
         const std::vector<Row>* rows;
         int column;
         bool ascending;
-    } order{&m_rows, column, ascending};
+        CSortKind kind;
+    } order{&m_rows, column, ascending, SortKindOfColumn(column, texts)};
     m_list->SortItems(
         [](wxIntPtr a, wxIntPtr b, wxIntPtr data) -> int
         {
@@ -320,14 +320,7 @@ void CDalvano2xDlgView::Sort(int column, bool ascending)
                            ? row.cells[static_cast<size_t>(o.column)]
                            : none;
             };
-            int result;
-            if (NumericColumn(o.column))
-            {
-                const double x = std::atof(cell(a).c_str()), y = std::atof(cell(b).c_str());
-                result = x < y ? -1 : (y < x ? 1 : 0);
-            }
-            else
-                result = cell(a).compare(cell(b));
+            int result = CompareSortTexts(cell(a), cell(b), o.kind);
             if (result == 0)
                 result = a < b ? -1 : (a > b ? 1 : 0); // stable: the ranking's order
             return o.ascending ? result : -result;

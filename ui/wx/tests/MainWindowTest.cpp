@@ -10,6 +10,7 @@
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/DialogLayout.h"
 #include "ui/wx/WxText.h"
 #include "ui/wx/testsupport/Screenshot.h"
 #include "ui/wx/testsupport/WindowTest.h"
