@@ -104,7 +104,7 @@ int RunChild(const std::string& mode, double startedMs, const std::string& resul
         platform::AtomicReplace(resultFile, platform::FormatC("%.3f %ld %d", ms, rss, rows));
         if (mode == "main")
             dialog.DestroyWindow();
-        frame->Destroy();
+        delete frame;
         loop.PumpPending();
         platform::SetPrompter(nullptr);
         platform::SetLoop(nullptr);

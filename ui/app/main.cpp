@@ -89,7 +89,9 @@ int main(int argc, char** argv)
         if (dialog.OnInitDialog())
             loop.Run();
         dialog.DestroyWindow();
-        view->Destroy();
+        // Now, not at the toolkit's clean-up: the window tells the prompter
+        // it is gone, and the prompter ends before that.
+        delete view;
         loop.PumpPending();
     }
     platform::SetPrompter(nullptr);

@@ -74,7 +74,6 @@ CDalvano2xDlgView::~CDalvano2xDlgView()
         m_prompter->RemoveOwnerView(&m_dialog);
     while (m_busyCursor > 0)
         SetWaitCursor(false);
-    delete m_images;
 }
 
 void CDalvano2xDlgView::Build()
@@ -92,10 +91,10 @@ void CDalvano2xDlgView::Build()
     for (const CListHeading& heading : headings)
         m_list->AppendColumn(ToWx(heading.text), wxLIST_FORMAT_LEFT,
                              static_cast<int>(heading.width * scale + 0.5));
-    m_images = new wxImageList(kImageSize, kImageSize, true);
-    m_images->Add(Marker(wxColour(190, 190, 190)));
-    m_images->Add(Marker(wxColour(40, 170, 60)));
-    m_list->SetImageList(m_images, wxIMAGE_LIST_SMALL);
+    auto* images = new wxImageList(kImageSize, kImageSize, true);
+    images->Add(Marker(wxColour(190, 190, 190)));
+    images->Add(Marker(wxColour(40, 170, 60)));
+    m_list->AssignImageList(images, wxIMAGE_LIST_SMALL); // the list owns it
 
     layout.Row(1);
     layout.Add(m_list, 1);

@@ -7,7 +7,6 @@
 #include <vector>
 
 class CDalvano2xDlg;
-class wxImageList;
 class wxListCtrl;
 class wxListEvent;
 class wxPanel;
@@ -81,7 +80,6 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     WxPrompter* m_prompter;
     wxPanel* m_panel = nullptr;
     wxListCtrl* m_list = nullptr;
-    wxImageList* m_images = nullptr;
     std::vector<Row> m_rows; // by the item data of the list's rows
     int m_sortColumn = -1;
     bool m_sortAscending = true;

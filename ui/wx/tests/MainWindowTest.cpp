@@ -61,8 +61,7 @@ class MainWindowTest : public ui::test::WindowTest
     {
         if (m_dlg)
             m_dlg->DestroyWindow();
-        if (m_view)
-            m_view->Destroy();
+        delete m_view;
         m_dlg.reset();
         if (m_listenFd >= 0)
             ::close(m_listenFd);
