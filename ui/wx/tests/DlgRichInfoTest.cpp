@@ -70,7 +70,9 @@ TEST_F(DlgRichInfoTest, AClickedWebAddressOpensInTheBrowserAndClosesTheDialog)
     const std::string log = root + "/opened";
     ASSERT_TRUE(platform::MakeDirectories(bin));
     ASSERT_TRUE(platform::AtomicReplace(bin + "/xdg-open",
-                                        "#!/bin/sh\nprintf '%s|' \"$@\" > '" + log + "'\n", 0755));
+                                        "#!/bin/sh\nprintf '%s|' \"$@\" > '" + log +
+                                            ".part' && mv '" + log + ".part' '" + log + "'\n",
+                                        0755));
     platform::test::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
 
     CDlgProviderDetails details;
