@@ -7,8 +7,8 @@
 #include "ui/wx/SplashWindow.h"
 #include "ui/wx/SystemTray.h"
 #include "ui/wx/WxText.h"
-#include "ui/wx/testsupport/Screenshot.h"
-#include "ui/wx/testsupport/WindowTest.h"
+#include "ui/wx/tests/support/Screenshot.h"
+#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>

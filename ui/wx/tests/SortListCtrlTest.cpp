@@ -2,8 +2,8 @@
 
 #include "platform/base/Files.h"
 #include "ui/core/SortListLogic.h"
-#include "ui/wx/testsupport/Screenshot.h"
-#include "ui/wx/testsupport/WindowTest.h"
+#include "ui/wx/tests/support/Screenshot.h"
+#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "ui/wx/testsupport/Screenshot.h"
+#include "ui/wx/tests/support/Screenshot.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
