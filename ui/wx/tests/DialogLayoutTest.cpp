@@ -1,8 +1,8 @@
 #include "ui/wx/DialogLayout.h"
 
 #include "ui/wx/WxText.h"
-#include "ui/wx/testsupport/Screenshot.h"
-#include "ui/wx/testsupport/WindowTest.h"
+#include "ui/wx/tests/support/Screenshot.h"
+#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -2,7 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/loop/Window.h"
-#include "ui/wx/testsupport/WindowTest.h"
+#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>

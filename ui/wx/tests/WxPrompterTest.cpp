@@ -1,7 +1,7 @@
 #include "ui/wx/WxPrompter.h"
 
 #include "ui/wx/WxText.h"
-#include "ui/wx/testsupport/WindowTest.h"
+#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>

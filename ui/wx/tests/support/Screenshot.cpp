@@ -1,8 +1,8 @@
-#include "ui/wx/testsupport/Screenshot.h"
+#include "ui/wx/tests/support/Screenshot.h"
 
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
@@ -49,14 +49,16 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name)
     if (error || !window)
         return {};
     ShowAndSettle(window);
-    const wxRect rect = window->GetScreenRect();
-    if (rect.width <= 0 || rect.height <= 0)
+    const wxSize size = window->GetSize();
+    if (size.x <= 0 || size.y <= 0)
         return {};
-    wxBitmap bitmap(rect.width, rect.height, 24);
+    // from the window itself: what the screen shows at its place may still
+    // be an earlier window's until the server has drawn this one
+    wxBitmap bitmap(size.x, size.y, 24);
     {
-        wxScreenDC screen;
+        wxWindowDC source(window);
         wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);

@@ -1,4 +1,4 @@
-#include "ui/wx/testsupport/WindowTest.h"
+#include "ui/wx/tests/support/WindowTest.h"
 
 #include "platform/loop/MessageLoop.h"
 

@@ -1,7 +1,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/testsupport/ScopedEnv.h"
 #include "platform/testsupport/TestIsolation.h"
-#include "ui/wx/testsupport/WindowTest.h"
+#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
