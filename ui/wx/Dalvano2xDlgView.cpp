@@ -4,8 +4,12 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
 #include "ui/core/Dalvano2xDlg.h"
-#include "ui/core/SortListLogic.h"
+#include "ui/wx/AboutDlg.h"
 #include "ui/wx/DialogLayout.h"
+#include "ui/wx/DlgRichInfo.h"
+#include "ui/wx/SortListCtrl.h"
+#include "ui/wx/SplashWindow.h"
+#include "ui/wx/SystemTray.h"
 #include "ui/wx/WxPrompter.h"
 #include "ui/wx/WxText.h"
 
@@ -13,7 +17,6 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
-#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -21,6 +24,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace main_ids;
 
@@ -44,9 +48,8 @@ wxBitmap Marker(const wxColour& colour)
     return bitmap;
 }
 
-void ShowBox(wxWindow* owner, const std::string& text, const std::string& caption)
+void ShowBox(const std::string& text, const std::string& caption)
 {
-    (void)owner;
     platform::AskUser(text, caption, platform::PromptButtons::Ok,
                       platform::PromptIcon::Information);
 }
@@ -64,8 +67,8 @@ CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, WxPrompter* prompter
     Bind(wxEVT_CLOSE_WINDOW, &CDalvano2xDlgView::OnClose, this);
     Bind(wxEVT_ICONIZE, &CDalvano2xDlgView::OnIconize, this);
     Bind(wxEVT_CHAR_HOOK, &CDalvano2xDlgView::OnCharHook, this);
+    Bind(wxEVT_MENU, &CDalvano2xDlgView::OnMenu, this);
     m_list->Bind(wxEVT_LIST_ITEM_SELECTED, &CDalvano2xDlgView::OnItemSelected, this);
-    m_list->Bind(wxEVT_LIST_COL_CLICK, &CDalvano2xDlgView::OnColumnClick, this);
 }
 
 CDalvano2xDlgView::~CDalvano2xDlgView()
@@ -81,16 +84,14 @@ void CDalvano2xDlgView::Build()
     m_panel = new wxPanel(this);
     DialogLayout layout(m_panel);
 
-    m_list = new wxListCtrl(m_panel, kRanking, wxDefaultPosition, wxSize(380, 190),
-                            wxLC_REPORT | wxLC_SINGLE_SEL);
-    std::vector<CListHeading> headings;
-    ParseListHeadings(CDalvano2xDlg::kColumns, headings);
+    m_list = new CSortListCtrl(m_panel, kRanking, wxDefaultPosition, wxSize(380, 190));
+    m_list->SetHeadings(CDalvano2xDlg::kColumns);
     // The widths are those of the system font the dialog was drawn for (6
     // pixels a character); this toolkit's font may be wider.
     const double scale = std::max(1.0, m_list->GetCharWidth() / 6.0);
-    for (const CListHeading& heading : headings)
-        m_list->AppendColumn(ToWx(heading.text), wxLIST_FORMAT_LEFT,
-                             static_cast<int>(heading.width * scale + 0.5));
+    for (int column = 0; column < m_list->GetColumnCount(); ++column)
+        m_list->SetColumnWidth(column,
+                               static_cast<int>(m_list->GetColumnWidth(column) * scale + 0.5));
     auto* images = new wxImageList(kImageSize, kImageSize, true);
     images->Add(Marker(wxColour(190, 190, 190)));
     images->Add(Marker(wxColour(40, 170, 60)));
@@ -247,20 +248,18 @@ void CDalvano2xDlgView::SetWaitCursor(bool wait)
 void CDalvano2xDlgView::DeleteAllRows()
 {
     m_list->DeleteAllItems();
-    m_rows.clear();
+    m_providerIds.clear();
 }
 
 int CDalvano2xDlgView::AddRow(const std::vector<std::string>& cells, int image,
                               const std::string& providerId)
 {
-    const long row = m_list->InsertItem(m_list->GetItemCount(),
-                                        cells.empty() ? wxString() : ToWx(cells[0]), image);
+    const long row = m_list->AddItem(cells);
     if (row < 0)
         return -1;
-    for (size_t column = 1; column < cells.size(); ++column)
-        m_list->SetItem(row, static_cast<int>(column), ToWx(cells[column]));
-    m_list->SetItemData(row, static_cast<long>(m_rows.size()));
-    m_rows.push_back({cells, providerId});
+    m_list->SetItemImage(row, image);
+    m_list->SetItemData(row, static_cast<intptr_t>(m_providerIds.size()));
+    m_providerIds.push_back(providerId);
     return static_cast<int>(row);
 }
 
@@ -269,62 +268,24 @@ int CDalvano2xDlgView::GetRowCount() const
     return m_list->GetItemCount();
 }
 
-const CDalvano2xDlgView::Row* CDalvano2xDlgView::RowAt(int row) const
-{
-    if (row < 0 || row >= m_list->GetItemCount())
-        return nullptr;
-    const size_t index = static_cast<size_t>(m_list->GetItemData(row));
-    return index < m_rows.size() ? &m_rows[index] : nullptr;
-}
-
 std::string CDalvano2xDlgView::GetRowProviderId(int row) const
 {
-    const Row* r = RowAt(row);
-    return r ? r->providerId : std::string();
+    if (row < 0 || row >= m_list->GetItemCount())
+        return std::string();
+    const intptr_t index = m_list->GetItemData(row);
+    return index >= 0 && static_cast<size_t>(index) < m_providerIds.size()
+               ? m_providerIds[static_cast<size_t>(index)]
+               : std::string();
 }
 
 bool CDalvano2xDlgView::GetSort(int& column, bool& ascending) const
 {
-    if (m_sortColumn < 0)
-        return false;
-    column = m_sortColumn;
-    ascending = m_sortAscending;
-    return true;
+    return m_list->GetSortState(column, ascending);
 }
 
 void CDalvano2xDlgView::Sort(int column, bool ascending)
 {
-    m_sortColumn = column;
-    m_sortAscending = ascending;
-    std::vector<std::string> texts;
-    for (const Row& row : m_rows)
-        if (static_cast<size_t>(column) < row.cells.size())
-            texts.push_back(row.cells[static_cast<size_t>(column)]);
-    struct Order
-    {
-        const std::vector<Row>* rows;
-        int column;
-        bool ascending;
-        CSortKind kind;
-    } order{&m_rows, column, ascending, SortKindOfColumn(column, texts)};
-    m_list->SortItems(
-        [](wxIntPtr a, wxIntPtr b, wxIntPtr data) -> int
-        {
-            const Order& o = *reinterpret_cast<const Order*>(data);
-            const auto cell = [&](wxIntPtr index) -> const std::string&
-            {
-                static const std::string none;
-                const Row& row = (*o.rows)[static_cast<size_t>(index)];
-                return static_cast<size_t>(o.column) < row.cells.size()
-                           ? row.cells[static_cast<size_t>(o.column)]
-                           : none;
-            };
-            int result = CompareSortTexts(cell(a), cell(b), o.kind);
-            if (result == 0)
-                result = a < b ? -1 : (a > b ? 1 : 0); // stable: the ranking's order
-            return o.ascending ? result : -result;
-        },
-        reinterpret_cast<wxIntPtr>(&order));
+    m_list->Sort(column, ascending);
 }
 
 int CDalvano2xDlgView::GetSelectedRow() const
@@ -334,15 +295,9 @@ int CDalvano2xDlgView::GetSelectedRow() const
 
 void CDalvano2xDlgView::SelectRow(int row, bool focus)
 {
-    if (row < 0 || row >= m_list->GetItemCount())
-        return;
     m_selecting = true;
-    m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_list->SetSel(row, focus);
     m_selecting = false;
-    m_list->EnsureVisible(row);
-    if (focus)
-        m_list->SetFocus();
 }
 
 bool CDalvano2xDlgView::HasFocusInside() const
@@ -363,47 +318,76 @@ void CDalvano2xDlgView::EndDialog(int code)
 
 void CDalvano2xDlgView::ShowSplash(bool show)
 {
-    // The splash window is not part of this window yet; the start keeps its pause.
-    (void)show;
+    if (show)
+    {
+        CSplashWindow::EnableSplashScreen(true);
+        CSplashWindow::ShowSplashScreen(this);
+    }
+    else
+        CSplashWindow::HideSplashScreen();
 }
 
 void CDalvano2xDlgView::HideToTray()
 {
-    // Without a notification-area icon the window stays visible.
-    if (IsIconized())
-        Iconize(false);
-    Raise();
+    if (!m_tray)
+    {
+        m_tray = std::make_unique<CSystemTray>();
+        m_tray->Create(this, platform::ProgramString(138), 197, CSystemTray::kMenuOffline);
+    }
+    // Without a tray host there is no icon to come back by: the window stays.
+    if (!m_tray->IsEnabled())
+        return;
+    m_tray->ShowIcon();
+    Hide();
+}
+
+bool CDalvano2xDlgView::HasTray() const
+{
+    return m_tray && m_tray->IsEnabled();
+}
+
+bool CDalvano2xDlgView::IsTrayIconShown() const
+{
+    return HasTray() && !IsShown();
 }
 
 void CDalvano2xDlgView::SetTrayTip(const std::string& text)
 {
-    (void)text;
+    if (m_tray)
+        m_tray->SetTooltipText(text);
 }
 
 void CDalvano2xDlgView::EnableTrayHangUp(bool enable)
 {
-    (void)enable;
+    if (m_tray && !enable)
+        m_tray->GreyDisconnectItem();
 }
 
 void CDalvano2xDlgView::ShowAbout()
 {
-    ShowBox(this, "Korvex Dalvano\nVersion 3.0", platform::ProgramString(138));
+    CAboutDlg about(this);
+    about.ShowModal();
 }
 
 void CDalvano2xDlgView::ShowProviderDetails(const std::string& title, const std::string& text)
 {
-    ShowBox(this, text, title);
+    CDlgProviderDetails details(this);
+    details.SetCaption(title);
+    details.SetText(text);
+    details.Show();
 }
 
 void CDalvano2xDlgView::ShowInformation(const std::string& text)
 {
-    ShowBox(this, text, platform::ProgramString(138));
+    CDlgRichInfo info(this);
+    info.SetText(text);
+    info.Show();
 }
 
 bool CDalvano2xDlgView::RunOptionsSheet(int page)
 {
     (void)page;
-    ShowBox(this, "Die Optionen sind in dieser Version noch nicht verf\xfcgbar.",
+    ShowBox("Die Optionen sind in dieser Version noch nicht verf\xfcgbar.",
             "Korvex Dalvano Optionen");
     return false;
 }
@@ -481,13 +465,24 @@ void CDalvano2xDlgView::OnItemSelected(wxListEvent& event)
     event.Skip();
 }
 
-void CDalvano2xDlgView::OnColumnClick(wxListEvent& event)
+void CDalvano2xDlgView::OnMenu(wxCommandEvent& event)
 {
-    const int column = event.GetColumn();
-    const std::string id = GetRowProviderId(GetSelectedRow());
-    Sort(column, column == m_sortColumn ? !m_sortAscending : true);
-    for (int row = 0; row < GetRowCount(); ++row)
-        if (GetRowProviderId(row) == id)
-            SelectRow(row, false);
+    switch (event.GetId())
+    {
+    case CSystemTray::kCmdRestore:
+        if (m_tray)
+            m_tray->RestoreTarget();
+        m_dialog.OnTrayRestore();
+        break;
+    case CSystemTray::kCmdDisconnect:
+        m_dialog.OnDisconnect();
+        break;
+    case CSystemTray::kCmdExit:
+        m_dialog.OnCancel();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
 }
 } // namespace ui

@@ -3,11 +3,13 @@
 
 #include <wx/frame.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDalvano2xDlg;
-class wxListCtrl;
+class CSortListCtrl;
+class CSystemTray;
 class wxListEvent;
 class wxPanel;
 
@@ -48,8 +50,8 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void EndDialog(int code) override;
     void ShowSplash(bool show) override;
     void HideToTray() override;
-    bool HasTray() const override { return false; }
-    bool IsTrayIconShown() const override { return false; }
+    bool HasTray() const override;
+    bool IsTrayIconShown() const override;
     void SetTrayTip(const std::string& text) override;
     void EnableTrayHangUp(bool enable) override;
 
@@ -58,31 +60,23 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void ShowInformation(const std::string& text) override;
     bool RunOptionsSheet(int page) override;
 
-    wxListCtrl* GetRankingList() const { return m_list; }
+    CSortListCtrl* GetRankingList() const { return m_list; }
 
   private:
-    struct Row
-    {
-        std::vector<std::string> cells;
-        std::string providerId;
-    };
-
     void Build();
     void OnButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnItemSelected(wxListEvent& event);
-    void OnColumnClick(wxListEvent& event);
-    const Row* RowAt(int row) const;
+    void OnMenu(wxCommandEvent& event);
 
     CDalvano2xDlg& m_dialog;
     WxPrompter* m_prompter;
     wxPanel* m_panel = nullptr;
-    wxListCtrl* m_list = nullptr;
-    std::vector<Row> m_rows; // by the item data of the list's rows
-    int m_sortColumn = -1;
-    bool m_sortAscending = true;
+    CSortListCtrl* m_list = nullptr;
+    std::vector<std::string> m_providerIds; // by the item data of the list's rows
+    std::unique_ptr<CSystemTray> m_tray;    // from the first hiding on
     int m_busyCursor = 0;
     bool m_selecting = false;
 };

@@ -11,9 +11,10 @@
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
 #include "ui/wx/DialogLayout.h"
+#include "ui/wx/SortListCtrl.h"
 #include "ui/wx/WxText.h"
-#include "ui/wx/testsupport/Screenshot.h"
-#include "ui/wx/testsupport/WindowTest.h"
+#include "ui/wx/tests/support/Screenshot.h"
+#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -138,7 +139,7 @@ TEST_F(MainWindowTest, BuildsWithEveryNamedControlAndTheRanking)
                    kOnlineFee,    kOnlineCostLabel, kOnlineCost, kHoursUnit,
                    kEuroUnit})
         EXPECT_NE(wxWindow::FindWindowById(id, m_view), nullptr) << id;
-    wxListCtrl* list = m_view->GetRankingList();
+    CSortListCtrl* list = m_view->GetRankingList();
     ASSERT_EQ(list->GetColumnCount(), 4);
     wxListItem heading;
     heading.SetMask(wxLIST_MASK_TEXT);
