@@ -214,9 +214,9 @@ int COnlineSession::AdjustTimes(double t)
 
 void COnlineSession::AdjustTimeChanged(double d)
 {
-    if (!m_pReport)
-        return;
+    // The meter's own times move whether or not a report listens.
     m_dateConStart += d;
     m_segment.start += d;
-    m_pReport->AdjustTimeChanged(d);
+    if (m_pReport)
+        m_pReport->AdjustTimeChanged(d);
 }

@@ -214,6 +214,7 @@ struct WindowDirectory::Impl
     uint32_t nextId = 1;
     int listenFd = -1;
     pid_t serverPid = 0;
+    std::string serverDir; // the run folder listened in
 
     void Serve(int fd);
     void AcceptLoop(int listenFd);
@@ -352,9 +353,13 @@ void WindowDirectory::Impl::AcceptLoop(int fd)
 bool WindowDirectory::StartServer()
 {
     // m_impl->mutex held
-    if (m_impl->listenFd >= 0 && m_impl->serverPid == ::getpid())
-        return true;
+    // Others look for the socket below the root of now. A process whose
+    // root changes (a test program running many tests) listens anew there;
+    // the earlier listener stays, as closing it under its accepting thread
+    // could hand that thread an unrelated descriptor.
     const std::string dir = PrivateRunDir("windows");
+    if (m_impl->listenFd >= 0 && m_impl->serverPid == ::getpid() && m_impl->serverDir == dir)
+        return true;
     sockaddr_un addr;
     if (dir.empty() || !FillAddress(SocketPath(dir, ::getpid()), addr))
         return false;
@@ -369,6 +374,7 @@ bool WindowDirectory::StartServer()
     }
     m_impl->listenFd = fd;
     m_impl->serverPid = ::getpid();
+    m_impl->serverDir = dir;
     Impl* impl = m_impl;
     std::thread([impl, fd] { impl->AcceptLoop(fd); }).detach();
     return true;

@@ -1,0 +1,156 @@
+#pragma once
+#include "connection/CostLog.h"
+#include "platform/loop/Window.h"
+#include "platform/sys/NamedMutex.h"
+#include "settings/Settings.h"
+#include "tariffs/TarifModel.h"
+#include "ui/core/MessageHelper.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CActiveProvider;
+class CDalvanoApp;
+class CMainDialogView;
+class CTarifProvider;
+class CTarifRanking;
+
+namespace platform
+{
+class MessageLoop;
+}
+
+// The guard pair that a second instance's commands carry.
+constexpr uint64_t kRemoteGuardW = 0x44564C4Eu;
+constexpr int64_t kRemoteGuardL = 0x32303035;
+
+// The program's main window, without its toolkit: it owns the settings, the
+// tariff model, the cost log and the connection controller, fills the
+// ranking, and runs every command, timer and message of the window.
+class CDalvano2xDlg : public platform::Window
+{
+  public:
+    static constexpr const char* kCaption = "Korvex Dalvano";
+    static constexpr const char* kInstanceMutex = "DALVANO";
+    static constexpr const char* kConnectedMutex = "ZERAZAVIDAZUDEDE";
+    static constexpr const char* kColumns = "Anm.,36;Preis,47;Speed,56;Name,129";
+    static constexpr const char* kBtxProvider = "id-10052";
+    static constexpr uint32_t kSplashSeconds = 2;
+
+    explicit CDalvano2xDlg(CDalvanoApp& app);
+    ~CDalvano2xDlg() override;
+
+    // Binds the window; before the initialisation.
+    void SetView(CMainDialogView* view) { m_pView = view; }
+    // 1: this process goes on; 0: another instance got the command.
+    int CheckSingleInstance();
+    void SetAfterDll(bool afterDll) { m_bAfterDll = afterDll; }
+    bool OnInitDialog();
+    // The end of the main loop: controller, timers and mutex.
+    void DestroyWindow();
+
+    int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override;
+    void OnTimer(uint32_t id) override;
+
+    // ---- commands ----
+    void OnCancel();
+    void ForceExit();
+    void OnConnect();
+    void OnDisconnect();
+    void OnDetails();
+    void OnChangeLogin();
+    void OnOptions(int page);
+    void OnProviderTest();
+    void OnQuickTest();
+    void OnHelp();
+    // F1: the help topic alone.
+    void OnHelpTopic();
+    void OnSelChange();
+    void OnMinimize();
+    void OnTrayRestore();
+
+    // ---- ranking ----
+    void RefreshRanking(bool useStored, bool evenWhenDisabled);
+    int FillRankingList(CTarifRanking& ranking);
+    void ShowProviderPrices(CTarifProvider* provider);
+    void OfferCheaperTariff(int mode);
+    // The marks of column 0 and the row's image.
+    static std::string RankingMarks(const CTarifProvider& provider);
+    static int RankingImage(const CTarifProvider& provider);
+
+    // ---- status texts and "status.etc" ----
+    void WriteStatusFile();
+    const std::string& GetStatus() const { return m_strStatus; }
+    const std::string& GetStatusMessage() const { return m_strStatusMessage; }
+
+    CActiveProvider* GetController() const { return m_pController.get(); }
+    CSettings& GetSettings() { return m_settings; }
+    CTarifModel& GetTarifModel() { return m_tarifModel; }
+    CCostLog& GetCostLog() { return m_costLog; }
+    bool IsInitComplete() const { return m_bInitComplete != 0; }
+    bool IsHungUpByProgram() const { return m_bHungUpByProgram != 0; }
+    double GetActualTime() const { return m_actualTime; }
+    double GetPreviousTime() const { return m_previousTime; }
+    double GetTimeJump() const { return m_timeJump; }
+    bool OwnsConnectedMutex() const { return m_bConnectedMutexOwned; }
+
+  private:
+    platform::MessageLoop* Loop() const;
+    void SetTimer(uint32_t id, uint32_t ms);
+    void KillTimer(uint32_t id);
+    void Send(uint32_t msg, uint64_t wParam, int64_t lParam);
+    void Post(uint32_t msg, uint64_t wParam, int64_t lParam);
+    bool IsConnected() const;
+    bool IsBusy() const;
+    void SetStatus(const char* word, const std::string& message);
+    void ShowOnlineLabels(bool show);
+    void UpdateProviderTestButton();
+    void SetProviderTestTip();
+    void ResetWindowAfterClose();
+    void CloseNow();
+    void TakeConnectedMutex();
+    void ReleaseConnectedMutex();
+    void SelectProviderById(const std::string& id, bool focus);
+    void ReselectAfterRanking();
+    std::string FirstConnectionEntry();
+    bool GiveListFocus() const;
+    void OnOnlineSecond();
+    void OnClockTimer();
+    void OnTimeChange();
+    void OnTimeServer(uint64_t code, int64_t lParam);
+    void OnAutoConnect();
+    void OnUrlOfDay();
+    void StartUpdater();
+    void OnRemoteConnect();
+    void OnRemoteDialEntry();
+    void OnRemoteHangup();
+    void OnRemoteExit();
+    std::string InstallPath(const char* name);
+    // Whole minutes of a date, for the refresh rule.
+    static int64_t MinuteOf(double date);
+
+    CDalvanoApp& m_app;
+    CMainDialogView* m_pView = nullptr;
+    bool m_bAfterDll = false;
+    platform::NamedMutex m_hConnectedMutex;
+    bool m_bConnectedMutexOwned = false;
+    platform::NamedMutex m_instanceMutex;
+    double m_actualTime = 0.0;
+    double m_previousTime = 0.0;
+    double m_timeJump = 0.0; // in seconds
+    std::string m_strStatusMessage;
+    std::string m_strStatus;
+    CTarifModel m_tarifModel;
+    CSettings m_settings;
+    CCostLog m_costLog;
+    std::unique_ptr<CActiveProvider> m_pController;
+    CMessageHelper m_messageHelper;
+    int m_bHungUpByProgram = 0;
+    int m_bInitComplete = 0;
+    bool m_bSplashShown = false;
+    bool m_bClosing = false;
+    // The minute of the last ranking refresh: a refresh is due whenever it changed.
+    int64_t m_lastRefreshMinute = -1;
+};

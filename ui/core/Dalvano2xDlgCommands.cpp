@@ -1,0 +1,274 @@
+// The commands of the main window: connect, hang up and the buttons beside them.
+#include "connection/ActiveProvider.h"
+#include "platform/base/Files.h"
+#include "platform/base/StringTable.h"
+#include "platform/loop/MainWindowMessages.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/loop/Prompter.h"
+#include "platform/shell/Browser.h"
+#include "tariffs/TarifProvider.h"
+#include "ui/core/Dalvano2xDlg.h"
+#include "ui/core/DalvanoApp.h"
+#include "ui/core/MainDialogView.h"
+
+using namespace main_ids;
+
+namespace
+{
+constexpr unsigned kTextProgramTitle = 138;
+constexpr uint32_t kAfterHangUpMs = 1000;
+constexpr uint32_t kToTrayMs = 100;
+constexpr int kHelpTopic = 1000;
+constexpr int kPageProviderTest = 4;
+} // namespace
+
+void CDalvano2xDlg::ShowOnlineLabels(bool show)
+{
+    if (!m_pView)
+        return;
+    for (int id = kOnlineTaktLabel; id <= kOnlinePrice; ++id)
+        m_pView->ShowItem(id, show);
+    m_pView->ShowItem(kEuroUnit, show);
+    m_pView->SetItemText(kStatusLine, "");
+}
+
+void CDalvano2xDlg::SetProviderTestTip()
+{
+    if (m_pView)
+        m_pView->SetToolTip(kProviderTest, m_settings.GetProviderCheck() > 0
+                                               ? "Klicken Sie hier um zur Rangliste zu gelangen"
+                                               : "Klicken Sie hier um den Anbieter-Test zu "
+                                                 "aktivieren");
+}
+
+void CDalvano2xDlg::UpdateProviderTestButton()
+{
+    if (!m_pView || IsConnected())
+        return;
+    if (m_settings.GetProviderCheck() > 0)
+    {
+        m_pView->SetItemText(kInfoLine, "Anbieter-Test aktiviert");
+        m_pView->SetItemText(kProviderTest, "A&nzeigen");
+    }
+    else
+    {
+        m_pView->SetItemText(kInfoLine, "Achtung - Anbieter-Test nicht aktiviert");
+        m_pView->SetItemText(kProviderTest, "A&ktivieren");
+    }
+    m_pView->EnableItem(kProviderTest, true);
+    m_pView->ShowItem(kProviderTest, true);
+    m_pView->SetItemText(kConnectionGroup, "");
+    m_pView->EnableItem(kQuickTest, true);
+}
+
+std::string CDalvano2xDlg::FirstConnectionEntry()
+{
+    COnlineSession& session = m_pController->GetSession();
+    CONNECTION_DATA data{};
+    if (session.EnumConnections() == 0 && session.GetConnectionCount() > 0 &&
+        session.GetConnectionCount() != 0xFFFFFFFFu && session.GetConnectionData(&data, 0) == 0)
+        return data.szEntryName;
+    return std::string();
+}
+
+void CDalvano2xDlg::OnConnect()
+{
+    if (!m_pController || !m_pView || m_pController->IsBusy())
+        return;
+    for (int id : {kRanking, kChangeLogin, kConnect, kOptions, kCosts, kCancel, kQuickTest})
+        m_pView->EnableItem(id, false);
+    m_pView->EnableItem(kDisconnect, true);
+    m_pView->SetItemText(kDisconnect, "&Abbrechen");
+    m_pView->ShowItem(kProviderTest, false);
+    m_pView->SetItemText(kInfoLine, "");
+    m_pView->Repaint();
+    m_pView->SetWaitCursor(true);
+    m_bHungUpByProgram = 0;
+
+    CTarifProvider* provider = m_pController->GetProvider();
+    const std::string name = provider ? provider->GetName() : std::string();
+    const bool answered = m_pController->Connect();
+    if (m_pView && answered && IsConnected())
+    {
+        TakeConnectedMutex();
+        m_pView->SetItemText(kDisconnect, "&Trennen");
+        m_pView->EnableItem(kDisconnect, true);
+        m_pView->EnableItem(kCancel, true);
+        m_pView->SetItemText(kInfoLine, "");
+        CTarifProvider* billed = m_pController->GetSession().GetProvider();
+        const std::string billedName = billed ? billed->GetName() : name;
+        if (billed)
+            m_pView->SetItemText(kConnectionGroup, "Aktuelle Verbindung : " + billedName);
+        ShowOnlineLabels(true);
+        std::string message = "Verbindung zu " + billedName + " hergestellt.";
+        if (m_app.IsCommandDriven())
+            message += "\n" + FirstConnectionEntry();
+        SetStatus("OK", message);
+    }
+    else if (m_pView)
+    {
+        m_pView->EnableItem(kConnect, true);
+        m_pView->SetItemText(kDisconnect, "&Trennen");
+        m_pView->EnableItem(kDisconnect, false);
+        m_pView->EnableItem(kCancel, true);
+        UpdateProviderTestButton();
+        if (answered)
+            SetStatus("ERROR", "Verbindung zu " + name + " wurde abgebrochen.");
+        else
+        {
+            m_pView->SetItemText(kStatusLine, "");
+            SetStatus("ERROR", "Fehler beim Verbindungsaufbau zu " + name + ".");
+        }
+    }
+    if (!m_pView)
+        return;
+    m_pView->EnableItem(kOptions, true);
+    m_pView->EnableItem(kCosts, true);
+    m_pView->EnableItem(kRanking, true);
+    m_pView->SetWaitCursor(false);
+    ShowProviderPrices(m_pController->GetProvider());
+    m_pView->Repaint();
+    Post(MYWM_REFRESH_RANKING, 0, 0);
+    if (m_app.IsCommandDriven())
+        WriteStatusFile();
+}
+
+void CDalvano2xDlg::OnDisconnect()
+{
+    if (!m_pController)
+        return;
+    if (IsConnected() || m_pController->IsConnectionLost())
+    {
+        if (m_pController->IsBusy())
+            return;
+        m_bHungUpByProgram = 1;
+        if (m_pView && m_pView->HasTray() && m_pView->IsTrayIconShown())
+        {
+            m_pView->SetTrayTip(platform::ProgramString(kTextProgramTitle));
+            m_pView->EnableTrayHangUp(false);
+        }
+        if (m_pView)
+            m_pView->SetItemText(kStatusLine, "Trenne Verbindung ...");
+        m_pController->CancelDial();
+        if (!m_pController->IsConnectionLost())
+            m_pController->HangUp();
+        if (platform::MessageLoop* loop = Loop())
+            loop->Wait(kAfterHangUpMs);
+        if (!m_pController)
+            return;
+        m_pController->SetConnectionLost(false);
+        if (m_pView)
+        {
+            m_pView->EnableItem(kConnect, true);
+            m_pView->EnableItem(kDisconnect, false);
+            m_pView->EnableItem(kCancel, true);
+        }
+    }
+    else
+    {
+        m_pController->CancelDial();
+        if (m_pView)
+        {
+            m_pView->EnableItem(kDisconnect, false);
+            m_pView->SetItemText(kDisconnect, "&Trennen");
+            m_pView->EnableItem(kConnect, true);
+            m_pView->EnableItem(kCancel, true);
+        }
+    }
+    ReleaseConnectedMutex();
+    UpdateProviderTestButton();
+    ShowOnlineLabels(false);
+    ShowProviderPrices(m_pController->GetProvider());
+    if (m_pView)
+        m_pView->Repaint();
+    Post(MYWM_REFRESH_RANKING, 0, 0);
+    SetStatus("OK", "Verbindung wurde getrennt.");
+}
+
+void CDalvano2xDlg::OnDetails()
+{
+    if (!m_pController || !m_pView)
+        return;
+    CTarifProvider* provider = m_pController->GetProvider();
+    if (!provider)
+        return;
+    const int row = m_pView->GetSelectedRow();
+    std::string text = provider->GetInfo();
+    if (text.empty())
+        text = "Keinen weiteren Detailinformationen vorhanden.";
+    // A provider that needs a registration never shows a login here: the
+    // user's own one is stored with the entry, not in the tariff data.
+    if (provider->IsRegistrationRequired())
+        text += "\nBenutzername: nach Anmeldung\nPasswort: nach Anmeldung";
+    else
+        text +=
+            "\nBenutzername: " + provider->GetUserName() + "\nPasswort: " + provider->GetPassword();
+    m_pView->ShowProviderDetails("Detailinfos \"" + provider->GetName() + "\"", text);
+    if (row >= 0)
+        m_pView->SelectRow(row, true);
+}
+
+void CDalvano2xDlg::OnChangeLogin()
+{
+    if (!m_pController || !m_pView)
+        return;
+    std::string password;
+    m_pController->EditProviderLogin(password, true, true);
+    CTarifProvider* provider = m_pController->GetProvider();
+    SelectProviderById(provider ? provider->GetId() : std::string(), true);
+    OnSelChange();
+}
+
+void CDalvano2xDlg::OnOptions(int page)
+{
+    if (!m_pView)
+        return;
+    m_pView->RunOptionsSheet(page);
+    Send(MYWM_REFRESH_RANKING, 0, 0);
+    UpdateProviderTestButton();
+    SetProviderTestTip();
+}
+
+void CDalvano2xDlg::OnProviderTest()
+{
+    if (!m_pView)
+        return;
+    if (m_settings.GetProviderCheck() > 0)
+        m_pView->ShowInformation("Das Ergebnis des Anbieter-Tests ist in dieser Version noch "
+                                 "nicht verf\xfcgbar.");
+    else
+        OnOptions(kPageProviderTest);
+}
+
+void CDalvano2xDlg::OnQuickTest()
+{
+    if (m_pView)
+        m_pView->ShowInformation("Der Quick-Test ist in dieser Version noch nicht verf\xfcgbar.");
+}
+
+void CDalvano2xDlg::OnHelp()
+{
+    if (m_pController)
+        m_pController->StartMailCheck();
+    OnHelpTopic();
+    Send(MYWM_REFRESH_RANKING, 0, 0);
+}
+
+void CDalvano2xDlg::OnHelpTopic()
+{
+    const std::string folder = m_settings.GetPATH();
+    if (!folder.empty())
+        platform::OpenHelpTopic(platform::JoinPath(folder, "help"), kHelpTopic);
+}
+
+void CDalvano2xDlg::OnMinimize()
+{
+    SetTimer(IDT_TO_TRAY, kToTrayMs);
+}
+
+void CDalvano2xDlg::OnTrayRestore()
+{
+    // The view shows the window and takes the icon away; the list gets the
+    // focus back with the next refresh.
+    Post(MYWM_REFRESH_RANKING, 1, 0);
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Control ids of the main dialog.
+namespace main_ids
+{
+constexpr int kCancel = 2;
+constexpr int kDetails = 1006;
+constexpr int kOptions = 1042;
+constexpr int kConnect = 1050;
+constexpr int kStatusLine = 1051;
+constexpr int kDisconnect = 1052;
+constexpr int kInfoLine = 1053;
+constexpr int kPrice = 1062;
+constexpr int kTakt = 1063;
+constexpr int kDialInFee = 1064;
+constexpr int kChangeLogin = 1065;
+constexpr int kConnectionGroup = 1071;
+constexpr int kHelp = 1084;
+constexpr int kCosts = 1120;
+constexpr int kOnlineTaktLabel = 1121;
+constexpr int kOnlineFeeLabel = 1122;
+constexpr int kOnlineFee = 1123;
+constexpr int kOnlineTakt = 1124;
+constexpr int kOnlineCostLabel = 1125;
+constexpr int kOnlineCost = 1126;
+constexpr int kOnlineTimeLabel = 1127;
+constexpr int kOnlineTime = 1128;
+constexpr int kOnlinePriceLabel = 1129;
+constexpr int kOnlinePrice = 1130;
+constexpr int kHoursUnit = 1131;
+constexpr int kEuroUnit = 1132;
+constexpr int kProviderTest = 1146;
+constexpr int kQuickTest = 1156;
+constexpr int kRanking = 1173;
+} // namespace main_ids
+
+// What the main dialog's logic needs of its window: the controls by id, the
+// ranking list, the notification-area icon and the windows it opens.
+class CMainDialogView
+{
+  public:
+    virtual ~CMainDialogView() = default;
+
+    virtual void SetItemText(int id, const std::string& text) = 0;
+    virtual std::string GetItemText(int id) const = 0;
+    virtual void EnableItem(int id, bool enable) = 0;
+    virtual bool IsItemEnabled(int id) const = 0;
+    virtual void ShowItem(int id, bool show) = 0;
+    virtual bool IsItemShown(int id) const = 0;
+    virtual void SetToolTip(int id, const std::string& text) = 0;
+    virtual void Repaint() = 0;
+    virtual void SetWaitCursor(bool wait) = 0;
+
+    // ---- the ranking list: rows carry the provider id ----
+    virtual void DeleteAllRows() = 0;
+    // The index of the new row at the end.
+    virtual int AddRow(const std::vector<std::string>& cells, int image,
+                       const std::string& providerId) = 0;
+    virtual int GetRowCount() const = 0;
+    virtual std::string GetRowProviderId(int row) const = 0;
+    // false when the list is not sorted.
+    virtual bool GetSort(int& column, bool& ascending) const = 0;
+    virtual void Sort(int column, bool ascending) = 0;
+    virtual int GetSelectedRow() const = 0;
+    virtual void SelectRow(int row, bool focus) = 0;
+    // Whether the keyboard focus lies in the main window.
+    virtual bool HasFocusInside() const = 0;
+
+    // ---- the window ----
+    // Ends the main loop with the code once the handler has returned.
+    virtual void EndDialog(int code) = 0;
+    virtual void ShowSplash(bool show) = 0;
+    // Hides the window into the notification area (the window stays when there is no tray host).
+    virtual void HideToTray() = 0;
+    virtual bool HasTray() const = 0;
+    virtual bool IsTrayIconShown() const = 0;
+    virtual void SetTrayTip(const std::string& text) = 0;
+    virtual void EnableTrayHangUp(bool enable) = 0;
+
+    // ---- the other windows ----
+    virtual void ShowAbout() = 0;
+    virtual void ShowProviderDetails(const std::string& title, const std::string& text) = 0;
+    virtual void ShowInformation(const std::string& text) = 0;
+    // The options sheet on a start page (1 Standard, 3 Kosten, 4 Anbieter-Test);
+    // false when there is none yet.
+    virtual bool RunOptionsSheet(int page) = 0;
+};

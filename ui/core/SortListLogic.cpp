@@ -1,0 +1,182 @@
+#include "ui/core/SortListLogic.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Text.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+bool AllDigits(const std::string& text)
+{
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool IsDate(const std::string& text)
+{
+    if (text.size() != 10 || text[2] != '/' || text[5] != '/')
+        return false;
+    for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+double ReadNumber(std::string text)
+{
+    for (char& c : text)
+        if (c == ',')
+            c = '.';
+    return platform::ParseDouble(text);
+}
+
+template <class T> int Order(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+bool ParseListHeadings(const std::string& headings, std::vector<CListHeading>& out)
+{
+    out.clear();
+    size_t at = 0;
+    while (at < headings.size())
+    {
+        size_t end = headings.find(';', at);
+        if (end == std::string::npos)
+            end = headings.size();
+        const std::string pair = headings.substr(at, end - at);
+        const size_t comma = pair.rfind(',');
+        bool ok = false;
+        const int width =
+            comma == std::string::npos ? 0 : platform::ParseInt(pair.substr(comma + 1), &ok);
+        if (!ok)
+            return false;
+        out.push_back({pair.substr(0, comma), width});
+        at = end + 1;
+    }
+    return true;
+}
+
+CSortKind SortKindOfColumn(int column, const std::vector<std::string>& texts)
+{
+    if (column == 1 || column == 2)
+        return CSortKind::Number;
+    bool digits = true;
+    bool dates = !texts.empty();
+    for (const std::string& text : texts)
+    {
+        digits = digits && AllDigits(text);
+        dates = dates && IsDate(text);
+    }
+    if (digits)
+        return CSortKind::Number;
+    return dates ? CSortKind::Date : CSortKind::Text;
+}
+
+int CompareSortTexts(const std::string& a, const std::string& b, CSortKind kind)
+{
+    switch (kind)
+    {
+    case CSortKind::Number:
+        return Order(ReadNumber(a), ReadNumber(b));
+    case CSortKind::Date:
+        for (auto [from, length] : {std::pair{6, 4}, {3, 2}, {0, 2}})
+            if (int order = Order(platform::ParseInt(a.substr(from, length)),
+                                  platform::ParseInt(b.substr(from, length))))
+                return order;
+        return 0;
+    case CSortKind::Text:
+        break;
+    }
+    return Order(std::strcmp(a.c_str(), b.c_str()), 0);
+}
+
+bool DecodeColumnWidths(const std::string& value, size_t columns, std::vector<int>& widths)
+{
+    auto word = [&](size_t index)
+    {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(value[index * 4 + i]);
+        return v;
+    };
+    if (value.size() < 4 || word(0) != columns || value.size() != 4 * (columns + 1))
+        return false;
+    widths.clear();
+    for (size_t i = 0; i < columns; ++i)
+        widths.push_back(static_cast<int>(word(i + 1)));
+    return true;
+}
+
+std::string EncodeColumnWidths(const std::vector<int>& widths)
+{
+    std::string out;
+    auto put = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    put(static_cast<uint32_t>(widths.size()));
+    for (int w : widths)
+        put(static_cast<uint32_t>(w));
+    return out;
+}
+
+bool ReadProfileBinary(const std::string& iniPath, const std::string& section,
+                       const std::string& entry, std::string& value)
+{
+    std::string file;
+    if (!platform::ReadWholeFile(iniPath, file, 1 << 20))
+        return false;
+    bool inSection = false;
+    size_t at = 0;
+    while (at < file.size())
+    {
+        size_t end = file.find('\n', at);
+        if (end == std::string::npos)
+            end = file.size();
+        const std::string line = platform::Trim(file.substr(at, end - at));
+        at = end + 1;
+        if (!line.empty() && line.front() == '[')
+        {
+            inSection = platform::EqualsNoCase(line, "[" + section + "]");
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inSection || equals == std::string::npos ||
+            !platform::EqualsNoCase(platform::Trim(line.substr(0, equals)), entry))
+            continue;
+        const std::string digits = platform::Trim(line.substr(equals + 1));
+        if (digits.size() % 2 != 0)
+            return false;
+        std::string bytes;
+        for (size_t i = 0; i < digits.size(); i += 2)
+        {
+            const int high = HexValue(digits[i]);
+            const int low = HexValue(digits[i + 1]);
+            if (high < 0 || low < 0)
+                return false;
+            bytes.push_back(static_cast<char>(high * 16 + low));
+        }
+        value = bytes;
+        return true;
+    }
+    return false;
+}

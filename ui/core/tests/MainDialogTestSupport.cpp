@@ -1,0 +1,202 @@
+#include "MainDialogTestSupport.h"
+
+#include "config/Registry.h"
+#include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/StringTable.h"
+#include "platform/base/WindowsVersion.h"
+#include "platform/ras/RasControl.h"
+#include "platform/registry/Registry.h"
+#include "tariffs/TarifProvider.h"
+#include "tariffs/TarifScramble.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace ui_core_test
+{
+std::string FakeView::GetItemText(int id) const
+{
+    auto it = texts.find(id);
+    return it == texts.end() ? std::string() : it->second;
+}
+
+void FakeView::EnableItem(int id, bool enable)
+{
+    if (enable)
+        disabled.erase(id);
+    else
+        disabled.insert(id);
+}
+
+void FakeView::ShowItem(int id, bool show)
+{
+    if (show)
+        hidden.erase(id);
+    else
+        hidden.insert(id);
+}
+
+int FakeView::AddRow(const std::vector<std::string>& cells, int image, const std::string& id)
+{
+    rows.push_back({cells, image, id});
+    return static_cast<int>(rows.size()) - 1;
+}
+
+std::string FakeView::GetRowProviderId(int row) const
+{
+    return row >= 0 && row < GetRowCount() ? rows[static_cast<size_t>(row)].id : std::string();
+}
+
+bool FakeView::GetSort(int& column, bool& ascending) const
+{
+    if (sortColumn < 0)
+        return false;
+    column = sortColumn;
+    ascending = sortAscending;
+    return true;
+}
+
+void FakeView::Sort(int column, bool ascending)
+{
+    sortColumn = column;
+    sortAscending = ascending;
+    // Prices sort as numbers, everything else as text.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const Row& a, const Row& b)
+                     {
+                         const std::string& x = a.cells[static_cast<size_t>(column)];
+                         const std::string& y = b.cells[static_cast<size_t>(column)];
+                         const bool less =
+                             column == 1 ? std::atof(x.c_str()) < std::atof(y.c_str()) : x < y;
+                         const bool more =
+                             column == 1 ? std::atof(y.c_str()) < std::atof(x.c_str()) : y < x;
+                         return ascending ? less : more;
+                     });
+}
+
+std::vector<std::string> FakeView::RowIds() const
+{
+    std::vector<std::string> ids;
+    for (const Row& row : rows)
+        ids.push_back(row.id);
+    return ids;
+}
+
+const std::vector<TestProvider>& DefaultProviders()
+{
+    static const std::vector<TestProvider> providers = {
+        {"id-1", "Minutenwerk", "019301001", "1.5", "60", "10"},
+        {"id-2", "Sekundenfunk", "019301002", "1.2", "1", "0"},
+        {"id-4", "Anmeldenetz", "019301004", "0.9", "60", "0",
+         "<anmeldepflichtig>J</anmeldepflichtig>"},
+        {"id-5", "Neunzig", "019301005", "1.8", "90", "0"},
+    };
+    return providers;
+}
+
+void WriteUserValue(const char* name, const std::string& text)
+{
+    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::CurrentUser, CRegistry::kUserKeyPath,
+                                            name, text),
+              platform::RegResult::Success);
+}
+
+void WriteMachineValue(const char* name, const std::string& text)
+{
+    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
+                                            CRegistry::kMachineKeyPath, name, text),
+              platform::RegResult::Success);
+}
+
+MainDialogTest::MainDialogTest() : m_clock(46023.375) // 1 January 2026, 09:00
+{
+    platform::SetLoop(&m_loop);
+    platform::SetProgramStringFile(std::string(DALVANO_DATA_DIR) + "/Dalvano.strings");
+    platform::SetWindowsVersion(nullptr);
+    EXPECT_EQ(0u, platform::RasControl::SetTiming(1, 0));
+    m_folder = platform::JoinPath(platform::RootDir(), "install");
+    platform::MakeDirectories(m_folder);
+    WriteMachineValue("PATH", m_folder);
+    // the reachability probe finds a listening port on this machine
+    m_reachableFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(0, ::bind(m_reachableFd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    EXPECT_EQ(0, ::getsockname(m_reachableFd, reinterpret_cast<sockaddr*>(&address), &length));
+    ::listen(m_reachableFd, 64);
+    WriteMachineValue("ReachabilityHost", "127.0.0.1");
+    WriteMachineValue("ReachabilityPort", std::to_string(ntohs(address.sin_port)));
+    WriteUserValue("DefaultDFUDeviceName", "Standardmodem");
+    WriteUserValue("MaxDialAttempts", "1");
+    WriteUserValue("WaitingTimeForDialAttempts", "1");
+    WriteTarif(DefaultProviders());
+    EXPECT_TRUE(platform::AtomicReplace(platform::JoinPath(m_folder, "Feiertags.dat"), "<f/>"));
+}
+
+MainDialogTest::~MainDialogTest()
+{
+    m_dlg.reset();
+    ::close(m_reachableFd);
+    platform::SetLoop(nullptr);
+}
+
+void MainDialogTest::WriteTarif(const std::vector<TestProvider>& providers)
+{
+    std::string xml = "<Providerliste date=\"01.01.2026\">";
+    for (const TestProvider& p : providers)
+        xml +=
+            platform::FormatC("<Provider id=\"%s\"><name>%s</name><telefonnummer>%s</"
+                              "telefonnummer><username>user-%s</username><passwort>pw-%s</"
+                              "passwort><set k0=\"preis\" v0=\"%s\" k1=\"takt\" v1=\"%s\" "
+                              "k2=\"pfgeinwahl\" v2=\"%s\"/>%s</Provider>",
+                              p.id, p.name, p.number, p.id, p.id, p.price, p.takt, p.fee, p.extra);
+    xml += "</Providerliste>";
+    ScrambleTarif(xml);
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(m_folder, "tarif.dat"), xml));
+}
+
+void MainDialogTest::Start(const std::vector<std::string>& args, bool init)
+{
+    ASSERT_EQ(1, m_app.ParseOptions(args)) << m_app.GetError();
+    m_dlg = std::make_unique<CDalvano2xDlg>(m_app);
+    m_dlg->SetView(&m_view);
+    m_dlg->SetAfterDll(true); // no splash pause
+    ASSERT_EQ(1, m_dlg->CheckSingleInstance());
+    if (init)
+    {
+        ASSERT_TRUE(m_dlg->OnInitDialog()) << BoxTexts();
+    }
+}
+
+void MainDialogTest::ConnectTo(const std::string& id)
+{
+    for (int row = 0; row < m_view.GetRowCount(); ++row)
+        if (m_view.GetRowProviderId(row) == id)
+            m_view.SelectRow(row, true);
+    m_dlg->OnSelChange();
+    m_dlg->OnConnect();
+}
+
+std::string MainDialogTest::ReadInstallFile(const char* name) const
+{
+    std::string text;
+    platform::ReadWholeFile(platform::JoinPath(m_folder, name), text, 1 << 20);
+    return text;
+}
+
+std::string MainDialogTest::BoxTexts() const
+{
+    std::string texts;
+    for (const auto& q : m_prompter.Questions())
+        texts += "[" + q.request.caption + "] " + q.request.text + "\n";
+    return texts;
+}
+} // namespace ui_core_test

@@ -1,0 +1,91 @@
+#include "ui/core/SortListLogic.h"
+
+#include "platform/base/Files.h"
+#include "platform/testsupport/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+TEST(SortListLogic, HeadingsTextGivesTextAndWidthPerColumn)
+{
+    std::vector<CListHeading> headings;
+    ASSERT_TRUE(ParseListHeadings("Anm.,36;Preis,47;Speed,56;Name,129", headings));
+    ASSERT_EQ(headings.size(), 4u);
+    EXPECT_EQ(headings[1].text, "Preis");
+    EXPECT_EQ(headings[3].width, 129);
+    EXPECT_FALSE(ParseListHeadings("Anm.;Preis,47", headings));
+}
+
+TEST(SortListLogic, ColumnsSortByTheirKind)
+{
+    struct Case
+    {
+        const char* name;
+        int column;
+        std::vector<std::string> texts;
+        CSortKind kind;
+        std::vector<std::string> sorted;
+    };
+    const Case cases[] = {
+        {"price as numbers",
+         1,
+         {"10,00 Ct", "9,50 Ct", "0 unbek."},
+         CSortKind::Number,
+         {"0 unbek.", "9,50 Ct", "10,00 Ct"}},
+        {"digits only", 0, {"12", "3", ""}, CSortKind::Number, {"", "3", "12"}},
+        {"one text makes the column texts", 0, {"12", "3", "x"}, CSortKind::Text, {"12", "3", "x"}},
+        {"dates by year, month, day",
+         0,
+         {"01/02/2006", "31/12/2005", "15/01/2006"},
+         CSortKind::Date,
+         {"31/12/2005", "15/01/2006", "01/02/2006"}},
+        {"names",
+         3,
+         {"Tolvi", "Arcor", "Tolvi Plus"},
+         CSortKind::Text,
+         {"Arcor", "Tolvi", "Tolvi Plus"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CSortKind kind = SortKindOfColumn(c.column, c.texts);
+        EXPECT_EQ(kind, c.kind);
+        std::vector<std::string> rows = c.texts;
+        std::sort(rows.begin(), rows.end(),
+                  [&](const std::string& a, const std::string& b)
+                  { return CompareSortTexts(a, b, kind) < 0; });
+        EXPECT_EQ(rows, c.sorted);
+        std::sort(rows.begin(), rows.end(),
+                  [&](const std::string& a, const std::string& b)
+                  { return CompareSortTexts(b, a, kind) < 0; });
+        EXPECT_EQ(rows, std::vector<std::string>(c.sorted.rbegin(), c.sorted.rend()))
+            << "descending reverses";
+    }
+}
+
+TEST(SortListLogic, ColumnWidthsComeFromTheProfileOnlyForTheSameColumnCount)
+{
+    std::vector<int> widths{1, 2};
+    const std::string value = EncodeColumnWidths({36, 47, 56, 129});
+    EXPECT_EQ(value.size(), 20u);
+    EXPECT_FALSE(DecodeColumnWidths(value, 3, widths));
+    EXPECT_EQ(widths, (std::vector<int>{1, 2})) << "unchanged";
+    EXPECT_FALSE(DecodeColumnWidths(value.substr(0, 10), 4, widths));
+    ASSERT_TRUE(DecodeColumnWidths(value, 4, widths));
+    EXPECT_EQ(widths, (std::vector<int>{36, 47, 56, 129}));
+
+    platform::test::TempRoot root;
+    const std::string ini = root.File("Dalvano.ini");
+    std::string hex;
+    for (unsigned char c : value)
+        hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+    ASSERT_TRUE(platform::AtomicReplace(ini, "[Other]\n1173=00\n[ListCtrls]\r\n1173=" + hex +
+                                                 "\r\n1200=0G\n"));
+    std::string read;
+    ASSERT_TRUE(ReadProfileBinary(ini, "ListCtrls", "1173", read));
+    EXPECT_EQ(read, value);
+    EXPECT_FALSE(ReadProfileBinary(ini, "ListCtrls", "1200", read)) << "not hexadecimal";
+    EXPECT_FALSE(ReadProfileBinary(ini, "ListCtrls", "1174", read));
+    EXPECT_FALSE(ReadProfileBinary(root.File("missing.ini"), "ListCtrls", "1173", read));
+}

@@ -1,0 +1,33 @@
+#include "ui/wx/AboutDlg.h"
+
+#include "platform/base/StringTable.h"
+#include "ui/wx/DialogLayout.h"
+#include "ui/wx/ProgramPictures.h"
+#include "ui/wx/WxText.h"
+
+namespace
+{
+constexpr unsigned kVersionText = 116;   // "3.00"
+constexpr unsigned kVersionSuffix = 117; // ".001"
+} // namespace
+
+CAboutDlg::CAboutDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY,
+               ui::ToWx("Info \xFC"
+                        "ber Dalvano "))
+{
+    ui::DialogLayout layout(this);
+    layout.Row();
+    layout.Picture(wxID_ANY, ProgramBitmap(159));
+    layout.Column(1);
+    layout.Label(
+        wxID_ANY,
+        ".... f\xFCr alle auf der Suche nach\nden g\xFCnstigsten Internet-Tarifen\nder Galaxie!");
+    layout.Label(kVersionLabel,
+                 platform::ProgramString(kVersionText) + platform::ProgramString(kVersionSuffix));
+    layout.End();
+    layout.End();
+    layout.Picture(wxID_ANY, ProgramBitmap(5513));
+    layout.Buttons({{ui::DialogLayout::kOk, "OK"}});
+    layout.Finish();
+}

@@ -1,0 +1,488 @@
+#include "ui/wx/Dalvano2xDlgView.h"
+
+#include "platform/base/StringTable.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/loop/Prompter.h"
+#include "ui/core/Dalvano2xDlg.h"
+#include "ui/wx/AboutDlg.h"
+#include "ui/wx/DialogLayout.h"
+#include "ui/wx/DlgRichInfo.h"
+#include "ui/wx/SortListCtrl.h"
+#include "ui/wx/SplashWindow.h"
+#include "ui/wx/SystemTray.h"
+#include "ui/wx/WxPrompter.h"
+#include "ui/wx/WxText.h"
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdint>
+
+using namespace main_ids;
+
+namespace ui
+{
+namespace
+{
+constexpr int kImageSize = 16;
+
+// The two row markers: usable now, and needing a registration first.
+wxBitmap Marker(const wxColour& colour)
+{
+    wxBitmap bitmap(kImageSize, kImageSize);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetBrush(wxBrush(colour));
+    dc.SetPen(*wxGREY_PEN);
+    dc.DrawCircle(kImageSize / 2, kImageSize / 2, 5);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+void ShowBox(const std::string& text, const std::string& caption)
+{
+    platform::AskUser(text, caption, platform::PromptButtons::Ok,
+                      platform::PromptIcon::Information);
+}
+} // namespace
+
+CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, WxPrompter* prompter)
+    : wxFrame(nullptr, wxID_ANY, ToWx(CDalvano2xDlg::kCaption), wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
+      m_dialog(dialog), m_prompter(prompter)
+{
+    Build();
+    if (m_prompter)
+        m_prompter->SetOwnerView(&m_dialog, this);
+    Bind(wxEVT_BUTTON, &CDalvano2xDlgView::OnButton, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CDalvano2xDlgView::OnClose, this);
+    Bind(wxEVT_ICONIZE, &CDalvano2xDlgView::OnIconize, this);
+    Bind(wxEVT_CHAR_HOOK, &CDalvano2xDlgView::OnCharHook, this);
+    Bind(wxEVT_MENU, &CDalvano2xDlgView::OnMenu, this);
+    m_list->Bind(wxEVT_LIST_ITEM_SELECTED, &CDalvano2xDlgView::OnItemSelected, this);
+}
+
+CDalvano2xDlgView::~CDalvano2xDlgView()
+{
+    if (m_prompter)
+        m_prompter->RemoveOwnerView(&m_dialog);
+    while (m_busyCursor > 0)
+        SetWaitCursor(false);
+}
+
+void CDalvano2xDlgView::Build()
+{
+    m_panel = new wxPanel(this);
+    DialogLayout layout(m_panel);
+
+    m_list = new CSortListCtrl(m_panel, kRanking, wxDefaultPosition, wxSize(380, 190));
+    m_list->SetHeadings(CDalvano2xDlg::kColumns);
+    // The widths are those of the system font the dialog was drawn for (6
+    // pixels a character); this toolkit's font may be wider.
+    const double scale = std::max(1.0, m_list->GetCharWidth() / 6.0);
+    for (int column = 0; column < m_list->GetColumnCount(); ++column)
+        m_list->SetColumnWidth(column,
+                               static_cast<int>(m_list->GetColumnWidth(column) * scale + 0.5));
+    auto* images = new wxImageList(kImageSize, kImageSize, true);
+    images->Add(Marker(wxColour(190, 190, 190)));
+    images->Add(Marker(wxColour(40, 170, 60)));
+    m_list->AssignImageList(images, wxIMAGE_LIST_SMALL); // the list owns it
+
+    layout.Row(1);
+    layout.Add(m_list, 1);
+    layout.Column();
+    layout.Button(kQuickTest, "&Quick-Test");
+    layout.Button(kDetails, "&Details");
+    layout.Button(kChangeLogin, "&\xc4ndern");
+    layout.Stretch();
+    layout.Button(kProviderTest, "Aktivieren");
+    layout.End();
+    layout.End();
+
+    layout.Group("Anbieterinformationen");
+    layout.Row();
+    layout.Label(wxID_ANY, "Preis / Min.:");
+    layout.Label(kPrice, "", 1);
+    layout.Label(wxID_ANY, "Takt (s):");
+    layout.Label(kTakt, "", 1);
+    layout.Label(wxID_ANY, "Einwahl:");
+    layout.Label(kDialInFee, "", 1);
+    layout.End();
+    layout.Label(wxID_ANY,
+                 "  A - Anmeldepflicht    |    R - Registriert     |     F - Freiminuten");
+    layout.End();
+
+    layout.Label(kInfoLine, "InfoFeld 1");
+    layout.Label(kStatusLine, "Nicht verbunden");
+
+    layout.Group("Aktuelle Verbindung");
+    layout.Row();
+    layout.Label(kOnlineTimeLabel, "Online-Zeit:");
+    layout.Label(kOnlineTime, "00:00:00");
+    layout.Label(kHoursUnit, "Stunden");
+    layout.Space(12);
+    layout.Label(kOnlinePriceLabel, "Preis/Min:");
+    layout.Label(kOnlinePrice, "");
+    layout.End();
+    layout.Row();
+    layout.Label(kOnlineTaktLabel, "Takt(s):");
+    layout.Label(kOnlineTakt, "");
+    layout.Space(12);
+    layout.Label(kOnlineFeeLabel, "Einwahl: ");
+    layout.Label(kOnlineFee, "");
+    layout.Space(12);
+    layout.Label(kOnlineCostLabel, "Online-Kosten:");
+    layout.Label(kOnlineCost, "");
+    layout.Label(kEuroUnit, "EUR");
+    layout.End();
+    layout.End();
+
+    layout.Row();
+    layout.Button(kConnect, "&Verbinden");
+    layout.Button(kDisconnect, "&Trennen");
+    layout.Button(kOptions, "&Optionen");
+    layout.Button(kCosts, "&Kosten");
+    layout.Button(kCancel, "&Beenden");
+    layout.Button(kHelp, "&Hilfe");
+    layout.End();
+    layout.Label(wxID_ANY, "Version 3.0");
+    layout.Finish();
+
+    // The group box of the running connection carries its number, as its
+    // caption is set with the provider's name.
+    for (wxWindow* child : m_panel->GetChildren())
+        if (auto* box = dynamic_cast<wxStaticBox*>(child);
+            box && FromWx(box->GetLabel()) == "Aktuelle Verbindung")
+            box->SetId(kConnectionGroup);
+
+    if (auto* connect = FindControl<wxButton>(m_panel, kConnect))
+        connect->SetDefault();
+    EnableItem(kDisconnect, false);
+    EnableItem(kChangeLogin, false);
+    for (int id = kOnlineTaktLabel; id <= kEuroUnit; ++id)
+        ShowItem(id, false);
+    wxBoxSizer* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(m_panel, 1, wxEXPAND);
+    SetSizerAndFit(frameSizer);
+    Centre();
+}
+
+void CDalvano2xDlgView::SetItemText(int id, const std::string& text)
+{
+    if (wxWindow* window = FindWindowById(id, m_panel))
+    {
+        window->SetLabel(ToWx(text));
+        // a longer text must not be cut off by the size the label had
+        if (dynamic_cast<wxStaticText*>(window))
+            m_panel->Layout();
+    }
+}
+
+std::string CDalvano2xDlgView::GetItemText(int id) const
+{
+    const wxWindow* window = FindWindowById(id, m_panel);
+    return window ? FromWx(window->GetLabel()) : std::string();
+}
+
+void CDalvano2xDlgView::EnableItem(int id, bool enable)
+{
+    if (wxWindow* window = FindWindowById(id, m_panel))
+        window->Enable(enable);
+}
+
+bool CDalvano2xDlgView::IsItemEnabled(int id) const
+{
+    const wxWindow* window = FindWindowById(id, m_panel);
+    return window && window->IsThisEnabled();
+}
+
+void CDalvano2xDlgView::ShowItem(int id, bool show)
+{
+    if (wxWindow* window = FindWindowById(id, m_panel))
+        window->Show(show);
+}
+
+bool CDalvano2xDlgView::IsItemShown(int id) const
+{
+    const wxWindow* window = FindWindowById(id, m_panel);
+    return window && window->IsShown();
+}
+
+void CDalvano2xDlgView::SetToolTip(int id, const std::string& text)
+{
+    if (wxWindow* window = FindWindowById(id, m_panel))
+        window->SetToolTip(ToWx(text));
+}
+
+void CDalvano2xDlgView::Repaint()
+{
+    Refresh();
+    Update();
+}
+
+void CDalvano2xDlgView::SetWaitCursor(bool wait)
+{
+    if (wait)
+    {
+        wxBeginBusyCursor();
+        ++m_busyCursor;
+    }
+    else if (m_busyCursor > 0)
+    {
+        wxEndBusyCursor();
+        --m_busyCursor;
+    }
+}
+
+// ---- the ranking list ----
+
+void CDalvano2xDlgView::DeleteAllRows()
+{
+    m_list->DeleteAllItems();
+    m_providerIds.clear();
+}
+
+int CDalvano2xDlgView::AddRow(const std::vector<std::string>& cells, int image,
+                              const std::string& providerId)
+{
+    const long row = m_list->AddItem(cells);
+    if (row < 0)
+        return -1;
+    m_list->SetItemImage(row, image);
+    m_list->SetItemData(row, static_cast<intptr_t>(m_providerIds.size()));
+    m_providerIds.push_back(providerId);
+    return static_cast<int>(row);
+}
+
+int CDalvano2xDlgView::GetRowCount() const
+{
+    return m_list->GetItemCount();
+}
+
+std::string CDalvano2xDlgView::GetRowProviderId(int row) const
+{
+    if (row < 0 || row >= m_list->GetItemCount())
+        return std::string();
+    const intptr_t index = m_list->GetItemData(row);
+    return index >= 0 && static_cast<size_t>(index) < m_providerIds.size()
+               ? m_providerIds[static_cast<size_t>(index)]
+               : std::string();
+}
+
+bool CDalvano2xDlgView::GetSort(int& column, bool& ascending) const
+{
+    return m_list->GetSortState(column, ascending);
+}
+
+void CDalvano2xDlgView::Sort(int column, bool ascending)
+{
+    m_list->Sort(column, ascending);
+}
+
+int CDalvano2xDlgView::GetSelectedRow() const
+{
+    return static_cast<int>(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
+void CDalvano2xDlgView::SelectRow(int row, bool focus)
+{
+    m_selecting = true;
+    m_list->SetSel(row, focus);
+    m_selecting = false;
+}
+
+bool CDalvano2xDlgView::HasFocusInside() const
+{
+    for (const wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+        if (w == this)
+            return true;
+    return false;
+}
+
+// ---- the window ----
+
+void CDalvano2xDlgView::EndDialog(int code)
+{
+    if (platform::MessageLoop* loop = platform::GetLoop())
+        loop->Quit(code);
+}
+
+void CDalvano2xDlgView::ShowSplash(bool show)
+{
+    if (show)
+    {
+        CSplashWindow::EnableSplashScreen(true);
+        CSplashWindow::ShowSplashScreen(this);
+    }
+    else
+        CSplashWindow::HideSplashScreen();
+}
+
+void CDalvano2xDlgView::HideToTray()
+{
+    if (!m_tray)
+    {
+        m_tray = std::make_unique<CSystemTray>();
+        m_tray->Create(this, platform::ProgramString(138), 197, CSystemTray::kMenuOffline);
+    }
+    // Without a tray host there is no icon to come back by: the window stays.
+    if (!m_tray->IsEnabled())
+        return;
+    m_tray->ShowIcon();
+    Hide();
+}
+
+bool CDalvano2xDlgView::HasTray() const
+{
+    return m_tray && m_tray->IsEnabled();
+}
+
+bool CDalvano2xDlgView::IsTrayIconShown() const
+{
+    return HasTray() && !IsShown();
+}
+
+void CDalvano2xDlgView::SetTrayTip(const std::string& text)
+{
+    if (m_tray)
+        m_tray->SetTooltipText(text);
+}
+
+void CDalvano2xDlgView::EnableTrayHangUp(bool enable)
+{
+    if (m_tray && !enable)
+        m_tray->GreyDisconnectItem();
+}
+
+void CDalvano2xDlgView::ShowAbout()
+{
+    CAboutDlg about(this);
+    about.ShowModal();
+}
+
+void CDalvano2xDlgView::ShowProviderDetails(const std::string& title, const std::string& text)
+{
+    CDlgProviderDetails details(this);
+    details.SetCaption(title);
+    details.SetText(text);
+    details.Show();
+}
+
+void CDalvano2xDlgView::ShowInformation(const std::string& text)
+{
+    CDlgRichInfo info(this);
+    info.SetText(text);
+    info.Show();
+}
+
+bool CDalvano2xDlgView::RunOptionsSheet(int page)
+{
+    (void)page;
+    ShowBox("Die Optionen sind in dieser Version noch nicht verf\xfcgbar.",
+            "Korvex Dalvano Optionen");
+    return false;
+}
+
+// ---- events ----
+
+void CDalvano2xDlgView::OnButton(wxCommandEvent& event)
+{
+    switch (event.GetId())
+    {
+    case kConnect:
+        m_dialog.OnConnect();
+        break;
+    case kDisconnect:
+        m_dialog.OnDisconnect();
+        break;
+    case kDetails:
+        m_dialog.OnDetails();
+        break;
+    case kChangeLogin:
+        m_dialog.OnChangeLogin();
+        break;
+    case kOptions:
+        m_dialog.OnOptions(1);
+        break;
+    case kCosts:
+        m_dialog.OnOptions(3);
+        break;
+    case kProviderTest:
+        m_dialog.OnProviderTest();
+        break;
+    case kQuickTest:
+        m_dialog.OnQuickTest();
+        break;
+    case kHelp:
+        m_dialog.OnHelp();
+        break;
+    case kCancel:
+        m_dialog.OnCancel();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CDalvano2xDlgView::OnClose(wxCloseEvent& event)
+{
+    // The close box runs the close command; the window goes when the loop ends.
+    if (event.CanVeto())
+        event.Veto();
+    m_dialog.OnCancel();
+}
+
+void CDalvano2xDlgView::OnIconize(wxIconizeEvent& event)
+{
+    if (event.IsIconized())
+        m_dialog.OnMinimize();
+}
+
+void CDalvano2xDlgView::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE)
+        m_dialog.OnCancel();
+    else if (event.GetKeyCode() == WXK_F1)
+        m_dialog.OnHelpTopic();
+    else
+        event.Skip();
+}
+
+void CDalvano2xDlgView::OnItemSelected(wxListEvent& event)
+{
+    if (!m_selecting)
+        m_dialog.OnSelChange();
+    event.Skip();
+}
+
+void CDalvano2xDlgView::OnMenu(wxCommandEvent& event)
+{
+    switch (event.GetId())
+    {
+    case CSystemTray::kCmdRestore:
+        if (m_tray)
+            m_tray->RestoreTarget();
+        m_dialog.OnTrayRestore();
+        break;
+    case CSystemTray::kCmdDisconnect:
+        m_dialog.OnDisconnect();
+        break;
+    case CSystemTray::kCmdExit:
+        m_dialog.OnCancel();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+} // namespace ui

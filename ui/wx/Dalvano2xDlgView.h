@@ -1,0 +1,83 @@
+#pragma once
+#include "ui/core/MainDialogView.h"
+
+#include <wx/frame.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDalvano2xDlg;
+class CSortListCtrl;
+class CSystemTray;
+class wxListEvent;
+class wxPanel;
+
+namespace ui
+{
+class WxPrompter;
+
+// The main window: the controls of the main dialog with their numbers,
+// every click handed to the dialog's logic.
+class CDalvano2xDlgView : public wxFrame, public CMainDialogView
+{
+  public:
+    // The prompter, when given, makes the boxes of the logic modal to this window.
+    CDalvano2xDlgView(CDalvano2xDlg& dialog, WxPrompter* prompter);
+    ~CDalvano2xDlgView() override;
+
+    void SetItemText(int id, const std::string& text) override;
+    std::string GetItemText(int id) const override;
+    void EnableItem(int id, bool enable) override;
+    bool IsItemEnabled(int id) const override;
+    void ShowItem(int id, bool show) override;
+    bool IsItemShown(int id) const override;
+    void SetToolTip(int id, const std::string& text) override;
+    void Repaint() override;
+    void SetWaitCursor(bool wait) override;
+
+    void DeleteAllRows() override;
+    int AddRow(const std::vector<std::string>& cells, int image,
+               const std::string& providerId) override;
+    int GetRowCount() const override;
+    std::string GetRowProviderId(int row) const override;
+    bool GetSort(int& column, bool& ascending) const override;
+    void Sort(int column, bool ascending) override;
+    int GetSelectedRow() const override;
+    void SelectRow(int row, bool focus) override;
+    bool HasFocusInside() const override;
+
+    void EndDialog(int code) override;
+    void ShowSplash(bool show) override;
+    void HideToTray() override;
+    bool HasTray() const override;
+    bool IsTrayIconShown() const override;
+    void SetTrayTip(const std::string& text) override;
+    void EnableTrayHangUp(bool enable) override;
+
+    void ShowAbout() override;
+    void ShowProviderDetails(const std::string& title, const std::string& text) override;
+    void ShowInformation(const std::string& text) override;
+    bool RunOptionsSheet(int page) override;
+
+    CSortListCtrl* GetRankingList() const { return m_list; }
+
+  private:
+    void Build();
+    void OnButton(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnItemSelected(wxListEvent& event);
+    void OnMenu(wxCommandEvent& event);
+
+    CDalvano2xDlg& m_dialog;
+    WxPrompter* m_prompter;
+    wxPanel* m_panel = nullptr;
+    CSortListCtrl* m_list = nullptr;
+    std::vector<std::string> m_providerIds; // by the item data of the list's rows
+    std::unique_ptr<CSystemTray> m_tray;    // from the first hiding on
+    int m_busyCursor = 0;
+    bool m_selecting = false;
+};
+} // namespace ui

@@ -1,0 +1,196 @@
+#include "config/Registry.h"
+#include "connection/ActiveProvider.h"
+#include "platform/base/ChildProcess.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/StringTable.h"
+#include "platform/loop/ScriptedPrompter.h"
+#include "platform/ras/RasControl.h"
+#include "platform/registry/Registry.h"
+#include "ui/core/Dalvano2xDlg.h"
+#include "ui/core/DalvanoApp.h"
+#include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/DialogLayout.h"
+#include "ui/wx/SortListCtrl.h"
+#include "ui/wx/WxText.h"
+#include "ui/wx/tests/support/Screenshot.h"
+#include "ui/wx/tests/support/WindowTest.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace
+{
+using namespace main_ids;
+
+void WriteValue(platform::RegRoot root, const char* name, const std::string& text)
+{
+    const char* path = root == platform::RegRoot::LocalMachine ? CRegistry::kMachineKeyPath
+                                                               : CRegistry::kUserKeyPath;
+    ASSERT_EQ(platform::Registry::WriteText(root, path, name, text), platform::RegResult::Success);
+}
+
+// The main window on the shipped tariff data and the simulated line.
+class MainWindowTest : public ui::test::WindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_folder = platform::JoinPath(platform::RootDir(), "install");
+        platform::MakeDirectories(m_folder);
+        for (const char* name : {"Dalvano.strings", "tarif.dat", "Feiertags.dat"})
+            ASSERT_TRUE(platform::CopyFile(platform::JoinPath(DALVANO_DATA_DIR, name),
+                                           platform::JoinPath(m_folder, name)));
+        platform::SetProgramStringFile(platform::JoinPath(m_folder, "Dalvano.strings"));
+        WriteValue(platform::RegRoot::LocalMachine, "PATH", m_folder);
+        WriteValue(platform::RegRoot::CurrentUser, "DefaultDFUDeviceName", "Standardmodem");
+        WriteValue(platform::RegRoot::CurrentUser, "MaxDialAttempts", "1");
+        ListenForReachability();
+        ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));
+    }
+    void TearDown() override
+    {
+        if (m_dlg)
+            m_dlg->DestroyWindow();
+        delete m_view;
+        m_dlg.reset();
+        if (m_listenFd >= 0)
+            ::close(m_listenFd);
+        WindowTest::TearDown();
+    }
+
+    void ListenForReachability()
+    {
+        m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(0, ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        ASSERT_EQ(0, ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length));
+        ::listen(m_listenFd, 64);
+        WriteValue(platform::RegRoot::LocalMachine, "ReachabilityHost", "127.0.0.1");
+        WriteValue(platform::RegRoot::LocalMachine, "ReachabilityPort",
+                   std::to_string(ntohs(address.sin_port)));
+    }
+
+    void Open()
+    {
+        m_dlg = std::make_unique<CDalvano2xDlg>(m_app);
+        ASSERT_EQ(1, m_dlg->CheckSingleInstance());
+        m_dlg->SetAfterDll(true);
+        m_view = new ui::CDalvano2xDlgView(*m_dlg, nullptr);
+        m_dlg->SetView(m_view);
+        m_view->Show();
+        ASSERT_TRUE(m_dlg->OnInitDialog());
+    }
+
+    void Click(int id)
+    {
+        auto* button = ui::FindControl<wxButton>(m_view, id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->IsEnabled()) << id;
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // Runs the loop until the condition holds, at most ms.
+    bool RunUntil(const std::function<bool()>& done, uint32_t ms = 10000)
+    {
+        const uint64_t end = platform::TickMs() + ms;
+        while (!done())
+        {
+            if (platform::TickMs() > end)
+                return false;
+            Loop().Wait(20);
+        }
+        return true;
+    }
+
+    std::string m_folder;
+    int m_listenFd = -1;
+    platform::ScriptedPrompter m_prompter;
+    CDalvanoApp m_app;
+    std::unique_ptr<CDalvano2xDlg> m_dlg;
+    ui::CDalvano2xDlgView* m_view = nullptr;
+};
+
+TEST_F(MainWindowTest, BuildsWithEveryNamedControlAndTheRanking)
+{
+    Open();
+    EXPECT_EQ(ui::FromWx(m_view->GetTitle()), "Korvex Dalvano");
+    for (int id : {kRanking,      kQuickTest,       kDetails,    kChangeLogin,
+                   kInfoLine,     kStatusLine,      kConnect,    kDisconnect,
+                   kOptions,      kCosts,           kCancel,     kHelp,
+                   kProviderTest, kConnectionGroup, kPrice,      kTakt,
+                   kDialInFee,    kOnlineTimeLabel, kOnlineTime, kOnlinePriceLabel,
+                   kOnlinePrice,  kOnlineTaktLabel, kOnlineTakt, kOnlineFeeLabel,
+                   kOnlineFee,    kOnlineCostLabel, kOnlineCost, kHoursUnit,
+                   kEuroUnit})
+        EXPECT_NE(wxWindow::FindWindowById(id, m_view), nullptr) << id;
+    CSortListCtrl* list = m_view->GetRankingList();
+    ASSERT_EQ(list->GetColumnCount(), 4);
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(1, heading);
+    EXPECT_EQ(ui::FromWx(heading.GetText()), "Preis");
+    // the shipped tariff data, cheapest first, one row selected
+    EXPECT_GT(list->GetItemCount(), 3);
+    EXPECT_GE(m_view->GetSelectedRow(), 0);
+    EXPECT_FALSE(m_view->IsItemEnabled(kDisconnect));
+    EXPECT_FALSE(m_view->IsItemShown(kOnlineCost));
+    EXPECT_NE(m_view->GetItemText(kPrice), "");
+}
+
+TEST_F(MainWindowTest, ConnectAndHangUpByClickWriteTheCostLog)
+{
+    Open();
+    Click(kConnect);
+    ASSERT_TRUE(m_dlg->GetController()->IsConnected()) << m_prompter.Questions().size();
+    EXPECT_TRUE(m_view->IsItemEnabled(kDisconnect));
+    EXPECT_EQ(m_view->GetItemText(kDisconnect), "&Trennen");
+    EXPECT_TRUE(m_view->IsItemShown(kOnlineCost));
+    // the running display comes with the online second
+    EXPECT_TRUE(RunUntil([&] { return !m_view->GetItemText(kOnlineCost).empty(); }));
+    EXPECT_NE(m_view->GetItemText(kOnlineTime), "");
+    EXPECT_FALSE(ui::test::SaveScreenshot(m_view, "main-window-online").empty());
+    Click(kDisconnect);
+    EXPECT_FALSE(m_dlg->GetController()->IsConnected());
+    EXPECT_TRUE(m_view->IsItemEnabled(kConnect));
+    EXPECT_GT(platform::FileSize(m_dlg->GetCostLog().GetLogPath()), 0);
+}
+
+TEST_F(MainWindowTest, ASecondInstanceForwardsConnect)
+{
+    Open();
+    WriteValue(platform::RegRoot::CurrentUser, "Automatic", "1");
+    int pid = 0;
+    ASSERT_TRUE(platform::ChildProcess::Start(
+        {DALVANO_PROGRAM, "-connect", "-sig", CDalvanoApp::MakeSignature(platform::Now())}, {},
+        &pid));
+    int code = -1;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return platform::ChildProcess::StateOf(pid, &code) ==
+                   platform::ChildProcess::State::Ended;
+        }));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(RunUntil([&] { return m_dlg->GetController()->IsConnected(); }));
+    EXPECT_TRUE(m_app.IsConnect());
+    std::string status;
+    EXPECT_TRUE(platform::ReadWholeFile(platform::JoinPath(m_folder, "status.etc"), status, 4096));
+    EXPECT_EQ(status.rfind("OK\r\nVerbindung zu ", 0), 0u) << status;
+    Click(kDisconnect);
+}
+} // namespace

@@ -1,0 +1,133 @@
+#include "platform/base/StringTable.h"
+#include "ui/wx/AboutDlg.h"
+#include "ui/wx/DialogLayout.h"
+#include "ui/wx/FolderPicker.h"
+#include "ui/wx/MenuIds.h"
+#include "ui/wx/ProgramPictures.h"
+#include "ui/wx/SplashWindow.h"
+#include "ui/wx/SystemTray.h"
+#include "ui/wx/WxText.h"
+#include "ui/wx/tests/support/Screenshot.h"
+#include "ui/wx/tests/support/WindowTest.h"
+
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/stattext.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+using SmallWindowsTest = ui::test::WindowTest;
+
+// Answers the folder browser at once and notes its title.
+class AnswerHook : public wxModalDialogHook
+{
+  public:
+    explicit AnswerHook(int result) : m_result(result) { Register(); }
+    ~AnswerHook() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* browser = dynamic_cast<wxDirDialog*>(dialog))
+        {
+            title = browser->GetMessage();
+        }
+        return m_result;
+    }
+    void Exit(wxDialog*) override {}
+    wxString title;
+
+  private:
+    int m_result;
+};
+} // namespace
+
+TEST_F(SmallWindowsTest, OneSplashAtATimeAndOnlyWhenEnabled)
+{
+    CSplashWindow::EnableSplashScreen(false);
+    EXPECT_EQ(CSplashWindow::ShowSplashScreen(nullptr), nullptr)
+        << "a start by the dial-up library";
+    CSplashWindow::EnableSplashScreen(true);
+    CSplashWindow* splash = CSplashWindow::ShowSplashScreen(nullptr);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(CSplashWindow::ShowSplashScreen(nullptr), nullptr) << "a second one while shown";
+    EXPECT_EQ(splash->GetClientSize(), ProgramBitmap(CSplashWindow::kBitmap).GetSize());
+    EXPECT_FALSE(ui::test::SaveScreenshot(splash, "splash").empty());
+    CSplashWindow::HideSplashScreen();
+    EXPECT_EQ(CSplashWindow::Current(), nullptr);
+    EXPECT_FALSE(splash->IsShown()) << "hidden at once";
+    Loop().Wait(30); // the window goes away
+    for (wxWindow* top : wxTopLevelWindows)
+        EXPECT_NE(top, splash);
+    CSplashWindow::EnableSplashScreen(false);
+}
+
+TEST_F(SmallWindowsTest, TheAboutBoxShowsTheVersionOfTheStringTable)
+{
+    platform::SetProgramStringFile(DALVANO_DATA_DIR "/Dalvano.strings");
+    CAboutDlg about(nullptr);
+    EXPECT_EQ(ui::FromWx(about.GetTitle()), "Info \xFC"
+                                            "ber Dalvano ");
+    auto* version = ui::FindControl<wxStaticText>(&about, CAboutDlg::kVersionLabel);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(ui::FromWx(version->GetLabel()), "3.00.001");
+    ASSERT_NE(ui::FindControl<wxButton>(&about, ui::DialogLayout::kOk), nullptr);
+    EXPECT_FALSE(ui::test::SaveScreenshot(&about, "about").empty());
+    platform::SetProgramStringFile({});
+}
+
+TEST_F(SmallWindowsTest, WithoutATrayHostTheWindowStaysAndTheMenuServesTheMainWindow)
+{
+    auto* target = new wxFrame(nullptr, wxID_ANY, "Dalvano 3.0");
+    int command = 0;
+    target->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { command = event.GetId(); });
+    CSystemTray tray;
+    EXPECT_EQ(tray.Create(target, std::string(80, 'x'), 197, CSystemTray::kMenuOnline),
+              wxTaskBarIcon::IsAvailable());
+    if (tray.IsEnabled())
+    {
+        EXPECT_EQ(tray.GetTooltipText().size(), CSystemTray::kMaxTip);
+    }
+
+    std::unique_ptr<wxMenu> menu(tray.CreatePopupMenu());
+    ASSERT_NE(menu->FindItem(ui::ToMenuItemId(CSystemTray::kCmdDisconnect)), nullptr);
+    EXPECT_TRUE(menu->IsEnabled(ui::ToMenuItemId(CSystemTray::kCmdDisconnect)))
+        << "online: may hang up";
+    EXPECT_EQ(ui::FromWx(menu->GetLabelText(ui::ToMenuItemId(CSystemTray::kCmdRestore))),
+              "Wiederherstellen");
+    EXPECT_EQ(ui::FromWx(menu->GetLabelText(ui::ToMenuItemId(CSystemTray::kCmdExit))), "Beenden");
+    tray.GreyDisconnectItem();
+    menu.reset(tray.CreatePopupMenu());
+    EXPECT_FALSE(menu->IsEnabled(ui::ToMenuItemId(CSystemTray::kCmdDisconnect)));
+
+    tray.OnMenuCommand(CSystemTray::kCmdExit);
+    Loop().Wait(30);
+    EXPECT_EQ(command, CSystemTray::kCmdExit) << "the command reached the main window";
+
+    target->Hide();
+    tray.RestoreTarget();
+    EXPECT_TRUE(target->IsShown());
+    EXPECT_FALSE(tray.IsEnabled());
+}
+
+TEST_F(SmallWindowsTest, TheFolderPickerGivesOnlyAnExistingFolder)
+{
+    const std::string root = std::getenv("DALVANO_ROOT");
+    CFolderPicker picker;
+    picker.m_strInitialFolder = root;
+    {
+        AnswerHook cancel(wxID_CANCEL);
+        EXPECT_FALSE(picker.Browse(nullptr));
+        EXPECT_EQ(cancel.title, "Open");
+    }
+    // the chooser gives its folder only once the user answered it, which
+    // the hook cannot do: a root that is no folder fails before it opens
+    picker.m_strInitialFolder = root + "/fehlt";
+    EXPECT_FALSE(picker.Browse(nullptr)) << "a root that is no folder";
+}

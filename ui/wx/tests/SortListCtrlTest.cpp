@@ -1,0 +1,111 @@
+#include "ui/wx/SortListCtrl.h"
+
+#include "platform/base/Files.h"
+#include "ui/core/SortListLogic.h"
+#include "ui/wx/tests/support/Screenshot.h"
+#include "ui/wx/tests/support/WindowTest.h"
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+class SortListCtrlTest : public ui::test::WindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        frame = new wxFrame(nullptr, wxID_ANY, "Dalvano");
+        list = new CSortListCtrl(frame, 1173);
+        ASSERT_TRUE(list->SetHeadings("Anm.,36;Preis,47;Speed,56;Name,129"));
+        list->AddItem("", "9,50 Ct", "56", "Tolvi Call");
+        list->AddItem("!", "10,00 Ct", "48", "Arcor by Call");
+        list->AddItem("", "2,50 Ct", "0 unbek.",
+                      "\xD6"
+                      "kotel");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(list, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->SetClientSize(300, 160);
+    }
+
+    std::vector<std::string> Column(int column) const
+    {
+        std::vector<std::string> texts;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            texts.push_back(list->GetCellText(row, column));
+        return texts;
+    }
+
+    void ClickHeading(int column)
+    {
+        wxListEvent click(wxEVT_LIST_COL_CLICK, list->GetId());
+        click.SetEventObject(list);
+        click.m_col = column;
+        list->ProcessWindowEvent(click);
+    }
+
+    wxFrame* frame = nullptr;
+    CSortListCtrl* list = nullptr;
+};
+} // namespace
+
+TEST_F(SortListCtrlTest, HeadingClicksSortByThatColumnAndASecondReverses)
+{
+    int column = 0;
+    bool ascending = false;
+    EXPECT_FALSE(list->GetSortState(column, ascending));
+    ClickHeading(1);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"2,50 Ct", "9,50 Ct", "10,00 Ct"}));
+    ASSERT_TRUE(list->GetSortState(column, ascending));
+    EXPECT_EQ(column, 1);
+    EXPECT_TRUE(ascending);
+    ClickHeading(3);
+    ClickHeading(3);
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"\xD6"
+                                                   "kotel",
+                                                   "Tolvi Call", "Arcor by Call"}));
+    ASSERT_TRUE(list->GetSortState(column, ascending));
+    EXPECT_FALSE(ascending);
+    EXPECT_FALSE(ui::test::SaveScreenshot(frame, "sort-list").empty());
+}
+
+TEST_F(SortListCtrlTest, RowsKeepTheirDataAndSelectionStaysInRange)
+{
+    ASSERT_TRUE(list->SetItemData(0, 4711));
+    EXPECT_FALSE(list->SetItemData(3, 1));
+    ClickHeading(1); // the row with the data moves to the middle
+    EXPECT_EQ(list->GetItemData(1), 4711);
+    EXPECT_EQ(list->SetSel(-1, true), -1);
+    EXPECT_EQ(list->GetSelectedItemCount(), 0);
+    EXPECT_EQ(list->SetSel(2, false), 1);
+    EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
+    EXPECT_EQ(list->AddItem("zu", "wenig"), -1);
+    EXPECT_TRUE(list->DeleteAllItems());
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(list->GetItemData(0), 0);
+}
+
+TEST_F(SortListCtrlTest, ColumnWidthsComeFromTheProfileWhenTheyFit)
+{
+    const std::string ini = std::string(std::getenv("DALVANO_ROOT")) + "/Dalvano.ini";
+    auto write = [&](const std::vector<int>& widths)
+    {
+        std::string hex;
+        for (unsigned char c : EncodeColumnWidths(widths))
+            hex += wxString::Format("%02X", c).utf8_string();
+        ASSERT_TRUE(platform::AtomicReplace(ini, "[ListCtrls]\n1173=" + hex + "\n"));
+    };
+    write({10, 20, 30});
+    list->LoadColumnInfo(ini);
+    EXPECT_EQ(list->GetColumnWidth(1), 47) << "another column count is ignored";
+    write({40, 60, 70, 150});
+    list->LoadColumnInfo(ini);
+    EXPECT_EQ(list->GetColumnWidth(0), 40);
+    EXPECT_EQ(list->GetColumnWidth(3), 150);
+}
