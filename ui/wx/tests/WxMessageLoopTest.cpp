@@ -126,7 +126,7 @@ TEST_F(WxMessageLoopTest, SendFromAWorkerIsHandledWhileTheLoopWaitsNested)
 {
     Recorder w(Loop());
     bool received = false;
-    bool waiting = false;
+    std::atomic<bool> waiting{false};
     w.onMessage = [&](uint32_t msg, uint64_t, int64_t)
     {
         if (msg == kMsgUser)
@@ -149,6 +149,8 @@ TEST_F(WxMessageLoopTest, SendFromAWorkerIsHandledWhileTheLoopWaitsNested)
         [&]
         {
             EXPECT_FALSE(Loop().IsLoopThread());
+            while (!waiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             result = Loop().Send(&w, kMsgUser + 1, 21, 0); // blocks until handled
         });
     EXPECT_EQ(Loop().Run(), 7);
