@@ -4,6 +4,7 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/Text.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -38,17 +39,6 @@ double ReadNumber(std::string text)
 template <class T> int Order(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 } // namespace
 
@@ -169,11 +159,12 @@ bool ReadProfileBinary(const std::string& iniPath, const std::string& section,
         std::string bytes;
         for (size_t i = 0; i < digits.size(); i += 2)
         {
-            const int high = HexValue(digits[i]);
-            const int low = HexValue(digits[i + 1]);
-            if (high < 0 || low < 0)
+            unsigned byte = 0;
+            const char* end = digits.data() + i + 2;
+            const auto [stop, error] = std::from_chars(digits.data() + i, end, byte, 16);
+            if (error != std::errc() || stop != end)
                 return false;
-            bytes.push_back(static_cast<char>(high * 16 + low));
+            bytes.push_back(static_cast<char>(byte));
         }
         value = bytes;
         return true;

@@ -126,7 +126,7 @@ TEST_F(WxMessageLoopTest, SendFromAWorkerIsHandledWhileTheLoopWaitsNested)
 {
     Recorder w(Loop());
     bool received = false;
-    bool waiting = false;
+    std::atomic<bool> waiting{false};
     w.onMessage = [&](uint32_t msg, uint64_t, int64_t)
     {
         if (msg == kMsgUser)
@@ -149,6 +149,8 @@ TEST_F(WxMessageLoopTest, SendFromAWorkerIsHandledWhileTheLoopWaitsNested)
         [&]
         {
             EXPECT_FALSE(Loop().IsLoopThread());
+            while (!waiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             result = Loop().Send(&w, kMsgUser + 1, 21, 0); // blocks until handled
         });
     EXPECT_EQ(Loop().Run(), 7);
@@ -163,22 +165,10 @@ TEST_F(WxMessageLoopTest, SendIsAnsweredWithZeroWhenTheWindowOrTheLoopGoesAway)
     auto target = std::make_unique<Recorder>(*loop);
     std::atomic<int64_t> first{-1};
     std::atomic<int64_t> second{-1};
-    std::atomic<int> started{0};
-    std::thread a(
-        [&]
-        {
-            ++started;
-            first = loop->Send(w.get(), kMsgUser, 5, 0);
-        });
-    std::thread b(
-        [&]
-        {
-            ++started;
-            second = loop->Send(target.get(), kMsgUser, 6, 0);
-        });
-    while (started < 2)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // queued; nobody dispatches
+    std::thread a([&] { first = loop->Send(w.get(), kMsgUser, 5, 0); });
+    std::thread b([&] { second = loop->Send(target.get(), kMsgUser, 6, 0); });
+    while (loop->QueuedSends() < 2) // queued, and nobody dispatches them
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     w.reset();
     a.join();
     EXPECT_EQ(first.load(), 0);

@@ -1,10 +1,13 @@
 #include "ui/wx/WxPrompter.h"
 
 #include "ui/wx/WxText.h"
+#include "ui/wx/tests/support/Screenshot.h"
 #include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +108,46 @@ TEST_F(WxPrompterTest, AQuestionFromAnotherThreadIsAnsweredOnTheLoopThread)
     platform::SetPrompter(nullptr);
     EXPECT_EQ(answer, PromptAnswer::Yes);
     EXPECT_EQ(hook.message, wxString::FromUTF8("Jetzt wählen?"));
+}
+
+namespace
+{
+// Lets the box show, takes its picture and closes it with Escape, as a user would.
+class ShotHook : public wxModalDialogHook
+{
+  public:
+    ShotHook() { Register(); }
+    ~ShotHook() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        m_timer.Bind(wxEVT_TIMER,
+                     [this, dialog](wxTimerEvent&)
+                     {
+                         if (shot.empty())
+                             shot = ui::test::SaveScreenshot(dialog, "message-box");
+                         // again until it is gone: without a window manager
+                         // the box may not have the keys at once
+                         dialog->Raise();
+                         wxUIActionSimulator().Char(WXK_ESCAPE);
+                     });
+        m_timer.Start(200);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { m_timer.Stop(); }
+    std::string shot;
+
+  private:
+    wxTimer m_timer;
+};
+} // namespace
+
+TEST_F(WxPrompterTest, TheBoxShowsItsGermanTextAndButtons)
+{
+    ui::WxPrompter prompter;
+    ShotHook hook;
+    platform::PromptRequest request{"Die Verbindung ist noch aktiv.\nSoll sie getrennt werden?",
+                                    "Dalvano 3.0", PromptButtons::YesNoCancel,
+                                    PromptIcon::Question};
+    EXPECT_EQ(prompter.Ask(request), PromptAnswer::Cancel) << "Escape cancels";
+    EXPECT_FALSE(hook.shot.empty());
 }

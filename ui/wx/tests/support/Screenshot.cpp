@@ -10,6 +10,8 @@
 
 #include <wx/app.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,39 @@
 
 namespace ui::test
 {
+namespace
+{
+// A native dialog (the toolkit's message box) has no size on the toolkit's
+// side: its picture comes from GDK, looked up in the process, as the test
+// programs build without GTK's headers.
+bool SaveNativePicture(wxWindow* window, const std::string& path)
+{
+    using GetWindow = void* (*)(void*);
+    using GetLength = int (*)(void*);
+    using FromWindow = void* (*)(void*, int, int, int, int);
+    using Save = int (*)(void*, const char*, const char*, void**, ...);
+    using Unref = void (*)(void*);
+    auto getWindow = reinterpret_cast<GetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    auto width = reinterpret_cast<GetLength>(::dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+    auto height = reinterpret_cast<GetLength>(::dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+    auto fromWindow =
+        reinterpret_cast<FromWindow>(::dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+    auto save = reinterpret_cast<Save>(::dlsym(RTLD_DEFAULT, "gdk_pixbuf_save"));
+    auto unref = reinterpret_cast<Unref>(::dlsym(RTLD_DEFAULT, "g_object_unref"));
+    if (!getWindow || !width || !height || !fromWindow || !save || !unref || !window->GetHandle())
+        return false;
+    void* gdkWindow = getWindow(window->GetHandle());
+    if (!gdkWindow)
+        return false;
+    void* picture = fromWindow(gdkWindow, 0, 0, width(gdkWindow), height(gdkWindow));
+    if (!picture)
+        return false;
+    const bool saved = save(picture, path.c_str(), "png", nullptr, nullptr) != 0;
+    unref(picture);
+    return saved;
+}
+} // namespace
+
 void ShowAndSettle(wxWindow* window, unsigned ms)
 {
     if (window)
@@ -48,10 +83,14 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name)
     std::filesystem::create_directories(dir, error);
     if (error || !window)
         return {};
-    ShowAndSettle(window);
+    const std::string path = (dir / (name + ".png")).string();
     const wxSize size = window->GetSize();
     if (size.x <= 0 || size.y <= 0)
-        return {};
+    {
+        ShowAndSettle(nullptr); // shown by the toolkit itself
+        return SaveNativePicture(window, path) ? path : std::string();
+    }
+    ShowAndSettle(window);
     // from the window itself: what the screen shows at its place may still
     // be an earlier window's until the server has drawn this one
     wxBitmap bitmap(size.x, size.y, 24);
@@ -62,7 +101,6 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name)
     }
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
-    const std::string path = (dir / (name + ".png")).string();
     if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG))
         return {};
     return path;
