@@ -5,7 +5,7 @@
 namespace platform
 {
 FakeClock::FakeClock(double localNow, int utcOffsetSeconds, bool install)
-    : m_now(localNow), m_utcOffset(utcOffsetSeconds), m_installed(install)
+    : m_base(localNow), m_utcOffset(utcOffsetSeconds), m_installed(install)
 {
     if (install)
         SetClock(this);
@@ -17,16 +17,21 @@ FakeClock::~FakeClock()
         SetClock(nullptr);
 }
 
+double FakeClock::NowLocked() const
+{
+    return m_base + static_cast<double>(m_sinceBaseMs) / (kSecondsPerDay * 1000.0);
+}
+
 double FakeClock::Now() const
 {
     std::lock_guard lock(m_mutex);
-    return m_now;
+    return NowLocked();
 }
 
 double FakeClock::UtcNow() const
 {
     std::lock_guard lock(m_mutex);
-    return m_now - m_utcOffset / kSecondsPerDay;
+    return NowLocked() - m_utcOffset / kSecondsPerDay;
 }
 
 uint64_t FakeClock::TickMs() const
@@ -43,14 +48,15 @@ void FakeClock::SleepMs(uint32_t ms)
 void FakeClock::Set(double localNow)
 {
     std::lock_guard lock(m_mutex);
-    m_now = localNow;
+    m_base = localNow;
+    m_sinceBaseMs = 0;
 }
 
 void FakeClock::AdvanceMs(uint64_t ms)
 {
     std::lock_guard lock(m_mutex);
     m_tick += ms;
-    m_now += static_cast<double>(ms) / 1000.0 / kSecondsPerDay;
+    m_sinceBaseMs += ms;
 }
 
 void FakeClock::SetUtcOffset(int seconds)

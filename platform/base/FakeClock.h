@@ -34,8 +34,14 @@ class PLATFORM_BASE_API FakeClock : public Clock
     void SetUtcOffset(int seconds);
 
   private:
+    DALVANO_HIDDEN double NowLocked() const;
+
     mutable std::mutex m_mutex;
-    double m_now;
+    // The date is the last set one plus the whole milliseconds since, worked
+    // out afresh each time: adding each step to a date would round every
+    // step and let the date drift from the ticks over a long run.
+    double m_base;
+    uint64_t m_sinceBaseMs = 0;
     int m_utcOffset;
     uint64_t m_tick = 1000000;
     bool m_installed;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 
 using namespace platform;
@@ -72,6 +73,32 @@ TEST(FakeClock, InstallsAdvancesAndRestores)
     }
     // the system clock is back: a date after 2020
     EXPECT_GT(Now(), MakeDate(2020, 1, 1));
+}
+
+TEST(FakeClock, TheDateKeepsStepWithTheTicksOverManySmallSteps)
+{
+    // timers compare ticks, tariffs the date: a day of steps must not let
+    // the two drift apart by even a millisecond
+    struct Case
+    {
+        uint32_t stepMs;
+        int steps;
+    };
+    const Case cases[] = {{1000, 86400}, {1, 200000}, {10, 100000}, {100, 30000}, {7, 50000}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stepMs);
+        const double start = MakeDate(2026, 1, 1, 9, 1, 51);
+        FakeClock clock(start);
+        const uint64_t t0 = TickMs();
+        for (int i = 0; i < c.steps; ++i)
+            SleepMs(c.stepMs);
+        const uint64_t elapsed = TickMs() - t0;
+        ASSERT_EQ(elapsed, uint64_t(c.stepMs) * c.steps);
+        const double exact = start + static_cast<double>(elapsed) / 86400000.0;
+        EXPECT_EQ(std::llround((Now() - start) * 86400000.0), static_cast<long long>(elapsed));
+        EXPECT_NEAR(Now(), exact, 1e-10); // within microseconds, so no millisecond flips
+    }
 }
 
 TEST(SystemClock, NowIsLocalTime)
