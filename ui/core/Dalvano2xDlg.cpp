@@ -192,7 +192,8 @@ bool CDalvano2xDlg::OnInitDialog()
     }
     m_messageHelper.SetParent(this);
     m_pController = std::make_unique<CActiveProvider>(&m_settings, m_settings.GetDefaultProvider(),
-                                                      &m_messageHelper, nullptr, this);
+                                                      &m_messageHelper, &m_report, this);
+    m_pController->SetClockThreadFactory(&m_clockFactory);
     m_costLog.SetSettings(&m_settings);
     m_costLog.BuildPaths();
     m_pController->SetCostLog(&m_costLog);

@@ -1,5 +1,7 @@
 #pragma once
 #include "connection/CostLog.h"
+#include "connection/Report.h"
+#include "connection/TimeServerThread.h"
 #include "platform/loop/Window.h"
 #include "platform/sys/NamedMutex.h"
 #include "settings/Settings.h"
@@ -145,6 +147,9 @@ class CDalvano2xDlg : public platform::Window
     CTarifModel m_tarifModel;
     CSettings m_settings;
     CCostLog m_costLog;
+    // before the controller, which borrows them
+    CReport m_report{&m_settings};
+    CTimeServerThreadFactory m_clockFactory{&m_settings};
     std::unique_ptr<CActiveProvider> m_pController;
     CMessageHelper m_messageHelper;
     int m_bHungUpByProgram = 0;

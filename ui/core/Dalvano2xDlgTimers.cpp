@@ -218,6 +218,10 @@ void CDalvano2xDlg::OnTimeServer(uint64_t code, int64_t lParam)
     const float offset = text ? static_cast<float>(std::atof(text)) : 0.0f;
     if (code == kTimeServerClockSet)
         ReselectAfterRanking();
+    if (code == kTimeServerClockSet || code == kTimeServerClockRight)
+        m_report.SetNtpSync(1);
+    else if (code == kTimeServerFailed)
+        m_report.SetNtpSync(0);
     if (m_pController)
         m_pController->SetTimeSyncResult(static_cast<int>(code), offset);
 }

@@ -1,11 +1,13 @@
 #include "MainDialogTestSupport.h"
 
+#include "config/Registry.h"
 #include "connection/ActiveProvider.h"
 #include "connection/CostLogReader.h"
 #include "platform/base/Files.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/ras/RasControl.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
+#include "platform/registry/Registry.h"
 #include "tariffs/TarifProvider.h"
 
 namespace ui_core_test
@@ -454,5 +456,44 @@ TEST_F(MainDialogTest, SecondInstanceWithoutARunningWindowEndsQuietly)
     CDalvanoApp secondApp;
     CDalvano2xDlg second(secondApp);
     EXPECT_EQ(0, second.CheckSingleInstance());
+}
+} // namespace ui_core_test
+
+namespace ui_core_test
+{
+// The clock check of each connection lands in the usage report stored at
+// hang-up: a failed check (here: no list of time servers) as 0, a later
+// answer of the clock thread as the dialog hands it on.
+TEST_F(MainDialogTest, TheClockThreadsAnswerIsKeptInTheUsageReport)
+{
+    struct Case
+    {
+        const char* what;
+        uint64_t code; // 0: no answer besides the failed check
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"no time servers", 0, "ntpsync=0||"},
+        {"clock set", kTimeServerClockSet, "ntpsync=1||"},
+        {"clock right", kTimeServerClockRight, "ntpsync=1||"},
+        {"failed", kTimeServerFailed, "ntpsync=0||"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_dlg.reset();
+        m_view = FakeView();
+        Start();
+        ConnectTo("id-2");
+        ASSERT_TRUE(m_dlg->GetController()->IsConnected());
+        if (c.code != 0)
+            m_dlg->OnMessage(MYWM_TIMESERVER, c.code, reinterpret_cast<int64_t>("0.0"));
+        m_dlg->OnDisconnect();
+        std::string stored;
+        ASSERT_EQ(platform::RegResult::Success,
+                  platform::Registry::ReadText(platform::RegRoot::CurrentUser,
+                                               CRegistry::kUserKeyPath, "Reporting", stored));
+        EXPECT_NE(stored.find(c.stored), std::string::npos) << stored;
+    }
 }
 } // namespace ui_core_test

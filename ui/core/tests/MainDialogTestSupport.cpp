@@ -134,6 +134,9 @@ MainDialogTest::MainDialogTest() : m_clock(46023.375) // 1 January 2026, 09:00
     ::listen(m_reachableFd, 64);
     WriteMachineValue("ReachabilityHost", "127.0.0.1");
     WriteMachineValue("ReachabilityPort", std::to_string(ntohs(address.sin_port)));
+    // a stored usage report goes to this machine, where nobody listens
+    WriteMachineValue("ReportServerHost", "127.0.0.1");
+    WriteMachineValue("ReportServerPort", "9");
     WriteUserValue("DefaultDFUDeviceName", "Standardmodem");
     WriteUserValue("MaxDialAttempts", "1");
     WriteUserValue("WaitingTimeForDialAttempts", "1");

@@ -82,6 +82,9 @@ class MainWindowTest : public ui::test::WindowTest
         WriteValue(platform::RegRoot::LocalMachine, "ReachabilityHost", "127.0.0.1");
         WriteValue(platform::RegRoot::LocalMachine, "ReachabilityPort",
                    std::to_string(ntohs(address.sin_port)));
+        // a stored usage report goes to this machine, where nobody listens
+        WriteValue(platform::RegRoot::LocalMachine, "ReportServerHost", "127.0.0.1");
+        WriteValue(platform::RegRoot::LocalMachine, "ReportServerPort", "9");
     }
 
     void Open()
