@@ -1,4 +1,5 @@
 #include "tests/peers/http/NginxPeer.h"
+#include "tests/peers/PeerProcess.h"
 
 #include "platform/base/Files.h"
 #include "tests/peers/http/TestCertificates.h"
@@ -62,33 +63,6 @@ bool Answers(uint16_t port)
     if (fd >= 0)
         ::close(fd);
     return ok;
-}
-
-// nginx as a child that dies with the test process, even one killed on a
-// time-out or an abort, and that holds none of its files or pipes.
-int StartChild(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid < 0 ? 0 : pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0)
-    {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-    }
-    ::syscall(SYS_close_range, 3u, ~0u, 0u);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
 }
 
 bool Running(int pid)
@@ -223,7 +197,8 @@ bool NginxPeer::TryStart(const TestCertificates& certs)
     if (!platform::AtomicReplace(conf,
                                  MakeConfig(m_folder, m_documents, m_httpPort, m_httpsPort, certs)))
         return false;
-    m_pid = StartChild({NginxProgram(), "-p", m_folder, "-e", m_folder + "/error.log", "-c", conf});
+    m_pid = peers::StartPeerProcess(
+        {NginxProgram(), "-p", m_folder, "-e", m_folder + "/error.log", "-c", conf});
     if (m_pid <= 0)
         return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);

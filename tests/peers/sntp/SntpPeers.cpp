@@ -1,4 +1,5 @@
 #include "tests/peers/sntp/SntpPeers.h"
+#include "tests/peers/PeerProcess.h"
 
 #include "platform/base/Files.h"
 
@@ -167,33 +168,6 @@ std::string ChronyProgram()
     return {};
 }
 
-// chronyd with its output in the log file, killed when the test process ends.
-int StartChronyd(const std::vector<std::string>& args, const std::string& logFile)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid < 0 ? 0 : pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
-    const int null = ::open("/dev/null", O_RDONLY);
-    const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (null >= 0)
-        ::dup2(null, 0);
-    if (log >= 0)
-    {
-        ::dup2(log, 1);
-        ::dup2(log, 2);
-    }
-    ::syscall(SYS_close_range, 3u, ~0u, 0u);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-}
 } // namespace
 
 bool ChronyPeer::Installed()
@@ -231,7 +205,7 @@ bool ChronyPeer::Start(const std::string& folder)
     std::vector<std::string> args = {ChronyProgram(), "-x", "-d", "-f", config};
     if (::geteuid() == 0)
         args.insert(args.begin() + 1, {"-u", "root"}); // keep the rights on the test's folder
-    m_pid = StartChronyd(args, platform::JoinPath(folder, "chronyd.log"));
+    m_pid = peers::StartPeerProcess(args, platform::JoinPath(folder, "chronyd.log"));
     if (m_pid == 0)
         return false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
