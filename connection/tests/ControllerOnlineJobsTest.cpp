@@ -1,4 +1,5 @@
 #include "ControllerTestSupport.h"
+#include "OnlineTestSupport.h"
 
 #include "connection/MailCheck.h"
 #include "connection/OnlineJobs.h"
@@ -206,4 +207,29 @@ TEST_F(ControllerOnlineJobsTest, MailboxPollReachesTheMailServer)
         << dovecot.Log();
     EXPECT_TRUE(HasMainTimer(IDT_MAIL_POLL));
     m_controller->HangUp();
+}
+
+TEST_F(ControllerOnlineJobsTest, WithTheDownloadWindowTheTariffUpdateInstallsTheNewData)
+{
+    if (!StartNginx())
+        return;
+    online_test::FakeMainDialog window;
+    m_jobs.SetParent(&window);
+    Publish("msg/msg-3.0.xml", ServerDocument(" <date typ=\"tarif\">01.01.2026 08:00:00</date>\n"
+                                              " <url typ=\"tarif\">" +
+                                              m_nginx.HttpsUrl("/tarif.dat") +
+                                              "</url>\n"
+                                              " <tip typ=\"tarifupdate\">Neue Tarife</tip>\n"));
+    Publish("tarif.dat",
+            online_test::Scrambled(online_test::TarifXml({1, 2, 3, 4, 5, 6}, "01.01.2026", 40000)));
+    m_prompter.Script({platform::PromptAnswer::Yes});
+    ConnectRunHangUp("id-1");
+    m_jobs.SetParent(nullptr);
+
+    EXPECT_EQ(m_prompter.Unscripted(), 0u) << BoxTexts();
+    EXPECT_TRUE(Contains(m_nginx.AccessLog(2), "GET /tarif.dat HTTP/1.1"));
+    EXPECT_EQ(window.views.size(), 1u);
+    EXPECT_EQ(m_settings.GetCurrentTarif(), "01.01.2026 08:00:00");
+    EXPECT_EQ(m_dialogs.infos, std::vector<std::string>{"Neue Tarife"});
+    EXPECT_FALSE(Contains(m_log, "ausgelassen")) << testing::PrintToString(m_log);
 }
