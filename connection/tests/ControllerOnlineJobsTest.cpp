@@ -45,8 +45,7 @@ class ControllerOnlineJobsTest : public ControllerTest
     void SetUp() override
     {
         auto providers = DefaultProviders();
-        providers.push_back({"id-8", "Erstseite", "019301008", "1.0", "60", "0",
-                             "<skipfirstpage>J</skipfirstpage>"});
+        providers.push_back(kFirstPageProvider);
         for (const char* host : {"MessageServerHost", "FirstPageHost", "MailServerHost"})
             WriteMachineValue(host, "127.0.0.1");
         for (const char* port :
@@ -72,22 +71,7 @@ class ControllerOnlineJobsTest : public ControllerTest
 
     bool StartNginx()
     {
-        m_certs = peers::GetTestCertificates();
-        if (!m_certs)
-        {
-            ADD_FAILURE() << "tests/peers/make-certs failed";
-            return false;
-        }
-        m_trust.emplace(*m_certs);
-        if (!peers::NginxPeer::Installed())
-        {
-            [] { GTEST_SKIP() << "nginx is not installed"; }();
-            return false;
-        }
-        const bool started =
-            m_nginx.Start(m_root.File("nginx"), m_root.File("documents"), *m_certs);
-        EXPECT_TRUE(started) << m_nginx.ErrorLog();
-        if (!started)
+        if (!online_test::StartTrustedNginx(m_root, m_nginx, m_certs, m_trust))
             return false;
         const std::string http = m_nginx.HttpUrl("");
         WriteMachineValue("FirstPagePort", http.substr(http.rfind(':') + 1));
@@ -96,9 +80,7 @@ class ControllerOnlineJobsTest : public ControllerTest
     }
     void Publish(const std::string& name, const std::string& bytes)
     {
-        const std::string path = m_nginx.Documents() + "/" + name;
-        platform::MakeDirectories(platform::DirName(path));
-        ASSERT_TRUE(platform::AtomicReplace(path, bytes));
+        online_test::PublishOn(m_nginx, name, bytes);
     }
     // Connects, lets the jobs and their one-shot timers run, and hangs up.
     void ConnectRunHangUp(const char* provider)
