@@ -107,6 +107,20 @@ TEST_F(MainDialogTest, ConnectAndHangUpWriteACostLogLine)
     EXPECT_TRUE(m_view.IsItemEnabled(kRanking));
 }
 
+TEST_F(MainDialogTest, TheControllerRunsTheOnlineJobsAfterConnecting)
+{
+    WriteUserValue("ProviderCheck", "0");
+    Start();
+    EXPECT_EQ(m_dlg->GetSettings().GetCheckTarif(), "");
+    ConnectTo("id-1");
+    ASSERT_TRUE(m_dlg->GetController()->IsConnected()) << BoxTexts();
+    Run(2);
+    // the daily tariff-update check ran (its server is a closed local port)
+    EXPECT_EQ(m_dlg->GetSettings().GetCheckTarif(), "01.01.2026");
+    EXPECT_FALSE(m_dlg->GetController()->GetServerInfoFetched());
+    m_dlg->OnDisconnect();
+}
+
 TEST_F(MainDialogTest, FailedDialLeavesTheWindowOffline)
 {
     Start();
