@@ -121,6 +121,18 @@ TEST_F(MainDialogTest, TheControllerRunsTheOnlineJobsAfterConnecting)
     m_dlg->OnDisconnect();
 }
 
+TEST_F(MainDialogTest, TheMailResultTimerOffersTheWebMailbox)
+{
+    Start();
+    m_prompter.Script({PromptAnswer::No});
+    m_dlg->OnTimer(IDT_MAIL_RESULT);
+    ASSERT_EQ(m_prompter.Questions().size(), 1u) << BoxTexts();
+    EXPECT_EQ(m_prompter.Questions()[0].request.text,
+              "Sie haben zur Zeit keine ungelesenen Mails!\nM\xF6"
+              "chten Sie Ihr Mailvork Postfach \xF6"
+              "ffnen?");
+}
+
 TEST_F(MainDialogTest, FailedDialLeavesTheWindowOffline)
 {
     Start();
