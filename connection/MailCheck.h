@@ -1,4 +1,5 @@
 #pragma once
+#include "connection/MailPoll.h"
 #include "connection/Pop3Socket.h"
 #include "platform/base/Crypto.h"
 #include "platform/net/TlsCertificate.h"
@@ -20,19 +21,19 @@ class Window;
 // 3, through the main dialog's timer IDT_MAIL_RESULT). One lives in the
 // connection controller for the whole run; everything runs on the loop's
 // thread.
-class CMailCheck
+class CMailCheck : public CMailPoll
 {
   public:
     // The main dialog owns the boxes and the result timer and receives
     // MYWM_SSL_CERTIFICATE; without a loop the process's is taken.
     CMailCheck(CSettings* settings, platform::Window* mainDialog,
                platform::MessageLoop* loop = nullptr);
-    ~CMailCheck();
+    ~CMailCheck() override;
     CMailCheck(const CMailCheck&) = delete;
     CMailCheck& operator=(const CMailCheck&) = delete;
 
     // One poll; a poll still running is stopped first.
-    void Start();
+    void Start() override;
     // From the socket.
     void OnResult(int count);
     void OnError(bool loginFailed);

@@ -18,8 +18,7 @@ class ControllerJobsTest : public ControllerTest
     void SetUp() override
     {
         auto providers = DefaultProviders();
-        providers.push_back({"id-8", "Erstseite", "019301008", "1.0", "60", "0",
-                             "<skipfirstpage>J</skipfirstpage>"});
+        providers.push_back(kFirstPageProvider);
         Start(providers);
         m_settings.SetTarifUpdateTip("Neue Tarife!");
         m_settings.SetDailyTip("Tipp des Tages");

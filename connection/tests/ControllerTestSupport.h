@@ -237,6 +237,9 @@ struct TestProvider
 // The tariff list of the tests.
 std::string TarifXml(const std::vector<TestProvider>& providers);
 const std::vector<TestProvider>& DefaultProviders();
+// "id-8", a provider whose first page is requested once after dialling in.
+inline const TestProvider kFirstPageProvider{
+    "id-8", "Erstseite", "019301008", "1.0", "60", "0", "<skipfirstpage>J</skipfirstpage>"};
 
 using dialtest::JournalNumbers;
 using dialtest::ReadEntry;

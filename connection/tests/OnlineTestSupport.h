@@ -145,6 +145,38 @@ inline std::string ReadFile(const std::string& path)
     return text;
 }
 
+// nginx on loopback over the root's "documents", trusted through the test
+// authority; false when it did not start or is not installed (skipped).
+inline bool StartTrustedNginx(const platform::test::TempRoot& root, peers::NginxPeer& nginx,
+                              const peers::TestCertificates*& certs,
+                              std::optional<peers::TrustTestAuthority>& trust)
+{
+    certs = peers::GetTestCertificates();
+    if (!certs)
+    {
+        ADD_FAILURE() << "tests/peers/make-certs failed";
+        return false;
+    }
+    trust.emplace(*certs);
+    if (!peers::NginxPeer::Installed())
+    {
+        [] { GTEST_SKIP() << "nginx is not installed"; }();
+        return false;
+    }
+    const bool started = nginx.Start(root.File("nginx"), root.File("documents"), *certs);
+    EXPECT_TRUE(started) << nginx.ErrorLog();
+    return started;
+}
+
+// Puts a document where nginx serves it.
+inline void PublishOn(const peers::NginxPeer& nginx, const std::string& name,
+                      const std::string& bytes)
+{
+    const std::string path = nginx.Documents() + "/" + name;
+    platform::MakeDirectories(platform::DirName(path));
+    ASSERT_TRUE(platform::AtomicReplace(path, bytes));
+}
+
 // One test's machine: its own root and registry, an installation folder,
 // the settings, a tariff model over it, the fake controller and main
 // dialog, a headless loop on a fake clock, a scripted prompter.
@@ -187,30 +219,10 @@ class OnlineTest : public testing::Test
 
     // The web servers: nginx over the test's documents for ordinary
     // downloads, trusted through the test authority. False when skipped.
-    bool StartNginx()
-    {
-        m_certs = peers::GetTestCertificates();
-        if (!m_certs)
-        {
-            ADD_FAILURE() << "tests/peers/make-certs failed";
-            return false;
-        }
-        m_trust.emplace(*m_certs);
-        if (!peers::NginxPeer::Installed())
-        {
-            [] { GTEST_SKIP() << "nginx is not installed"; }();
-            return false;
-        }
-        const bool started =
-            m_nginx.Start(m_root.File("nginx"), m_root.File("documents"), *m_certs);
-        EXPECT_TRUE(started) << m_nginx.ErrorLog();
-        return started;
-    }
+    bool StartNginx() { return StartTrustedNginx(m_root, m_nginx, m_certs, m_trust); }
     void Publish(const std::string& name, const std::string& bytes)
     {
-        const std::string path = m_nginx.Documents() + "/" + name;
-        platform::MakeDirectories(platform::DirName(path));
-        ASSERT_TRUE(platform::AtomicReplace(path, bytes));
+        PublishOn(m_nginx, name, bytes);
     }
 
     platform::test::TempRoot m_root;

@@ -194,6 +194,12 @@ bool CDalvano2xDlg::OnInitDialog()
     m_pController = std::make_unique<CActiveProvider>(&m_settings, m_settings.GetDefaultProvider(),
                                                       &m_messageHelper, &m_report, this);
     m_pController->SetClockThreadFactory(&m_clockFactory);
+    // no window for the download dialog yet: the jobs leave out the
+    // tariff update and the speed test
+    m_onlineJobs.SetController(m_pController.get());
+    m_pController->SetOnlineTasks(&m_onlineJobs);
+    m_pMailCheck = std::make_unique<CMailCheck>(&m_settings, this);
+    m_pController->SetMailPoll(m_pMailCheck.get());
     m_costLog.SetSettings(&m_settings);
     m_costLog.BuildPaths();
     m_pController->SetCostLog(&m_costLog);
@@ -293,6 +299,8 @@ void CDalvano2xDlg::ResetWindowAfterClose()
 void CDalvano2xDlg::DestroyWindow()
 {
     m_pController.reset();
+    m_onlineJobs.SetController(nullptr);
+    m_pMailCheck.reset();
     if (m_hConnectedMutex.IsOpen())
         m_bConnectedMutexOwned = m_hConnectedMutex.Wait(5) != platform::WaitResult::Timeout;
     KillTimer(IDT_RANKING_TICK);

@@ -1,5 +1,7 @@
 #pragma once
 #include "connection/CostLog.h"
+#include "connection/MailCheck.h"
+#include "connection/OnlineJobs.h"
 #include "connection/Report.h"
 #include "connection/TimeServerThread.h"
 #include "platform/loop/Window.h"
@@ -150,6 +152,9 @@ class CDalvano2xDlg : public platform::Window
     // before the controller, which borrows them
     CReport m_report{&m_settings};
     CTimeServerThreadFactory m_clockFactory{&m_settings};
+    COnlineJobs m_onlineJobs;
+    // made with the controller, once the loop runs
+    std::unique_ptr<CMailCheck> m_pMailCheck;
     std::unique_ptr<CActiveProvider> m_pController;
     CMessageHelper m_messageHelper;
     int m_bHungUpByProgram = 0;

@@ -107,6 +107,32 @@ TEST_F(MainDialogTest, ConnectAndHangUpWriteACostLogLine)
     EXPECT_TRUE(m_view.IsItemEnabled(kRanking));
 }
 
+TEST_F(MainDialogTest, TheControllerRunsTheOnlineJobsAfterConnecting)
+{
+    WriteUserValue("ProviderCheck", "0");
+    Start();
+    EXPECT_EQ(m_dlg->GetSettings().GetCheckTarif(), "");
+    ConnectTo("id-1");
+    ASSERT_TRUE(m_dlg->GetController()->IsConnected()) << BoxTexts();
+    Run(2);
+    // the daily tariff-update check ran (its server is a closed local port)
+    EXPECT_EQ(m_dlg->GetSettings().GetCheckTarif(), "01.01.2026");
+    EXPECT_FALSE(m_dlg->GetController()->GetServerInfoFetched());
+    m_dlg->OnDisconnect();
+}
+
+TEST_F(MainDialogTest, TheMailResultTimerOffersTheWebMailbox)
+{
+    Start();
+    m_prompter.Script({PromptAnswer::No});
+    m_dlg->OnTimer(IDT_MAIL_RESULT);
+    ASSERT_EQ(m_prompter.Questions().size(), 1u) << BoxTexts();
+    EXPECT_EQ(m_prompter.Questions()[0].request.text,
+              "Sie haben zur Zeit keine ungelesenen Mails!\nM\xF6"
+              "chten Sie Ihr Mailvork Postfach \xF6"
+              "ffnen?");
+}
+
 TEST_F(MainDialogTest, FailedDialLeavesTheWindowOffline)
 {
     Start();

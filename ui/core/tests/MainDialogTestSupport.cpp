@@ -137,6 +137,12 @@ MainDialogTest::MainDialogTest() : m_clock(46023.375) // 1 January 2026, 09:00
     // a stored usage report goes to this machine, where nobody listens
     WriteMachineValue("ReportServerHost", "127.0.0.1");
     WriteMachineValue("ReportServerPort", "9");
+    // and so do the online jobs and the mailbox poll
+    for (const char* host : {"MessageServerHost", "FirstPageHost", "MailServerHost"})
+        WriteMachineValue(host, "127.0.0.1");
+    for (const char* port :
+         {"MessageServerPort", "FirstPagePort", "MailServerPort", "MailServerTlsPort"})
+        WriteMachineValue(port, "9");
     WriteUserValue("DefaultDFUDeviceName", "Standardmodem");
     WriteUserValue("MaxDialAttempts", "1");
     WriteUserValue("WaitingTimeForDialAttempts", "1");

@@ -85,6 +85,12 @@ class MainWindowTest : public ui::test::WindowTest
         // a stored usage report goes to this machine, where nobody listens
         WriteValue(platform::RegRoot::LocalMachine, "ReportServerHost", "127.0.0.1");
         WriteValue(platform::RegRoot::LocalMachine, "ReportServerPort", "9");
+        // and so do the online jobs and the mailbox poll
+        for (const char* host : {"MessageServerHost", "FirstPageHost", "MailServerHost"})
+            WriteValue(platform::RegRoot::LocalMachine, host, "127.0.0.1");
+        for (const char* port :
+             {"MessageServerPort", "FirstPagePort", "MailServerPort", "MailServerTlsPort"})
+            WriteValue(platform::RegRoot::LocalMachine, port, "9");
     }
 
     void Open()
