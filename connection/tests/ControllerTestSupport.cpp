@@ -275,47 +275,7 @@ int64_t FakeMessages::SendToParent(uint32_t msg, uint64_t wParam, int64_t lParam
 
 // ---- a loopback port ----
 
-LoopbackPort::LoopbackPort(bool listening)
-{
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        ADD_FAILURE() << "no loopback port";
-    m_port = ntohs(address.sin_port);
-    if (listening)
-        ::listen(m_fd, 64);
-    else
-    {
-        // Bound but never listening: connections are refused.
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
-LoopbackPort::~LoopbackPort()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 // ---- the tariff list and the dial-up service ----
-
-std::string TarifXml(const std::vector<TestProvider>& providers)
-{
-    std::string xml = "<Providerliste date=\"01.01.2026\">";
-    for (const TestProvider& p : providers)
-        xml +=
-            platform::FormatC("<Provider id=\"%s\"><name>%s</name><telefonnummer>%s</"
-                              "telefonnummer><username>user-%s</username><passwort>pw-%s</"
-                              "passwort><set k0=\"preis\" v0=\"%s\" k1=\"takt\" v1=\"%s\" "
-                              "k2=\"pfgeinwahl\" v2=\"%s\"/>%s</Provider>",
-                              p.id, p.name, p.number, p.id, p.id, p.price, p.takt, p.fee, p.extra);
-    return xml + "</Providerliste>";
-}
 
 const std::vector<TestProvider>& DefaultProviders()
 {
@@ -341,20 +301,6 @@ void MakeEntry(const std::string& name, const std::string& number, const std::st
                 p = password;
     ASSERT_EQ(0, entry.AddEntry(n.data(), &ras, phone.data(), type.data(), device.data(),
                                 folder.data(), u.data(), p.data(), true));
-}
-
-void WriteUserValue(const char* name, const std::string& text)
-{
-    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::CurrentUser, CRegistry::kUserKeyPath,
-                                            name, text),
-              platform::RegResult::Success);
-}
-
-void WriteMachineValue(const char* name, const std::string& text)
-{
-    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                            CRegistry::kMachineKeyPath, name, text),
-              platform::RegResult::Success);
 }
 
 // ---- the fixture ----

@@ -2,6 +2,7 @@
 // The controller on the simulated dial-up service, a fake clock and the
 // headless loop, with recording stand-ins for the windows, the report, the
 // cost log, the online tasks, the mailbox poll and the clock thread.
+#include "config/tests/RegistryTestValues.h"
 #include "connection/ActiveProvider.h"
 #include "connection/ClockThread.h"
 #include "connection/ControllerDialogs.h"
@@ -15,9 +16,11 @@
 #include "platform/loop/ScriptedPrompter.h"
 #include "platform/loop/Window.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
+#include "platform/testsupport/LoopbackPort.h"
 #include "platform/testsupport/TempRoot.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
+#include "tariffs/tests/TarifTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -208,34 +211,11 @@ class FakeMessages : public CControllerMessages
     platform::Window* m_parent;
 };
 
-// A TCP port on 127.0.0.1 that accepts connections (or, closed, refuses them).
-class LoopbackPort
-{
-  public:
-    explicit LoopbackPort(bool listening);
-    ~LoopbackPort();
-    LoopbackPort(const LoopbackPort&) = delete;
-    LoopbackPort& operator=(const LoopbackPort&) = delete;
-    uint16_t Port() const { return m_port; }
+using platform::test::LoopbackPort;
 
-  private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
+using tarif_test::TestProvider;
 
-struct TestProvider
-{
-    const char* id;
-    const char* name;
-    const char* number;
-    const char* price;
-    const char* takt;
-    const char* fee;
-    const char* extra = ""; // further elements of the provider (rules, flags)
-};
-
-// The tariff list of the tests.
-std::string TarifXml(const std::vector<TestProvider>& providers);
+using tarif_test::TarifXml;
 const std::vector<TestProvider>& DefaultProviders();
 // "id-8", a provider whose first page is requested once after dialling in.
 inline const TestProvider kFirstPageProvider{
@@ -248,8 +228,8 @@ using dialtest::SetScenario;
 // or on the ISDN adapter.
 void MakeEntry(const std::string& name, const std::string& number, const std::string& user = "",
                const std::string& password = "", bool isdn = false);
-void WriteUserValue(const char* name, const std::string& text);
-void WriteMachineValue(const char* name, const std::string& text);
+using config_test::WriteMachineValue;
+using config_test::WriteUserValue;
 
 // Everything wired as the main dialog wires it, on a fresh root.
 class ControllerTest : public testing::Test

@@ -3,6 +3,7 @@
 // own root, tariff files written into it, and a recorder of user messages.
 #include "platform/base/FakeClock.h"
 #include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/UserMessage.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
@@ -17,6 +18,33 @@
 
 namespace tarif_test
 {
+// One provider of a test tariff list: a flat price, billing interval and
+// dial-in fee, and further elements (rules, flags) as they stand.
+struct TestProvider
+{
+    const char* id;
+    const char* name;
+    const char* number;
+    const char* price;
+    const char* takt;
+    const char* fee;
+    const char* extra = "";
+};
+
+// The plain tariff list of the providers, dated 1 January 2026.
+inline std::string TarifXml(const std::vector<TestProvider>& providers)
+{
+    std::string xml = "<Providerliste date=\"01.01.2026\">";
+    for (const TestProvider& p : providers)
+        xml +=
+            platform::FormatC("<Provider id=\"%s\"><name>%s</name><telefonnummer>%s</"
+                              "telefonnummer><username>user-%s</username><passwort>pw-%s</"
+                              "passwort><set k0=\"preis\" v0=\"%s\" k1=\"takt\" v1=\"%s\" "
+                              "k2=\"pfgeinwahl\" v2=\"%s\"/>%s</Provider>",
+                              p.id, p.name, p.number, p.id, p.id, p.price, p.takt, p.fee, p.extra);
+    return xml + "</Providerliste>";
+}
+
 // A fresh installation folder below DALVANO_ROOT.
 inline std::string MakeInstallFolder()
 {

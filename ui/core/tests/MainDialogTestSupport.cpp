@@ -10,11 +10,6 @@
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifScramble.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -100,20 +95,6 @@ const std::vector<TestProvider>& DefaultProviders()
     return providers;
 }
 
-void WriteUserValue(const char* name, const std::string& text)
-{
-    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::CurrentUser, CRegistry::kUserKeyPath,
-                                            name, text),
-              platform::RegResult::Success);
-}
-
-void WriteMachineValue(const char* name, const std::string& text)
-{
-    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                            CRegistry::kMachineKeyPath, name, text),
-              platform::RegResult::Success);
-}
-
 MainDialogTest::MainDialogTest() : m_clock(46023.375) // 1 January 2026, 09:00
 {
     platform::SetLoop(&m_loop);
@@ -123,26 +104,7 @@ MainDialogTest::MainDialogTest() : m_clock(46023.375) // 1 January 2026, 09:00
     m_folder = platform::JoinPath(platform::RootDir(), "install");
     platform::MakeDirectories(m_folder);
     WriteMachineValue("PATH", m_folder);
-    // the reachability probe finds a listening port on this machine
-    m_reachableFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(0, ::bind(m_reachableFd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    EXPECT_EQ(0, ::getsockname(m_reachableFd, reinterpret_cast<sockaddr*>(&address), &length));
-    ::listen(m_reachableFd, 64);
-    WriteMachineValue("ReachabilityHost", "127.0.0.1");
-    WriteMachineValue("ReachabilityPort", std::to_string(ntohs(address.sin_port)));
-    // a stored usage report goes to this machine, where nobody listens
-    WriteMachineValue("ReportServerHost", "127.0.0.1");
-    WriteMachineValue("ReportServerPort", "9");
-    // and so do the online jobs and the mailbox poll
-    for (const char* host : {"MessageServerHost", "FirstPageHost", "MailServerHost"})
-        WriteMachineValue(host, "127.0.0.1");
-    for (const char* port :
-         {"MessageServerPort", "FirstPagePort", "MailServerPort", "MailServerTlsPort"})
-        WriteMachineValue(port, "9");
+    config_test::PointServersAtThisMachine(m_reachable.Port());
     WriteUserValue("DefaultDFUDeviceName", "Standardmodem");
     WriteUserValue("MaxDialAttempts", "1");
     WriteUserValue("WaitingTimeForDialAttempts", "1");
@@ -153,21 +115,12 @@ MainDialogTest::MainDialogTest() : m_clock(46023.375) // 1 January 2026, 09:00
 MainDialogTest::~MainDialogTest()
 {
     m_dlg.reset();
-    ::close(m_reachableFd);
     platform::SetLoop(nullptr);
 }
 
 void MainDialogTest::WriteTarif(const std::vector<TestProvider>& providers)
 {
-    std::string xml = "<Providerliste date=\"01.01.2026\">";
-    for (const TestProvider& p : providers)
-        xml +=
-            platform::FormatC("<Provider id=\"%s\"><name>%s</name><telefonnummer>%s</"
-                              "telefonnummer><username>user-%s</username><passwort>pw-%s</"
-                              "passwort><set k0=\"preis\" v0=\"%s\" k1=\"takt\" v1=\"%s\" "
-                              "k2=\"pfgeinwahl\" v2=\"%s\"/>%s</Provider>",
-                              p.id, p.name, p.number, p.id, p.id, p.price, p.takt, p.fee, p.extra);
-    xml += "</Providerliste>";
+    std::string xml = tarif_test::TarifXml(providers);
     ScrambleTarif(xml);
     ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(m_folder, "tarif.dat"), xml));
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The main window's logic on the simulated dial-up service, a fake clock
 // and the headless loop, with a recording view.
+#include "config/tests/RegistryTestValues.h"
 #include "platform/base/FakeClock.h"
 #include "platform/loop/HeadlessLoop.h"
 #include "platform/loop/ScriptedPrompter.h"
+#include "platform/testsupport/LoopbackPort.h"
 #include "platform/testsupport/TempRoot.h"
+#include "tariffs/tests/TarifTestSupport.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/core/MainDialogView.h"
@@ -81,20 +84,11 @@ class FakeView : public CMainDialogView
     std::vector<std::string> infos;
 };
 
-struct TestProvider
-{
-    const char* id;
-    const char* name;
-    const char* number;
-    const char* price;
-    const char* takt;
-    const char* fee;
-    const char* extra = "";
-};
+using tarif_test::TestProvider;
 const std::vector<TestProvider>& DefaultProviders();
 
-void WriteUserValue(const char* name, const std::string& text);
-void WriteMachineValue(const char* name, const std::string& text);
+using config_test::WriteMachineValue;
+using config_test::WriteUserValue;
 
 // A fresh machine with the installation folder, the tariff list and the
 // product's device; the main dialog is made by Start.
@@ -118,7 +112,8 @@ class MainDialogTest : public testing::Test
     platform::HeadlessLoop m_loop;
     platform::ScriptedPrompter m_prompter;
     std::string m_folder;
-    int m_reachableFd = -1;
+    // the reachability probe finds a listening port on this machine
+    platform::test::LoopbackPort m_reachable{true};
     CDalvanoApp m_app;
     FakeView m_view;
     std::unique_ptr<CDalvano2xDlg> m_dlg;

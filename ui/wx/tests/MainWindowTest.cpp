@@ -1,4 +1,5 @@
 #include "config/Registry.h"
+#include "config/tests/RegistryTestValues.h"
 #include "connection/ActiveProvider.h"
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Clock.h"
@@ -7,6 +8,7 @@
 #include "platform/loop/ScriptedPrompter.h"
 #include "platform/ras/RasControl.h"
 #include "platform/registry/Registry.h"
+#include "platform/testsupport/LoopbackPort.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
@@ -19,9 +21,6 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <functional>
@@ -55,7 +54,7 @@ class MainWindowTest : public ui::test::WindowTest
         WriteValue(platform::RegRoot::LocalMachine, "PATH", m_folder);
         WriteValue(platform::RegRoot::CurrentUser, "DefaultDFUDeviceName", "Standardmodem");
         WriteValue(platform::RegRoot::CurrentUser, "MaxDialAttempts", "1");
-        ListenForReachability();
+        config_test::PointServersAtThisMachine(m_reachable.Port());
         ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));
     }
     void TearDown() override
@@ -64,33 +63,7 @@ class MainWindowTest : public ui::test::WindowTest
             m_dlg->DestroyWindow();
         delete m_view;
         m_dlg.reset();
-        if (m_listenFd >= 0)
-            ::close(m_listenFd);
         WindowTest::TearDown();
-    }
-
-    void ListenForReachability()
-    {
-        m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(0, ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-        ASSERT_EQ(0, ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length));
-        ::listen(m_listenFd, 64);
-        WriteValue(platform::RegRoot::LocalMachine, "ReachabilityHost", "127.0.0.1");
-        WriteValue(platform::RegRoot::LocalMachine, "ReachabilityPort",
-                   std::to_string(ntohs(address.sin_port)));
-        // a stored usage report goes to this machine, where nobody listens
-        WriteValue(platform::RegRoot::LocalMachine, "ReportServerHost", "127.0.0.1");
-        WriteValue(platform::RegRoot::LocalMachine, "ReportServerPort", "9");
-        // and so do the online jobs and the mailbox poll
-        for (const char* host : {"MessageServerHost", "FirstPageHost", "MailServerHost"})
-            WriteValue(platform::RegRoot::LocalMachine, host, "127.0.0.1");
-        for (const char* port :
-             {"MessageServerPort", "FirstPagePort", "MailServerPort", "MailServerTlsPort"})
-            WriteValue(platform::RegRoot::LocalMachine, port, "9");
     }
 
     void Open()
@@ -128,7 +101,8 @@ class MainWindowTest : public ui::test::WindowTest
     }
 
     std::string m_folder;
-    int m_listenFd = -1;
+    // the reachability probe finds a listening port on this machine
+    platform::test::LoopbackPort m_reachable{true};
     platform::ScriptedPrompter m_prompter;
     CDalvanoApp m_app;
     std::unique_ptr<CDalvano2xDlg> m_dlg;
