@@ -1,10 +1,8 @@
 #include "ui/core/SortListLogic.h"
 
-#include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Text.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -127,47 +125,4 @@ std::string EncodeColumnWidths(const std::vector<int>& widths)
     for (int w : widths)
         put(static_cast<uint32_t>(w));
     return out;
-}
-
-bool ReadProfileBinary(const std::string& iniPath, const std::string& section,
-                       const std::string& entry, std::string& value)
-{
-    std::string file;
-    if (!platform::ReadWholeFile(iniPath, file, 1 << 20))
-        return false;
-    bool inSection = false;
-    size_t at = 0;
-    while (at < file.size())
-    {
-        size_t end = file.find('\n', at);
-        if (end == std::string::npos)
-            end = file.size();
-        const std::string line = platform::Trim(file.substr(at, end - at));
-        at = end + 1;
-        if (!line.empty() && line.front() == '[')
-        {
-            inSection = platform::EqualsNoCase(line, "[" + section + "]");
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (!inSection || equals == std::string::npos ||
-            !platform::EqualsNoCase(platform::Trim(line.substr(0, equals)), entry))
-            continue;
-        const std::string digits = platform::Trim(line.substr(equals + 1));
-        if (digits.size() % 2 != 0)
-            return false;
-        std::string bytes;
-        for (size_t i = 0; i < digits.size(); i += 2)
-        {
-            unsigned byte = 0;
-            const char* end = digits.data() + i + 2;
-            const auto [stop, error] = std::from_chars(digits.data() + i, end, byte, 16);
-            if (error != std::errc() || stop != end)
-                return false;
-            bytes.push_back(static_cast<char>(byte));
-        }
-        value = bytes;
-        return true;
-    }
-    return false;
 }

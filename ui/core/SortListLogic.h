@@ -35,9 +35,3 @@ int CompareSortTexts(const std::string& a, const std::string& b, CSortKind kind)
 // value is damaged or counts another number of columns.
 bool DecodeColumnWidths(const std::string& value, size_t columns, std::vector<int>& widths);
 std::string EncodeColumnWidths(const std::vector<int>& widths);
-
-// A value of the program's INI profile: section [section], "entry=" followed
-// by the bytes as hexadecimal digits. False when the file, the section, the
-// entry or valid digits are missing.
-bool ReadProfileBinary(const std::string& iniPath, const std::string& section,
-                       const std::string& entry, std::string& value);

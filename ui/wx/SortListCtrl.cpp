@@ -1,5 +1,7 @@
 #include "ui/wx/SortListCtrl.h"
 
+#include "config/Registry.h"
+#include "platform/registry/Registry.h"
 #include "ui/core/SortListLogic.h"
 #include "ui/wx/WxText.h"
 
@@ -126,10 +128,14 @@ int CSortListCtrl::SetSel(long row, bool focus)
     return 1;
 }
 
-void CSortListCtrl::LoadColumnInfo(const std::string& profilePath)
+void CSortListCtrl::LoadColumnInfo()
 {
+    // the program's profile: a key below its own user key
+    const std::string section = std::string(CRegistry::kUserKeyPath) + "\\" + kProfileSection;
     std::string value;
-    if (!ReadProfileBinary(profilePath, kProfileSection, std::to_string(GetId()), value))
+    if (platform::Registry::ReadBinary(platform::RegRoot::CurrentUser, section,
+                                       std::to_string(GetId()), value,
+                                       4096) != platform::RegResult::Success)
         return;
     std::vector<int> widths;
     if (!DecodeColumnWidths(value, static_cast<size_t>(m_nColumns), widths))

@@ -34,7 +34,7 @@ class CSortListCtrl : public wxListCtrl
     int SetSel(long row, bool focus);
     // The widths kept in the profile (an INI file) under the list's number;
     // nothing changes when the value is missing or counts other columns.
-    void LoadColumnInfo(const std::string& profilePath);
+    void LoadColumnInfo();
 
     // The cell text as it was added (Windows-1252).
     std::string GetCellText(long row, int column) const;

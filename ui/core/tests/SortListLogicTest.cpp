@@ -1,8 +1,5 @@
 #include "ui/core/SortListLogic.h"
 
-#include "platform/base/Files.h"
-#include "platform/testsupport/TempRoot.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,18 +71,4 @@ TEST(SortListLogic, ColumnWidthsComeFromTheProfileOnlyForTheSameColumnCount)
     EXPECT_FALSE(DecodeColumnWidths(value.substr(0, 10), 4, widths));
     ASSERT_TRUE(DecodeColumnWidths(value, 4, widths));
     EXPECT_EQ(widths, (std::vector<int>{36, 47, 56, 129}));
-
-    platform::test::TempRoot root;
-    const std::string ini = root.File("Dalvano.ini");
-    std::string hex;
-    for (unsigned char c : value)
-        hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
-    ASSERT_TRUE(platform::AtomicReplace(ini, "[Other]\n1173=00\n[ListCtrls]\r\n1173=" + hex +
-                                                 "\r\n1200=0G\n"));
-    std::string read;
-    ASSERT_TRUE(ReadProfileBinary(ini, "ListCtrls", "1173", read));
-    EXPECT_EQ(read, value);
-    EXPECT_FALSE(ReadProfileBinary(ini, "ListCtrls", "1200", read)) << "not hexadecimal";
-    EXPECT_FALSE(ReadProfileBinary(ini, "ListCtrls", "1174", read));
-    EXPECT_FALSE(ReadProfileBinary(root.File("missing.ini"), "ListCtrls", "1173", read));
 }

@@ -1,4 +1,6 @@
 #include "ui/wx/SortListCtrl.h"
+#include "config/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include "platform/base/Files.h"
 #include "ui/core/SortListLogic.h"
@@ -93,19 +95,20 @@ TEST_F(SortListCtrlTest, RowsKeepTheirDataAndSelectionStaysInRange)
 
 TEST_F(SortListCtrlTest, ColumnWidthsComeFromTheProfileWhenTheyFit)
 {
-    const std::string ini = std::string(std::getenv("DALVANO_ROOT")) + "/Dalvano.ini";
+    const std::string section = std::string(CRegistry::kUserKeyPath) + "\\ListCtrls";
     auto write = [&](const std::vector<int>& widths)
     {
-        std::string hex;
-        for (unsigned char c : EncodeColumnWidths(widths))
-            hex += wxString::Format("%02X", c).utf8_string();
-        ASSERT_TRUE(platform::AtomicReplace(ini, "[ListCtrls]\n1173=" + hex + "\n"));
+        ASSERT_EQ(platform::Registry::WriteBinary(platform::RegRoot::CurrentUser, section, "1173",
+                                                  EncodeColumnWidths(widths)),
+                  platform::RegResult::Success);
     };
+    list->LoadColumnInfo();
+    EXPECT_EQ(list->GetColumnWidth(1), 47) << "no profile value: the headings' widths";
     write({10, 20, 30});
-    list->LoadColumnInfo(ini);
+    list->LoadColumnInfo();
     EXPECT_EQ(list->GetColumnWidth(1), 47) << "another column count is ignored";
     write({40, 60, 70, 150});
-    list->LoadColumnInfo(ini);
+    list->LoadColumnInfo();
     EXPECT_EQ(list->GetColumnWidth(0), 40);
     EXPECT_EQ(list->GetColumnWidth(3), 150);
 }
