@@ -87,12 +87,6 @@ void CDalvano2xDlgView::Build()
     m_list = new CSortListCtrl(m_panel, kRanking, wxDefaultPosition, wxSize(380, 190));
     m_list->SetHeadings(CDalvano2xDlg::kColumns);
     m_list->LoadColumnInfo();
-    // The widths are those of the system font the dialog was drawn for (6
-    // pixels a character); this toolkit's font may be wider.
-    const double scale = std::max(1.0, m_list->GetCharWidth() / 6.0);
-    for (int column = 0; column < m_list->GetColumnCount(); ++column)
-        m_list->SetColumnWidth(column,
-                               static_cast<int>(m_list->GetColumnWidth(column) * scale + 0.5));
     auto* images = new wxImageList(kImageSize, kImageSize, true);
     images->Add(Marker(wxColour(190, 190, 190)));
     images->Add(Marker(wxColour(40, 170, 60)));

@@ -5,6 +5,8 @@
 #include "ui/core/SortListLogic.h"
 #include "ui/wx/WxText.h"
 
+#include <algorithm>
+
 struct CSortListCtrl::SortContext
 {
     const CSortListCtrl* list;
@@ -35,11 +37,18 @@ bool CSortListCtrl::SetHeadings(const std::string& headings)
         return false;
     for (const CListHeading& column : columns)
     {
-        if (InsertColumn(m_nColumns, ui::ToWx(column.text), wxLIST_FORMAT_LEFT, column.width) < 0)
+        if (InsertColumn(m_nColumns, ui::ToWx(column.text), wxLIST_FORMAT_LEFT,
+                         FromDialogPixels(column.width)) < 0)
             return false;
         ++m_nColumns;
     }
     return true;
+}
+
+int CSortListCtrl::FromDialogPixels(int width) const
+{
+    const double scale = std::max(1.0, GetCharWidth() / 6.0);
+    return static_cast<int>(width * scale + 0.5);
 }
 
 long CSortListCtrl::AddItem(const std::vector<std::string>& texts)
@@ -141,7 +150,7 @@ void CSortListCtrl::LoadColumnInfo()
     if (!DecodeColumnWidths(value, static_cast<size_t>(m_nColumns), widths))
         return;
     for (int column = 0; column < m_nColumns; ++column)
-        SetColumnWidth(column, widths[column]);
+        SetColumnWidth(column, FromDialogPixels(widths[column]));
 }
 
 void CSortListCtrl::OnColumnClick(wxListEvent& event)

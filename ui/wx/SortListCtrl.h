@@ -17,7 +17,11 @@ class CSortListCtrl : public wxListCtrl
     CSortListCtrl(wxWindow* parent, int id, const wxPoint& pos = wxDefaultPosition,
                   const wxSize& size = wxDefaultSize);
 
+    // Widths in the headings and in the profile are pixels of the system font
+    // the dialogs were drawn for (6 pixels a character); this toolkit's font
+    // may be wider, so they grow with it.
     bool SetHeadings(const std::string& headings);
+    int FromDialogPixels(int width) const;
     // One text per column; returns the row's index, -1 for another number of texts.
     long AddItem(const std::vector<std::string>& texts);
     template <class... Texts> long AddItem(const std::string& first, const Texts&... rest)
@@ -32,7 +36,7 @@ class CSortListCtrl : public wxListCtrl
     // Makes the row visible and selected, with focus when asked; 1, or -1
     // for a row out of range.
     int SetSel(long row, bool focus);
-    // The widths kept in the profile (an INI file) under the list's number;
+    // The widths kept in the profile (the registry) under the list's number;
     // nothing changes when the value is missing or counts other columns.
     void LoadColumnInfo();
 

@@ -33,7 +33,7 @@ class SortListCtrlTest : public ui::test::WindowTest
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(list, 1, wxEXPAND);
         frame->SetSizer(sizer);
-        frame->SetClientSize(300, 160);
+        frame->SetClientSize(360, 160);
     }
 
     std::vector<std::string> Column(int column) const
@@ -103,12 +103,14 @@ TEST_F(SortListCtrlTest, ColumnWidthsComeFromTheProfileWhenTheyFit)
                   platform::RegResult::Success);
     };
     list->LoadColumnInfo();
-    EXPECT_EQ(list->GetColumnWidth(1), 47) << "no profile value: the headings' widths";
+    EXPECT_EQ(list->GetColumnWidth(1), list->FromDialogPixels(47))
+        << "no profile value: the headings' widths";
     write({10, 20, 30});
     list->LoadColumnInfo();
-    EXPECT_EQ(list->GetColumnWidth(1), 47) << "another column count is ignored";
+    EXPECT_EQ(list->GetColumnWidth(1), list->FromDialogPixels(47))
+        << "another column count is ignored";
     write({40, 60, 70, 150});
     list->LoadColumnInfo();
-    EXPECT_EQ(list->GetColumnWidth(0), 40);
-    EXPECT_EQ(list->GetColumnWidth(3), 150);
+    EXPECT_EQ(list->GetColumnWidth(0), list->FromDialogPixels(40));
+    EXPECT_EQ(list->GetColumnWidth(3), list->FromDialogPixels(150));
 }
