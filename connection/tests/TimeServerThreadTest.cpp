@@ -90,79 +90,28 @@ TEST_F(TimeServerThreadTest, SummerTimeTargetIsUtcPlusTwoHours)
 
 TEST_F(TimeServerThreadTest, ForgedShortAndMissingRepliesAreFailures)
 {
+    // each a reply 50 s off, which would set the clock, spoilt in one way
     const struct
     {
         const char* what;
-        Answer answer;
+        void (*spoil)(Answer&);
     } cases[] = {
-        {"wrong originate",
-         []
-         {
-             Answer a;
-             a.offsetSeconds = 50;
-             a.echoOriginate = false;
-             return a;
-         }()},
-        {"client mode",
-         []
-         {
-             Answer a;
-             a.offsetSeconds = 50;
-             a.mode = 3;
-             return a;
-         }()},
-        {"stratum 0",
-         []
-         {
-             Answer a;
-             a.offsetSeconds = 50;
-             a.stratum = 0;
-             return a;
-         }()},
-        {"stratum 16",
-         []
-         {
-             Answer a;
-             a.offsetSeconds = 50;
-             a.stratum = 16;
-             return a;
-         }()},
-        {"alarm leap",
-         []
-         {
-             Answer a;
-             a.offsetSeconds = 50;
-             a.leap = 3;
-             return a;
-         }()},
-        {"no transmit",
-         []
-         {
-             Answer a;
-             a.offsetSeconds = 50;
-             a.zeroTransmit = true;
-             return a;
-         }()},
-        {"short",
-         []
-         {
-             Answer a;
-             a.offsetSeconds = 50;
-             a.length = 40;
-             return a;
-         }()},
-        {"silence",
-         []
-         {
-             Answer a;
-             a.silent = true;
-             return a;
-         }()},
+        {"wrong originate", [](Answer& a) { a.echoOriginate = false; }},
+        {"client mode", [](Answer& a) { a.mode = 3; }},
+        {"stratum 0", [](Answer& a) { a.stratum = 0; }},
+        {"stratum 16", [](Answer& a) { a.stratum = 16; }},
+        {"alarm leap", [](Answer& a) { a.leap = 3; }},
+        {"no transmit", [](Answer& a) { a.zeroTransmit = true; }},
+        {"short", [](Answer& a) { a.length = 40; }},
+        {"silence", [](Answer& a) { a.silent = true; }},
     };
     int requests = 0;
     for (const auto& c : cases)
     {
-        const auto result = SyncWith(c.answer, 200);
+        Answer answer;
+        answer.offsetSeconds = 50;
+        c.spoil(answer);
+        const auto result = SyncWith(answer, 200);
         ASSERT_TRUE(result) << c.what;
         EXPECT_EQ(result->code, kTimeServerFailed) << c.what;
         EXPECT_EQ(result->text, "0.0") << c.what;
