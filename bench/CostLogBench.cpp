@@ -3,8 +3,8 @@
 
 #include "BenchRoot.h"
 #include "config/Registry.h"
-#include "connection/CostLog.h"
 #include "connection/CostSegment.h"
+#include "costs/CostLog.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"

@@ -9,12 +9,12 @@
 #include "platform/base/StringTable.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
+#include "platform/wx/WxMessageLoop.h"
+#include "platform/wx/WxPrompter.h"
 #include "settings/Settings.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
-#include "ui/wx/WxMessageLoop.h"
-#include "ui/wx/WxPrompter.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -58,9 +58,9 @@ int RunChild(const std::string& mode, double startedMs, const std::string& resul
         return 1;
     int rows = 0;
     {
-        ui::WxMessageLoop loop;
+        platform::WxMessageLoop loop;
         platform::SetLoop(&loop);
-        ui::WxPrompter prompter;
+        platform::WxPrompter prompter;
         platform::SetPrompter(&prompter);
         wxFrame* frame = nullptr;
         CDalvanoApp app;

@@ -1,4 +1,4 @@
-#include "ControllerTestSupport.h"
+#include "connection/tests/ControllerTestSupport.h"
 
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"

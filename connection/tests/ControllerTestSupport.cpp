@@ -1,4 +1,4 @@
-#include "ControllerTestSupport.h"
+#include "connection/tests/ControllerTestSupport.h"
 
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"

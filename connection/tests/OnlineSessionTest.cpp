@@ -1,4 +1,4 @@
-#include "ControllerTestSupport.h"
+#include "connection/tests/ControllerTestSupport.h"
 
 #include "connection/OnlineSession.h"
 #include "platform/base/FakeClock.h"

@@ -5,12 +5,12 @@
 #include "platform/base/Text.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
+#include "platform/wx/WxMessageLoop.h"
+#include "platform/wx/WxPrompter.h"
 #include "settings/Settings.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
-#include "ui/wx/WxMessageLoop.h"
-#include "ui/wx/WxPrompter.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -69,9 +69,9 @@ int main(int argc, char** argv)
     Toolkit toolkit(argc, argv);
     if (!toolkit.Started())
         return 1;
-    ui::WxMessageLoop loop;
+    platform::WxMessageLoop loop;
     platform::SetLoop(&loop);
-    ui::WxPrompter prompter;
+    platform::WxPrompter prompter;
     platform::SetPrompter(&prompter);
     int code = 0;
     if (!optionsGood)

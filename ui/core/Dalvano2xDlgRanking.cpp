@@ -1,6 +1,6 @@
 // The ranking list of the main window and the offer of a cheaper tariff.
 #include "connection/ActiveProvider.h"
-#include "connection/ProviderCheckData.h"
+#include "online/ProviderCheckData.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/StringTable.h"

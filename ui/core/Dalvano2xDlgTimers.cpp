@@ -1,6 +1,6 @@
 // The main window's timers and the messages other parts send it.
 #include "connection/ActiveProvider.h"
-#include "connection/ServerInfo.h"
+#include "online/ServerInfo.h"
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DateTime.h"

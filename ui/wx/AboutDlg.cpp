@@ -1,9 +1,9 @@
 #include "ui/wx/AboutDlg.h"
 
 #include "platform/base/StringTable.h"
-#include "ui/wx/DialogLayout.h"
+#include "platform/wx/DialogLayout.h"
+#include "platform/wx/WxText.h"
 #include "ui/wx/ProgramPictures.h"
-#include "ui/wx/WxText.h"
 
 namespace
 {
@@ -13,10 +13,10 @@ constexpr unsigned kVersionSuffix = 117; // ".001"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY,
-               ui::ToWx("Info \xFC"
-                        "ber Dalvano "))
+               platform::ToWx("Info \xFC"
+                              "ber Dalvano "))
 {
-    ui::DialogLayout layout(this);
+    platform::DialogLayout layout(this);
     layout.Row();
     layout.Picture(wxID_ANY, ProgramBitmap(159));
     layout.Column(1);
@@ -28,6 +28,6 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     layout.End();
     layout.End();
     layout.Picture(wxID_ANY, ProgramBitmap(5513));
-    layout.Buttons({{ui::DialogLayout::kOk, "OK"}});
+    layout.Buttons({{platform::DialogLayout::kOk, "OK"}});
     layout.Finish();
 }

@@ -3,15 +3,15 @@
 #include "platform/base/StringTable.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
+#include "platform/wx/DialogLayout.h"
+#include "platform/wx/WxPrompter.h"
+#include "platform/wx/WxText.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/wx/AboutDlg.h"
-#include "ui/wx/DialogLayout.h"
 #include "ui/wx/DlgRichInfo.h"
 #include "ui/wx/SortListCtrl.h"
 #include "ui/wx/SplashWindow.h"
 #include "ui/wx/SystemTray.h"
-#include "ui/wx/WxPrompter.h"
-#include "ui/wx/WxText.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -55,9 +55,9 @@ void ShowBox(const std::string& text, const std::string& caption)
 }
 } // namespace
 
-CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, WxPrompter* prompter)
-    : wxFrame(nullptr, wxID_ANY, ToWx(CDalvano2xDlg::kCaption), wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
+CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, platform::WxPrompter* prompter)
+    : wxFrame(nullptr, wxID_ANY, platform::ToWx(CDalvano2xDlg::kCaption), wxDefaultPosition,
+              wxDefaultSize, wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
       m_dialog(dialog), m_prompter(prompter)
 {
     Build();
@@ -82,7 +82,7 @@ CDalvano2xDlgView::~CDalvano2xDlgView()
 void CDalvano2xDlgView::Build()
 {
     m_panel = new wxPanel(this);
-    DialogLayout layout(m_panel);
+    platform::DialogLayout layout(m_panel);
 
     m_list = new CSortListCtrl(m_panel, kRanking, wxDefaultPosition, wxSize(380, 190));
     m_list->SetHeadings(CDalvano2xDlg::kColumns);
@@ -156,10 +156,10 @@ void CDalvano2xDlgView::Build()
     // caption is set with the provider's name.
     for (wxWindow* child : m_panel->GetChildren())
         if (auto* box = dynamic_cast<wxStaticBox*>(child);
-            box && FromWx(box->GetLabel()) == "Aktuelle Verbindung")
+            box && platform::FromWx(box->GetLabel()) == "Aktuelle Verbindung")
             box->SetId(kConnectionGroup);
 
-    if (auto* connect = FindControl<wxButton>(m_panel, kConnect))
+    if (auto* connect = platform::FindControl<wxButton>(m_panel, kConnect))
         connect->SetDefault();
     EnableItem(kDisconnect, false);
     EnableItem(kChangeLogin, false);
@@ -175,7 +175,7 @@ void CDalvano2xDlgView::SetItemText(int id, const std::string& text)
 {
     if (wxWindow* window = FindWindowById(id, m_panel))
     {
-        window->SetLabel(ToWx(text));
+        window->SetLabel(platform::ToWx(text));
         // a longer text must not be cut off by the size the label had
         if (dynamic_cast<wxStaticText*>(window))
             m_panel->Layout();
@@ -185,7 +185,7 @@ void CDalvano2xDlgView::SetItemText(int id, const std::string& text)
 std::string CDalvano2xDlgView::GetItemText(int id) const
 {
     const wxWindow* window = FindWindowById(id, m_panel);
-    return window ? FromWx(window->GetLabel()) : std::string();
+    return window ? platform::FromWx(window->GetLabel()) : std::string();
 }
 
 void CDalvano2xDlgView::EnableItem(int id, bool enable)
@@ -215,7 +215,7 @@ bool CDalvano2xDlgView::IsItemShown(int id) const
 void CDalvano2xDlgView::SetToolTip(int id, const std::string& text)
 {
     if (wxWindow* window = FindWindowById(id, m_panel))
-        window->SetToolTip(ToWx(text));
+        window->SetToolTip(platform::ToWx(text));
 }
 
 void CDalvano2xDlgView::Repaint()

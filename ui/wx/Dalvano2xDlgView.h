@@ -13,9 +13,13 @@ class CSystemTray;
 class wxListEvent;
 class wxPanel;
 
-namespace ui
+namespace platform
 {
 class WxPrompter;
+} // namespace platform
+
+namespace ui
+{
 
 // The main window: the controls of the main dialog with their numbers,
 // every click handed to the dialog's logic.
@@ -23,7 +27,7 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
 {
   public:
     // The prompter, when given, makes the boxes of the logic modal to this window.
-    CDalvano2xDlgView(CDalvano2xDlg& dialog, WxPrompter* prompter);
+    CDalvano2xDlgView(CDalvano2xDlg& dialog, platform::WxPrompter* prompter);
     ~CDalvano2xDlgView() override;
 
     void SetItemText(int id, const std::string& text) override;
@@ -72,7 +76,7 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void OnMenu(wxCommandEvent& event);
 
     CDalvano2xDlg& m_dialog;
-    WxPrompter* m_prompter;
+    platform::WxPrompter* m_prompter;
     wxPanel* m_panel = nullptr;
     CSortListCtrl* m_list = nullptr;
     std::vector<std::string> m_providerIds; // by the item data of the list's rows

@@ -1,15 +1,15 @@
 #include "ui/wx/DlgRichInfo.h"
 
 #include "platform/shell/Browser.h"
+#include "platform/wx/DialogLayout.h"
+#include "platform/wx/WxText.h"
 #include "ui/core/RichInfoMarkup.h"
-#include "ui/wx/DialogLayout.h"
 #include "ui/wx/RichEdit20Ctrl.h"
-#include "ui/wx/WxText.h"
 
 #include <memory>
 
 CRichTextDialog::CRichTextDialog(wxWindow* parent, const std::string& caption)
-    : wxDialog(parent, wxID_ANY, ui::ToWx(caption), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, platform::ToWx(caption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     m_pText = new CRichEdit20Ctrl;
@@ -17,19 +17,19 @@ CRichTextDialog::CRichTextDialog(wxWindow* parent, const std::string& caption)
     m_pText->SetAutoURLDetect(true);
     m_pText->SetMinSize(wxSize(460, 280));
     m_pText->Bind(wxEVT_TEXT_URL, &CRichTextDialog::OnLink, this);
-    ui::DialogLayout layout(this);
+    platform::DialogLayout layout(this);
     layout.Add(m_pText, 1, wxEXPAND);
-    layout.Buttons({{ui::DialogLayout::kOk, "OK"}});
+    layout.Buttons({{platform::DialogLayout::kOk, "OK"}});
     layout.Finish();
 }
 
 void CRichTextDialog::OnLink(wxTextUrlEvent& event)
 {
-    const std::string address = WebAddressToOpen(ui::FromWx(event.GetString()));
+    const std::string address = WebAddressToOpen(platform::FromWx(event.GetString()));
     if (!address.empty())
         platform::OpenWebAddress(address);
     if (IsModal())
-        EndModal(ui::DialogLayout::kOk);
+        EndModal(platform::DialogLayout::kOk);
 }
 
 CRichTextDialog* CDlgRichInfo::Create()

@@ -1,6 +1,6 @@
 #include "ui/wx/FolderPicker.h"
 
-#include "ui/wx/WxText.h"
+#include "platform/wx/WxText.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
@@ -10,9 +10,9 @@ CFolderPicker::~CFolderPicker() = default;
 bool CFolderPicker::Browse(wxWindow* owner)
 {
     const std::string title = m_strTitle.empty() ? "Open" : m_strTitle;
-    if (!m_strInitialFolder.empty() && !wxFileName::DirExists(ui::ToWx(m_strInitialFolder)))
+    if (!m_strInitialFolder.empty() && !wxFileName::DirExists(platform::ToWx(m_strInitialFolder)))
         return false;
-    wxDirDialog dialog(owner, ui::ToWx(title), ui::ToWx(m_strInitialFolder),
+    wxDirDialog dialog(owner, platform::ToWx(title), platform::ToWx(m_strInitialFolder),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return false;
@@ -20,7 +20,7 @@ bool CFolderPicker::Browse(wxWindow* owner)
     // a choice without a folder of the file system counts as none
     if (path.empty() || !wxFileName::DirExists(path))
         return false;
-    m_strPath = ui::FromWx(path);
+    m_strPath = platform::FromWx(path);
     m_nImage = 0;
     return true;
 }

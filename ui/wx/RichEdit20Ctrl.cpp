@@ -1,7 +1,7 @@
 #include "ui/wx/RichEdit20Ctrl.h"
 
+#include "platform/wx/WxText.h"
 #include "ui/core/RichInfoMarkup.h"
-#include "ui/wx/WxText.h"
 
 #include <vector>
 
@@ -58,10 +58,10 @@ void CRichEdit20Ctrl::SetRichText(const CRichInfoText& text)
         if (isLink)
         {
             attr.SetTextColour(*wxBLUE);
-            attr.SetURL(ui::ToWx(text.text.substr(link->start, link->end - link->start)));
+            attr.SetURL(platform::ToWx(text.text.substr(link->start, link->end - link->start)));
         }
         BeginStyle(attr);
-        WriteText(ui::ToWx(run));
+        WriteText(platform::ToWx(run));
         EndStyle();
         at = end;
     }

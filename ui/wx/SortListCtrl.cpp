@@ -2,8 +2,8 @@
 
 #include "config/Registry.h"
 #include "platform/registry/Registry.h"
+#include "platform/wx/WxText.h"
 #include "ui/core/SortListLogic.h"
-#include "ui/wx/WxText.h"
 
 #include <algorithm>
 
@@ -37,7 +37,7 @@ bool CSortListCtrl::SetHeadings(const std::string& headings)
         return false;
     for (const CListHeading& column : columns)
     {
-        if (InsertColumn(m_nColumns, ui::ToWx(column.text), wxLIST_FORMAT_LEFT,
+        if (InsertColumn(m_nColumns, platform::ToWx(column.text), wxLIST_FORMAT_LEFT,
                          FromDialogPixels(column.width)) < 0)
             return false;
         ++m_nColumns;
@@ -55,11 +55,11 @@ long CSortListCtrl::AddItem(const std::vector<std::string>& texts)
 {
     if (static_cast<int>(texts.size()) != m_nColumns || m_nColumns == 0)
         return -1;
-    const long row = InsertItem(GetItemCount(), ui::ToWx(texts[0]));
+    const long row = InsertItem(GetItemCount(), platform::ToWx(texts[0]));
     if (row < 0)
         return -1;
     for (int column = 1; column < m_nColumns; ++column)
-        SetItem(row, column, ui::ToWx(texts[column]));
+        SetItem(row, column, platform::ToWx(texts[column]));
     const intptr_t key = m_nextKey++;
     m_rows[key] = Row{texts, 0};
     wxListCtrl::SetItemData(row, key);

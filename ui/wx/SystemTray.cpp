@@ -1,8 +1,8 @@
 #include "ui/wx/SystemTray.h"
 
-#include "ui/wx/MenuIds.h"
+#include "platform/wx/MenuIds.h"
+#include "platform/wx/WxText.h"
 #include "ui/wx/ProgramPictures.h"
-#include "ui/wx/WxText.h"
 
 #include <wx/menu.h>
 #include <wx/window.h>
@@ -15,7 +15,7 @@ class CSystemTray::Icon : public wxTaskBarIcon
     {
         Bind(wxEVT_TASKBAR_LEFT_UP, [this](wxTaskBarIconEvent&) { m_owner.RestoreTarget(); });
         Bind(wxEVT_MENU, [this](wxCommandEvent& event)
-             { m_owner.OnMenuCommand(ui::FromMenuItemId(event.GetId())); });
+             { m_owner.OnMenuCommand(platform::FromMenuItemId(event.GetId())); });
     }
 
   protected:
@@ -59,7 +59,7 @@ void CSystemTray::Apply()
 {
     if (!m_bEnabled || m_bHidden || !m_icon)
         return;
-    if (!m_icon->SetIcon(ProgramIcon(m_nIconId ? m_nIconId : 197), ui::ToWx(m_strTip)))
+    if (!m_icon->SetIcon(ProgramIcon(m_nIconId ? m_nIconId : 197), platform::ToWx(m_strTip)))
         m_bEnabled = false;
 }
 
@@ -107,11 +107,11 @@ void CSystemTray::GreyDisconnectItem()
 wxMenu* CSystemTray::CreatePopupMenu() const
 {
     auto* menu = new wxMenu;
-    menu->Append(ui::ToMenuItemId(kCmdDisconnect), ui::ToWx("Verbindung trennen"));
+    menu->Append(platform::ToMenuItemId(kCmdDisconnect), platform::ToWx("Verbindung trennen"));
     menu->AppendSeparator();
-    menu->Append(ui::ToMenuItemId(kCmdRestore), ui::ToWx("Wiederherstellen"));
-    menu->Append(ui::ToMenuItemId(kCmdExit), ui::ToWx("Beenden"));
-    menu->Enable(ui::ToMenuItemId(kCmdDisconnect), !m_bDisconnectGrey);
+    menu->Append(platform::ToMenuItemId(kCmdRestore), platform::ToWx("Wiederherstellen"));
+    menu->Append(platform::ToMenuItemId(kCmdExit), platform::ToWx("Beenden"));
+    menu->Enable(platform::ToMenuItemId(kCmdDisconnect), !m_bDisconnectGrey);
     return menu;
 }
 

@@ -36,7 +36,7 @@ class CSystemTray
 
     const std::string& GetTooltipText() const { return m_strTip; }
     // The context menu as it would open now (the caller owns it); its items
-    // carry the commands through ui::ToMenuItemId.
+    // carry the commands through platform::ToMenuItemId.
     wxMenu* CreatePopupMenu() const;
     // A command of the menu: it goes to the target window.
     void OnMenuCommand(int id);

@@ -2,7 +2,7 @@
 
 #include "config/Registry.h"
 #include "connection/ActiveProvider.h"
-#include "connection/CostLogReader.h"
+#include "costs/CostLogReader.h"
 #include "platform/base/Files.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/ras/RasControl.h"

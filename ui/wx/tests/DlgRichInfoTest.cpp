@@ -2,11 +2,11 @@
 
 #include "platform/base/Files.h"
 #include "platform/testsupport/ScopedEnv.h"
-#include "ui/wx/DialogLayout.h"
+#include "platform/wx/DialogLayout.h"
+#include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Screenshot.h"
+#include "platform/wx/tests/support/WindowTest.h"
 #include "ui/wx/RichEdit20Ctrl.h"
-#include "ui/wx/WxText.h"
-#include "ui/wx/tests/support/Screenshot.h"
-#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/button.h>
 
@@ -19,7 +19,7 @@
 
 namespace
 {
-using DlgRichInfoTest = ui::test::WindowTest;
+using DlgRichInfoTest = platform::test::WindowTest;
 
 bool IsBold(CRichEdit20Ctrl* text, long at)
 {
@@ -40,12 +40,12 @@ TEST_F(DlgRichInfoTest, ShowsTheMarkedRangesBoldAndUnderlinedWithTheirCaption)
     info.SetText("Tipp: \\bGr\xFC\xDF"
                  "e\\b und \\v\\bmehr\\b\\v unter www.korvx.example/tipps.");
     std::unique_ptr<CRichTextDialog> dialog(info.Create());
-    EXPECT_EQ(ui::FromWx(dialog->GetTitle()), "Korvex Dalvano Tipp des Tages");
-    auto* text = ui::FindControl<CRichEdit20Ctrl>(dialog.get(), 1061);
+    EXPECT_EQ(platform::FromWx(dialog->GetTitle()), "Korvex Dalvano Tipp des Tages");
+    auto* text = platform::FindControl<CRichEdit20Ctrl>(dialog.get(), 1061);
     ASSERT_NE(text, nullptr);
-    EXPECT_NE(ui::FindControl<wxButton>(dialog.get(), ui::DialogLayout::kOk), nullptr);
-    EXPECT_EQ(ui::FromWx(text->GetValue()), "Tipp: Gr\xFC\xDF"
-                                            "e und mehr unter www.korvx.example/tipps.");
+    EXPECT_NE(platform::FindControl<wxButton>(dialog.get(), platform::DialogLayout::kOk), nullptr);
+    EXPECT_EQ(platform::FromWx(text->GetValue()), "Tipp: Gr\xFC\xDF"
+                                                  "e und mehr unter www.korvx.example/tipps.");
     EXPECT_FALSE(IsBold(text, 2));
     EXPECT_TRUE(IsBold(text, 7));
     EXPECT_FALSE(IsUnderlined(text, 7));
@@ -53,13 +53,13 @@ TEST_F(DlgRichInfoTest, ShowsTheMarkedRangesBoldAndUnderlinedWithTheirCaption)
     EXPECT_TRUE(IsUnderlined(text, 16));
     EXPECT_TRUE(IsUnderlined(text, 30)) << "the web address is a link";
     EXPECT_TRUE(text->IsEditable() == false);
-    EXPECT_FALSE(ui::test::SaveScreenshot(dialog.get(), "rich-info").empty());
+    EXPECT_FALSE(platform::test::SaveScreenshot(dialog.get(), "rich-info").empty());
 
     CDlgRichInfo help;
     help.SetHelpMode(1);
     help.SetText("Hilfe");
     std::unique_ptr<CRichTextDialog> helpDialog(help.Create());
-    EXPECT_EQ(ui::FromWx(helpDialog->GetTitle()), "Hilfesystem Dalvano");
+    EXPECT_EQ(platform::FromWx(helpDialog->GetTitle()), "Hilfesystem Dalvano");
 }
 
 TEST_F(DlgRichInfoTest, AClickedWebAddressOpensInTheBrowserAndClosesTheDialog)
@@ -79,8 +79,8 @@ TEST_F(DlgRichInfoTest, AClickedWebAddressOpensInTheBrowserAndClosesTheDialog)
     details.SetCaption("Providerdetails Tolvi");
     details.SetText("Tolvi Call\nInfo: http://www.tolvi.example/tarif\nHotline 0800");
     std::unique_ptr<CRichTextDialog> dialog(details.Create());
-    EXPECT_EQ(ui::FromWx(dialog->GetTitle()), "Providerdetails Tolvi");
-    auto* text = ui::FindControl<CRichEdit20Ctrl>(dialog.get(), 1061);
+    EXPECT_EQ(platform::FromWx(dialog->GetTitle()), "Providerdetails Tolvi");
+    auto* text = platform::FindControl<CRichEdit20Ctrl>(dialog.get(), 1061);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(IsUnderlined(text, 20));
     EXPECT_FALSE(IsUnderlined(text, 2));
@@ -95,7 +95,7 @@ TEST_F(DlgRichInfoTest, AClickedWebAddressOpensInTheBrowserAndClosesTheDialog)
                 click.SetEventObject(text);
                 text->ProcessWindowEvent(click);
             });
-        EXPECT_EQ(dialog->ShowModal(), ui::DialogLayout::kOk);
+        EXPECT_EQ(dialog->ShowModal(), platform::DialogLayout::kOk);
     }
     std::string opened;
     for (int i = 0; i < 400 && !platform::ReadWholeFile(log, opened); ++i)

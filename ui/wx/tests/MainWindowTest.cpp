@@ -9,14 +9,14 @@
 #include "platform/ras/RasControl.h"
 #include "platform/registry/Registry.h"
 #include "platform/testsupport/LoopbackPort.h"
+#include "platform/wx/DialogLayout.h"
+#include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Screenshot.h"
+#include "platform/wx/tests/support/WindowTest.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
-#include "ui/wx/DialogLayout.h"
 #include "ui/wx/SortListCtrl.h"
-#include "ui/wx/WxText.h"
-#include "ui/wx/tests/support/Screenshot.h"
-#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -39,7 +39,7 @@ void WriteValue(platform::RegRoot root, const char* name, const std::string& tex
 }
 
 // The main window on the shipped tariff data and the simulated line.
-class MainWindowTest : public ui::test::WindowTest
+class MainWindowTest : public platform::test::WindowTest
 {
   protected:
     void SetUp() override
@@ -79,7 +79,7 @@ class MainWindowTest : public ui::test::WindowTest
 
     void Click(int id)
     {
-        auto* button = ui::FindControl<wxButton>(m_view, id);
+        auto* button = platform::FindControl<wxButton>(m_view, id);
         ASSERT_NE(button, nullptr) << id;
         ASSERT_TRUE(button->IsEnabled()) << id;
         wxCommandEvent event(wxEVT_BUTTON, id);
@@ -112,7 +112,7 @@ class MainWindowTest : public ui::test::WindowTest
 TEST_F(MainWindowTest, BuildsWithEveryNamedControlAndTheRanking)
 {
     Open();
-    EXPECT_EQ(ui::FromWx(m_view->GetTitle()), "Korvex Dalvano");
+    EXPECT_EQ(platform::FromWx(m_view->GetTitle()), "Korvex Dalvano");
     for (int id : {kRanking,      kQuickTest,       kDetails,    kChangeLogin,
                    kInfoLine,     kStatusLine,      kConnect,    kDisconnect,
                    kOptions,      kCosts,           kCancel,     kHelp,
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, BuildsWithEveryNamedControlAndTheRanking)
     wxListItem heading;
     heading.SetMask(wxLIST_MASK_TEXT);
     list->GetColumn(1, heading);
-    EXPECT_EQ(ui::FromWx(heading.GetText()), "Preis");
+    EXPECT_EQ(platform::FromWx(heading.GetText()), "Preis");
     // the shipped tariff data, cheapest first, one row selected
     EXPECT_GT(list->GetItemCount(), 3);
     EXPECT_GE(m_view->GetSelectedRow(), 0);
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, ConnectAndHangUpByClickWriteTheCostLog)
     // the running display comes with the online second
     EXPECT_TRUE(RunUntil([&] { return !m_view->GetItemText(kOnlineCost).empty(); }));
     EXPECT_NE(m_view->GetItemText(kOnlineTime), "");
-    EXPECT_FALSE(ui::test::SaveScreenshot(m_view, "main-window-online").empty());
+    EXPECT_FALSE(platform::test::SaveScreenshot(m_view, "main-window-online").empty());
     Click(kDisconnect);
     EXPECT_FALSE(m_dlg->GetController()->IsConnected());
     EXPECT_TRUE(m_view->IsItemEnabled(kConnect));

@@ -1,14 +1,14 @@
 #include "platform/base/StringTable.h"
+#include "platform/wx/DialogLayout.h"
+#include "platform/wx/MenuIds.h"
+#include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Screenshot.h"
+#include "platform/wx/tests/support/WindowTest.h"
 #include "ui/wx/AboutDlg.h"
-#include "ui/wx/DialogLayout.h"
 #include "ui/wx/FolderPicker.h"
-#include "ui/wx/MenuIds.h"
 #include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SplashWindow.h"
 #include "ui/wx/SystemTray.h"
-#include "ui/wx/WxText.h"
-#include "ui/wx/tests/support/Screenshot.h"
-#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
@@ -24,7 +24,7 @@
 
 namespace
 {
-using SmallWindowsTest = ui::test::WindowTest;
+using SmallWindowsTest = platform::test::WindowTest;
 
 // Answers the folder browser at once and notes its title.
 class AnswerHook : public wxModalDialogHook
@@ -58,7 +58,7 @@ TEST_F(SmallWindowsTest, OneSplashAtATimeAndOnlyWhenEnabled)
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(CSplashWindow::ShowSplashScreen(nullptr), nullptr) << "a second one while shown";
     EXPECT_EQ(splash->GetClientSize(), ProgramBitmap(CSplashWindow::kBitmap).GetSize());
-    EXPECT_FALSE(ui::test::SaveScreenshot(splash, "splash").empty());
+    EXPECT_FALSE(platform::test::SaveScreenshot(splash, "splash").empty());
     CSplashWindow::HideSplashScreen();
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
     EXPECT_FALSE(splash->IsShown()) << "hidden at once";
@@ -72,13 +72,13 @@ TEST_F(SmallWindowsTest, TheAboutBoxShowsTheVersionOfTheStringTable)
 {
     platform::SetProgramStringFile(DALVANO_DATA_DIR "/Dalvano.strings");
     CAboutDlg about(nullptr);
-    EXPECT_EQ(ui::FromWx(about.GetTitle()), "Info \xFC"
-                                            "ber Dalvano ");
-    auto* version = ui::FindControl<wxStaticText>(&about, CAboutDlg::kVersionLabel);
+    EXPECT_EQ(platform::FromWx(about.GetTitle()), "Info \xFC"
+                                                  "ber Dalvano ");
+    auto* version = platform::FindControl<wxStaticText>(&about, CAboutDlg::kVersionLabel);
     ASSERT_NE(version, nullptr);
-    EXPECT_EQ(ui::FromWx(version->GetLabel()), "3.00.001");
-    ASSERT_NE(ui::FindControl<wxButton>(&about, ui::DialogLayout::kOk), nullptr);
-    EXPECT_FALSE(ui::test::SaveScreenshot(&about, "about").empty());
+    EXPECT_EQ(platform::FromWx(version->GetLabel()), "3.00.001");
+    ASSERT_NE(platform::FindControl<wxButton>(&about, platform::DialogLayout::kOk), nullptr);
+    EXPECT_FALSE(platform::test::SaveScreenshot(&about, "about").empty());
     platform::SetProgramStringFile({});
 }
 
@@ -96,15 +96,17 @@ TEST_F(SmallWindowsTest, WithoutATrayHostTheWindowStaysAndTheMenuServesTheMainWi
     }
 
     std::unique_ptr<wxMenu> menu(tray.CreatePopupMenu());
-    ASSERT_NE(menu->FindItem(ui::ToMenuItemId(CSystemTray::kCmdDisconnect)), nullptr);
-    EXPECT_TRUE(menu->IsEnabled(ui::ToMenuItemId(CSystemTray::kCmdDisconnect)))
+    ASSERT_NE(menu->FindItem(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)), nullptr);
+    EXPECT_TRUE(menu->IsEnabled(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)))
         << "online: may hang up";
-    EXPECT_EQ(ui::FromWx(menu->GetLabelText(ui::ToMenuItemId(CSystemTray::kCmdRestore))),
-              "Wiederherstellen");
-    EXPECT_EQ(ui::FromWx(menu->GetLabelText(ui::ToMenuItemId(CSystemTray::kCmdExit))), "Beenden");
+    EXPECT_EQ(
+        platform::FromWx(menu->GetLabelText(platform::ToMenuItemId(CSystemTray::kCmdRestore))),
+        "Wiederherstellen");
+    EXPECT_EQ(platform::FromWx(menu->GetLabelText(platform::ToMenuItemId(CSystemTray::kCmdExit))),
+              "Beenden");
     tray.GreyDisconnectItem();
     menu.reset(tray.CreatePopupMenu());
-    EXPECT_FALSE(menu->IsEnabled(ui::ToMenuItemId(CSystemTray::kCmdDisconnect)));
+    EXPECT_FALSE(menu->IsEnabled(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)));
 
     tray.OnMenuCommand(CSystemTray::kCmdExit);
     Loop().Wait(30);

@@ -3,9 +3,9 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/base/Files.h"
+#include "platform/wx/tests/support/Screenshot.h"
+#include "platform/wx/tests/support/WindowTest.h"
 #include "ui/core/SortListLogic.h"
-#include "ui/wx/tests/support/Screenshot.h"
-#include "ui/wx/tests/support/WindowTest.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -16,7 +16,7 @@
 
 namespace
 {
-class SortListCtrlTest : public ui::test::WindowTest
+class SortListCtrlTest : public platform::test::WindowTest
 {
   protected:
     void SetUp() override
@@ -74,7 +74,7 @@ TEST_F(SortListCtrlTest, HeadingClicksSortByThatColumnAndASecondReverses)
                                                    "Tolvi Call", "Arcor by Call"}));
     ASSERT_TRUE(list->GetSortState(column, ascending));
     EXPECT_FALSE(ascending);
-    EXPECT_FALSE(ui::test::SaveScreenshot(frame, "sort-list").empty());
+    EXPECT_FALSE(platform::test::SaveScreenshot(frame, "sort-list").empty());
 }
 
 TEST_F(SortListCtrlTest, RowsKeepTheirDataAndSelectionStaysInRange)

@@ -1,0 +1,76 @@
+#pragma once
+#include "clock/NtpTimestamp.h"
+#include "connection/ClockThread.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CSettings;
+namespace platform
+{
+class WorkerThread;
+}
+
+// The clock thread of one connection: asked with MYWM_TIMESERVER /
+// kTimeServerStart, it asks the servers of "timeserver.srv" by SNTP and,
+// when the computer's clock is more than 45 seconds off German time, sets
+// it. The result goes to the owner window as a sent MYWM_TIMESERVER; the
+// time of a successful check goes to "LastNtpConnect" on the user-interface
+// thread, so the thread never touches the settings object itself.
+class CTimeServerThread : public CClockThread
+{
+  public:
+    static constexpr uint32_t kReplyTimeoutMs = 5000;
+    static constexpr int kMaxAttempts = 4;
+    static constexpr double kToleranceSeconds = 45.0;
+    static constexpr int kMaxFailures = 25;
+    static constexpr int kPreferredServers = 2;
+
+    // Internal results; the owner sees them as kTimeServerClockSet, ...
+    enum Result
+    {
+        kFailed = 0,
+        kClockRight = 1,
+        kClockSet = 2,
+        kSetFailed = 3
+    };
+
+    // Which list position the attempt asks (attempts 0 and 1 are the
+    // preferred servers); the default draws at random from the third on.
+    using Chooser = std::function<int(int attempt, int count)>;
+
+    CTimeServerThread(platform::Window* owner, std::string installFolder, CSettings* settings);
+    ~CTimeServerThread() override;
+
+    // Before Start: the wait for each reply, and the choice of servers.
+    void SetReplyTimeout(uint32_t ms);
+    void SetChooser(Chooser chooser);
+
+    bool Start() override;
+    void RequestSync() override;
+    bool Stop(uint32_t timeoutMs) override;
+
+    // The spec's choice: seeded with the current time, the second number drawn.
+    static int RandomChoice(int attempt, int count);
+
+    struct Shared;
+
+  private:
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<platform::WorkerThread> m_thread;
+};
+
+// Makes the clock thread of each connection; "LastNtpConnect" goes to the
+// settings object given here.
+class CTimeServerThreadFactory : public CClockThreadFactory
+{
+  public:
+    explicit CTimeServerThreadFactory(CSettings* settings) : m_pSettings(settings) {}
+    std::unique_ptr<CClockThread> Create(platform::Window* owner,
+                                         const std::string& installFolder) override;
+
+  private:
+    CSettings* m_pSettings;
+};

@@ -1,0 +1,298 @@
+#include "CostLogTestSupport.h"
+
+#include "costs/CostLogReader.h"
+#include "platform/loop/ScriptedPrompter.h"
+
+#include <algorithm>
+
+using costlog_test::CostLogTest;
+using costlog_test::OldRecord;
+using costlog_test::OldRecordText;
+using costlog_test::Segment;
+
+namespace
+{
+const double kMarch7 = platform::MakeDate(2005, 3, 7, 9, 5, 2);
+
+std::vector<CCostLogRecord> ReadAll(std::string_view data, CCostLogReader::Result* last = nullptr)
+{
+    std::vector<CCostLogRecord> records;
+    CCostLogReader reader(data);
+    CCostLogRecord record;
+    CCostLogReader::Result result;
+    while ((result = reader.Next(record)) == CCostLogReader::Result::Record)
+        records.push_back(record);
+    if (last)
+        *last = result;
+    return records;
+}
+
+struct EncodeCase
+{
+    const char* what;
+    CCostSegment segment;
+    const char* start;
+    const char* duration;
+    const char* takt;
+    const char* price;
+    const char* fee;
+    const char* cost;
+};
+} // namespace
+
+TEST(CostLogRecord, SegmentsAreWrittenAsTheirFieldsAndReadBack)
+{
+    const EncodeCase cases[] = {
+        {"61 s at 60 s, 1.99 ct: two units", Segment(kMarch7, 61, 60, 1.99f, 0, 2),
+         "3/7/2005 9:5:2", "00:01:01", "60", "1.99", "0.00", "0.040"},
+        {"0 s costs its dial-in fee alone", Segment(kMarch7, 0, 60, 1.5f, 5.0f, 0),
+         "3/7/2005 9:5:2", "00:00:00", "60", "1.50", "5.00", "0.050"},
+        {"1 s at 60 s is one whole unit", Segment(kMarch7, 1, 60, 1.99f, 0, 1), "3/7/2005 9:5:2",
+         "00:00:01", "60", "1.99", "0.00", "0.020"},
+        {"26 h 3 min 4 s, billed by the second",
+         Segment(platform::MakeDate(2005, 12, 14, 23, 59, 59), 93784, 1, 0.5f, 0, 93784),
+         "12/14/2005 23:59:59", "26:03:04", "1", "0.50", "0.00", "7.815"},
+        {"100 hours", Segment(kMarch7, 360000, 60, 1.0f, 0, 6000), "3/7/2005 9:5:2", "100:00:00",
+         "60", "1.00", "0.00", "60.000"},
+        {"takt 0: the fee alone", Segment(kMarch7, 125, 0, 1.0f, 2.0f, 3, "", ""), "3/7/2005 9:5:2",
+         "00:02:05", "0", "1.00", "2.00", "0.020"},
+        {"a continued segment has no fee",
+         Segment(kMarch7, 170, 60, 2.0f, 3.0f, 3, "Tarif A", "01920001", true), "3/7/2005 9:5:2",
+         "00:02:50", "60", "2.00", "0.00", "0.060"},
+        {"an end before the start is no negative duration", Segment(kMarch7, -30, 60, 1.0f, 0, 0),
+         "3/7/2005 9:5:2", "00:00:00", "60", "1.00", "0.00", "0.000"},
+    };
+    for (const EncodeCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string plain = CCostLog::ComposeRecord(c.segment);
+        EXPECT_EQ(std::count(plain.begin(), plain.end(), ';'), 12);
+        const std::string tail = ";;" + c.segment.phoneNumber + ";";
+        EXPECT_EQ(plain.substr(plain.size() - tail.size()), tail);
+
+        std::string stored = plain;
+        CCostLog::Scramble(stored);
+        const auto records = ReadAll(stored);
+        ASSERT_EQ(records.size(), 1u);
+        const CCostLogRecord& r = records[0];
+        EXPECT_TRUE(r.hasMarker);
+        EXPECT_FALSE(r.plain);
+        EXPECT_EQ(r.raw, stored);
+        EXPECT_EQ(r.Get(CCostLogRecord::kKind), "default");
+        EXPECT_EQ(r.Get(CCostLogRecord::kStart), c.start);
+        EXPECT_EQ(r.Get(CCostLogRecord::kDuration), c.duration);
+        EXPECT_EQ(r.Get(CCostLogRecord::kName), c.segment.providerName);
+        EXPECT_EQ(r.Get(CCostLogRecord::kTakt), c.takt);
+        EXPECT_EQ(r.Get(CCostLogRecord::kPrice), c.price);
+        EXPECT_EQ(r.Get(CCostLogRecord::kDialInFee), c.fee);
+        EXPECT_EQ(r.Get(CCostLogRecord::kCost), c.cost);
+        EXPECT_EQ(r.Get(CCostLogRecord::kSpare1), "");
+        EXPECT_EQ(r.Get(CCostLogRecord::kSpare2), "");
+        EXPECT_EQ(r.Get(CCostLogRecord::kNumber), c.segment.phoneNumber);
+        EXPECT_TRUE(r.IsReadable());
+    }
+}
+
+TEST(CostLogRecord, TheMarkerFieldHoldsTheLogTag)
+{
+    std::string plain = CCostLog::ComposeRecord(Segment(kMarch7, 5, 60, 1.0f, 0, 1));
+    const size_t third = plain.find(';', plain.find(';', plain.find(';') + 1) + 1);
+    EXPECT_EQ(plain.substr(third + 1, 3), "\xAA"
+                                          "0;");
+    CCostLog::Scramble(plain);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), ';'), 12) << "the ';' stay plain";
+    EXPECT_EQ(plain.find('\0'), std::string::npos);
+}
+
+TEST(CostLogRecord, NoByteOfANameShiftsOrCutsTheFields)
+{
+    std::string every;
+    for (int b = 1; b < 256; ++b)
+        every += static_cast<char>(b);
+    const std::string cleaned = CCostLog::CleanFieldText(every);
+    EXPECT_EQ(cleaned.size(), every.size() - 3) << "';' and the two bytes scrambling to ';' or 0";
+    EXPECT_EQ(cleaned.find(';'), std::string::npos);
+
+    std::string stored = CCostLog::ComposeRecord(Segment(kMarch7, 60, 60, 1.0f, 0, 1,
+                                                         "Na;me" + every, "0190;" + every)) +
+                         CCostLog::ComposeRecord(Segment(kMarch7, 60, 60, 1.0f, 0, 1));
+    CCostLog::Scramble(stored);
+    const auto records = ReadAll(stored);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Get(CCostLogRecord::kName), CCostLog::CleanFieldText("Name" + every));
+    EXPECT_EQ(records[0].Get(CCostLogRecord::kNumber), CCostLog::CleanFieldText("0190" + every));
+    EXPECT_EQ(records[1].Get(CCostLogRecord::kName), "Tarif A");
+    EXPECT_EQ(records[1].Get(CCostLogRecord::kCost), "0.010");
+}
+
+TEST(CostLogRecord, AFieldIsNeverLongerThanAReaderTakes)
+{
+    const std::string longName(1000, 'x');
+    std::string stored =
+        CCostLog::ComposeRecord(Segment(kMarch7, 60, 60, 1.0f, 0, 1, longName, longName));
+    CCostLog::Scramble(stored);
+    const auto records = ReadAll(stored);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Get(CCostLogRecord::kName), longName.substr(0, 255));
+}
+
+TEST(CostLogRecord, AMixedLogIsReadRecordByRecord)
+{
+    OldRecord old;
+    old.start = "12/31/2004 23:59:59";
+    old.name = "Alt verschl\xFC"
+               "sselt";
+    old.cost = "0.123";
+    OldRecord plain;
+    plain.start = "1/1/2005 0:0:0";
+    plain.name = "Alt offen";
+    plain.cost = "1.500";
+    plain.number = "";
+
+    std::string current = CCostLog::ComposeRecord(Segment(kMarch7, 61, 60, 1.99f, 0, 2));
+    CCostLog::Scramble(current);
+    std::string second =
+        CCostLog::ComposeRecord(Segment(kMarch7 + 1, 600, 1, 0.9f, 4.0f, 600, "Neu \xC4", "0193"));
+    CCostLog::Scramble(second);
+
+    const std::string log = OldRecordText(old, true) + current + OldRecordText(plain, false) +
+                            second + OldRecordText(plain, false) + OldRecordText(old, true);
+    CCostLogReader::Result last;
+    const auto records = ReadAll(log, &last);
+    EXPECT_EQ(last, CCostLogReader::Result::End);
+    ASSERT_EQ(records.size(), 6u);
+    const struct
+    {
+        const char* name;
+        const char* cost;
+        bool marker;
+        bool plain;
+    } expected[] = {{"Alt verschl\xFCsselt", "0.123", false, false},
+                    {"Tarif A", "0.040", true, false},
+                    {"Alt offen", "1.500", false, true},
+                    {"Neu \xC4", "0.130", true, false},
+                    {"Alt offen", "1.500", false, true},
+                    {"Alt verschl\xFCsselt", "0.123", false, false}};
+    size_t offset = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].Get(CCostLogRecord::kName), expected[i].name);
+        EXPECT_EQ(records[i].Get(CCostLogRecord::kCost), expected[i].cost);
+        EXPECT_EQ(records[i].hasMarker, expected[i].marker);
+        EXPECT_EQ(records[i].plain, expected[i].plain);
+        EXPECT_EQ(records[i].Get(CCostLogRecord::kKind), "default");
+        EXPECT_TRUE(records[i].IsReadable());
+        EXPECT_EQ(records[i].raw, std::string_view(log).substr(offset, records[i].raw.size()));
+        offset += records[i].raw.size();
+    }
+    EXPECT_EQ(offset, log.size());
+}
+
+TEST(CostLogRecord, ARecordBrokenOffAtTheEndIsNotUsed)
+{
+    std::string whole = CCostLog::ComposeRecord(Segment(kMarch7, 61, 60, 1.99f, 0, 2));
+    CCostLog::Scramble(whole);
+    for (size_t cut = 0; cut < whole.size(); ++cut)
+    {
+        CCostLogReader::Result last;
+        const auto records = ReadAll(whole + whole.substr(0, cut), &last);
+        EXPECT_EQ(records.size(), 1u) << cut;
+        EXPECT_EQ(last, CCostLogReader::Result::End) << cut;
+    }
+}
+
+TEST(CostLogRecord, AnOverlongFieldIsDamage)
+{
+    CCostLogReader::Result last;
+    EXPECT_TRUE(ReadAll(std::string(300, 'x'), &last).empty());
+    EXPECT_EQ(last, CCostLogReader::Result::Damaged) << "not a log, not a record breaking off";
+    EXPECT_TRUE(ReadAll(std::string(300, 'x') + ";", &last).empty());
+    EXPECT_EQ(last, CCostLogReader::Result::Damaged);
+}
+
+TEST(CostLogRecord, StartsAndCostsAreCheckedAsEveryReaderChecksThem)
+{
+    const struct
+    {
+        const char* start;
+        const char* cost;
+        bool readable;
+        int64_t milli;
+    } cases[] = {
+        {"3/7/2005 9:5:2", "0.040", true, 40},
+        {"2/29/2004 0:0:0", "1", true, 1000},
+        {"2/29/2005 0:0:0", "0.040", false, 0},
+        {"13/1/2005 0:0:0", "0.040", false, 0},
+        {"1/1/2005 24:0:0", "0.040", false, 0},
+        {"1/1/2005 0:60:0", "0.040", false, 0},
+        {"1/1/2005 0:0", "0.040", false, 0},
+        {"1/1/2005", "0.040", false, 0},
+        {"", "0.040", false, 0},
+        {"1/1/2005 0:0:0", "0,040", false, 0},
+        {"1/1/2005 0:0:0", "0.04 EUR", false, 0},
+        {"1/1/2005 0:0:0", "", true, 0},
+        {"1/1/2005 0:0:0", "-0.005", true, -5},
+        {"1/1/2005 0:0:0", ".5", true, 500},
+        {"1/1/2005 0:0:0", "0.0395", true, 40},
+        {"1/1/2005 0:0:0", "0.0394", true, 39},
+        {"1/1/2005 0:0:0", "12.3-4", true, 12300},
+        {"1/1/2005 0:0:0", "99999999999999999999", false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.start) + " / " + c.cost);
+        CCostLogRecord record;
+        record.fields[CCostLogRecord::kStart] = c.start;
+        record.fields[CCostLogRecord::kCost] = c.cost;
+        EXPECT_EQ(record.IsReadable(), c.readable);
+        int64_t milli = 0;
+        if (c.readable)
+        {
+            ASSERT_TRUE(record.CostMilliEuros(milli));
+            EXPECT_EQ(milli, c.milli);
+        }
+    }
+}
+
+TEST_F(CostLogTest, WriteEntryCreatesTheLogAndAppends)
+{
+    EXPECT_FALSE(platform::FileExists(LogPath()));
+    ASSERT_TRUE(m_log.WriteEntry(Segment(kMarch7, 61, 60, 1.99f, 0, 2)));
+    ASSERT_TRUE(m_log.WriteEntry(Segment(kMarch7 + 0.5, 5, 1, 1.0f, 0, 5, "Tarif B")));
+    const std::string data = ReadFile(LogPath());
+    std::string expected =
+        CCostLog::ComposeRecord(Segment(kMarch7, 61, 60, 1.99f, 0, 2)) +
+        CCostLog::ComposeRecord(Segment(kMarch7 + 0.5, 5, 1, 1.0f, 0, 5, "Tarif B"));
+    CCostLog::Scramble(expected);
+    EXPECT_EQ(data, expected);
+    EXPECT_EQ(data.find("default"), std::string::npos) << "nothing readable in an editor";
+}
+
+TEST_F(CostLogTest, ALogThatCannotBeWrittenIsTold)
+{
+    platform::ScriptedPrompter prompter;
+    prompter.Script({platform::PromptAnswer::Ok});
+    ASSERT_TRUE(platform::MakeDirectories(LogPath())); // a folder where the log should be
+    EXPECT_FALSE(m_log.WriteEntry(Segment(kMarch7, 61, 60, 1.99f, 0, 2)));
+    const auto questions = prompter.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].request.text,
+              "Das Rechnungsprotokoll kann nicht geschrieben werden.\xDC"
+              "berpr\xFC"
+              "fen\r\nSie Bitte Ihre Nutzerrechte auf das Dalvano Programmverzeichnis.");
+    EXPECT_EQ(questions[0].request.caption, "Dalvano 3.0");
+    EXPECT_EQ(m_log.SumCosts(0, kMarch7 + 1), -1) << "nor read";
+}
+
+TEST(CostLogPaths, WithoutAnInstallationFolderNothingIsWritten)
+{
+    platform::test::TempRoot root;
+    CSettings settings; // no folder stored
+    CCostLog log;
+    log.SetSettings(&settings);
+    log.BuildPaths();
+    EXPECT_EQ(log.GetLogPath(), "");
+    EXPECT_FALSE(log.WriteEntry(Segment(kMarch7, 61, 60, 1.99f, 0, 2)));
+    EXPECT_EQ(log.SumCosts(0, kMarch7 + 1), -1);
+}

@@ -1,0 +1,74 @@
+#include "platform/wx/DialogLayout.h"
+
+#include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Screenshot.h"
+#include "platform/wx/tests/support/WindowTest.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class Sample : public wxDialog
+{
+  public:
+    Sample() : wxDialog(nullptr, wxID_ANY, platform::ToWx("Einstellungen \xFC"))
+    {
+        platform::DialogLayout layout(this);
+        layout.Group("Verbindung");
+        layout.Row();
+        layout.Label(1050, "Benutzername:");
+        layout.Edit(1051, "m\xFCller", 0, 1);
+        layout.End();
+        layout.Check(1052, "Passwort speichern");
+        layout.End();
+        layout.Label(1053, "Gr\xF6\xDF"
+                           "e und Stra\xDF"
+                           "e");
+        layout.Buttons(
+            {{platform::DialogLayout::kOk, "OK"}, {platform::DialogLayout::kCancel, "Abbrechen"}});
+        layout.Finish();
+    }
+};
+
+using DialogLayoutTest = platform::test::WindowTest;
+} // namespace
+
+TEST_F(DialogLayoutTest, ControlsCarryTheirNumbersAndTextsAndTheButtonsEndTheDialog)
+{
+    Sample dialog;
+    ASSERT_NE(platform::FindControl<wxStaticText>(&dialog, 1050), nullptr);
+    ASSERT_NE(platform::FindControl<wxTextCtrl>(&dialog, 1051), nullptr);
+    EXPECT_EQ(platform::FromWx(platform::FindControl<wxTextCtrl>(&dialog, 1051)->GetValue()),
+              "m\xFCller");
+    EXPECT_NE(platform::FindControl<wxCheckBox>(&dialog, 1052), nullptr);
+    EXPECT_EQ(platform::FindControl<wxButton>(&dialog, 1052), nullptr) << "another kind of control";
+    EXPECT_EQ(platform::FromWx(platform::FindControl<wxStaticText>(&dialog, 1053)->GetLabel()),
+              "Gr\xF6\xDF"
+              "e und Stra\xDF"
+              "e");
+    EXPECT_FALSE(platform::test::SaveScreenshot(&dialog, "dialog-layout").empty());
+
+    // every control lies inside the dialog, none on top of another
+    const wxRect edit = platform::FindControl<wxWindow>(&dialog, 1051)->GetRect();
+    const wxRect label = platform::FindControl<wxWindow>(&dialog, 1050)->GetRect();
+    EXPECT_FALSE(edit.Intersects(label));
+    EXPECT_TRUE(wxRect(dialog.GetClientSize()).Contains(edit));
+
+    for (int button : {platform::DialogLayout::kOk, platform::DialogLayout::kCancel})
+    {
+        dialog.CallAfter(
+            [&dialog, button]
+            {
+                wxCommandEvent click(wxEVT_BUTTON, button);
+                click.SetEventObject(platform::FindControl<wxButton>(&dialog, button));
+                platform::FindControl<wxButton>(&dialog, button)->ProcessWindowEvent(click);
+            });
+        EXPECT_EQ(dialog.ShowModal(), button);
+    }
+}

@@ -1,0 +1,153 @@
+#include "platform/wx/WxPrompter.h"
+
+#include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Screenshot.h"
+#include "platform/wx/tests/support/WindowTest.h"
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+using platform::PromptAnswer;
+using platform::PromptButtons;
+using platform::PromptIcon;
+
+namespace
+{
+// Answers every modal dialog at once with the given result and notes what
+// the dialog showed.
+class AnswerHook : public wxModalDialogHook
+{
+  public:
+    explicit AnswerHook(int result) : m_result(result) { Register(); }
+    ~AnswerHook() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (box)
+        {
+            message = box->GetMessage();
+            caption = box->GetTitle();
+            style = box->GetMessageDialogStyle();
+        }
+        return m_result;
+    }
+    void Exit(wxDialog*) override {}
+
+    wxString message;
+    wxString caption;
+    long style = 0;
+
+  private:
+    int m_result;
+};
+
+using WxPrompterTest = platform::test::WindowTest;
+} // namespace
+
+TEST_F(WxPrompterTest, ButtonsIconsAndAnswersMapOntoTheToolkitsBox)
+{
+    struct Case
+    {
+        PromptButtons buttons;
+        PromptIcon icon;
+        int pressed;
+        PromptAnswer answer;
+        long style;
+    };
+    const Case cases[] = {
+        {PromptButtons::Ok, PromptIcon::Information, wxID_OK, PromptAnswer::Ok,
+         wxOK | wxICON_INFORMATION},
+        {PromptButtons::OkCancel, PromptIcon::Warning, wxID_CANCEL, PromptAnswer::Cancel,
+         wxOK | wxCANCEL | wxICON_WARNING},
+        {PromptButtons::YesNo, PromptIcon::Question, wxID_YES, PromptAnswer::Yes,
+         wxYES_NO | wxICON_QUESTION},
+        {PromptButtons::YesNoCancel, PromptIcon::Stop, wxID_NO, PromptAnswer::No,
+         wxYES_NO | wxCANCEL | wxICON_ERROR},
+        {PromptButtons::RetryCancel, PromptIcon::Stop, wxID_OK, PromptAnswer::Retry,
+         wxOK | wxCANCEL | wxICON_ERROR},
+    };
+    platform::WxPrompter prompter;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.style);
+        AnswerHook hook(c.pressed);
+        platform::PromptRequest request{"Verbindung l\xF6schen?", "Dalvano 3.0", c.buttons, c.icon};
+        EXPECT_EQ(prompter.Ask(request), c.answer);
+        EXPECT_EQ(hook.message, wxString::FromUTF8("Verbindung löschen?"));
+        EXPECT_EQ(hook.caption, wxString::FromUTF8("Dalvano 3.0"));
+        const long kinds = wxOK | wxCANCEL | wxYES_NO | wxICON_MASK;
+        EXPECT_EQ(hook.style & kinds, c.style);
+    }
+}
+
+TEST_F(WxPrompterTest, AQuestionFromAnotherThreadIsAnsweredOnTheLoopThread)
+{
+    platform::WxPrompter prompter;
+    platform::SetPrompter(&prompter);
+    AnswerHook hook(wxID_YES);
+    PromptAnswer answer = PromptAnswer::None;
+    bool done = false;
+    std::thread worker(
+        [&]
+        {
+            answer = platform::AskUser("Jetzt w\xE4hlen?", "Dalvano 3.0", PromptButtons::YesNo,
+                                       PromptIcon::Question);
+            done = true;
+        });
+    for (int i = 0; i < 200 && !done; ++i)
+        Loop().Wait(10);
+    worker.join();
+    platform::SetPrompter(nullptr);
+    EXPECT_EQ(answer, PromptAnswer::Yes);
+    EXPECT_EQ(hook.message, wxString::FromUTF8("Jetzt wählen?"));
+}
+
+namespace
+{
+// Lets the box show, takes its picture and closes it with Escape, as a user would.
+class ShotHook : public wxModalDialogHook
+{
+  public:
+    ShotHook() { Register(); }
+    ~ShotHook() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        m_timer.Bind(wxEVT_TIMER,
+                     [this, dialog](wxTimerEvent&)
+                     {
+                         if (shot.empty())
+                             shot = platform::test::SaveScreenshot(dialog, "message-box");
+                         // again until it is gone: without a window manager
+                         // the box may not have the keys at once
+                         dialog->Raise();
+                         wxUIActionSimulator().Char(WXK_ESCAPE);
+                     });
+        m_timer.Start(200);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { m_timer.Stop(); }
+    std::string shot;
+
+  private:
+    wxTimer m_timer;
+};
+} // namespace
+
+TEST_F(WxPrompterTest, TheBoxShowsItsGermanTextAndButtons)
+{
+    platform::WxPrompter prompter;
+    ShotHook hook;
+    platform::PromptRequest request{"Die Verbindung ist noch aktiv.\nSoll sie getrennt werden?",
+                                    "Dalvano 3.0", PromptButtons::YesNoCancel,
+                                    PromptIcon::Question};
+    EXPECT_EQ(prompter.Ask(request), PromptAnswer::Cancel) << "Escape cancels";
+    EXPECT_FALSE(hook.shot.empty());
+}

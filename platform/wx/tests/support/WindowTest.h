@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/wx/WxMessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace platform::test
+{
+// Deletes every top-level window still open.
+void CloseTopLevelWindows();
+
+// A test with windows: the toolkit's loop installed as the process's loop
+// for the test, and every top-level window still open at its end closed.
+class WindowTest : public testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    WxMessageLoop& Loop() { return *m_loop; }
+
+  private:
+    std::unique_ptr<WxMessageLoop> m_loop;
+};
+} // namespace platform::test
