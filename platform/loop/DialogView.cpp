@@ -14,10 +14,10 @@ namespace
 const char* SortLetters(unsigned char c)
 {
     static const char* const kLatin1[64] = {
-        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e",  "e", "e", "i", "i", "i",  "i",
-        "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u",  "u", "u", "u", "y", "th", "ss",
-        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e",  "e", "e", "i", "i", "i",  "i",
-        "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u",  "u", "u", "u", "y", "th", "y"};
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+        "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "ss",
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+        "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y"};
     if (c >= 0xC0 && *kLatin1[c - 0xC0])
         return kLatin1[c - 0xC0];
     switch (c)
@@ -58,7 +58,8 @@ std::string SortKey(const std::string& text)
 bool BytesBefore(const std::string& a, const std::string& b)
 {
     return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y)
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](char x, char y)
         { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
 }
 } // namespace

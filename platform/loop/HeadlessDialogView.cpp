@@ -164,8 +164,7 @@ std::string HeadlessDialogView::GetLinkAddress(int id) const
     return control ? control->link : std::string();
 }
 
-std::vector<DialogView::TreeItem> HeadlessDialogView::GetTreeChildren(int id,
-                                                                      TreeItem parent) const
+std::vector<DialogView::TreeItem> HeadlessDialogView::GetTreeChildren(int id, TreeItem parent) const
 {
     std::vector<TreeItem> children;
     if (const Control* control = Find(id))
@@ -345,8 +344,7 @@ int HeadlessDialogView::PopupRowMenu(int id, int row, const std::vector<MenuEntr
 
 // ---- lists ----
 
-int HeadlessDialogView::InsertRow(int id, int row, const std::vector<std::string>& cells,
-                                  int image)
+int HeadlessDialogView::InsertRow(int id, int row, const std::vector<std::string>& cells, int image)
 {
     Control& control = At(id);
     Row added;
@@ -542,8 +540,8 @@ DialogView::TreeItem HeadlessDialogView::InsertTreeItem(int id, TreeItem parent,
         return 0;
     auto place = tree.end();
     if (after == kTreeRoot)
-        place = std::find_if(tree.begin(), tree.end(), [parent](const TreeNode& node)
-                             { return node.parent == parent; });
+        place = std::find_if(tree.begin(), tree.end(),
+                             [parent](const TreeNode& node) { return node.parent == parent; });
     else if (after != kTreeLast)
     {
         auto sibling = std::find_if(tree.begin(), tree.end(), handleIs(after));

@@ -125,8 +125,8 @@ bool SheetFlow::Step(int target, int direction)
 
 bool SheetFlow::PressNext()
 {
-    const bool offered = (m_buttons & kWizardNext) &&
-                         !(m_buttons & (kWizardFinish | kWizardDisabledFinish));
+    const bool offered =
+        (m_buttons & kWizardNext) && !(m_buttons & (kWizardFinish | kWizardDisabledFinish));
     if (m_ended || m_active < 0 || m_kind != Kind::Wizard || !offered)
         return false;
     return Step(m_pages[m_active]->OnWizardNext(), 1);

@@ -35,8 +35,8 @@ void BuddySpin::SetSpinRange(int low, int high)
 
 int BuddySpin::Clamp(long long value) const
 {
-    return static_cast<int>(std::clamp<long long>(value, std::min(m_low, m_high),
-                                                  std::max(m_low, m_high)));
+    return static_cast<int>(
+        std::clamp<long long>(value, std::min(m_low, m_high), std::max(m_low, m_high)));
 }
 
 int BuddySpin::GetPosition() const

@@ -64,10 +64,9 @@ wxChoice* DialogLayout::DropDown(int id, int proportion)
 wxListBox* DialogLayout::ListBox(int id, unsigned style, int proportion)
 {
     const long flags = (style & kMultipleSelection) ? wxLB_EXTENDED : wxLB_SINGLE;
-    wxListBox* list = (style & kSorted)
-                          ? new SortedListBox(m_parent, id, flags)
-                          : new wxListBox(m_parent, id, wxDefaultPosition, wxDefaultSize, 0,
-                                          nullptr, flags);
+    wxListBox* list = (style & kSorted) ? new SortedListBox(m_parent, id, flags)
+                                        : new wxListBox(m_parent, id, wxDefaultPosition,
+                                                        wxDefaultSize, 0, nullptr, flags);
     Add(list, proportion, wxEXPAND);
     return list;
 }
@@ -93,17 +92,18 @@ wxTreeCtrl* DialogLayout::Tree(int id, int proportion)
 
 BuddySpin* DialogLayout::Spin(int editId, int spinId, int low, int high)
 {
-    auto* edit = new wxTextCtrl(m_parent, editId, wxString(), wxDefaultPosition,
-                                wxSize(m_parent->FromDIP(60), -1), 0,
-                                wxTextValidator(wxFILTER_DIGITS));
+    auto* edit =
+        new wxTextCtrl(m_parent, editId, wxString(), wxDefaultPosition,
+                       wxSize(m_parent->FromDIP(60), -1), 0, wxTextValidator(wxFILTER_DIGITS));
     auto* spin = new BuddySpin(m_parent, spinId, edit, low, high);
     // the arrows sit against their edit
     auto* pair = new wxBoxSizer(wxHORIZONTAL);
     pair->Add(edit, 1, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
     pair->Add(spin, 0, wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
-    Open()->Add(pair, 0,
-                FlagsOfOpen(wxRESERVE_SPACE_EVEN_IF_HIDDEN | (InRow() ? wxALIGN_CENTER_VERTICAL : 0)),
-                kGap);
+    Open()->Add(
+        pair, 0,
+        FlagsOfOpen(wxRESERVE_SPACE_EVEN_IF_HIDDEN | (InRow() ? wxALIGN_CENTER_VERTICAL : 0)),
+        kGap);
     return spin;
 }
 

@@ -13,8 +13,9 @@ PropertySheet::PropertySheet(wxWindow* parent, const std::string& caption, unsig
     : SheetDialog(parent, caption, SheetFlow::Kind::Tabs)
 {
     constexpr int gap = DialogLayout::kGap;
-    m_book = new wxNotebook(this, wxID_ANY);
-    m_book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &PropertySheet::OnPageChanging, this);
+    auto* book = new wxNotebook(this, wxID_ANY);
+    book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &PropertySheet::OnPageChanging, this);
+    SetBook(book);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->AddStretchSpacer();
@@ -26,8 +27,9 @@ PropertySheet::PropertySheet(wxWindow* parent, const std::string& caption, unsig
     addButton(kIdOk, "OK", &PropertySheet::PressOk);
     addButton(kIdCancel, "Abbrechen", &PropertySheet::PressCancel);
     if (buttons & kApplyButton)
-        addButton(kIdApply, "\xDC"
-                            "bernehmen",
+        addButton(kIdApply,
+                  "\xDC"
+                  "bernehmen",
                   &PropertySheet::PressApply);
     if (buttons & kHelpButton)
         addButton(kIdHelp, "Hilfe", &PropertySheet::PressHelp);
@@ -36,20 +38,9 @@ PropertySheet::PropertySheet(wxWindow* parent, const std::string& caption, unsig
     SetAffirmativeId(kIdOk);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_book, 1, wxEXPAND | wxALL, gap);
+    sizer->Add(book, 1, wxEXPAND | wxALL, gap);
     sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
     SetSizer(sizer);
-}
-
-wxBookCtrlBase* PropertySheet::Book() const
-{
-    return m_book;
-}
-
-void PropertySheet::ShowPage(int index)
-{
-    if (m_book->GetSelection() != index)
-        m_book->ChangeSelection(index);
 }
 
 void PropertySheet::OnPageChanging(wxBookCtrlEvent& event)

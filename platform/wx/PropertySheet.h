@@ -2,7 +2,6 @@
 #include "platform/wx/SheetDialog.h"
 
 class wxBookCtrlEvent;
-class wxNotebook;
 
 namespace platform
 {
@@ -28,15 +27,9 @@ class PropertySheet : public SheetDialog
     PropertySheet(wxWindow* parent, const std::string& caption,
                   unsigned buttons = kApplyButton | kHelpButton);
 
-    void ShowPage(int index) override;
     void ShowWizardButtons(unsigned) override {}
-
-  protected:
-    wxBookCtrlBase* Book() const override;
 
   private:
     void OnPageChanging(wxBookCtrlEvent& event);
-
-    wxNotebook* m_book;
 };
 } // namespace platform

@@ -131,8 +131,10 @@ long ReportList::RowAt(const wxPoint& point) const
 
 wxWindow* ReportList::RowArea()
 {
+    // the child window that draws the rows (beside the heading's), which
+    // the toolkit names only by an incomplete type
     for (wxWindow* child : GetChildren())
-        if (child->GetClassInfo()->GetClassName() == wxString("wxListMainWindow"))
+        if (static_cast<void*>(child) == static_cast<void*>(m_mainWin))
             return child;
     return this;
 }

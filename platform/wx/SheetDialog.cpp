@@ -45,6 +45,12 @@ int SheetDialog::Run(int startPage)
     return ShowModal();
 }
 
+void SheetDialog::ShowPage(int index)
+{
+    if (m_book->GetSelection() != index)
+        m_book->ChangeSelection(index);
+}
+
 void SheetDialog::EndSheet(int result)
 {
     if (IsModal())

@@ -33,15 +33,17 @@ class SheetDialog : public wxDialog, public SheetFrame
     // sheet modally; answers the code it ended with.
     int Run(int startPage = 0);
 
+    void ShowPage(int index) override;
     void EndSheet(int result) override;
 
   protected:
+    // The derived sheet makes the book the pages go into and its buttons.
     SheetDialog(wxWindow* parent, const std::string& caption, SheetFlow::Kind kind);
     ~SheetDialog() override;
 
-    // The book the pages go into, made by the derived sheet.
-    virtual wxBookCtrlBase* Book() const = 0;
-    // The button row the derived sheet lays out below the book.
+    void SetBook(wxBookCtrlBase* book) { m_book = book; }
+    wxBookCtrlBase* Book() const { return m_book; }
+    // A button of the sheet presses the flow's.
     void BindButton(int id, void (SheetDialog::*press)());
 
     void PressOk() { m_flow.PressOk(); }
@@ -67,6 +69,7 @@ class SheetDialog : public wxDialog, public SheetFrame
     void OnCharHook(wxKeyEvent& event);
 
     std::string m_caption;
+    wxBookCtrlBase* m_book = nullptr;
     SheetFlow m_flow;
     std::vector<Slot> m_pages;
     WxDialogView m_buttons;

@@ -25,8 +25,7 @@ void StackSizer::RepositionChildren(const wxSize&)
     {
         if (!item->IsShown())
             continue;
-        const wxSize size =
-            (item->GetFlag() & wxEXPAND) ? m_size : item->GetMinSizeWithBorder();
+        const wxSize size = (item->GetFlag() & wxEXPAND) ? m_size : item->GetMinSizeWithBorder();
         item->SetDimension(m_position, size);
     }
 }

@@ -15,9 +15,11 @@ WizardSheet::WizardSheet(wxWindow* parent, const std::string& caption, bool help
     : SheetDialog(parent, caption, SheetFlow::Kind::Wizard)
 {
     constexpr int gap = DialogLayout::kGap;
-    m_book = new wxSimplebook(this, wxID_ANY);
-    m_back = new wxButton(this, kIdWizardBack, ToWx("< &Zur\xFC"
-                                                    "ck"));
+    auto* book = new wxSimplebook(this, wxID_ANY);
+    SetBook(book);
+    m_back = new wxButton(this, kIdWizardBack,
+                          ToWx("< &Zur\xFC"
+                               "ck"));
     m_next = new wxButton(this, kIdWizardNext, ToWx("&Weiter >"));
     m_finish = new wxButton(this, kIdWizardFinish, ToWx("Fertig stellen"));
     BindButton(kIdWizardBack, &WizardSheet::PressBack);
@@ -42,21 +44,15 @@ WizardSheet::WizardSheet(wxWindow* parent, const std::string& caption, bool help
     m_finish->Hide();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_book, 1, wxEXPAND | wxALL, gap);
+    sizer->Add(book, 1, wxEXPAND | wxALL, gap);
     sizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
     sizer->Add(row, 0, wxEXPAND | wxALL, gap);
     SetSizer(sizer);
 }
 
-wxBookCtrlBase* WizardSheet::Book() const
-{
-    return m_book;
-}
-
 void WizardSheet::ShowPage(int index)
 {
-    if (m_book->GetSelection() != index)
-        m_book->ChangeSelection(index);
+    SheetDialog::ShowPage(index);
     const std::string& title = PageTitle(index);
     SetTitle(ToWx(title.empty() ? Caption() : title));
 }

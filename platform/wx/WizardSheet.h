@@ -2,7 +2,6 @@
 #include "platform/wx/SheetDialog.h"
 
 class wxButton;
-class wxSimplebook;
 
 namespace platform
 {
@@ -20,11 +19,7 @@ class WizardSheet : public SheetDialog
     void ShowPage(int index) override;
     void ShowWizardButtons(unsigned buttons) override;
 
-  protected:
-    wxBookCtrlBase* Book() const override;
-
   private:
-    wxSimplebook* m_book;
     wxButton* m_back;
     wxButton* m_next;
     wxButton* m_finish;

@@ -630,7 +630,7 @@ void WxDialogView::SelectRow(int id, int row)
     }
     else if (auto* choice = dynamic_cast<wxChoice*>(window))
         choice->SetSelection(row >= 0 && row < static_cast<int>(choice->GetCount()) ? row
-                                                                                   : wxNOT_FOUND);
+                                                                                    : wxNOT_FOUND);
 }
 
 void WxDialogView::EnsureRowVisible(int id, int row)
@@ -669,7 +669,8 @@ int WxDialogView::GetColumnWidth(int id, int column) const
 
 void WxDialogView::SetColumnWidth(int id, int column, int width)
 {
-    if (auto* report = Find<ReportList>(id); report && column >= 0 && column < report->GetColumnCount())
+    if (auto* report = Find<ReportList>(id);
+        report && column >= 0 && column < report->GetColumnCount())
         report->SetColumnWidth(column, report->FromDialogPixels(width));
 }
 
@@ -859,9 +860,8 @@ void WxDialogView::SetDateTime(int id, double value)
     Quiet quiet(*this);
     const DateParts parts = SplitDate(value);
     if (auto* date = Find<wxDatePickerCtrl>(id))
-        date->SetValue(
-            wxDateTime(static_cast<wxDateTime::wxDateTime_t>(parts.day),
-                       static_cast<wxDateTime::Month>(parts.month - 1), parts.year));
+        date->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(parts.day),
+                                  static_cast<wxDateTime::Month>(parts.month - 1), parts.year));
     else if (auto* time = Find<wxTimePickerCtrl>(id))
         time->SetTime(parts.hour, parts.minute, parts.second);
 }

@@ -165,14 +165,14 @@ inline void ExpectTree(DialogView& view, const ContractIds& ids)
 {
     using Item = DialogView::TreeItem;
     const int tree = ids.tree;
-    const Item general = view.InsertTreeItem(tree, DialogView::kTreeRoot, DialogView::kTreeLast,
-                                             "Allgemein", 1);
-    const Item numbers = view.InsertTreeItem(tree, DialogView::kTreeRoot, DialogView::kTreeLast,
-                                             "Rufnummern", 4);
-    const Item first = view.InsertTreeItem(tree, DialogView::kTreeRoot, DialogView::kTreeRoot,
-                                           "Vorn", 0);
-    const Item between = view.InsertTreeItem(tree, DialogView::kTreeRoot, general,
-                                             "Verbindungen", 3);
+    const Item general =
+        view.InsertTreeItem(tree, DialogView::kTreeRoot, DialogView::kTreeLast, "Allgemein", 1);
+    const Item numbers =
+        view.InsertTreeItem(tree, DialogView::kTreeRoot, DialogView::kTreeLast, "Rufnummern", 4);
+    const Item first =
+        view.InsertTreeItem(tree, DialogView::kTreeRoot, DialogView::kTreeRoot, "Vorn", 0);
+    const Item between =
+        view.InsertTreeItem(tree, DialogView::kTreeRoot, general, "Verbindungen", 3);
     const Item child = view.InsertTreeItem(tree, numbers, DialogView::kTreeLast, "Kind", 9);
     for (Item item : {general, numbers, first, between, child})
         EXPECT_NE(item, Item(0));

@@ -118,13 +118,16 @@ TEST(ListTextBefore, LettersSortRegardlessOfCaseAndAccents)
     };
     const Case cases[] = {
         {"anton", "Berta"},
-        {"\xC4rger", "Bach"},       // umlaut beside its letter
-        {"Arzt", "\xE4rztlich"},    // and not before every a
-        {"Masse", "Ma\xDF" "en"},   // sharp s as ss
-        {"ABC", "abc"},             // equal letters: byte order, capitals first
-        {"\xC9" "cole", "Eden"},    // accented letter
+        {"\xC4rger", "Bach"},    // umlaut beside its letter
+        {"Arzt", "\xE4rztlich"}, // and not before every a
+        {"Masse", "Ma\xDF"
+                  "en"}, // sharp s as ss
+        {"ABC", "abc"},  // equal letters: byte order, capitals first
+        {"\xC9"
+         "cole",
+         "Eden"}, // accented letter
         {"", "a"},
-        {"\xDF", "Zebra"},          // "ss" among the s
+        {"\xDF", "Zebra"}, // "ss" among the s
     };
     for (const Case& c : cases)
     {

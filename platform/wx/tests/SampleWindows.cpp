@@ -34,6 +34,14 @@ wxBitmap Square(const wxColour& colour, int size)
     return bitmap;
 }
 
+// Opens a row with a label at its left; the control comes at its right.
+void Labelled(DialogLayout& layout, const std::string& label)
+{
+    layout.Row();
+    layout.Label(wxID_ANY, label);
+    layout.Stretch();
+}
+
 void Hints(DialogLayout& layout, const char* next)
 {
     layout.Label(wxID_ANY, "Diese Einstellung kann auch sp\xE4ter unter \"Optionen\" "
@@ -54,16 +62,17 @@ void FillPrefixes(platform::DialogView& view)
 wxImageList* RowPictures()
 {
     auto* images = new wxImageList(16, 16, true);
-    for (const wxColour& colour :
-         {wxColour(40, 170, 60), wxColour(200, 40, 40), wxColour(230, 180, 0), wxColour(40, 90, 200)})
+    for (const wxColour& colour : {wxColour(40, 170, 60), wxColour(200, 40, 40),
+                                   wxColour(230, 180, 0), wxColour(40, 90, 200)})
         images->Add(Square(colour, 16));
     return images;
 }
 
 SampleDialog::SampleDialog(platform::DialogHandler* handler)
-    : wxDialog(nullptr, wxID_ANY, platform::ToWx("Alle Steuerelemente \xFC"
-                                                 "berpr\xFC"
-                                                 "fen")),
+    : wxDialog(nullptr, wxID_ANY,
+               platform::ToWx("Alle Steuerelemente \xFC"
+                              "berpr\xFC"
+                              "fen")),
       m_view(this, handler)
 {
     const auto& ids = kIds;
@@ -71,34 +80,22 @@ SampleDialog::SampleDialog(platform::DialogHandler* handler)
     layout.Row(1);
     layout.Column();
     layout.Group("Eingaben", 0, kGroup);
-    layout.Row();
-    layout.Label(wxID_ANY, "Benutzername:");
-    layout.Stretch();
+    Labelled(layout, "Benutzername:");
     layout.Edit(ids.edit)->SetMinSize(FromDIP(wxSize(160, -1)));
     layout.End();
-    layout.Row();
-    layout.Label(wxID_ANY, "Passwort:");
-    layout.Stretch();
+    Labelled(layout, "Passwort:");
     layout.Password(kPassword)->SetMinSize(FromDIP(wxSize(160, -1)));
     layout.End();
-    layout.Row();
-    layout.Label(wxID_ANY, "W\xE4hlstring:");
-    layout.Stretch();
+    Labelled(layout, "W\xE4hlstring:");
     layout.Number(kNumber)->SetMinSize(FromDIP(wxSize(160, -1)));
     layout.End();
-    layout.Row();
-    layout.Label(wxID_ANY, "Anzahl der Neuwahlversuche:");
-    layout.Stretch();
+    Labelled(layout, "Anzahl der Neuwahlversuche:");
     layout.Spin(ids.buddy, ids.spin, 0, 100);
     layout.End();
-    layout.Row();
-    layout.Label(wxID_ANY, "Tag der Freischaltung:");
-    layout.Stretch();
+    Labelled(layout, "Tag der Freischaltung:");
     layout.DatePicker(ids.date);
     layout.End();
-    layout.Row();
-    layout.Label(wxID_ANY, "Uhrzeit:");
-    layout.Stretch();
+    Labelled(layout, "Uhrzeit:");
     layout.TimePicker(ids.time);
     layout.End();
     layout.End();
@@ -133,13 +130,16 @@ SampleDialog::SampleDialog(platform::DialogHandler* handler)
     layout.ListBox(kMultiList, DialogLayout::kMultipleSelection, 1)
         ->SetMinSize(FromDIP(wxSize(140, 90)));
     layout.End();
-    layout.ListView(ids.listView, ReportList::kCheckBoxes | ReportList::kSingleSelection,
-                    RowPictures(), 1)
+    layout
+        .ListView(ids.listView, ReportList::kCheckBoxes | ReportList::kSingleSelection,
+                  RowPictures(), 1)
         ->SetMinSize(FromDIP(wxSize(380, 110)));
     layout.Tree(ids.tree, 1)->SetMinSize(FromDIP(wxSize(380, 90)));
     layout.Progress(ids.progress);
-    layout.Notes(kNotes, "Eine neue Version steht bereit.\nSie wird beim n\xE4" "chsten Start "
-                         "installiert.",
+    layout.Notes(kNotes,
+                 "Eine neue Version steht bereit.\nSie wird beim n\xE4"
+                 "chsten Start "
+                 "installiert.",
                  3);
     layout.Row();
     layout.Stack();
@@ -176,8 +176,8 @@ void SampleDialog::Fill()
     view.SetRowChecked(ids.listView, 0, true);
     view.SetRowColours(ids.listView, 1, platform::Rgb{255, 0, 0}, platform::Rgb{255, 200, 200});
     using Tree = platform::DialogView;
-    for (const char* page : {"Allgemein", "Potentielle Dialervorwahlen", "Erlaubte DF\xDC-Verbindungen",
-                             "Autostart-Men\xFC"})
+    for (const char* page : {"Allgemein", "Potentielle Dialervorwahlen",
+                             "Erlaubte DF\xDC-Verbindungen", "Autostart-Men\xFC"})
         view.InsertTreeItem(ids.tree, Tree::kTreeRoot, Tree::kTreeLast, page, 0);
     view.SetSpinRange(ids.spin, 0, 100);
     view.SetSpinPos(ids.spin, 2);
@@ -227,14 +227,10 @@ void BuildSheetPages(platform::PropertySheet& sheet, RecordingPage& standard,
     {
         DialogLayout layout(sheet.AddPage("     Standard     ", standard, &standard));
         layout.Group("Grundeinstellungen");
-        layout.Row();
-    layout.Label(wxID_ANY, "Modem:");
-    layout.Stretch();
+        Labelled(layout, "Modem:");
         layout.DropDown(5537)->SetMinSize(wxSize(220, -1));
         layout.End();
-        layout.Row();
-    layout.Label(wxID_ANY, "W\xE4hlstring:");
-    layout.Stretch();
+        Labelled(layout, "W\xE4hlstring:");
         layout.Edit(1068, "0")->SetMinSize(wxSize(220, -1));
         layout.End();
         layout.Check(1122, "Dalvano automatisch starten");
@@ -242,7 +238,7 @@ void BuildSheetPages(platform::PropertySheet& sheet, RecordingPage& standard,
         layout.End();
         layout.Group("Letzte Aktualisierung");
         layout.Row();
-    layout.Label(wxID_ANY, "Tarifdaten:");
+        layout.Label(wxID_ANY, "Tarifdaten:");
         layout.Label(1047, "14.12.2005");
         layout.End();
         layout.End();
@@ -253,14 +249,10 @@ void BuildSheetPages(platform::PropertySheet& sheet, RecordingPage& standard,
     {
         DialogLayout layout(sheet.AddPage("     Erweitert      ", advanced, &advanced));
         layout.Group("Allgemein");
-        layout.Row();
-        layout.Label(wxID_ANY, "Anbieterauswahl");
-        layout.Stretch();
+        Labelled(layout, "Anbieterauswahl");
         layout.Button(1000, "Anzeigen");
         layout.End();
-        layout.Row();
-        layout.Label(wxID_ANY, "Kostenprotokolle");
-        layout.Stretch();
+        Labelled(layout, "Kostenprotokolle");
         layout.Button(1147, "Verwalten");
         layout.End();
         layout.End();
@@ -285,8 +277,8 @@ void BuildSheetPages(platform::PropertySheet& sheet, RecordingPage& standard,
     FillPrefixes(*advanced.view);
 }
 
-void BuildWizardPages(platform::WizardSheet& wizard, RecordingPage& welcome,
-                      RecordingPage& device, RecordingPage& prefixes)
+void BuildWizardPages(platform::WizardSheet& wizard, RecordingPage& welcome, RecordingPage& device,
+                      RecordingPage& prefixes)
 {
     const wxBitmap side = Square(wxColour(40, 90, 200), 96);
     {
@@ -304,19 +296,15 @@ void BuildWizardPages(platform::WizardSheet& wizard, RecordingPage& welcome,
         layout.Finish();
     }
     {
-        DialogLayout layout(wizard.AddPage(
-            "Korvex Dalvano Einstellungen - Modem und Amtsholung", device, &device));
+        DialogLayout layout(
+            wizard.AddPage("Korvex Dalvano Einstellungen - Modem und Amtsholung", device, &device));
         layout.Row(1);
         layout.Picture(wxID_ANY, side);
         layout.Column(1);
-        layout.Row();
-    layout.Label(wxID_ANY, "Modem:");
-    layout.Stretch();
+        Labelled(layout, "Modem:");
         layout.DropDown(5536)->SetMinSize(wxSize(220, -1));
         layout.End();
-        layout.Row();
-    layout.Label(wxID_ANY, "W\xE4hlstring:");
-    layout.Stretch();
+        Labelled(layout, "W\xE4hlstring:");
         layout.Edit(1010, "0")->SetMinSize(wxSize(220, -1));
         layout.End();
         layout.Stretch();
@@ -326,8 +314,8 @@ void BuildWizardPages(platform::WizardSheet& wizard, RecordingPage& welcome,
     device.view = &wizard.PageView(1);
     device.editId = 1010;
     {
-        DialogLayout layout(wizard.AddPage(
-            "Korvex Dalvano Einstellungen - Dialerschutz Vorwahlen", prefixes, &prefixes));
+        DialogLayout layout(wizard.AddPage("Korvex Dalvano Einstellungen - Dialerschutz Vorwahlen",
+                                           prefixes, &prefixes));
         layout.Row(1);
         layout.Picture(wxID_ANY, side);
         layout.Column(1);

@@ -28,7 +28,7 @@ constexpr int kNumber = 1019;
 constexpr int kPicture = 1020;
 constexpr int kGroup = 1021;
 constexpr int kParagraph = 1022;
-constexpr int kAllowOnce = 1023;  // shares its place with kDeleteEntry
+constexpr int kAllowOnce = 1023; // shares its place with kDeleteEntry
 constexpr int kDeleteEntry = 1024;
 constexpr const char* kLinkUrl = "http://127.0.0.1/hinweis.html";
 
@@ -74,6 +74,6 @@ void BuildSheetPages(platform::PropertySheet& sheet, RecordingPage& standard,
 // The wizard's pages: a welcome with two radio buttons (5535, 5534), a device
 // page (drop-down 5536, edit 1010), and a list page (list view 1190 and
 // buttons 1097, 1068, 1199).
-void BuildWizardPages(platform::WizardSheet& wizard, RecordingPage& welcome,
-                      RecordingPage& device, RecordingPage& prefixes);
+void BuildWizardPages(platform::WizardSheet& wizard, RecordingPage& welcome, RecordingPage& device,
+                      RecordingPage& prefixes);
 } // namespace sample

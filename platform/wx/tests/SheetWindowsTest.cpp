@@ -84,7 +84,8 @@ TEST_F(SheetWindows, ThePropertySheetMovesThroughItsPagesByTheFlowAndOkAppliesTh
     Script(&sheet,
            {[&]
             {
-                EXPECT_FALSE(platform::test::SaveScreenshot(&sheet, "toolkit-sheet-standard").empty());
+                EXPECT_FALSE(
+                    platform::test::SaveScreenshot(&sheet, "toolkit-sheet-standard").empty());
                 ExpectTidy(sheet.PagePanel(0));
                 ExpectTidy(&sheet);
                 // the page does not let go of an empty dial string
@@ -103,7 +104,8 @@ TEST_F(SheetWindows, ThePropertySheetMovesThroughItsPagesByTheFlowAndOkAppliesTh
                 EXPECT_EQ(sheet.Flow().ActivePage(), 1);
                 Press(sheet.PagePanel(1), 1000);
                 Press(&sheet, platform::kIdHelp);
-                EXPECT_FALSE(platform::test::SaveScreenshot(&sheet, "toolkit-sheet-erweitert").empty());
+                EXPECT_FALSE(
+                    platform::test::SaveScreenshot(&sheet, "toolkit-sheet-erweitert").empty());
                 ExpectTidy(sheet.PagePanel(1));
             },
             [&] { Press(&sheet, platform::kIdOk); }});

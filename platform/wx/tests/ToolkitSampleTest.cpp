@@ -94,6 +94,10 @@ TEST_F(ToolkitSample, EveryControlKindIsBuiltWithItsNumberAndLaidOutTidily)
     Get<wxStaticBox>(&dialog, sample::kGroup);
     Get<platform::WrapLabel>(&dialog, sample::kParagraph);
 
+    auto* list = Get<platform::ReportList>(&dialog, kIds.listView);
+    EXPECT_EQ(list->GetItemTextColour(1), wxColour(255, 0, 0));
+    EXPECT_EQ(list->GetItemBackgroundColour(1), wxColour(255, 200, 200));
+    EXPECT_TRUE(list->IsItemChecked(0));
     EXPECT_FALSE(platform::test::SaveScreenshot(&dialog, "toolkit-sample").empty());
     for (const std::string& fault :
          platform::test::LayoutFaults(&dialog, {{sample::kAllowOnce, sample::kDeleteEntry}}))
@@ -121,6 +125,15 @@ TEST_F(ToolkitSample, TheViewKeepsTheContractOfEveryDialogView)
     EXPECT_EQ(view.GetRowCount(none), 0);
     EXPECT_EQ(view.GetSelectedRow(none), -1);
     EXPECT_EQ(view.GetRowCount(kIds.edit), 0) << "an edit has no rows";
+
+    // a paragraph breaks a new text at its width and hands it back whole
+    const std::string text = "Es wurde eine neue DF\xDC-Verbindung festgestellt. Es k\xF6nnte sich "
+                             "dabei um einen Dialer handeln & mehr.";
+    view.SetItemText(sample::kParagraph, text);
+    EXPECT_EQ(view.GetItemText(sample::kParagraph), text);
+    auto* paragraph = Get<platform::WrapLabel>(&dialog, sample::kParagraph);
+    EXPECT_LE(paragraph->GetBestSize().x, dialog.FromDIP(280));
+    EXPECT_GT(paragraph->GetBestSize().y, 2 * paragraph->GetCharHeight()) << "several lines";
 }
 
 TEST_F(ToolkitSample, TheUsersWorkOnEachControlReachesTheLogic)
@@ -174,29 +187,43 @@ TEST_F(ToolkitSample, TheUsersWorkOnEachControlReachesTheLogic)
     EXPECT_EQ(view.GetTreeItemText(kIds.tree, view.GetSelectedTreeItem(kIds.tree)), "Allgemein");
 }
 
-TEST_F(ToolkitSample, AMouseClickOnARowSelectsItAndReachesTheLogicWithTheRow)
+TEST_F(ToolkitSample, MouseClicksOnARowAndOnALinkReachTheLogic)
 {
     platform::test::RecordingHandler handler;
     sample::SampleDialog dialog(&handler);
     dialog.Fill();
     platform::test::ShowAndSettle(&dialog);
+    auto clickedOn = [&handler](int id)
+    {
+        return std::any_of(handler.events.begin(), handler.events.end(),
+                           [id](const platform::ControlEvent& event)
+                           { return event.id == id && event.action == ControlAction::Click; });
+    };
+    wxUIActionSimulator mouse;
+
     auto* list = Get<platform::ReportList>(&dialog, kIds.listView);
+    const wxString tip = platform::ToWx("Diese Komponente ist veraltet \xFC");
+    dialog.View().SetRowTip(kIds.listView, 1, platform::FromWx(tip));
     wxRect row;
     ASSERT_TRUE(list->GetItemRect(1, row, wxLIST_RECT_LABEL));
-    wxUIActionSimulator mouse;
     mouse.MouseMove(list->ClientToScreen(row.GetPosition() + wxPoint(30, row.height / 2)));
     mouse.MouseClick();
-    ASSERT_TRUE(Settle(Loop(),
-                       [&handler]
-                       {
-                           return std::any_of(handler.events.begin(), handler.events.end(),
-                                              [](const platform::ControlEvent& event)
-                                              { return event.action == ControlAction::Click; });
-                       }));
+    ASSERT_TRUE(Settle(Loop(), [&] { return clickedOn(kIds.listView); }));
     const platform::ControlEvent& click = handler.events.back();
-    EXPECT_EQ(click.id, kIds.listView);
     EXPECT_EQ(click.row, 1);
-    EXPECT_EQ(dialog.View().GetSelectedRow(kIds.listView), 1);
+    EXPECT_EQ(dialog.View().GetSelectedRow(kIds.listView), 1) << "the row is selected first";
+    bool tipShown = false;
+    for (wxWindow* part : list->GetChildren())
+        tipShown = tipShown || part->GetToolTipText() == tip;
+    EXPECT_TRUE(tipShown) << "the row's tip under the mouse";
+
+    // an address the link does not open: the click still reaches the logic
+    auto* link = Get<platform::LinkLabel>(&dialog, sample::kLink);
+    link->SetUrl("ftp://127.0.0.1/hinweis");
+    mouse.MouseMove(link->ClientToScreen(wxPoint(10, link->GetSize().y / 2)));
+    mouse.MouseClick();
+    ASSERT_TRUE(Settle(Loop(), [&] { return clickedOn(sample::kLink); }));
+    EXPECT_TRUE(link->IsVisited());
 }
 
 TEST_F(ToolkitSample, AnUnhandledOkEndsTheDialogAndEscapeAndTheTitleBarCountAsCancel)
@@ -224,8 +251,8 @@ TEST_F(ToolkitSample, AnUnhandledOkEndsTheDialogAndEscapeAndTheTitleBarCountAsCa
     EXPECT_EQ(dialog.ShowModal(), platform::kIdCancel);
     dialog.CallAfter([&dialog] { dialog.Close(); });
     EXPECT_EQ(dialog.ShowModal(), platform::kIdCancel);
-    EXPECT_EQ(handler.seen, (std::vector<int>{platform::kIdOk, platform::kIdCancel,
-                                              platform::kIdCancel}));
+    EXPECT_EQ(handler.seen,
+              (std::vector<int>{platform::kIdOk, platform::kIdCancel, platform::kIdCancel}));
 }
 
 TEST_F(ToolkitSample, TheRowMenuAnswersThePickedCommand)

@@ -16,7 +16,8 @@ namespace
 std::string NameOf(const wxWindow* window)
 {
     const wxString label = window->GetLabel();
-    return std::to_string(window->GetId()) + " (" + wxString(window->GetClassInfo()->GetClassName()).utf8_string() +
+    return std::to_string(window->GetId()) + " (" +
+           wxString(window->GetClassInfo()->GetClassName()).utf8_string() +
            (label.empty() ? "" : " \"" + label.utf8_string() + "\"") + ")";
 }
 
