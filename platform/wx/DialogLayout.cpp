@@ -1,5 +1,6 @@
 #include "platform/wx/DialogLayout.h"
 
+#include "platform/wx/StackSizer.h"
 #include "platform/wx/WxText.h"
 
 #include <wx/button.h>
@@ -20,17 +21,26 @@ DialogLayout::DialogLayout(wxWindow* parent) : m_parent(parent), m_root(new wxBo
 
 DialogLayout& DialogLayout::Push(wxSizer* sizer, int proportion)
 {
-    Open()->Add(sizer, proportion, FlagsOfOpen(wxEXPAND), kGap);
+    Open()->Add(sizer, proportion, FlagsOfOpen(wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN), kGap);
     m_open.push_back(sizer);
     return *this;
+}
+
+bool DialogLayout::InRow() const
+{
+    auto* box = dynamic_cast<wxBoxSizer*>(Open());
+    return box && box->GetOrientation() == wxHORIZONTAL;
 }
 
 int DialogLayout::FlagsOfOpen(int flags) const
 {
     // spacing on every side but the one towards the next item of the sizer
-    auto* box = dynamic_cast<wxBoxSizer*>(Open());
-    const bool row = box && box->GetOrientation() == wxHORIZONTAL;
-    return flags | (row ? (wxLEFT | wxTOP | wxBOTTOM) : (wxLEFT | wxRIGHT | wxTOP));
+    return flags | (InRow() ? (wxLEFT | wxTOP | wxBOTTOM) : (wxLEFT | wxRIGHT | wxTOP));
+}
+
+void DialogLayout::AddLine(wxWindow* window, int proportion, int flags)
+{
+    Add(window, proportion, flags | (InRow() ? wxALIGN_CENTER_VERTICAL : 0));
 }
 
 DialogLayout& DialogLayout::Row(int proportion)
@@ -43,9 +53,15 @@ DialogLayout& DialogLayout::Column(int proportion)
     return Push(new wxBoxSizer(wxVERTICAL), proportion);
 }
 
-DialogLayout& DialogLayout::Group(const std::string& title, int proportion)
+DialogLayout& DialogLayout::Group(const std::string& title, int proportion, int id)
 {
-    return Push(new wxStaticBoxSizer(wxVERTICAL, m_parent, ToWx(title)), proportion);
+    auto* box = new wxStaticBox(m_parent, id, ToWx(title));
+    return Push(new wxStaticBoxSizer(box, wxVERTICAL), proportion);
+}
+
+DialogLayout& DialogLayout::Stack(int proportion)
+{
+    return Push(new StackSizer, proportion);
 }
 
 DialogLayout& DialogLayout::End()
@@ -57,7 +73,7 @@ DialogLayout& DialogLayout::End()
 
 DialogLayout& DialogLayout::Add(wxWindow* window, int proportion, int flags)
 {
-    Open()->Add(window, proportion, FlagsOfOpen(flags), kGap);
+    Open()->Add(window, proportion, FlagsOfOpen(flags | wxRESERVE_SPACE_EVEN_IF_HIDDEN), kGap);
     return *this;
 }
 
@@ -76,30 +92,31 @@ DialogLayout& DialogLayout::Stretch()
 wxStaticText* DialogLayout::Label(int id, const std::string& text, int proportion)
 {
     auto* label = new wxStaticText(m_parent, id, ToWx(text));
-    auto* box = dynamic_cast<wxBoxSizer*>(Open());
-    const bool row = box && box->GetOrientation() == wxHORIZONTAL;
-    Add(label, proportion, row ? wxALIGN_CENTER_VERTICAL : 0);
+    AddLine(label, proportion);
     return label;
 }
 
 wxButton* DialogLayout::Button(int id, const std::string& text)
 {
     auto* button = new wxButton(m_parent, id, ToWx(text));
-    Add(button, 0, 0);
+    AddLine(button, 0);
     return button;
 }
 
 wxCheckBox* DialogLayout::Check(int id, const std::string& text)
 {
     auto* box = new wxCheckBox(m_parent, id, ToWx(text));
-    Add(box, 0, 0);
+    AddLine(box, 0);
     return box;
 }
 
 wxTextCtrl* DialogLayout::Edit(int id, const std::string& text, long style, int proportion)
 {
     auto* edit = new wxTextCtrl(m_parent, id, ToWx(text), wxDefaultPosition, wxDefaultSize, style);
-    Add(edit, proportion, wxEXPAND);
+    if (style & wxTE_MULTILINE)
+        Add(edit, proportion, wxEXPAND);
+    else
+        AddLine(edit, proportion, InRow() ? 0 : wxEXPAND);
     return edit;
 }
 
@@ -121,7 +138,7 @@ void DialogLayout::Buttons(std::initializer_list<std::pair<int, std::string>> bu
     for (const auto& [id, text] : buttons)
     {
         auto* button = new wxButton(m_parent, id, ToWx(text));
-        row->Add(button, 0, wxLEFT, kGap);
+        row->Add(button, 0, wxLEFT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, kGap);
         if (first)
             button->SetDefault();
         first = false;
@@ -132,21 +149,23 @@ void DialogLayout::Buttons(std::initializer_list<std::pair<int, std::string>> bu
                 dialog->SetAffirmativeId(kOk);
             else
                 dialog->SetEscapeId(kCancel);
+            // on the dialog, after a view's logic that comes first (WxDialogView)
             const int result = id;
-            button->Bind(wxEVT_BUTTON,
-                         [dialog, result](wxCommandEvent&)
-                         {
-                             if (result == kOk &&
-                                 (!dialog->Validate() || !dialog->TransferDataFromWindow()))
-                                 return;
-                             if (dialog->IsModal())
-                                 dialog->EndModal(result);
-                             else
-                             {
-                                 dialog->SetReturnCode(result);
-                                 dialog->Hide();
-                             }
-                         });
+            dialog->Bind(
+                wxEVT_BUTTON,
+                [dialog, result](wxCommandEvent&)
+                {
+                    if (result == kOk && (!dialog->Validate() || !dialog->TransferDataFromWindow()))
+                        return;
+                    if (dialog->IsModal())
+                        dialog->EndModal(result);
+                    else
+                    {
+                        dialog->SetReturnCode(result);
+                        dialog->Hide();
+                    }
+                },
+                id);
         }
     }
     m_root->Add(row, 0, wxEXPAND | wxALL, kGap);

@@ -1,0 +1,170 @@
+#include "platform/wx/ReportList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform
+{
+wxDEFINE_EVENT(EVT_REPORT_ROW_CLICK, wxCommandEvent);
+
+namespace
+{
+long ListStyle(unsigned style)
+{
+    long flags = wxLC_REPORT | wxBORDER_SUNKEN;
+    if (style & ReportList::kSingleSelection)
+        flags |= wxLC_SINGLE_SEL;
+    if (style & ReportList::kGridLines)
+        flags |= wxLC_HRULES | wxLC_VRULES;
+    if (style & ReportList::kNoHeader)
+        flags |= wxLC_NO_HEADER;
+    return flags;
+}
+} // namespace
+
+ReportList::ReportList(wxWindow* parent, int id, unsigned style)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, ListStyle(style))
+{
+    if (style & kCheckBoxes)
+        EnableCheckBoxes(true);
+    // the rows' own window hands its mouse events to the list first, with
+    // its own coordinates
+    Bind(wxEVT_LEFT_UP, &ReportList::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &ReportList::OnMotion, this);
+}
+
+long ReportList::InsertRow(long row, const std::vector<wxString>& cells, int image)
+{
+    const int columns = GetColumnCount();
+    if (columns == 0)
+        return -1;
+    const long count = GetItemCount();
+    if (row < 0 || row > count)
+        row = count;
+    row = InsertItem(row, cells.empty() ? wxString() : cells[0], image);
+    if (row < 0)
+        return -1;
+    m_extras.insert(m_extras.begin() + row, RowExtra());
+    for (size_t column = 1; column < cells.size() && static_cast<int>(column) < columns; ++column)
+        SetItem(row, static_cast<int>(column), cells[column]);
+    return row;
+}
+
+void ReportList::DeleteRow(long row)
+{
+    if (row < 0 || row >= GetItemCount())
+        return;
+    DeleteItem(row);
+    m_extras.erase(m_extras.begin() + row);
+    m_tipRow = -1;
+}
+
+void ReportList::DeleteAllRows()
+{
+    DeleteAllItems();
+    m_extras.clear();
+    m_tipRow = -1;
+}
+
+ReportList::RowExtra* ReportList::Extra(long row)
+{
+    return row >= 0 && row < static_cast<long>(m_extras.size()) ? &m_extras[row] : nullptr;
+}
+
+const ReportList::RowExtra* ReportList::Extra(long row) const
+{
+    return row >= 0 && row < static_cast<long>(m_extras.size()) ? &m_extras[row] : nullptr;
+}
+
+wxString ReportList::GetCell(long row, int column) const
+{
+    if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount())
+        return {};
+    return GetItemText(row, column);
+}
+
+void ReportList::SetCell(long row, int column, const wxString& text)
+{
+    if (row >= 0 && row < GetItemCount() && column >= 0 && column < GetColumnCount())
+        SetItem(row, column, text);
+}
+
+int ReportList::GetRowImage(long row) const
+{
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    return row >= 0 && row < GetItemCount() && GetItem(item) ? item.GetImage() : -1;
+}
+
+std::vector<long> ReportList::GetSelectedRows() const
+{
+    std::vector<long> rows;
+    for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+         row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        rows.push_back(row);
+    return rows;
+}
+
+double ReportList::FontScale() const
+{
+    // the dialogs' font is 6 pixels a character on average
+    return std::max(1.0, GetCharWidth() / 6.0);
+}
+
+int ReportList::FromDialogPixels(int width) const
+{
+    return static_cast<int>(std::lround(width * FontScale()));
+}
+
+int ReportList::ToDialogPixels(int width) const
+{
+    return static_cast<int>(std::lround(width / FontScale()));
+}
+
+long ReportList::RowAt(const wxPoint& point) const
+{
+    int flags = 0;
+    const long row = HitTest(point, flags);
+    return (flags & wxLIST_HITTEST_ONITEM) ? row : -1;
+}
+
+wxWindow* ReportList::RowArea()
+{
+    // the child window that draws the rows (beside the heading's), which
+    // the toolkit names only by an incomplete type
+    for (wxWindow* child : GetChildren())
+        if (static_cast<void*>(child) == static_cast<void*>(m_mainWin))
+            return child;
+    return this;
+}
+
+void ReportList::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    const long row = RowAt(event.GetPosition());
+    CallAfter(
+        [this, row]
+        {
+            wxCommandEvent click(EVT_REPORT_ROW_CLICK, GetId());
+            click.SetEventObject(this);
+            click.SetInt(static_cast<int>(row));
+            ProcessWindowEvent(click);
+        });
+}
+
+void ReportList::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    const long row = RowAt(event.GetPosition());
+    if (row == m_tipRow)
+        return;
+    m_tipRow = row;
+    const RowExtra* extra = Extra(row);
+    wxWindow* area = RowArea();
+    if (extra && !extra->tip.empty())
+        area->SetToolTip(extra->tip);
+    else
+        area->UnsetToolTip();
+}
+} // namespace platform

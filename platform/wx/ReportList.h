@@ -1,0 +1,66 @@
+#pragma once
+#include <wx/listctrl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform
+{
+// A click on a report list, reported after the toolkit's own handling (so
+// the clicked row is selected): a command event of the list's id whose
+// integer is the row, -1 beside the rows.
+wxDECLARE_EVENT(EVT_REPORT_ROW_CLICK, wxCommandEvent);
+
+// A list view in report form (columns, full rows) whose rows carry what the
+// program attaches to them: a number, a text key, a tip shown while the mouse
+// rests on the row. Rows are added and removed through its own calls, which
+// keep that in step.
+class ReportList : public wxListCtrl
+{
+  public:
+    enum Style : unsigned
+    {
+        kSingleSelection = 1,
+        kCheckBoxes = 2,
+        kGridLines = 4,
+        kNoHeader = 8
+    };
+
+    struct RowExtra
+    {
+        int64_t data = 0;
+        std::string key;
+        wxString tip;
+    };
+
+    ReportList(wxWindow* parent, int id, unsigned style);
+
+    // A row of cells (beyond the columns they are dropped) at row, at the end
+    // when it is out of range; -1 when the list has no columns yet.
+    long InsertRow(long row, const std::vector<wxString>& cells, int image);
+    void DeleteRow(long row);
+    void DeleteAllRows();
+    RowExtra* Extra(long row);
+    const RowExtra* Extra(long row) const;
+    wxString GetCell(long row, int column) const;
+    void SetCell(long row, int column, const wxString& text);
+    int GetRowImage(long row) const;
+    std::vector<long> GetSelectedRows() const;
+
+    // The dialogs give widths in pixels of their own small font; on the
+    // screen they grow with the toolkit's font, so a heading still fits.
+    int FromDialogPixels(int width) const;
+    int ToDialogPixels(int width) const;
+
+  private:
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    long RowAt(const wxPoint& point) const;
+    double FontScale() const;
+    wxWindow* RowArea();
+
+    std::vector<RowExtra> m_extras;
+    long m_tipRow = -1;
+};
+} // namespace platform

@@ -1,0 +1,68 @@
+#include "platform/wx/tests/support/LayoutCheck.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
+namespace platform::test
+{
+namespace
+{
+std::string NameOf(const wxWindow* window)
+{
+    const wxString label = window->GetLabel();
+    return std::to_string(window->GetId()) + " (" +
+           wxString(window->GetClassInfo()->GetClassName()).utf8_string() +
+           (label.empty() ? "" : " \"" + label.utf8_string() + "\"") + ")";
+}
+
+bool ShareAPlace(const std::vector<std::vector<int>>& groups, int a, int b)
+{
+    return std::any_of(groups.begin(), groups.end(),
+                       [a, b](const std::vector<int>& group)
+                       {
+                           return std::find(group.begin(), group.end(), a) != group.end() &&
+                                  std::find(group.begin(), group.end(), b) != group.end();
+                       });
+}
+
+bool ShowsText(const wxWindow* window)
+{
+    return dynamic_cast<const wxStaticTextBase*>(window) || dynamic_cast<const wxButton*>(window) ||
+           dynamic_cast<const wxCheckBox*>(window) || dynamic_cast<const wxRadioButton*>(window);
+}
+} // namespace
+
+std::vector<std::string> LayoutFaults(wxWindow* window,
+                                      const std::vector<std::vector<int>>& shareAPlace)
+{
+    std::vector<std::string> faults;
+    std::vector<wxWindow*> controls;
+    for (wxWindow* child : window->GetChildren())
+        if (!dynamic_cast<wxStaticBox*>(child) && !child->IsTopLevel())
+            controls.push_back(child);
+    const wxRect area(window->GetClientSize());
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const wxRect rect = controls[i]->GetRect();
+        if (!area.Contains(rect))
+            faults.push_back(NameOf(controls[i]) + " lies outside the window");
+        if (ShowsText(controls[i]))
+        {
+            const wxSize best = controls[i]->GetBestSize();
+            if (rect.width < best.x || rect.height < best.y)
+                faults.push_back(NameOf(controls[i]) + " cuts its text");
+        }
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            if (rect.Intersects(controls[j]->GetRect()) &&
+                !ShareAPlace(shareAPlace, controls[i]->GetId(), controls[j]->GetId()))
+                faults.push_back(NameOf(controls[i]) + " lies on " + NameOf(controls[j]));
+    }
+    return faults;
+}
+} // namespace platform::test
