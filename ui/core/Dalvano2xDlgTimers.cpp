@@ -83,11 +83,6 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
             m_actualTime = m_previousTime = *reinterpret_cast<const double*>(lParam);
         m_timeJump = 0.0;
         return 1;
-    case MYWM_SSL_CERTIFICATE:
-        if (m_pMailCheck)
-            m_pMailCheck->AnswerCertificateCheck(
-                reinterpret_cast<const platform::TlsCertificate*>(wParam));
-        return 1;
     case MYWM_CHEAPER_TARIFF:
         if (wParam == kCheaperTariffOffer)
             OfferCheaperTariff(2);
