@@ -304,7 +304,9 @@ void CTarifFileReader::StartElement(const char* name, const char** attributes)
     }
     Frame& frame = m_stack.emplace_back();
     frame.element = Classify(name);
-    if (m_stack.size() > 1 && m_stack[m_stack.size() - 2].skipped)
+    // a provider counts wherever it stands, also inside an ignored element
+    if (frame.element != Element::Provider && m_stack.size() > 1 &&
+        m_stack[m_stack.size() - 2].skipped)
     {
         frame.skipped = true;
         return;
@@ -323,7 +325,7 @@ void CTarifFileReader::StartElement(const char* name, const char** attributes)
         }
         break;
     case Element::Provider:
-        taken = StartProvider(attributes);
+        StartProvider(attributes);
         break;
     case Element::Rule:
         taken = StartRule();
@@ -370,10 +372,12 @@ void CTarifFileReader::EndElement()
         m_pGroup = m_pGroup->GetParent();
 }
 
-bool CTarifFileReader::StartProvider(const char** attributes)
+void CTarifFileReader::StartProvider(const char** attributes)
 {
-    if (m_pProvider)
-        return false; // providers do not nest
+    // Inside another provider it becomes the current one: the outer one is
+    // given up, since its end tag then finds no provider to store.
+    m_pRule = nullptr;
+    m_pGroup = nullptr;
     m_pProvider = std::make_unique<CTarifProvider>();
     m_pProvider->SetValues(std::make_unique<CTarifValues>());
     m_pValues = m_pProvider->GetValues();
@@ -381,7 +385,6 @@ bool CTarifFileReader::StartProvider(const char** attributes)
         m_pProvider->SetId(id);
     if (const char* active = AttributeValue(attributes, "active"))
         m_pProvider->SetActive(!platform::EqualsNoCase(active, "n"));
-    return true;
 }
 
 bool CTarifFileReader::StartRule()

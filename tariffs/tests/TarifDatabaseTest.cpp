@@ -86,8 +86,19 @@ TEST_F(DatabaseTest, CheckTarifFile)
     EXPECT_EQ(m_model.CheckTarifFile(sic), 0);
     tarif_test::WriteScrambled(sic, kGood.substr(0, kGood.find("id-3")));
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // cut off, though the id is in it
-    tarif_test::WriteScrambled(sic, "<Providerliste></Providerliste>");
+    // well-formed, with the providers where the reader takes them: inside an
+    // ignored element, and inside another provider, which is given up for it
+    tarif_test::WriteScrambled(sic, "<Providerliste><rule><Provider id=\"id-1\"/></rule>"
+                                    "</Providerliste>");
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 0);
+    tarif_test::WriteScrambled(sic, "<Providerliste><Provider id=\"id-1\"><Provider id=\"id-9\"/>"
+                                    "</Provider></Providerliste>");
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 1);
     m_session.provider = nullptr;
+    tarif_test::WriteScrambled(sic, "<Providerliste><set><Provider id=\"id-2\"/></set>"
+                                    "</Providerliste>");
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 0);
+    tarif_test::WriteScrambled(sic, "<Providerliste></Providerliste>");
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // no provider at all
     platform::AtomicReplace(sic, kGood);       // not scrambled
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2);
