@@ -1,11 +1,12 @@
-// Loading a stored tariff list of 1,000 providers with 10 rules each, next to
-// expat alone parsing the same plain XML, and one ranking over those providers.
+// Tariff lists of 1,000 to 100,000 providers: expat alone and our reader over
+// the same list, the model's load beside the reader's (the model should cost
+// little more than its file), and a ranking beside one evaluation pass of the
+// same providers (sorting should cost less than evaluating them again). Each
+// pair is timed in the same iterations, so its ratio comes from one run.
 
 #include "BenchRoot.h"
-#include "config/Registry.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
-#include "platform/registry/Registry.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifModel.h"
@@ -18,13 +19,15 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
+#include <memory>
 #include <string>
 
 namespace
 {
-std::string MakeTariffXml()
+// A list of `providers` providers with `rules` rules each (at most ten). A
+// stored file is bound to 64 MiB, so the largest lists carry fewer rules.
+std::string MakeTariffXml(int providers, int rules)
 {
     static const char* const kRules[] = {
         "<ge a=\"stunde.tag\" b=\"18\"/>",
@@ -40,10 +43,12 @@ std::string MakeTariffXml()
     };
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Providerliste date=\"15.12.2026\">\n";
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < providers; ++i)
     {
-        const std::string n = std::to_string(10000 + i);
-        xml += " <Provider id=\"id-" + n + "\">\n  <name>Anbieter " + n +
+        // names in another order than the ids, as in real lists
+        const std::string n = std::to_string(100000 + i);
+        const std::string name = std::to_string(100000 + (i * 7919) % providers);
+        xml += " <Provider id=\"id-" + n + "\">\n  <name>Anbieter " + name +
                "</name>\n"
                "  <telefonnummer>0193" +
                n + "</telefonnummer>\n  <username>nutzer" + n +
@@ -54,7 +59,7 @@ std::string MakeTariffXml()
                 : i % 3 == 1 ? "10"
                              : "60") +
                "\"/>\n";
-        for (int r = 0; r < 10; ++r)
+        for (int r = 0; r < rules; ++r)
             xml += "  <rule>" + std::string(kRules[r]) + "<set k0=\"preis\" v0=\"0." +
                    std::to_string((i + r) % 90 + 10) + "\"/></rule>\n";
         xml += " </Provider>\n";
@@ -62,25 +67,50 @@ std::string MakeTariffXml()
     return xml + "</Providerliste>\n";
 }
 
-const std::string& PlainXml()
+int RulesFor(int providers)
 {
-    static const std::string xml = MakeTariffXml();
-    return xml;
+    return providers > 50000 ? 4 : 10;
 }
 
-// One emulated machine for the whole run, with the list stored in it.
-const std::string& InstallFolder()
+// One emulated machine for the whole run; "tarif.dat" holds the list the
+// running benchmark asks for.
+struct Machine
 {
-    static const std::string folder = []
+    std::string folder;
+    int providers = -1;
+    std::string plain;
+};
+
+Machine& TheMachine()
+{
+    static Machine machine = []
     {
-        const std::string dir = bench::MakeInstallFolder();
-        std::string stored = PlainXml();
-        ScrambleTarif(stored);
-        platform::AtomicReplace(dir + "/tarif.dat", stored);
-        platform::AtomicReplace(dir + "/Feiertags.dat", "<f><feiertag d=\"20261225\"/></f>");
-        return dir;
+        Machine m;
+        m.folder = bench::MakeInstallFolder();
+        platform::AtomicReplace(m.folder + "/Feiertags.dat", "<f><feiertag d=\"20261225\"/></f>");
+        return m;
     }();
-    return folder;
+    return machine;
+}
+
+const Machine& InstallList(int providers)
+{
+    Machine& m = TheMachine();
+    if (m.providers != providers)
+    {
+        m.plain = MakeTariffXml(providers, RulesFor(providers));
+        std::string stored = m.plain;
+        ScrambleTarif(stored);
+        platform::AtomicReplace(m.folder + "/tarif.dat", stored);
+        m.providers = providers;
+    }
+    return m;
+}
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 void NoStart(void*, const char*, const char**) {}
@@ -89,7 +119,7 @@ void NoText(void*, const char*, int) {}
 
 void BM_ExpatAlone(benchmark::State& state)
 {
-    const std::string& xml = PlainXml();
+    const std::string& xml = InstallList(static_cast<int>(state.range(0))).plain;
     for (auto _ : state)
     {
         XML_Parser parser = XML_ParserCreate(nullptr);
@@ -100,22 +130,23 @@ void BM_ExpatAlone(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
-BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
+
+// as the program reads it
+bool ReadList(const std::string& folder, size_t expected)
+{
+    CTarifFileReader reader;
+    return reader.ParseStoredFile(folder + "/tarif.dat") &&
+           reader.GetProviders().size() == expected;
+}
 
 void BM_LoadTarifDat(benchmark::State& state)
 {
-    const std::string path = InstallFolder() + "/tarif.dat";
+    const Machine& m = InstallList(static_cast<int>(state.range(0)));
     for (auto _ : state)
-    {
-        // as the program reads it
-        CTarifFileReader reader;
-        benchmark::DoNotOptimize(reader.ParseStoredFile(path));
-        if (reader.GetProviders().size() != 1000)
+        if (!ReadList(m.folder, static_cast<size_t>(m.providers)))
             state.SkipWithError("the list did not load");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PlainXml().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.plain.size()));
 }
-BENCHMARK(BM_LoadTarifDat)->Unit(benchmark::kMillisecond);
 
 class NoSession : public CTarifSessionLink
 {
@@ -124,43 +155,82 @@ class NoSession : public CTarifSessionLink
     void SetProvider(CTarifProvider*) override {}
 };
 
-// One ranking against one evaluation pass over the same providers: the
-// ranking evaluates each of them once, and sorting should cost it less than
-// as much again.
-struct LoadedModel
+// The time is the model's load; file_ms is the reader's over the same file
+// in the same iterations.
+void BM_LoadModel(benchmark::State& state)
 {
-    LoadedModel()
+    const Machine& m = InstallList(static_cast<int>(state.range(0)));
+    CSettings settings;
+    NoSession session;
+    double fileMs = 0, modelMs = 0;
+    for (auto _ : state)
     {
-        InstallFolder();
-        model.Load(&settings, &session);
+        auto start = std::chrono::steady_clock::now();
+        if (!ReadList(m.folder, static_cast<size_t>(m.providers)))
+            state.SkipWithError("the list did not load");
+        fileMs += MsSince(start);
+
+        auto model = std::make_unique<CTarifModel>();
+        start = std::chrono::steady_clock::now();
+        model->Load(&settings, &session);
+        const double ms = MsSince(start);
+        if (model->GetProviderList().size() != static_cast<size_t>(m.providers))
+            state.SkipWithError("the model did not load");
+        model.reset(); // freeing is no part of the load
+        modelMs += ms;
+        state.SetIterationTime(ms / 1000.0);
     }
+    state.counters["file_ms"] = benchmark::Counter(fileMs, benchmark::Counter::kAvgIterations);
+    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
+    state.counters["model/file"] = fileMs > 0 ? modelMs / fileMs : 0;
+}
+
+// The time is the ranking's; eval_ms is one evaluation pass over the same
+// providers in the same iterations.
+void BM_RankProviders(benchmark::State& state)
+{
+    const Machine& m = InstallList(static_cast<int>(state.range(0)));
     CSettings settings;
     NoSession session;
     CTarifModel model;
-};
-
-void BM_EvaluateProviders(benchmark::State& state)
-{
-    LoadedModel loaded;
-    const CTarifMoment moment(false, platform::Now());
-    for (auto _ : state)
-        for (const auto& [id, provider] : loaded.model.GetDatabase().GetProviders())
-            provider->EvaluateNow(moment);
-}
-BENCHMARK(BM_EvaluateProviders)->Unit(benchmark::kMillisecond);
-
-void BM_RankProviders(benchmark::State& state)
-{
-    LoadedModel loaded;
+    model.Load(&settings, &session);
+    double evalMs = 0, rankMs = 0;
     for (auto _ : state)
     {
+        auto start = std::chrono::steady_clock::now();
+        const CTarifMoment moment(false, platform::Now());
+        for (const auto& [id, provider] : model.GetDatabase().GetProviders())
+            provider->EvaluateNow(moment);
+        evalMs += MsSince(start);
+
+        start = std::chrono::steady_clock::now();
         int flags = 0;
-        CTarifRanking* ranking = loaded.model.RankProviders(flags, nullptr);
-        if (ranking->GetCount() != 1000)
+        CTarifRanking* ranking = model.RankProviders(flags, nullptr);
+        if (ranking->GetCount() != static_cast<size_t>(m.providers))
             state.SkipWithError("not every provider was ranked");
+        const double ms = MsSince(start);
+        rankMs += ms;
+        state.SetIterationTime(ms / 1000.0);
     }
+    state.counters["eval_ms"] = benchmark::Counter(evalMs, benchmark::Counter::kAvgIterations);
+    state.counters["rank_ms"] = benchmark::Counter(rankMs, benchmark::Counter::kAvgIterations);
+    state.counters["rank/eval"] = evalMs > 0 ? rankMs / evalMs : 0;
 }
-BENCHMARK(BM_RankProviders)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ExpatAlone)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTarifDat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadModel)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankProviders)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
