@@ -19,15 +19,19 @@ class TrayIcon::Icon : public wxTaskBarIcon
     {
         // A left click comes as the press on this desktop (the tray's
         // "activate"), never as the release.
-        Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) {
-            if (m_owner)
-                m_owner->Defer([](TrayIcon& icon) { icon.RunLeftClick(); });
-        });
-        Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-            const int command = FromMenuItemId(event.GetId());
-            if (m_owner)
-                m_owner->Defer([command](TrayIcon& icon) { icon.RunCommand(command); });
-        });
+        Bind(wxEVT_TASKBAR_LEFT_DOWN,
+             [this](wxTaskBarIconEvent&)
+             {
+                 if (m_owner)
+                     m_owner->Defer([](TrayIcon& icon) { icon.RunLeftClick(); });
+             });
+        Bind(wxEVT_MENU,
+             [this](wxCommandEvent& event)
+             {
+                 const int command = FromMenuItemId(event.GetId());
+                 if (m_owner)
+                     m_owner->Defer([command](TrayIcon& icon) { icon.RunCommand(command); });
+             });
     }
     void Detach() { m_owner = nullptr; }
 
@@ -124,7 +128,8 @@ void TrayIcon::RunLeftClick()
 void TrayIcon::Defer(std::function<void(TrayIcon&)> action)
 {
     std::weak_ptr<TrayIcon*> self = m_self;
-    auto run = [self, action = std::move(action)] {
+    auto run = [self, action = std::move(action)]
+    {
         if (std::shared_ptr<TrayIcon*> icon = self.lock())
             action(**icon);
     };

@@ -1,5 +1,5 @@
-#include "platform/wx/MenuIds.h"
 #include "platform/wx/TrayIcon.h"
+#include "platform/wx/MenuIds.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/Screenshot.h"
@@ -37,7 +37,8 @@ wxBitmap Picture()
 // The main program's tray menu, its first item greyed.
 std::vector<TrayMenuItem> OfflineMenu()
 {
-    return {{40006, "Verbindung trennen", false}, {}, {40002, "Wiederherstellen"}, {40004, "Beenden"}};
+    return {
+        {40006, "Verbindung trennen", false}, {}, {40002, "Wiederherstellen"}, {40004, "Beenden"}};
 }
 
 class TrayIconTest : public WindowTest

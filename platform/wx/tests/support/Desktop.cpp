@@ -49,8 +49,7 @@ Window XWindowOf(wxWindow* window)
     using GetXid = unsigned long (*)(void*);
     static auto getWindow =
         reinterpret_cast<GetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static auto getXid =
-        reinterpret_cast<GetXid>(::dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    static auto getXid = reinterpret_cast<GetXid>(::dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
     if (!window || !window->GetHandle() || !getWindow || !getXid)
         return None;
     void* gdkWindow = getWindow(window->GetHandle());
@@ -64,9 +63,8 @@ bool HasProperty(Display* display, Window window, Atom property)
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, window, property, 0, 1, False,
-                                          AnyPropertyType, &type, &format, &items, &after,
-                                          &data) == Success &&
+    const bool found = XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &items, &after, &data) == Success &&
                        type != None;
     if (data)
         XFree(data);
@@ -89,8 +87,7 @@ void CollectIcons(Display* display, Window window, Window root, Atom info,
         const Window child = children[i];
         XWindowAttributes attributes{};
         if (window != root && HasProperty(display, child, info) &&
-            XGetWindowAttributes(display, child, &attributes) &&
-            attributes.map_state == IsViewable)
+            XGetWindowAttributes(display, child, &attributes) && attributes.map_state == IsViewable)
         {
             ScreenRect rect;
             Window unused = None;
@@ -237,8 +234,8 @@ WmState WindowManagerState(wxWindow* window)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     long state = WithdrawnState;
-    if (XGetWindowProperty(display, xwindow, wmState, 0, 2, False, wmState, &type, &format,
-                           &items, &after, &data) == Success &&
+    if (XGetWindowProperty(display, xwindow, wmState, 0, 2, False, wmState, &type, &format, &items,
+                           &after, &data) == Success &&
         data && items > 0 && format == 32)
         state = reinterpret_cast<long*>(data)[0];
     if (data)
