@@ -106,6 +106,45 @@ void Flush()
 {
     XSync(Connection(), False);
 }
+
+// Whether a menu is open on the screen: a mapped window of the popup-menu type.
+bool PopupMenuShown()
+{
+    Display* display = Connection();
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Atom typeProperty = AtomOf("_NET_WM_WINDOW_TYPE");
+    const Atom popupMenu = AtomOf("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    Window rootReturn = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return false;
+    bool shown = false;
+    for (unsigned i = 0; i < count && !shown; ++i)
+    {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], typeProperty, 0, 1, False, XA_ATOM, &type,
+                               &format, &items, &after, &data) == Success &&
+            data && items == 1 && format == 32)
+            shown = reinterpret_cast<Atom*>(data)[0] == popupMenu;
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
 } // namespace
 
 bool WaitForDesktop(unsigned ms)
@@ -184,29 +223,48 @@ bool PickFromTrayMenu(platform::TrayIcon& icon, const ScreenRect& place,
 {
     bool opened = false;
     bool picked = false;
-    // the menu runs a loop of its own: the keys come from a timer inside it
+    int waits = 0;
+    // The menu runs a loop of its own: the keys come from a timer inside it,
+    // once the menu is on the screen (and so holds the keyboard). A menu
+    // still open after the pick gets Escape, so the test fails instead of
+    // waiting for ever; the menu holds the keyboard, so the key reaches no
+    // window.
     wxTimer pick;
     pick.Bind(wxEVT_TIMER,
               [&](wxTimerEvent&)
               {
+                  const bool menuShown = PopupMenuShown();
+                  if (picked)
+                  {
+                      if (menuShown)
+                          PressKey("Escape");
+                      return;
+                  }
+                  if (!menuShown && ++waits < 50)
+                  {
+                      pick.StartOnce(100);
+                      return;
+                  }
                   if (!screenshot.empty())
                       SaveScreenScreenshot(screenshot);
                   for (int i = 0; i < downs; ++i)
                       PressKey("Down");
                   PressKey("Return");
                   picked = true;
+                  pick.StartOnce(2000);
               });
     icon.SetMenu(
         [&]
         {
             opened = true;
-            pick.StartOnce(300);
+            pick.StartOnce(200);
             return items();
         });
     ClickAt(place.CentreX(), place.CentreY(), 3);
     const auto end = Clock::now() + std::chrono::seconds(5);
     while (!picked && (opened || Clock::now() < end))
         ShowAndSettle(nullptr, 20);
+    pick.Stop();
     icon.SetMenu(items);
     return picked;
 }
