@@ -90,6 +90,10 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
     case MYWM_EXIT:
         ForceExit();
         return 1;
+    case platform::kMsgBringToFront:
+        if (m_pView)
+            m_pView->BringToFront();
+        return 0;
     case platform::kMsgTimeChange:
         OnTimeChange();
         return 0;
@@ -159,7 +163,7 @@ void CDalvano2xDlg::OnTimer(uint32_t id)
     case IDT_TO_TRAY:
         KillTimer(id);
         if (m_pView)
-            m_pView->HideToTray();
+            m_pView->HideToTray(IsConnected());
         break;
     case IDT_CONNECTION_WATCH:
     case IDT_RASENTRY_WATCH:

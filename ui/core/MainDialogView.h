@@ -72,8 +72,12 @@ class CMainDialogView
     // Ends the main loop with the code once the handler has returned.
     virtual void EndDialog(int code) = 0;
     virtual void ShowSplash(bool show) = 0;
-    // Hides the window into the notification area (the window stays when there is no tray host).
-    virtual void HideToTray() = 0;
+    // Hides the window into the notification area, with the tray menu of a
+    // connection when online (the window stays when there is no tray host).
+    virtual void HideToTray(bool online) = 0;
+    // What a second start asks: the window restored (from the tray or
+    // minimised) and in front, with the newest window open over it.
+    virtual void BringToFront() = 0;
     virtual bool HasTray() const = 0;
     virtual bool IsTrayIconShown() const = 0;
     virtual void SetTrayTip(const std::string& text) = 0;

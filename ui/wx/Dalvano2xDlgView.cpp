@@ -21,6 +21,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ namespace ui
 namespace
 {
 constexpr int kImageSize = 16;
+constexpr int kTrayIcon = 197;
+constexpr unsigned kTextProgramTitle = 138;
 
 // The two row markers: usable now, and needing a registration first.
 wxBitmap Marker(const wxColour& colour)
@@ -322,28 +325,55 @@ void CDalvano2xDlgView::ShowSplash(bool show)
         CSplashWindow::HideSplashScreen();
 }
 
-void CDalvano2xDlgView::HideToTray()
+void CDalvano2xDlgView::HideToTray(bool online)
 {
-    if (!m_tray)
-    {
-        m_tray = std::make_unique<CSystemTray>();
-        m_tray->Create(this, platform::ProgramString(138), 197, CSystemTray::kMenuOffline);
-    }
-    // Without a tray host there is no icon to come back by: the window stays.
-    if (!m_tray->IsEnabled())
-        return;
-    m_tray->ShowIcon();
+    // a new icon at each hiding: the one of the last hiding is gone with its restore
+    m_tray = std::make_unique<CSystemTray>();
+    if (!m_tray->Create(this, std::string(), kTrayIcon,
+                        online ? CSystemTray::kMenuOnline : CSystemTray::kMenuOffline))
+        return; // without a tray host there is no icon to come back by: the window stays
     Hide();
+    m_tray->ShowIcon();
+    m_tray->SetIcon(kTrayIcon);
+    m_tray->SetTooltipText(platform::ProgramString(kTextProgramTitle));
+}
+
+void CDalvano2xDlgView::RestoreFromTray()
+{
+    const bool fromTray = IsTrayIconShown() || !IsShown();
+    if (m_tray)
+        m_tray->RemoveIcon();
+    // The window manager iconified the window before it went into the tray:
+    // shown as it is, it would come back as an icon (and go into the tray
+    // again). The toolkit forgets that state only when told.
+    Iconize(false);
+    Show();
+    Raise();
+    if (fromTray)
+        m_dialog.OnTrayRestore();
+}
+
+void CDalvano2xDlgView::BringToFront()
+{
+    RestoreFromTray();
+    // the newest window open over the main window comes to the front with it
+    wxWindow* popup = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window != this && window->IsShown() && window->GetParent() &&
+            wxGetTopLevelParent(window->GetParent()) == this)
+            popup = window;
+    if (popup)
+        popup->Raise();
 }
 
 bool CDalvano2xDlgView::HasTray() const
 {
-    return m_tray && m_tray->IsEnabled();
+    return m_tray != nullptr;
 }
 
 bool CDalvano2xDlgView::IsTrayIconShown() const
 {
-    return HasTray() && !IsShown();
+    return m_tray && m_tray->IsEnabled();
 }
 
 void CDalvano2xDlgView::SetTrayTip(const std::string& text)
@@ -465,9 +495,7 @@ void CDalvano2xDlgView::OnMenu(wxCommandEvent& event)
     switch (event.GetId())
     {
     case CSystemTray::kCmdRestore:
-        if (m_tray)
-            m_tray->RestoreTarget();
-        m_dialog.OnTrayRestore();
+        RestoreFromTray();
         break;
     case CSystemTray::kCmdDisconnect:
         m_dialog.OnDisconnect();

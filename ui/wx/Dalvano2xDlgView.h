@@ -53,7 +53,8 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
 
     void EndDialog(int code) override;
     void ShowSplash(bool show) override;
-    void HideToTray() override;
+    void HideToTray(bool online) override;
+    void BringToFront() override;
     bool HasTray() const override;
     bool IsTrayIconShown() const override;
     void SetTrayTip(const std::string& text) override;
@@ -65,9 +66,13 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     bool RunOptionsSheet(int page) override;
 
     CSortListCtrl* GetRankingList() const { return m_list; }
+    // The icon of the last hiding into the tray; null before the first.
+    CSystemTray* GetTray() const { return m_tray.get(); }
 
   private:
     void Build();
+    // Takes the icon away and shows the window as it was.
+    void RestoreFromTray();
     void OnButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
@@ -80,7 +85,7 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     wxPanel* m_panel = nullptr;
     CSortListCtrl* m_list = nullptr;
     std::vector<std::string> m_providerIds; // by the item data of the list's rows
-    std::unique_ptr<CSystemTray> m_tray;    // from the first hiding on
+    std::unique_ptr<CSystemTray> m_tray;    // made anew at each hiding
     int m_busyCursor = 0;
     bool m_selecting = false;
 };

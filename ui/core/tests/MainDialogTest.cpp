@@ -474,7 +474,27 @@ TEST_F(MainDialogTest, SecondInstanceForwardsItsCommandToTheRunningWindow)
         EXPECT_EQ(m_dlg->GetController()->IsConnected(), c.connectedAfter);
         EXPECT_EQ(ReadInstallFile("status.etc"), c.status);
     }
+    // each start brought the window forward before its command
+    EXPECT_EQ(m_view.broughtToFront, 3);
     EXPECT_EQ(m_view.endCode, kCancel);
+}
+
+TEST_F(MainDialogTest, MinimiseHidesIntoTheTrayWithTheMenuOfTheConnection)
+{
+    Start();
+    m_dlg->OnMinimize();
+    Run(0.05);
+    EXPECT_EQ(m_view.trayHides, 0); // after 100 ms
+    Run(0.1);
+    EXPECT_EQ(m_view.trayHides, 1);
+    EXPECT_FALSE(m_view.trayOnline);
+    ConnectTo("id-1");
+    ASSERT_TRUE(m_dlg->GetController()->IsConnected()) << BoxTexts();
+    m_dlg->OnMinimize();
+    Run(0.2);
+    EXPECT_EQ(m_view.trayHides, 2);
+    EXPECT_TRUE(m_view.trayOnline);
+    m_dlg->OnDisconnect();
 }
 
 TEST_F(MainDialogTest, SecondInstanceWithoutARunningWindowEndsQuietly)

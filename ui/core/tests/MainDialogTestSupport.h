@@ -53,7 +53,12 @@ class FakeView : public CMainDialogView
     bool HasFocusInside() const override { return true; }
     void EndDialog(int code) override { endCode = code; }
     void ShowSplash(bool show) override { splashCalls.push_back(show); }
-    void HideToTray() override { ++trayHides; }
+    void HideToTray(bool online) override
+    {
+        ++trayHides;
+        trayOnline = online;
+    }
+    void BringToFront() override { ++broughtToFront; }
     bool HasTray() const override { return false; }
     bool IsTrayIconShown() const override { return false; }
     void SetTrayTip(const std::string& text) override { trayTip = text; }
@@ -78,6 +83,8 @@ class FakeView : public CMainDialogView
     bool sortAscending = true;
     int endCode = -1;
     int trayHides = 0;
+    bool trayOnline = false;
+    int broughtToFront = 0;
     std::string trayTip;
     std::vector<bool> splashCalls;
     std::vector<std::string> details;

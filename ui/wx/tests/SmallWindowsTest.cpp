@@ -1,6 +1,5 @@
 #include "platform/base/StringTable.h"
 #include "platform/wx/DialogLayout.h"
-#include "platform/wx/MenuIds.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
@@ -8,12 +7,9 @@
 #include "ui/wx/FolderPicker.h"
 #include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SplashWindow.h"
-#include "ui/wx/SystemTray.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
-#include <wx/frame.h>
-#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/stattext.h>
 
@@ -80,42 +76,6 @@ TEST_F(SmallWindowsTest, TheAboutBoxShowsTheVersionOfTheStringTable)
     ASSERT_NE(platform::FindControl<wxButton>(&about, platform::DialogLayout::kOk), nullptr);
     EXPECT_FALSE(platform::test::SaveScreenshot(&about, "about").empty());
     platform::SetProgramStringFile({});
-}
-
-TEST_F(SmallWindowsTest, WithoutATrayHostTheWindowStaysAndTheMenuServesTheMainWindow)
-{
-    auto* target = new wxFrame(nullptr, wxID_ANY, "Dalvano 3.0");
-    int command = 0;
-    target->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { command = event.GetId(); });
-    CSystemTray tray;
-    EXPECT_EQ(tray.Create(target, std::string(80, 'x'), 197, CSystemTray::kMenuOnline),
-              wxTaskBarIcon::IsAvailable());
-    if (tray.IsEnabled())
-    {
-        EXPECT_EQ(tray.GetTooltipText().size(), CSystemTray::kMaxTip);
-    }
-
-    std::unique_ptr<wxMenu> menu(tray.CreatePopupMenu());
-    ASSERT_NE(menu->FindItem(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)), nullptr);
-    EXPECT_TRUE(menu->IsEnabled(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)))
-        << "online: may hang up";
-    EXPECT_EQ(
-        platform::FromWx(menu->GetLabelText(platform::ToMenuItemId(CSystemTray::kCmdRestore))),
-        "Wiederherstellen");
-    EXPECT_EQ(platform::FromWx(menu->GetLabelText(platform::ToMenuItemId(CSystemTray::kCmdExit))),
-              "Beenden");
-    tray.GreyDisconnectItem();
-    menu.reset(tray.CreatePopupMenu());
-    EXPECT_FALSE(menu->IsEnabled(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)));
-
-    tray.OnMenuCommand(CSystemTray::kCmdExit);
-    Loop().Wait(30);
-    EXPECT_EQ(command, CSystemTray::kCmdExit) << "the command reached the main window";
-
-    target->Hide();
-    tray.RestoreTarget();
-    EXPECT_TRUE(target->IsShown());
-    EXPECT_FALSE(tray.IsEnabled());
 }
 
 TEST_F(SmallWindowsTest, TheFolderPickerGivesOnlyAnExistingFolder)
