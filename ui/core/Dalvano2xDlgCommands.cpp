@@ -32,6 +32,63 @@ void CDalvano2xDlg::ShowOnlineLabels(bool show)
     m_pView->SetItemText(kStatusLine, "");
 }
 
+void CDalvano2xDlg::ShowConnectedControls()
+{
+    if (!m_pView || !m_pController)
+        return;
+    m_pView->SetItemText(kDisconnect, "&Trennen");
+    m_pView->EnableItem(kDisconnect, true);
+    if (m_pView->IsItemShown(kOnlineCost))
+        return;
+    m_pView->SetItemText(kInfoLine, "");
+    if (CTarifProvider* billed = m_pController->GetSession().GetProvider())
+        m_pView->SetItemText(kConnectionGroup, "Aktuelle Verbindung : " + billed->GetName());
+    ShowOnlineLabels(true);
+}
+
+void CDalvano2xDlg::OnCommand(int id)
+{
+    switch (id)
+    {
+    case kConnect:
+        OnConnect();
+        break;
+    case kDisconnect:
+        OnDisconnect();
+        break;
+    case kDetails:
+        OnDetails();
+        break;
+    case kChangeLogin:
+        OnChangeLogin();
+        break;
+    case kOptions:
+        OnOptions(1);
+        break;
+    case kCosts:
+        OnOptions(3);
+        break;
+    case kProviderTest:
+        OnProviderTest();
+        break;
+    case kQuickTest:
+        OnQuickTest();
+        break;
+    case kHelp:
+        OnHelp();
+        break;
+    case kCancel:
+        OnCancel();
+        break;
+    case kCmdAbout:
+        if (m_pView)
+            m_pView->ShowAbout();
+        break;
+    default:
+        break;
+    }
+}
+
 void CDalvano2xDlg::SetProviderTestTip()
 {
     if (m_pView)
@@ -91,15 +148,11 @@ void CDalvano2xDlg::OnConnect()
     if (m_pView && answered && IsConnected())
     {
         TakeConnectedMutex();
-        m_pView->SetItemText(kDisconnect, "&Trennen");
-        m_pView->EnableItem(kDisconnect, true);
         m_pView->EnableItem(kCancel, true);
+        ShowConnectedControls();
         m_pView->SetItemText(kInfoLine, "");
         CTarifProvider* billed = m_pController->GetSession().GetProvider();
         const std::string billedName = billed ? billed->GetName() : name;
-        if (billed)
-            m_pView->SetItemText(kConnectionGroup, "Aktuelle Verbindung : " + billedName);
-        ShowOnlineLabels(true);
         std::string message = "Verbindung zu " + billedName + " hergestellt.";
         if (m_app.IsCommandDriven())
             message += "\n" + FirstConnectionEntry();
@@ -131,6 +184,11 @@ void CDalvano2xDlg::OnConnect()
     Post(MYWM_REFRESH_RANKING, 0, 0);
     if (m_app.IsCommandDriven())
         WriteStatusFile();
+    if (m_bHangUpAfterSequence)
+    {
+        m_bHangUpAfterSequence = false;
+        OnDisconnect();
+    }
 }
 
 void CDalvano2xDlg::OnDisconnect()
@@ -140,7 +198,18 @@ void CDalvano2xDlg::OnDisconnect()
     if (IsConnected() || m_pController->IsConnectionLost())
     {
         if (m_pController->IsBusy())
+        {
+            // The connected sequence may wait a minute for the internet to
+            // answer: it ends its waits, and the hang-up follows at once.
+            if (m_pController->IsInConnectedSequence())
+            {
+                m_bHangUpAfterSequence = true;
+                m_pController->EndConnectedSequence();
+                if (m_pView)
+                    m_pView->SetItemText(kStatusLine, "Trenne Verbindung ...");
+            }
             return;
+        }
         m_bHungUpByProgram = 1;
         if (m_pView && m_pView->HasTray() && m_pView->IsTrayIconShown())
         {

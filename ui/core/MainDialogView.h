@@ -6,6 +6,8 @@
 namespace main_ids
 {
 constexpr int kCancel = 2;
+// the about box's command, where the window's own menu offers it
+constexpr int kCmdAbout = 16;
 constexpr int kDetails = 1006;
 constexpr int kOptions = 1042;
 constexpr int kConnect = 1050;

@@ -15,6 +15,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/control.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/panel.h>
@@ -46,6 +47,15 @@ wxBitmap Marker(const wxColour& colour)
     dc.DrawCircle(kImageSize / 2, kImageSize / 2, 5);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
+}
+
+// Room for the widest text the control takes while the program runs.
+void ReserveWidthFor(wxWindow* window, const std::string& widest)
+{
+    const wxSize best = window->GetBestSize();
+    const int extra = window->GetTextExtent(wxControl::RemoveMnemonics(platform::ToWx(widest))).x -
+                      window->GetTextExtent(wxControl::RemoveMnemonics(window->GetLabel())).x;
+    window->SetMinSize(wxSize(best.x + std::max(0, extra), best.y));
 }
 
 void ShowBox(const std::string& text, const std::string& caption)
@@ -163,8 +173,36 @@ void CDalvano2xDlgView::Build()
         connect->SetDefault();
     EnableItem(kDisconnect, false);
     EnableItem(kChangeLogin, false);
+    // The window keeps its size for good: a fixed-size window that would
+    // have to grow waits for the window manager and is neither laid out nor
+    // painted meanwhile. So the labels of the running connection keep their
+    // room while hidden, the changing texts have room for their widest, and
+    // the two message lines take the window's width whatever their text.
+    for (const auto& [id, widest] :
+         std::initializer_list<std::pair<int, const char*>>{{kDisconnect, "&Abbrechen"},
+                                                            {kOnlinePrice, "999.99 Ct"},
+                                                            {kOnlineTakt, "9999"},
+                                                            {kOnlineFee, "999.99 Ct"},
+                                                            {kOnlineCost, "9999.999"}})
+        if (wxWindow* window = FindWindowById(id, m_panel))
+            ReserveWidthFor(window, widest);
+    for (int id : {kInfoLine, kStatusLine})
+        if (wxWindow* line = FindWindowById(id, m_panel))
+        {
+            line->SetMinSize(wxSize(1, line->GetBestSize().y));
+            if (wxSizer* sizer = line->GetContainingSizer())
+                if (wxSizerItem* item = sizer->GetItem(line))
+                    item->SetFlag(item->GetFlag() | wxEXPAND);
+        }
     for (int id = kOnlineTaktLabel; id <= kEuroUnit; ++id)
-        ShowItem(id, false);
+        if (wxWindow* label = FindWindowById(id, m_panel))
+        {
+            if (wxSizer* sizer = label->GetContainingSizer())
+                if (wxSizerItem* item = sizer->GetItem(label))
+                    item->SetFlag(item->GetFlag() | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+            label->Hide();
+        }
+    m_panel->GetSizer()->SetSizeHints(m_panel);
     wxBoxSizer* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(m_panel, 1, wxEXPAND);
     SetSizerAndFit(frameSizer);
@@ -391,42 +429,10 @@ bool CDalvano2xDlgView::RunOptionsSheet(int page)
 
 void CDalvano2xDlgView::OnButton(wxCommandEvent& event)
 {
-    switch (event.GetId())
-    {
-    case kConnect:
-        m_dialog.OnConnect();
-        break;
-    case kDisconnect:
-        m_dialog.OnDisconnect();
-        break;
-    case kDetails:
-        m_dialog.OnDetails();
-        break;
-    case kChangeLogin:
-        m_dialog.OnChangeLogin();
-        break;
-    case kOptions:
-        m_dialog.OnOptions(1);
-        break;
-    case kCosts:
-        m_dialog.OnOptions(3);
-        break;
-    case kProviderTest:
-        m_dialog.OnProviderTest();
-        break;
-    case kQuickTest:
-        m_dialog.OnQuickTest();
-        break;
-    case kHelp:
-        m_dialog.OnHelp();
-        break;
-    case kCancel:
-        m_dialog.OnCancel();
-        break;
-    default:
+    if (event.GetId() < 0)
         event.Skip();
-        break;
-    }
+    else
+        m_dialog.OnCommand(event.GetId());
 }
 
 void CDalvano2xDlgView::OnClose(wxCloseEvent& event)

@@ -20,6 +20,8 @@
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/timer.h>
 
 #include <unistd.h>
 
@@ -151,6 +153,60 @@ TEST_F(MainWindowTest, ConnectAndHangUpByClickWriteTheCostLog)
     Click(kDisconnect);
     EXPECT_FALSE(m_dlg->GetController()->IsConnected());
     EXPECT_TRUE(m_view->IsItemEnabled(kConnect));
+    EXPECT_GT(platform::FileSize(m_dlg->GetCostLog().GetLogPath()), 0);
+}
+
+// While the internet does not answer the connected sequence waits up to a
+// minute: the window shows the line as online meanwhile, answers the toolkit,
+// never has to grow, and "Trennen" ends the sequence and hangs up.
+TEST_F(MainWindowTest, TheWindowLivesThroughTheConnectedSequence)
+{
+    platform::test::LoopbackPort silent{false};
+    config_test::PointServersAtThisMachine(silent.Port());
+    Open();
+    wxWindow* panel = m_view->GetRankingList()->GetParent();
+    CActiveProvider* controller = m_dlg->GetController();
+    uint64_t lineStood = 0;
+    int busyTicks = 0;
+    bool onlineShown = false, fits = true, clicked = false;
+    std::string shot;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   if (!controller->IsConnected() || !controller->IsBusy())
+                       return;
+                   ++busyTicks;
+                   if (lineStood == 0)
+                       lineStood = platform::TickMs();
+                   const wxSize need = panel->GetSizer()->CalcMin();
+                   const wxSize have = panel->GetClientSize();
+                   fits = fits && need.x <= have.x && need.y <= have.y;
+                   if (!onlineShown && m_view->IsItemShown(kOnlineCost) &&
+                       !m_view->GetItemText(kOnlineCost).empty())
+                   {
+                       onlineShown = platform::TickMs() - lineStood < 1800;
+                       shot = platform::test::SaveScreenshot(m_view, "main-window-online-waiting");
+                   }
+                   if (onlineShown && !clicked)
+                   {
+                       clicked = true;
+                       EXPECT_EQ(m_view->GetItemText(kDisconnect), "&Trennen");
+                       Click(kDisconnect);
+                   }
+               });
+    timer.Start(100);
+    Click(kConnect);
+    timer.Stop();
+    EXPECT_GT(busyTicks, 3) << "the toolkit's timer ran while the controller waited";
+    EXPECT_TRUE(onlineShown) << "the online labels within about a second";
+    EXPECT_TRUE(fits) << "the window's content outgrew it";
+    EXPECT_FALSE(shot.empty());
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(controller->IsConnected()) << "Trennen during the sequence hung up";
+    EXPECT_FALSE(controller->IsBusy());
+    EXPECT_TRUE(m_view->IsItemEnabled(kConnect));
+    EXPECT_FALSE(m_view->IsItemShown(kOnlineCost));
     EXPECT_GT(platform::FileSize(m_dlg->GetCostLog().GetLogPath()), 0);
 }
 
