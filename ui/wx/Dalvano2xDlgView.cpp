@@ -209,6 +209,15 @@ void CDalvano2xDlgView::Build()
     Centre();
 }
 
+bool CDalvano2xDlgView::InitAndShow()
+{
+    if (!m_dialog.OnInitDialog())
+        return false;
+    Show();
+    Raise();
+    return true;
+}
+
 void CDalvano2xDlgView::SetItemText(int id, const std::string& text)
 {
     if (wxWindow* window = FindWindowById(id, m_panel))

@@ -64,6 +64,11 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void ShowInformation(const std::string& text) override;
     bool RunOptionsSheet(int page) override;
 
+    // The dialog's initialisation while this window is still hidden (the
+    // splash stands alone meanwhile), then the window appears, as a dialog
+    // appears once it is initialised; false when the start-up check failed.
+    bool InitAndShow();
+
     CSortListCtrl* GetRankingList() const { return m_list; }
 
   private:

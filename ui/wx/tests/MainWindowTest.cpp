@@ -17,6 +17,7 @@
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
 #include "ui/wx/SortListCtrl.h"
+#include "ui/wx/SplashWindow.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -75,8 +76,7 @@ class MainWindowTest : public platform::test::WindowTest
         m_dlg->SetAfterDll(true);
         m_view = new ui::CDalvano2xDlgView(*m_dlg, nullptr);
         m_dlg->SetView(m_view);
-        m_view->Show();
-        ASSERT_TRUE(m_dlg->OnInitDialog());
+        ASSERT_TRUE(m_view->InitAndShow());
     }
 
     void Click(int id)
@@ -208,6 +208,57 @@ TEST_F(MainWindowTest, TheWindowLivesThroughTheConnectedSequence)
     EXPECT_TRUE(m_view->IsItemEnabled(kConnect));
     EXPECT_FALSE(m_view->IsItemShown(kOnlineCost));
     EXPECT_GT(platform::FileSize(m_dlg->GetCostLog().GetLogPath()), 0);
+}
+
+// Notes what the start shows when the splash comes.
+class StartView : public ui::CDalvano2xDlgView
+{
+  public:
+    using CDalvano2xDlgView::CDalvano2xDlgView;
+    void ShowSplash(bool show) override
+    {
+        CDalvano2xDlgView::ShowSplash(show);
+        if (!show)
+            return;
+        ++splashes;
+        windowShownWithSplash = IsShown();
+        splashPainted = CSplashWindow::Current() && CSplashWindow::Current()->IsPainted();
+        shownAt = platform::TickMs();
+    }
+    int splashes = 0;
+    bool windowShownWithSplash = true;
+    bool splashPainted = false;
+    uint64_t shownAt = 0;
+};
+
+TEST_F(MainWindowTest, AnOrdinaryStartShowsTheSplashAloneForTwoSeconds)
+{
+    for (const bool afterDll : {false, true})
+    {
+        SCOPED_TRACE(afterDll);
+        CDalvano2xDlg dialog(m_app);
+        ASSERT_EQ(1, dialog.CheckSingleInstance());
+        dialog.SetAfterDll(afterDll);
+        auto* view = new StartView(dialog, nullptr);
+        dialog.SetView(view);
+        EXPECT_FALSE(view->IsShown());
+        ASSERT_TRUE(view->InitAndShow());
+        const uint64_t opened = platform::TickMs();
+        EXPECT_TRUE(view->IsShown());
+        EXPECT_EQ(CSplashWindow::Current(), nullptr);
+        if (afterDll)
+            EXPECT_EQ(view->splashes, 0);
+        else
+        {
+            EXPECT_EQ(view->splashes, 1);
+            EXPECT_FALSE(view->windowShownWithSplash) << "no empty main window beside it";
+            EXPECT_TRUE(view->splashPainted);
+            EXPECT_GE(opened - view->shownAt, 1900u);
+        }
+        EXPECT_GT(view->GetRankingList()->GetItemCount(), 3);
+        dialog.DestroyWindow();
+        delete view;
+    }
 }
 
 TEST_F(MainWindowTest, ASecondInstanceForwardsConnect)
