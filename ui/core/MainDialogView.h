@@ -81,6 +81,10 @@ class CMainDialogView
     virtual void SetTrayTip(const std::string& text) = 0;
     virtual void EnableTrayHangUp(bool enable) = 0;
 
+    // An item of the window's own menu (the system menu of the Windows
+    // original) with its command number.
+    virtual void AddSystemMenuItem(int command, const std::string& text) = 0;
+
     // ---- the other windows ----
     virtual void ShowAbout() = 0;
     virtual void ShowProviderDetails(const std::string& title, const std::string& text) = 0;

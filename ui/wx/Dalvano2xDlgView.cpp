@@ -4,6 +4,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
 #include "platform/wx/DialogLayout.h"
+#include "platform/wx/MenuIds.h"
 #include "platform/wx/WxPrompter.h"
 #include "platform/wx/WxText.h"
 #include "ui/core/Dalvano2xDlg.h"
@@ -18,6 +19,7 @@
 #include <wx/control.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -405,6 +407,26 @@ void CDalvano2xDlgView::EnableTrayHangUp(bool enable)
         m_tray->GreyDisconnectItem();
 }
 
+void CDalvano2xDlgView::AddSystemMenuItem(int command, const std::string& text)
+{
+    // The title bar's menu belongs to the window manager here: the window
+    // carries a menu of its own, "?" as the help menus of German programs.
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+    {
+        bar = new wxMenuBar;
+        bar->Append(new wxMenu, "&?");
+        SetMenuBar(bar);
+    }
+    wxMenu* menu = bar->GetMenu(0);
+    if (menu->GetMenuItemCount() > 0)
+        menu->AppendSeparator();
+    menu->Append(platform::ToMenuItemId(command), platform::ToWx(text));
+    // the menu takes its room from the window, which keeps its content whole
+    Fit();
+    Centre();
+}
+
 void CDalvano2xDlgView::ShowAbout()
 {
     CAboutDlg about(this);
@@ -479,6 +501,9 @@ void CDalvano2xDlgView::OnMenu(wxCommandEvent& event)
 {
     switch (event.GetId())
     {
+    case platform::ToMenuItemId(kCmdAbout):
+        m_dialog.OnCommand(kCmdAbout);
+        break;
     case CSystemTray::kCmdRestore:
         if (m_tray)
             m_tray->RestoreTarget();

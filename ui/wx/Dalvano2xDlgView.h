@@ -59,6 +59,7 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void SetTrayTip(const std::string& text) override;
     void EnableTrayHangUp(bool enable) override;
 
+    void AddSystemMenuItem(int command, const std::string& text) override;
     void ShowAbout() override;
     void ShowProviderDetails(const std::string& title, const std::string& text) override;
     void ShowInformation(const std::string& text) override;

@@ -37,6 +37,15 @@ TEST_F(MainDialogTest, InitialisationFillsTheRankingByPrice)
     EXPECT_TRUE(m_dlg->IsInitComplete());
 }
 
+TEST_F(MainDialogTest, TheWindowsMenuOffersTheAboutBox)
+{
+    Start();
+    EXPECT_EQ(m_view.menuItems, (std::map<int, std::string>{{16, "Inf&o \xfc"
+                                                                 "ber Dalvano 3.0..."}}));
+    m_dlg->OnCommand(kCmdAbout);
+    EXPECT_EQ(m_view.abouts, 1);
+}
+
 TEST_F(MainDialogTest, RankingMarksForEachFlagCombination)
 {
     struct Case

@@ -10,17 +10,21 @@
 #include "platform/registry/Registry.h"
 #include "platform/testsupport/LoopbackPort.h"
 #include "platform/wx/DialogLayout.h"
+#include "platform/wx/MenuIds.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
+#include "ui/wx/AboutDlg.h"
 #include "ui/wx/Dalvano2xDlgView.h"
 #include "ui/wx/SortListCtrl.h"
 #include "ui/wx/SplashWindow.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
@@ -208,6 +212,42 @@ TEST_F(MainWindowTest, TheWindowLivesThroughTheConnectedSequence)
     EXPECT_TRUE(m_view->IsItemEnabled(kConnect));
     EXPECT_FALSE(m_view->IsItemShown(kOnlineCost));
     EXPECT_GT(platform::FileSize(m_dlg->GetCostLog().GetLogPath()), 0);
+}
+
+// Answers the first modal dialog at once and notes its kind.
+class AboutHook : public wxModalDialogHook
+{
+  public:
+    AboutHook() { Register(); }
+    ~AboutHook() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        isAbout = dynamic_cast<CAboutDlg*>(dialog) != nullptr;
+        ++shown;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    int shown = 0;
+    bool isAbout = false;
+};
+
+TEST_F(MainWindowTest, TheWindowsOwnMenuOpensTheAboutBox)
+{
+    Open();
+    wxMenuBar* bar = m_view->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    wxMenuItem* item = bar->FindItem(platform::ToMenuItemId(kCmdAbout));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(platform::FromWx(item->GetItemLabel()), "Inf&o \xfc"
+                                                      "ber Dalvano 3.0...");
+    AboutHook hook;
+    wxCommandEvent pick(wxEVT_MENU, item->GetId());
+    m_view->GetEventHandler()->ProcessEvent(pick);
+    EXPECT_EQ(hook.shown, 1);
+    EXPECT_TRUE(hook.isAbout);
+    // the menu took its room from the window, not from the content
+    wxWindow* panel = m_view->GetRankingList()->GetParent();
+    EXPECT_GE(panel->GetClientSize().y, panel->GetSizer()->CalcMin().y);
 }
 
 // Notes what the start shows when the splash comes.

@@ -17,10 +17,12 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -102,6 +104,21 @@ TEST_F(SmallWindowsTest, TheAboutBoxShowsTheVersionOfTheStringTable)
     auto* version = platform::FindControl<wxStaticText>(&about, CAboutDlg::kVersionLabel);
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(platform::FromWx(version->GetLabel()), "3.00.001");
+    // the credit lines come from the string table, as every text that may change
+    std::vector<std::string> labels;
+    for (wxWindow* child : about.GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child))
+            labels.push_back(platform::FromWx(label->GetLabel()));
+    for (const std::string& text :
+         {std::string("Version"), platform::ProgramString(118), platform::ProgramString(119)})
+    {
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text;
+    }
+    int pictures = 0;
+    for (wxWindow* child : about.GetChildren())
+        pictures += dynamic_cast<wxStaticBitmap*>(child) != nullptr;
+    EXPECT_EQ(pictures, 2) << "the product picture and the maker's mark";
     ASSERT_NE(platform::FindControl<wxButton>(&about, platform::DialogLayout::kOk), nullptr);
     EXPECT_FALSE(platform::test::SaveScreenshot(&about, "about").empty());
     platform::SetProgramStringFile({});
