@@ -10,6 +10,7 @@
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/wx/AboutDlg.h"
 #include "ui/wx/DlgRichInfo.h"
+#include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SortListCtrl.h"
 #include "ui/wx/SplashWindow.h"
 #include "ui/wx/SystemTray.h"
@@ -36,6 +37,8 @@ namespace ui
 namespace
 {
 constexpr int kImageSize = 16;
+constexpr const char* kSlogan =
+    ".... f\xFCr alle auf der Suche nach\nden g\xFCnstigsten Internet-Tarifen\nder Galaxie!";
 
 // The two row markers: usable now, and needing a registration first.
 wxBitmap Marker(const wxColour& colour)
@@ -161,7 +164,14 @@ void CDalvano2xDlgView::Build()
     layout.Button(kCancel, "&Beenden");
     layout.Button(kHelp, "&Hilfe");
     layout.End();
+    layout.Row();
+    layout.Picture(wxID_ANY, ProgramBitmap(159));
+    layout.Column(1);
+    layout.Label(wxID_ANY, kSlogan);
     layout.Label(wxID_ANY, "Version 3.0");
+    layout.End();
+    layout.Picture(wxID_ANY, ProgramBitmap(5513));
+    layout.End();
     layout.Finish();
 
     // The group box of the running connection carries its number, as its

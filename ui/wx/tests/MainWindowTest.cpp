@@ -18,6 +18,7 @@
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/AboutDlg.h"
 #include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SortListCtrl.h"
 #include "ui/wx/SplashWindow.h"
 
@@ -26,6 +27,8 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <unistd.h>
@@ -140,6 +143,20 @@ TEST_F(MainWindowTest, BuildsWithEveryNamedControlAndTheRanking)
     EXPECT_FALSE(m_view->IsItemEnabled(kDisconnect));
     EXPECT_FALSE(m_view->IsItemShown(kOnlineCost));
     EXPECT_NE(m_view->GetItemText(kPrice), "");
+    // the statics without a number: the two pictures and the slogan
+    std::vector<wxSize> pictures;
+    bool slogan = false;
+    for (wxWindow* child : list->GetParent()->GetChildren())
+    {
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
+            pictures.push_back(picture->GetBitmap().GetSize());
+        if (auto* label = dynamic_cast<wxStaticText*>(child))
+            slogan =
+                slogan || platform::FromWx(label->GetLabel()).rfind(".... f\xFCr alle", 0) == 0;
+    }
+    EXPECT_EQ(pictures,
+              (std::vector<wxSize>{ProgramBitmap(159).GetSize(), ProgramBitmap(5513).GetSize()}));
+    EXPECT_TRUE(slogan);
 }
 
 TEST_F(MainWindowTest, ConnectAndHangUpByClickWriteTheCostLog)
