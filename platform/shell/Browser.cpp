@@ -34,9 +34,18 @@ bool IsWebAddress(std::string_view url)
     return true;
 }
 
+// xdg-open ends at once with an error when it finds no program for the
+// page (or the program it starts fails); one that runs on has started one.
+constexpr uint32_t kOpenerCheckMs = 1000;
+
 bool Open(const std::string& argument)
 {
-    return ChildProcess::Start({kOpener, argument});
+    int pid = 0;
+    if (!ChildProcess::Start({kOpener, argument}, {}, &pid))
+        return false;
+    int code = 0;
+    return ChildProcess::WaitFor(pid, kOpenerCheckMs, &code) != ChildProcess::State::Ended ||
+           code == 0;
 }
 } // namespace
 

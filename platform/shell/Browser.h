@@ -6,8 +6,9 @@ namespace platform
 {
 // Opening pages and files with the user's own programs (xdg-open), started
 // as an argument list with the address or path as its one argument, never
-// through a shell. Each answers whether xdg-open could be started; it is not
-// waited for.
+// through a shell. Each answers whether a program could be started for the
+// page: false when xdg-open is missing or ends at once with an error (it is
+// waited for at most a second, not for the program it starts).
 
 // An address from outside: only "http://" and "https://" addresses (the
 // scheme in any case) with a host and without blanks or control characters.

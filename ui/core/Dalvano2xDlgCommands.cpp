@@ -326,8 +326,21 @@ void CDalvano2xDlg::OnHelp()
 void CDalvano2xDlg::OnHelpTopic()
 {
     const std::string folder = m_settings.GetPATH();
-    if (!folder.empty())
-        platform::OpenHelpTopic(platform::JoinPath(folder, "help"), kHelpTopic);
+    const std::string help =
+        folder.empty() ? std::string("help") : platform::JoinPath(folder, "help");
+    const std::string page = platform::HelpPagePath(help, kHelpTopic);
+    std::string text;
+    if (page.empty())
+        text = "Die Hilfe wurde nicht gefunden. Sie geh\xf6rt in den Ordner\n" +
+               platform::NativePath(help);
+    else if (!platform::OpenHelpTopic(help, kHelpTopic))
+        text = "Die Hilfe konnte nicht angezeigt werden: Es lie\xdf sich kein Browser "
+               "starten.\nSie k\xf6nnen die Hilfe auch selbst in einem Browser \xf6"
+               "ffnen:\n" +
+               platform::NativePath(page);
+    if (!text.empty())
+        platform::AskUser(text, platform::ProgramString(kTextProgramTitle),
+                          platform::PromptButtons::Ok, platform::PromptIcon::Warning, this);
 }
 
 void CDalvano2xDlg::OnMinimize()

@@ -56,6 +56,19 @@ class BrowserTest : public testing::Test
 };
 } // namespace
 
+TEST_F(BrowserTest, AnOpenerThatFindsNoProgramIsAFailure)
+{
+    const std::string page = m_root.File("seite.html");
+    ASSERT_TRUE(AtomicReplace(page, "<p>Hilfe</p>"));
+    // what xdg-open does when no browser can be started: it ends with 3 or 4
+    ASSERT_TRUE(
+        AtomicReplace(JoinPath(m_root.File("bin"), "xdg-open"), "#!/bin/sh\nexit 4\n", 0755));
+    EXPECT_FALSE(OpenLocalFile(page));
+    EXPECT_FALSE(OpenWebAddress("https://www.korvx.example/"));
+    setenv("PATH", m_root.File("leer").c_str(), 1);
+    EXPECT_FALSE(OpenLocalFile(page)) << "no xdg-open at all";
+}
+
 TEST_F(BrowserTest, OnlyWebAddressesAreOpened)
 {
     const char* refused[] = {

@@ -10,6 +10,8 @@
 #include "platform/registry/Registry.h"
 #include "tariffs/TarifProvider.h"
 
+#include <cstdlib>
+
 namespace ui_core_test
 {
 using namespace main_ids;
@@ -44,6 +46,28 @@ TEST_F(MainDialogTest, TheWindowsMenuOffersTheAboutBox)
                                                                  "ber Dalvano 3.0..."}}));
     m_dlg->OnCommand(kCmdAbout);
     EXPECT_EQ(m_view.abouts, 1);
+}
+
+TEST_F(MainDialogTest, HelpThatCannotBeShownIsExplained)
+{
+    Start();
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", m_root.File("leer").c_str(), 1); // no program opens pages
+    m_dlg->OnHelpTopic();
+    EXPECT_EQ(BoxTexts().find("[Korvex Dalvano 3.0] Die Hilfe wurde nicht gefunden."), 0u)
+        << BoxTexts();
+    const std::string help = platform::JoinPath(m_folder, "help");
+    ASSERT_TRUE(platform::MakeDirectories(help));
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(help, "1000.html"), "<p>Hilfe</p>"));
+    m_dlg->OnHelpTopic();
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_EQ(m_prompter.Questions().size(), 2u);
+    const platform::PromptRequest& box = m_prompter.Questions()[1].request;
+    EXPECT_NE(box.text.find("kein Browser"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(platform::JoinPath(help, "1000.html")), std::string::npos)
+        << "names the page to open by hand";
+    EXPECT_EQ(box.icon, platform::PromptIcon::Warning);
 }
 
 TEST_F(MainDialogTest, RankingMarksForEachFlagCombination)
