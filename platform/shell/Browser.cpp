@@ -34,18 +34,15 @@ bool IsWebAddress(std::string_view url)
     return true;
 }
 
-// xdg-open ends at once with an error when it finds no program for the
-// page (or the program it starts fails); one that runs on has started one.
-constexpr uint32_t kOpenerCheckMs = 1000;
+int Start(const std::string& argument)
+{
+    int pid = 0;
+    return ChildProcess::Start({kOpener, argument}, {}, &pid) ? pid : 0;
+}
 
 bool Open(const std::string& argument)
 {
-    int pid = 0;
-    if (!ChildProcess::Start({kOpener, argument}, {}, &pid))
-        return false;
-    int code = 0;
-    return ChildProcess::WaitFor(pid, kOpenerCheckMs, &code) != ChildProcess::State::Ended ||
-           code == 0;
+    return Start(argument) != 0;
 }
 } // namespace
 
@@ -78,9 +75,14 @@ std::string HelpPagePath(const std::string& helpFolder, int topic)
     return FileExists(contents) ? contents : std::string();
 }
 
-bool OpenHelpTopic(const std::string& helpFolder, int topic)
+int StartHelpTopic(const std::string& helpFolder, int topic)
 {
     const std::string page = HelpPagePath(helpFolder, topic);
-    return !page.empty() && OpenLocalFile(page);
+    return page.empty() ? 0 : Start(NativePath(page));
+}
+
+bool OpenHelpTopic(const std::string& helpFolder, int topic)
+{
+    return StartHelpTopic(helpFolder, topic) != 0;
 }
 } // namespace platform

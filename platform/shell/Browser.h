@@ -6,9 +6,8 @@ namespace platform
 {
 // Opening pages and files with the user's own programs (xdg-open), started
 // as an argument list with the address or path as its one argument, never
-// through a shell. Each answers whether a program could be started for the
-// page: false when xdg-open is missing or ends at once with an error (it is
-// waited for at most a second, not for the program it starts).
+// through a shell. Each answers whether xdg-open could be started; it is not
+// waited for.
 
 // An address from outside: only "http://" and "https://" addresses (the
 // scheme in any case) with a host and without blanks or control characters.
@@ -22,4 +21,7 @@ PLATFORM_SHELL_API bool OpenLocalFile(const std::string& path);
 // Empty when neither exists.
 PLATFORM_SHELL_API std::string HelpPagePath(const std::string& helpFolder, int topic);
 PLATFORM_SHELL_API bool OpenHelpTopic(const std::string& helpFolder, int topic);
+// The same, giving the process id of xdg-open (0 when it could not be
+// started), whose exit code tells whether it found a program for the page.
+PLATFORM_SHELL_API int StartHelpTopic(const std::string& helpFolder, int topic);
 } // namespace platform

@@ -1,5 +1,6 @@
 // The commands of the main window: connect, hang up and the buttons beside them.
 #include "connection/ActiveProvider.h"
+#include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
@@ -19,6 +20,8 @@ constexpr unsigned kTextProgramTitle = 138;
 constexpr uint32_t kAfterHangUpMs = 1000;
 constexpr uint32_t kToTrayMs = 100;
 constexpr int kHelpTopic = 1000;
+constexpr uint32_t kOpenerCheckMs = 3000;
+constexpr uint32_t kOpenerSliceMs = 100;
 constexpr int kPageProviderTest = 4;
 } // namespace
 
@@ -323,6 +326,25 @@ void CDalvano2xDlg::OnHelp()
     Send(MYWM_REFRESH_RANKING, 0, 0);
 }
 
+bool CDalvano2xDlg::OpenerFoundAProgram(int pid)
+{
+    if (pid <= 0)
+        return false;
+    // xdg-open ends soon with an error when no browser starts; one that
+    // still runs has started one
+    platform::MessageLoop* loop = Loop();
+    for (uint32_t waited = 0; waited < kOpenerCheckMs; waited += kOpenerSliceMs)
+    {
+        int code = 0;
+        if (platform::ChildProcess::WaitFor(pid, kOpenerSliceMs, &code) !=
+            platform::ChildProcess::State::Running)
+            return code == 0;
+        if (loop)
+            loop->PumpPending();
+    }
+    return true;
+}
+
 void CDalvano2xDlg::OnHelpTopic()
 {
     const std::string folder = m_settings.GetPATH();
@@ -333,7 +355,7 @@ void CDalvano2xDlg::OnHelpTopic()
     if (page.empty())
         text = "Die Hilfe wurde nicht gefunden. Sie geh\xf6rt in den Ordner\n" +
                platform::NativePath(help);
-    else if (!platform::OpenHelpTopic(help, kHelpTopic))
+    else if (!OpenerFoundAProgram(platform::StartHelpTopic(help, kHelpTopic)))
         text = "Die Hilfe konnte nicht angezeigt werden: Es lie\xdf sich kein Browser "
                "starten.\nSie k\xf6nnen die Hilfe auch selbst in einem Browser \xf6"
                "ffnen:\n" +

@@ -61,13 +61,28 @@ TEST_F(MainDialogTest, HelpThatCannotBeShownIsExplained)
     ASSERT_TRUE(platform::MakeDirectories(help));
     ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(help, "1000.html"), "<p>Hilfe</p>"));
     m_dlg->OnHelpTopic();
+    // an opener that finds no browser that starts ends with an error
+    const std::string bin = m_root.File("bin");
+    ASSERT_TRUE(platform::MakeDirectories(bin));
+    ASSERT_TRUE(
+        platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"), "#!/bin/sh\nexit 3\n", 0755));
+    setenv("PATH", bin.c_str(), 1);
+    m_dlg->OnHelpTopic();
+    // and one that runs on has started one
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"),
+                                        "#!/bin/sh\nexec /bin/sleep 4\n", 0755));
+    m_dlg->OnHelpTopic();
     setenv("PATH", savedPath.c_str(), 1);
-    ASSERT_EQ(m_prompter.Questions().size(), 2u);
-    const platform::PromptRequest& box = m_prompter.Questions()[1].request;
-    EXPECT_NE(box.text.find("kein Browser"), std::string::npos) << box.text;
-    EXPECT_NE(box.text.find(platform::JoinPath(help, "1000.html")), std::string::npos)
-        << "names the page to open by hand";
-    EXPECT_EQ(box.icon, platform::PromptIcon::Warning);
+    ASSERT_EQ(m_prompter.Questions().size(), 3u) << BoxTexts();
+
+    for (size_t i : {1u, 2u})
+    {
+        const platform::PromptRequest& box = m_prompter.Questions()[i].request;
+        EXPECT_NE(box.text.find("kein Browser"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(platform::JoinPath(help, "1000.html")), std::string::npos)
+            << "names the page to open by hand";
+        EXPECT_EQ(box.icon, platform::PromptIcon::Warning);
+    }
 }
 
 TEST_F(MainDialogTest, RankingMarksForEachFlagCombination)
