@@ -85,8 +85,7 @@ int main(int argc, char** argv)
         dialog.SetAfterDll(CDalvanoApp::IsAfterDllArgument(app.GetFirstPlainArgument()));
         auto* view = new ui::CDalvano2xDlgView(dialog, &prompter);
         dialog.SetView(view);
-        view->Show();
-        if (dialog.OnInitDialog())
+        if (view->InitAndShow())
             loop.Run();
         dialog.DestroyWindow();
         // Now, not at the toolkit's clean-up: the window tells the prompter

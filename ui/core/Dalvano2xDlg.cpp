@@ -19,6 +19,7 @@ namespace
 {
 constexpr unsigned kTextProgramTitle = 138;
 constexpr unsigned kTextStillOnline = 5115;
+constexpr unsigned kTextAboutItem = 101;
 constexpr uint32_t kClockMs = 1000;
 constexpr uint32_t kRankingTickMs = 60000;
 constexpr uint32_t kAutoConnectMs = 100;
@@ -189,6 +190,8 @@ bool CDalvano2xDlg::OnInitDialog()
     platform::WindowDirectory::Instance().Register(this, *Loop(), kCaption);
     if (m_pView)
     {
+        if (const std::string about = platform::ProgramString(kTextAboutItem); !about.empty())
+            m_pView->AddSystemMenuItem(kCmdAbout, about);
         m_pView->SetItemText(kStatusLine, "");
         for (int id : {kRanking, kQuickTest, kDetails, kChangeLogin, kInfoLine, kStatusLine,
                        kConnect, kDisconnect, kOptions, kCosts, kCancel, kHelp, kProviderTest})

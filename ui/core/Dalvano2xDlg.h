@@ -59,6 +59,8 @@ class CDalvano2xDlg : public platform::Window
     void OnTimer(uint32_t id) override;
 
     // ---- commands ----
+    // A button or menu command by its number.
+    void OnCommand(int id);
     void OnCancel();
     void ForceExit();
     void OnConnect();
@@ -110,6 +112,9 @@ class CDalvano2xDlg : public platform::Window
     bool IsBusy() const;
     void SetStatus(const char* word, const std::string& message);
     void ShowOnlineLabels(bool show);
+    // The controls of a line that stands: from its first online second on,
+    // while the connected sequence still runs, and again once it ended.
+    void ShowConnectedControls();
     void UpdateProviderTestButton();
     void SetProviderTestTip();
     void ResetWindowAfterClose();
@@ -132,6 +137,8 @@ class CDalvano2xDlg : public platform::Window
     void OnRemoteHangup();
     void OnRemoteExit();
     std::string InstallPath(const char* name);
+    // Whether the opener started for a page found a program for it.
+    bool OpenerFoundAProgram(int pid);
     // Whole minutes of a date, for the refresh rule.
     static int64_t MinuteOf(double date);
 
@@ -161,6 +168,8 @@ class CDalvano2xDlg : public platform::Window
     int m_bInitComplete = 0;
     bool m_bSplashShown = false;
     bool m_bClosing = false;
+    // "Trennen" came during the connected sequence: the hang-up follows it.
+    bool m_bHangUpAfterSequence = false;
     // The minute of the last ranking refresh: a refresh is due whenever it changed.
     int64_t m_lastRefreshMinute = -1;
 };

@@ -267,10 +267,14 @@ void CDalvano2xDlg::OnAutoConnect()
 
 void CDalvano2xDlg::OnOnlineSecond()
 {
-    if (!m_pController || m_pController->IsBusy())
+    if (!m_pController)
         return;
+    // The display runs through the connected sequence as well: it keeps the
+    // controller busy for as long as the internet does not answer.
+    const bool busy = m_pController->IsBusy();
     if (IsConnected())
     {
+        ShowConnectedControls();
         COnlineSession& session = m_pController->GetSession();
         CTarifProvider* provider = session.GetProvider();
         const double now = platform::Now();
@@ -292,6 +296,8 @@ void CDalvano2xDlg::OnOnlineSecond()
                 m_pView->SetTrayTip("Zeit(h):" + time + " | Kosten(EUR): " + cost + " | " +
                                     (provider ? provider->GetName() : std::string()));
         }
+        if (busy)
+            return;
         KillTimer(IDT_RANKING_TICK);
         // A refresh in each new minute, even when a second was skipped, so a
         // price change of the minute is billed from its start.
@@ -299,6 +305,8 @@ void CDalvano2xDlg::OnOnlineSecond()
             Send(MYWM_REFRESH_RANKING, 0, 0);
         return;
     }
+    if (busy)
+        return;
     SetTimer(IDT_CONNECTION_WATCH, kConnectionWatchMs);
     if (m_bHungUpByProgram == 0 && m_pController->IsLineLost())
     {

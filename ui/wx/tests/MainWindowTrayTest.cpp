@@ -30,6 +30,9 @@ class MainWindowTrayTest : public ui_wx_test::MainWindowTest
     // window, which goes into the tray 100 ms later.
     void MinimiseByTitleBar()
     {
+        // a window just shown may not be mapped yet, and the window manager
+        // iconifies only what it manages
+        ASSERT_TRUE(RunUntil([&] { return IsOnScreen(m_view); }));
         IconifyByWindowManager(m_view);
         ASSERT_TRUE(RunUntil([&] { return !m_view->IsShown() && m_view->IsTrayIconShown(); }));
         ASSERT_TRUE(WaitForTrayIcons(1));
