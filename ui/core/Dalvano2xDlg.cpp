@@ -116,8 +116,17 @@ int CDalvano2xDlg::CheckSingleInstance()
 void CDalvano2xDlg::WriteStatusFile()
 {
     const std::string path = InstallPath("status.etc");
-    if (!path.empty())
-        platform::AtomicReplace(path, m_strStatus + "\r\n" + m_strStatusMessage + "\r\n");
+    if (path.empty())
+        return;
+    // a text file: every line ends in CR LF, also the one inside the message
+    std::string text;
+    for (char c : m_strStatus + "\n" + m_strStatusMessage + "\n")
+    {
+        if (c == '\n' && (text.empty() || text.back() != '\r'))
+            text += '\r';
+        text += c;
+    }
+    platform::AtomicReplace(path, text);
 }
 
 void CDalvano2xDlg::SetStatus(const char* word, const std::string& message)

@@ -388,9 +388,10 @@ TEST_F(MainDialogTest, RemoteCommandsNeedTheGuardPair)
     m_dlg->OnMessage(MYWM_REMOTE_CONNECT, kRemoteGuardW, kRemoteGuardL);
     EXPECT_TRUE(m_dlg->GetController()->IsConnected());
     EXPECT_TRUE(m_app.IsConnect());
-    // command-driven: the entry of the connection on the second line
+    // command-driven: the entry of the connection in the message, on a line
+    // of its own that ends in CR LF as every line does
     EXPECT_EQ(ReadInstallFile("status.etc"),
-              "OK\r\nVerbindung zu Sekundenfunk hergestellt.\nDalvano2000\r\n");
+              "OK\r\nVerbindung zu Sekundenfunk hergestellt.\r\nDalvano2000\r\n");
     m_prompter.Script({PromptAnswer::Yes}); // the question while online
     m_dlg->OnMessage(MYWM_REMOTE_EXIT, kRemoteGuardW, kRemoteGuardL);
     EXPECT_EQ(m_view.endCode, kCancel) << BoxTexts();
@@ -448,7 +449,7 @@ TEST_F(MainDialogTest, SecondInstanceForwardsItsCommandToTheRunningWindow)
     };
     const Case cases[] = {
         {{"-cut"}, false, "OK\r\nVerbindung wurde getrennt.\r\n"},
-        {{"-connect"}, true, "OK\r\nVerbindung zu Sekundenfunk hergestellt.\nDalvano2000\r\n"},
+        {{"-connect"}, true, "OK\r\nVerbindung zu Sekundenfunk hergestellt.\r\nDalvano2000\r\n"},
         // exit takes precedence over connect; it asks while online
         {{"-connect", "-exit"}, false, "OK\r\nDalvano ist beendet.\r\n"},
     };
