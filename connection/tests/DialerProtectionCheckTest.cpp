@@ -62,9 +62,8 @@ TEST(DialerProtectionCheckTest, NumbersAreJudgedAsTheyReachTheLine)
         {"", "0301234", "0,", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.suspicious,
-                  CDialerProtectionCheck::IsDialerNumber(prefixes, c.dialPrefix,
-                                                         Number(c.area, c.local)))
+        EXPECT_EQ(c.suspicious, CDialerProtectionCheck::IsDialerNumber(prefixes, c.dialPrefix,
+                                                                       Number(c.area, c.local)))
             << c.area << " " << c.local << " behind \"" << c.dialPrefix << '"';
 
     CEntryNumber overlong = Number("", "0301234");

@@ -115,8 +115,7 @@ void CDalvano2xDlg::FindNewRasEntries(const CKnownRasEntries& current,
     for (const auto& [name, number] : current)
     {
         const auto it = known.find(name);
-        if (it == known.end() ||
-            KeepDigits(it->second.Joined()) != KeepDigits(number.Joined()))
+        if (it == known.end() || KeepDigits(it->second.Joined()) != KeepDigits(number.Joined()))
             found[name] = number;
     }
 }
@@ -302,7 +301,8 @@ void CDalvano2xDlg::TakeCurrentAutostart(const CAutostartList& shown)
 void CDalvano2xDlg::ShowAutostartWarning(const CAutostartList& items)
 {
     if (m_pWarnings)
-        m_pWarnings->ShowAutostartWarning(std::make_unique<CAutostartChangeDlg>(items, &m_settings));
+        m_pWarnings->ShowAutostartWarning(
+            std::make_unique<CAutostartChangeDlg>(items, &m_settings));
 }
 
 void CDalvano2xDlg::SaveWatchLists()

@@ -16,8 +16,8 @@ constexpr unsigned kTextHangUpFailed = 5657;
 } // namespace
 
 CNetworkChangeDlg::CNetworkChangeDlg(int kind, std::string entry, std::string number,
-                                     DvRasConn connection, bool hungUp,
-                                     CActiveProvider* controller, CSettings* settings)
+                                     DvRasConn connection, bool hungUp, CActiveProvider* controller,
+                                     CSettings* settings)
     : m_nKind(kind), m_strEntry(std::move(entry)), m_strNumber(std::move(number)),
       m_hConnection(connection), m_bHungUp(hungUp ? 1 : 0), m_pController(controller),
       m_pSettings(settings)
@@ -56,8 +56,8 @@ void CNetworkChangeDlg::OnInitDialog()
     m_pView->ShowItem(kDeleteEntry, !connection);
     m_pView->ShowItem(kHangUp, connection);
     m_pView->ShowItem(kAllowOnce, connection);
-    m_pView->SetItemText(kMessage, platform::ProgramString(connection ? kTextSuspiciousConnection
-                                                                      : kTextNewEntry));
+    m_pView->SetItemText(
+        kMessage, platform::ProgramString(connection ? kTextSuspiciousConnection : kTextNewEntry));
     m_pView->SetDefaultButton(kIgnore);
     if (platform::MessageLoop* loop = platform::GetLoop())
         loop->SetTimer(this, kFrontTimer, kFrontMs);

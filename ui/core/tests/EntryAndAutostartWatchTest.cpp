@@ -20,7 +20,8 @@ using platform::RegRoot;
 
 constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-constexpr const char* kUserRun = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kUserRun =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 void WriteRun(RegRoot root, const char* key, const std::string& name, const std::string& command)
 {
@@ -216,9 +217,8 @@ TEST_F(AutostartWatchTest, NewItemsAreReportedUntilTakenOver)
     m_warnings.autostart.front().view->Click(A::kTakeOver);
     auto* third = WatchAutostart();
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(Rows(*third),
-              std::vector<std::string>{"Spaeter|" + later + "|" +
-                                       CAutostartItem::GetSourceFolder(7)});
+    EXPECT_EQ(Rows(*third), std::vector<std::string>{"Spaeter|" + later + "|" +
+                                                     CAutostartItem::GetSourceFolder(7)});
     third->view->Click(A::kTakeOver);
     EXPECT_EQ(WatchAutostart(), nullptr);
 

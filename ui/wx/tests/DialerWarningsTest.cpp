@@ -1,3 +1,4 @@
+#include "ui/wx/DialerWarnings.h"
 #include "config/Registry.h"
 #include "config/tests/RegistryTestValues.h"
 #include "connection/ActiveProvider.h"
@@ -20,7 +21,6 @@
 #include "ui/core/NetworkChangeDlg.h"
 #include "ui/wx/AutostartChangeDlgView.h"
 #include "ui/wx/Dalvano2xDlgView.h"
-#include "ui/wx/DialerWarnings.h"
 #include "ui/wx/NetworkChangeDlgView.h"
 
 #include <wx/app.h>
@@ -155,8 +155,8 @@ TEST_F(DialerWarningsTest, BothWarningsBuildWithTheirControlsOnTopOfTheOthers)
         EXPECT_FALSE(window->View().IsItemEnabled(D::kHangUp) && connection) << "hung up";
         EXPECT_EQ(platform::test::LayoutFaults(window, {{D::kAllowOnce, D::kDeleteEntry}}),
                   std::vector<std::string>{});
-        EXPECT_FALSE(platform::test::SaveScreenshot(
-                         window, connection ? "network-warning" : "network-warning-entry")
+        EXPECT_FALSE(platform::test::SaveScreenshot(window, connection ? "network-warning"
+                                                                       : "network-warning-entry")
                          .empty());
         // it closes by its own button and is gone with its logic
         Press(window, D::kIgnore);
@@ -164,8 +164,8 @@ TEST_F(DialerWarningsTest, BothWarningsBuildWithTheirControlsOnTopOfTheOthers)
     }
 
     CAutostartList items;
-    items.push_back(std::make_unique<CAutostartItem>(
-        "Dialer", "/home/anna/.cache/dialer --still", 4));
+    items.push_back(
+        std::make_unique<CAutostartItem>("Dialer", "/home/anna/.cache/dialer --still", 4));
     items.push_back(std::make_unique<CAutostartItem>(
         "gewinn", "/home/anna/.config/autostart/gewinn.desktop", 7));
     ASSERT_TRUE(m_warnings.ShowAutostartWarning(std::make_unique<A>(items, &settings)));
