@@ -234,6 +234,8 @@ class CDalvano2xDlg : public platform::Window, public CDialerWatchHost
     // The connection watch's own number test, with the line's dial prefix.
     std::string WatchDialPrefix();
     bool IsOwnConnection(const CONNECTION_DATA& data, const CEntryNumber& number);
+    // Uses up one "Einmalig zulassen" of the entry; false when there is none.
+    bool TakeAllowOnce(const std::string& entry);
     CDialerWarningWindows* m_pWarnings = nullptr;
     // the connections examined and still there, by their handles
     std::vector<DvRasConn> m_listSeenConnections;

@@ -153,7 +153,9 @@ void CDalvano2xDlg::CheckConnection(const CONNECTION_DATA& data, const CEntryNum
         return;
     const std::string entry = data.szEntryName;
     const std::string joined = number.Joined();
-    if (number.readable && IsAllowedConnection(entry, joined))
+    // a number that cannot be read matches no allowed one; the user's
+    // "Einmalig zulassen" of the name still counts
+    if (number.readable ? IsAllowedConnection(entry, joined) : TakeAllowOnce(entry))
         return;
     const int level = m_settings.GetConnectionWatch();
     bool act = false;
@@ -175,8 +177,12 @@ void CDalvano2xDlg::CheckConnection(const CONNECTION_DATA& data, const CEntryNum
 
 bool CDalvano2xDlg::IsAllowedConnection(const std::string& entry, const std::string& number)
 {
-    if (CDialerProtectionCheck::IsAllowedConnection(m_settings, entry, number))
-        return true;
+    return CDialerProtectionCheck::IsAllowedConnection(m_settings, entry, number) ||
+           TakeAllowOnce(entry);
+}
+
+bool CDalvano2xDlg::TakeAllowOnce(const std::string& entry)
+{
     const auto once = std::find(m_listAllowOnce.begin(), m_listAllowOnce.end(), entry);
     if (once == m_listAllowOnce.end())
         return false;

@@ -117,6 +117,18 @@ TEST_F(DialerWatchTest, EachLineIsExaminedOnceAndOnlyTheProgramsOwnDialIsExempt)
     }
 }
 
+TEST_F(DialerWatchTest, ALineWhoseEntryIsGoneTellsNothingGood)
+{
+    StartWatching();
+    SetLevel(CSettings::kConnectionWatch, "2");
+    Outside({"create", "Kurz", "0301234"});
+    Outside({"dial", "Kurz"});
+    Outside({"delete", "Kurz"}); // the number can no longer be read
+    WatchConnections();
+    EXPECT_EQ(WarningsAbout("Kurz").size(), 1u);
+    EXPECT_EQ(Line("Kurz"), 0u);
+}
+
 TEST_F(DialerWatchTest, AllowOnceAndAlwaysFromTheWarning)
 {
     StartWatching();
