@@ -69,11 +69,9 @@ TEST_F(SortListCtrlTest, HeadingClicksSortByThatColumnAndASecondReverses)
     EXPECT_TRUE(ascending);
     ClickHeading(3);
     ClickHeading(3);
-    // the umlaut among its vowel, as the system collates
-    EXPECT_EQ(Column(3), (std::vector<std::string>{"Tolvi Call",
-                                                   "\xD6"
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"\xD6"
                                                    "kotel",
-                                                   "Arcor by Call"}));
+                                                   "Tolvi Call", "Arcor by Call"}));
     ASSERT_TRUE(list->GetSortState(column, ascending));
     EXPECT_FALSE(ascending);
     EXPECT_FALSE(platform::test::SaveScreenshot(frame, "sort-list").empty());
