@@ -33,6 +33,11 @@ CDalvano2xDlg::~CDalvano2xDlg()
 {
     if (m_pController || m_pView)
         DestroyWindow();
+    if (CDialerWatchHost::Main() == this)
+    {
+        CDialerWatchHost::SetMain(nullptr);
+        CSettings::SetMainAutostartList(nullptr);
+    }
     platform::WindowDirectory::Instance().Unregister(this);
 }
 
@@ -188,6 +193,7 @@ void CDalvano2xDlg::OnRemoteExit()
 bool CDalvano2xDlg::OnInitDialog()
 {
     platform::WindowDirectory::Instance().Register(this, *Loop(), kCaption);
+    LoadWatchSettings();
     if (m_pView)
     {
         if (const std::string about = platform::ProgramString(kTextAboutItem); !about.empty())
@@ -226,6 +232,7 @@ bool CDalvano2xDlg::OnInitDialog()
         m_bInitComplete = 0;
         return false;
     }
+    LoadRasEntries();
     m_bInitComplete = 1;
     m_pController->SetAfterDll(m_bAfterDll);
     uint64_t splashShown = 0;
@@ -259,6 +266,7 @@ bool CDalvano2xDlg::OnInitDialog()
 
 void CDalvano2xDlg::OnCancel()
 {
+    SaveWatchLists();
     if (!m_pController || m_pController->IsBusy())
         return;
     if (IsConnected() &&
@@ -274,6 +282,7 @@ void CDalvano2xDlg::ForceExit()
 {
     if (!m_pController)
         return;
+    SaveWatchLists();
     CloseNow();
 }
 
@@ -310,6 +319,13 @@ void CDalvano2xDlg::ResetWindowAfterClose()
 
 void CDalvano2xDlg::DestroyWindow()
 {
+    // the warnings still open reach nothing of this window from now on
+    if (CDialerWatchHost::Main() == this)
+    {
+        CDialerWatchHost::SetMain(nullptr);
+        CSettings::SetMainAutostartList(nullptr);
+    }
+    FreeAutostartItems(m_arrAutostart);
     m_pController.reset();
     m_onlineJobs.SetController(nullptr);
     m_pMailCheck.reset();

@@ -98,6 +98,7 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
         OnTimeChange();
         return 0;
     case platform::kMsgQueryEndSession:
+        SaveWatchLists();
         Send(MYWM_EXIT, 0, 0);
         return 1;
     case platform::kMsgClose:
@@ -168,8 +169,7 @@ void CDalvano2xDlg::OnTimer(uint32_t id)
     case IDT_CONNECTION_WATCH:
     case IDT_RASENTRY_WATCH:
     case IDT_AUTOSTART_WATCH:
-        // The dialer protection's watches are not part of this window yet.
-        KillTimer(id);
+        OnWatchTimer(id);
         break;
     case IDT_SESSION_CHECK:
         KillTimer(id);
