@@ -35,7 +35,9 @@ bool ScreenShows(wxWindow* window, const wxBitmap& bitmap, int x, int y)
     {
         wxScreenDC screen;
         wxMemoryDC memory(one);
-        const wxPoint at = window->GetScreenPosition();
+        // asked of the server: the position the toolkit keeps can lag behind
+        // the window manager's framing under load
+        const wxPoint at = window->ClientToScreen(wxPoint(0, 0));
         memory.Blit(0, 0, 1, 1, &screen, at.x + x, at.y + y);
     }
     const wxImage shown = one.ConvertToImage();
@@ -85,9 +87,15 @@ TEST_F(SmallWindowsTest, OneSplashAtATimeAndOnlyWhenEnabled)
     CSplashWindow::HideSplashScreen();
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
     EXPECT_FALSE(splash->IsShown()) << "hidden at once";
-    Loop().Wait(30); // the window goes away
-    for (wxWindow* top : wxTopLevelWindows)
-        EXPECT_NE(top, splash);
+    // the window goes away once the toolkit is idle
+    const auto listed = [&]
+    {
+        return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), splash) !=
+               wxTopLevelWindows.end();
+    };
+    for (int i = 0; i < 200 && listed(); ++i)
+        Loop().Wait(10);
+    EXPECT_FALSE(listed());
     CSplashWindow::EnableSplashScreen(false);
 }
 
