@@ -55,6 +55,7 @@ bool CTarifDatabase::Reload()
 {
     // nothing may point into the records once they are gone
     m_providerList.clear();
+    m_keptList.clear();
     m_excludedList.clear();
     m_ranking.RemoveAll();
     std::string currentId;
@@ -122,6 +123,7 @@ void CTarifDatabase::AddDefaultProvider()
 void CTarifDatabase::DeleteAll()
 {
     m_providerList.clear();
+    m_keptList.clear();
     m_excludedList.clear();
     m_ranking.RemoveAll();
     m_providers.clear();
@@ -204,15 +206,18 @@ bool CTarifDatabase::LoadFilter(CTarifFilter& filter) const
 
 const CTarifDatabase::ProviderList& CTarifDatabase::BuildFilterLists()
 {
-    m_providerList.clear();
+    // Lists of their own: the provider list keeps every active provider, as
+    // the pages and dialogs that name providers by it need them whatever the
+    // filter says.
+    m_keptList.clear();
     m_excludedList.clear();
     CTarifFilter filter;
     const bool btx = LoadFilter(filter);
     for (const auto& [id, provider] : m_providers)
         if (provider->IsActive())
-            InsertByName(filter.IsExcluded(*provider, btx) ? m_excludedList : m_providerList,
+            InsertByName(filter.IsExcluded(*provider, btx) ? m_excludedList : m_keptList,
                          provider.get());
-    return m_providerList;
+    return m_keptList;
 }
 
 void CTarifDatabase::ClampDayToMonth(int& year, int& month, int& day, bool advance)

@@ -10,6 +10,8 @@
 #include "platform/sys/WindowDirectory.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/core/MainDialogView.h"
+#include "ui/core/OptionsOwner.h"
+#include "ui/core/Psh_Sheet.h"
 
 #include <cmath>
 
@@ -234,6 +236,7 @@ bool CDalvano2xDlg::OnInitDialog()
         m_bSplashShown = false;
     }
     Send(MYWM_REFRESH_RANKING, 0, 0);
+    CreateOptionsSheet();
     SetTimer(IDT_RANKING_TICK, kRankingTickMs);
     if (m_settings.GetAutomatic() == "1" || m_app.IsBtx())
         SetTimer(IDT_AUTO_CONNECT, kAutoConnectMs);
@@ -299,6 +302,8 @@ void CDalvano2xDlg::ResetWindowAfterClose()
 void CDalvano2xDlg::DestroyWindow()
 {
     m_pController.reset();
+    m_pSheet.reset();
+    m_pSheetOwner.reset();
     m_onlineJobs.SetController(nullptr);
     m_pMailCheck.reset();
     if (m_hConnectedMutex.IsOpen())

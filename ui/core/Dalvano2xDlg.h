@@ -18,6 +18,8 @@
 class CActiveProvider;
 class CDalvanoApp;
 class CMainDialogView;
+class COptionsOwner;
+class CPsh_Sheet;
 class CTarifProvider;
 class CTarifRanking;
 
@@ -93,6 +95,8 @@ class CDalvano2xDlg : public platform::Window
     CSettings& GetSettings() { return m_settings; }
     CTarifModel& GetTarifModel() { return m_tarifModel; }
     CCostLog& GetCostLog() { return m_costLog; }
+    // The options sheet, made once the controller is ready; null before.
+    CPsh_Sheet* GetSheet() const { return m_pSheet.get(); }
     bool IsInitComplete() const { return m_bInitComplete != 0; }
     bool IsHungUpByProgram() const { return m_bHungUpByProgram != 0; }
     double GetActualTime() const { return m_actualTime; }
@@ -110,6 +114,7 @@ class CDalvano2xDlg : public platform::Window
     bool IsBusy() const;
     void SetStatus(const char* word, const std::string& message);
     void ShowOnlineLabels(bool show);
+    void CreateOptionsSheet();
     void UpdateProviderTestButton();
     void SetProviderTestTip();
     void ResetWindowAfterClose();
@@ -157,6 +162,9 @@ class CDalvano2xDlg : public platform::Window
     std::unique_ptr<CMailCheck> m_pMailCheck;
     std::unique_ptr<CActiveProvider> m_pController;
     CMessageHelper m_messageHelper;
+    // made once at the initialisation, after the controller it borrows
+    std::unique_ptr<COptionsOwner> m_pSheetOwner;
+    std::unique_ptr<CPsh_Sheet> m_pSheet;
     int m_bHungUpByProgram = 0;
     int m_bInitComplete = 0;
     bool m_bSplashShown = false;

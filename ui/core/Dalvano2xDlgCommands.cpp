@@ -19,7 +19,6 @@ constexpr unsigned kTextProgramTitle = 138;
 constexpr uint32_t kAfterHangUpMs = 1000;
 constexpr uint32_t kToTrayMs = 100;
 constexpr int kHelpTopic = 1000;
-constexpr int kPageProviderTest = 4;
 } // namespace
 
 void CDalvano2xDlg::ShowOnlineLabels(bool show)
@@ -217,33 +216,6 @@ void CDalvano2xDlg::OnChangeLogin()
     CTarifProvider* provider = m_pController->GetProvider();
     SelectProviderById(provider ? provider->GetId() : std::string(), true);
     OnSelChange();
-}
-
-void CDalvano2xDlg::OnOptions(int page)
-{
-    if (!m_pView)
-        return;
-    m_pView->RunOptionsSheet(page);
-    Send(MYWM_REFRESH_RANKING, 0, 0);
-    UpdateProviderTestButton();
-    SetProviderTestTip();
-}
-
-void CDalvano2xDlg::OnProviderTest()
-{
-    if (!m_pView)
-        return;
-    if (m_settings.GetProviderCheck() > 0)
-        m_pView->ShowInformation("Das Ergebnis des Anbieter-Tests ist in dieser Version noch "
-                                 "nicht verf\xfcgbar.");
-    else
-        OnOptions(kPageProviderTest);
-}
-
-void CDalvano2xDlg::OnQuickTest()
-{
-    if (m_pView)
-        m_pView->ShowInformation("Der Quick-Test ist in dieser Version noch nicht verf\xfcgbar.");
 }
 
 void CDalvano2xDlg::OnHelp()

@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+class CDlgQuickTest;
+class CPsh_Sheet;
+
 // Control ids of the main dialog.
 namespace main_ids
 {
@@ -83,7 +86,9 @@ class CMainDialogView
     virtual void ShowAbout() = 0;
     virtual void ShowProviderDetails(const std::string& title, const std::string& text) = 0;
     virtual void ShowInformation(const std::string& text) = 0;
-    // The options sheet on a start page (1 Standard, 3 Kosten, 4 Anbieter-Test);
-    // false when there is none yet.
-    virtual bool RunOptionsSheet(int page) = 0;
+    // The options sheet on its start page, modally; kIdOk or kIdCancel
+    // (platform/loop/DialogView.h).
+    virtual int RunOptionsSheet(CPsh_Sheet& sheet) = 0;
+    // The quick test's hint, modally; kIdOk or kIdCancel.
+    virtual int RunQuickTest(CDlgQuickTest& dialog) = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/StringTable.h"
 #include "platform/base/WindowsVersion.h"
+#include "platform/loop/DialogView.h"
 #include "platform/ras/RasControl.h"
 #include "platform/registry/Registry.h"
 #include "tariffs/TarifProvider.h"
@@ -73,6 +74,18 @@ void FakeView::Sort(int column, bool ascending)
                              column == 1 ? std::atof(y.c_str()) < std::atof(x.c_str()) : y < x;
                          return ascending ? less : more;
                      });
+}
+
+int FakeView::RunOptionsSheet(CPsh_Sheet& sheet)
+{
+    ++sheetsRun;
+    return runSheet ? runSheet(sheet) : platform::kIdCancel;
+}
+
+int FakeView::RunQuickTest(CDlgQuickTest& dialog)
+{
+    ++quickTestHints;
+    return runQuickTest ? runQuickTest(dialog) : platform::kIdCancel;
 }
 
 std::vector<std::string> FakeView::RowIds() const

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -64,7 +65,10 @@ class FakeView : public CMainDialogView
         details.push_back(title + "|" + text);
     }
     void ShowInformation(const std::string& text) override { infos.push_back(text); }
-    bool RunOptionsSheet(int) override { return false; }
+    // The sheet and the hint run as the test scripts them; without a
+    // script they are cancelled.
+    int RunOptionsSheet(CPsh_Sheet& sheet) override;
+    int RunQuickTest(CDlgQuickTest& dialog) override;
     // The ids of the rows, in the list's order.
     std::vector<std::string> RowIds() const;
 
@@ -82,6 +86,10 @@ class FakeView : public CMainDialogView
     std::vector<bool> splashCalls;
     std::vector<std::string> details;
     std::vector<std::string> infos;
+    std::function<int(CPsh_Sheet&)> runSheet;
+    std::function<int(CDlgQuickTest&)> runQuickTest;
+    int sheetsRun = 0;
+    int quickTestHints = 0;
 };
 
 using tarif_test::TestProvider;
