@@ -22,9 +22,9 @@ constexpr struct
 {
     int id;
     unsigned text;
-} kTips[] = {{CPpg_Kosten::kBillToday, 5586},    {CPpg_Kosten::kBillYesterday, 4},
-             {CPpg_Kosten::kBillThisWeek, 5},    {CPpg_Kosten::kBillThisMonth, 6},
-             {CPpg_Kosten::kCustomBill, 7},      {CPpg_Kosten::kFreeMinutes, 8}};
+} kTips[] = {{CPpg_Kosten::kBillToday, 5586}, {CPpg_Kosten::kBillYesterday, 4},
+             {CPpg_Kosten::kBillThisWeek, 5}, {CPpg_Kosten::kBillThisMonth, 6},
+             {CPpg_Kosten::kCustomBill, 7},   {CPpg_Kosten::kFreeMinutes, 8}};
 
 void ShowUnreadable()
 {

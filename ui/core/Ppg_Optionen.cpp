@@ -32,11 +32,11 @@ constexpr const char* kTooLong = "Geben Sie bitte nicht mehr als 10 Zeichen ein.
 constexpr const char* kNoDownloadWindow =
     "Die Tarifaktualisierung ist in dieser Version noch nicht verf\xFCgbar.";
 
-constexpr int kControls[] = {
-    CPpg_Optionen::kDevice,     CPpg_Optionen::kDialString,        CPpg_Optionen::kProvider,
-    CPpg_Optionen::kAutostart,  CPpg_Optionen::kAutoConnect,       CPpg_Optionen::kDialerProtection,
-    CPpg_Optionen::kUpdate,     CPpg_Optionen::kUpdateNow,         CPpg_Optionen::kTarifDate,
-    CPpg_Optionen::kProgramDate};
+constexpr int kControls[] = {CPpg_Optionen::kDevice,      CPpg_Optionen::kDialString,
+                             CPpg_Optionen::kProvider,    CPpg_Optionen::kAutostart,
+                             CPpg_Optionen::kAutoConnect, CPpg_Optionen::kDialerProtection,
+                             CPpg_Optionen::kUpdate,      CPpg_Optionen::kUpdateNow,
+                             CPpg_Optionen::kTarifDate,   CPpg_Optionen::kProgramDate};
 } // namespace
 
 std::string CPpg_Optionen::DayMonthYear(const std::string& yearMonthDay)
@@ -54,7 +54,8 @@ std::string CPpg_Optionen::DayMonthYear(const std::string& yearMonthDay)
     const std::string day = blank == std::string::npos
                                 ? yearMonthDay.substr(secondDash + 1)
                                 : yearMonthDay.substr(secondDash + 1, blank - secondDash - 1);
-    const std::string rest = blank == std::string::npos ? std::string() : yearMonthDay.substr(blank);
+    const std::string rest =
+        blank == std::string::npos ? std::string() : yearMonthDay.substr(blank);
     return day + "." + month + "." + year + rest;
 }
 

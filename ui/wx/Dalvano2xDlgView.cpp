@@ -47,12 +47,6 @@ wxBitmap Marker(const wxColour& colour)
     dc.SelectObject(wxNullBitmap);
     return bitmap;
 }
-
-void ShowBox(const std::string& text, const std::string& caption)
-{
-    platform::AskUser(text, caption, platform::PromptButtons::Ok,
-                      platform::PromptIcon::Information);
-}
 } // namespace
 
 CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, platform::WxPrompter* prompter)
@@ -377,14 +371,6 @@ void CDalvano2xDlgView::ShowInformation(const std::string& text)
     CDlgRichInfo info(this);
     info.SetText(text);
     info.Show();
-}
-
-bool CDalvano2xDlgView::RunOptionsSheet(int page)
-{
-    (void)page;
-    ShowBox("Die Optionen sind in dieser Version noch nicht verf\xfcgbar.",
-            "Korvex Dalvano Optionen");
-    return false;
 }
 
 // ---- events ----

@@ -62,7 +62,8 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void ShowAbout() override;
     void ShowProviderDetails(const std::string& title, const std::string& text) override;
     void ShowInformation(const std::string& text) override;
-    bool RunOptionsSheet(int page) override;
+    int RunOptionsSheet(CPsh_Sheet& sheet) override;
+    int RunQuickTest(CDlgQuickTest& dialog) override;
 
     CSortListCtrl* GetRankingList() const { return m_list; }
 

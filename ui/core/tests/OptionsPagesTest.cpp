@@ -123,11 +123,11 @@ TEST_F(OptionsPagesTest, TheCostsPageSumsTheFourPeriodsWithTheWeekFromMonday)
         m_clock.Set(c.now);
         auto sheet = ShowSheet(CPsh_Sheet::kStartKosten);
         platform::HeadlessDialogView& page = sheet->View(CPsh_Sheet::kPageKosten);
-        EXPECT_EQ((Ids{page.GetItemText(CPpg_Kosten::kToday),
-                       page.GetItemText(CPpg_Kosten::kYesterday),
-                       page.GetItemText(CPpg_Kosten::kThisWeek),
-                       page.GetItemText(CPpg_Kosten::kThisMonth)}),
-                  c.sums)
+        EXPECT_EQ(
+            (Ids{page.GetItemText(CPpg_Kosten::kToday), page.GetItemText(CPpg_Kosten::kYesterday),
+                 page.GetItemText(CPpg_Kosten::kThisWeek),
+                 page.GetItemText(CPpg_Kosten::kThisMonth)}),
+            c.sums)
             << platform::ShortDateText(c.now);
         EXPECT_FALSE(page.HasWaitCursor());
     }

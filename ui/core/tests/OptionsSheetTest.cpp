@@ -6,15 +6,15 @@
 #include "online/OnlineTaskParent.h"
 #include "platform/base/Files.h"
 #include "platform/loop/MainWindowMessages.h"
-#include "platform/registry/Registry.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
+#include "platform/registry/Registry.h"
 #include "platform/testsupport/ScopedEnv.h"
 #include "rasdial/RasEntry.h"
 #include "settings/Settings.h"
 #include "ui/core/Psh_Sheet.h"
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -154,7 +154,8 @@ TEST_F(OptionsSheetTest, OkStoresPageStandardAndRewritesTheEntryOnlyForAnotherDe
         EXPECT_EQ(Setting("DefaultDialString"), *c.dialString ? c.dialString : " ");
         EXPECT_EQ(Setting("DefaultDFUDeviceTyp"), c.type);
         EXPECT_EQ(Setting("DefaultDFUDeviceName"), c.name);
-        EXPECT_EQ(dialtest::JournalNumbers("setentry").size(), writesBefore + (c.rewritten ? 1 : 0));
+        EXPECT_EQ(dialtest::JournalNumbers("setentry").size(),
+                  writesBefore + (c.rewritten ? 1 : 0));
         if (c.rewritten)
         {
             const DvRasEntry entry = dialtest::ReadEntry(kProductEntryName);
@@ -298,11 +299,10 @@ TEST_F(OptionsSheetTest, F1OpensTheHelpPageOfTheActivePage)
     const std::string bin = platform::JoinPath(m_root.Path(), "bin");
     const std::string note = platform::JoinPath(m_root.Path(), "opened");
     ASSERT_TRUE(platform::MakeDirectories(bin));
-    ASSERT_TRUE(platform::AtomicReplace(
-        platform::JoinPath(bin, "xdg-open"),
-        "#!/bin/sh\nprintf '%s' \"$1\" > '" + note + ".part' && mv '" + note + ".part' '" + note +
-            "'\n",
-        0755));
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"),
+                                        "#!/bin/sh\nprintf '%s' \"$1\" > '" + note +
+                                            ".part' && mv '" + note + ".part' '" + note + "'\n",
+                                        0755));
     platform::test::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
     const std::string help = platform::JoinPath(m_folder, "help");
     platform::MakeDirectories(help);

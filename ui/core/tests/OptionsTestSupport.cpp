@@ -23,8 +23,8 @@ void RecordingDialogs::RunCustomBill(CDlgCustomBill&)
 
 bool RecordingDialogs::RunFreeMinutes(CDlgFreeMinutes& dialog)
 {
-    calls.push_back("RunFreeMinutes " + dialog.GetProviderId() + " [" +
-                    dialog.GetActivationDate() + "]");
+    calls.push_back("RunFreeMinutes " + dialog.GetProviderId() + " [" + dialog.GetActivationDate() +
+                    "]");
     return false;
 }
 
