@@ -2,6 +2,11 @@
 #include <string>
 #include <vector>
 
+class CDlgDownload;
+class CDlgFreeMinutes;
+class CDlgProviderCheckResult;
+class CDlgQuickTest;
+
 // Control ids of the main dialog.
 namespace main_ids
 {
@@ -86,4 +91,14 @@ class CMainDialogView
     // The options sheet on a start page (1 Standard, 3 Kosten, 4 Anbieter-Test);
     // false when there is none yet.
     virtual bool RunOptionsSheet(int page) = 0;
+    // The modal windows over their logic; each answers the code the window
+    // ended with (1 OK, 2 cancel).
+    virtual int RunDownloadDialog(CDlgDownload& dialog) = 0;
+    virtual int RunFreeMinutes(CDlgFreeMinutes& dialog) = 0;
+    virtual int RunQuickTestHint(CDlgQuickTest& dialog) = 0;
+    // The non-modal speed-test results over their logic, which the main
+    // dialog keeps until it closes them (or the window's OK posts
+    // MYWM_RANKING_CLOSED); at most one at a time.
+    virtual void ShowProviderCheckResult(CDlgProviderCheckResult& window) = 0;
+    virtual void CloseProviderCheckResult() = 0;
 };
