@@ -19,7 +19,11 @@ CDlgFreeMinutesWnd::CDlgFreeMinutesWnd(wxWindow* parent, CDlgFreeMinutes& logic)
     using Id = CDlgFreeMinutes::ControlId;
     platform::DialogLayout layout(this);
     const auto spin = [&](int edit, int spinId, int low, int high)
-    { layout.Spin(edit, spinId, low, high)->GetBuddy()->SetMinSize(FromDIP(wxSize(kNumberWidth, -1))); };
+    {
+        layout.Spin(edit, spinId, low, high)
+            ->GetBuddy()
+            ->SetMinSize(FromDIP(wxSize(kNumberWidth, -1)));
+    };
     layout.Group("Freiminuten");
     layout.Row();
     layout.Label(wxID_ANY, "Bereits verbrauchte Freiminuten (h/min):");
@@ -39,9 +43,8 @@ CDlgFreeMinutesWnd::CDlgFreeMinutesWnd(wxWindow* parent, CDlgFreeMinutes& logic)
     spin(Id::kCalls, Id::kCallsSpin, 0, 999999);
     layout.End();
     layout.End();
-    layout.Buttons({{Id::kOkButton, "OK"},
-                    {Id::kCancelButton, "Abbrechen"},
-                    {Id::kHelpButton, "&Hilfe"}});
+    layout.Buttons(
+        {{Id::kOkButton, "OK"}, {Id::kCancelButton, "Abbrechen"}, {Id::kHelpButton, "&Hilfe"}});
     layout.Finish();
     m_logic.SetView(this);
     m_logic.OnInitDialog();

@@ -2,10 +2,10 @@
 
 #include "platform/wx/DialogLayout.h"
 #include "platform/wx/WxText.h"
+#include "ui/wx/DlgRichInfo.h"
 
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
-#include "ui/wx/DlgRichInfo.h"
 
 namespace
 {
@@ -24,8 +24,9 @@ CDlgMailCheckWnd::CDlgMailCheckWnd(wxWindow* parent, CDlgMailCheck& logic)
     platform::DialogLayout layout(this);
     layout.Label(wxID_ANY, "Aktivierung der POP3 Abfrage f\xFCr Ihr Mailvork-Postfach bei Korvex");
     layout.Check(CDlgMailCheck::kCheckEachDialIn, "Bei jeder Einwahl abfragen");
-    layout.Check(CDlgMailCheck::kOpenMailbox, "Mailvork Postfach \xF6"
-                                              "ffnen")
+    layout
+        .Check(CDlgMailCheck::kOpenMailbox, "Mailvork Postfach \xF6"
+                                            "ffnen")
         ->Disable();
     for (const auto& [label, id] :
          {std::pair<const char*, int>{"Benutzername:", CDlgMailCheck::kUserEdit},
@@ -34,7 +35,8 @@ CDlgMailCheckWnd::CDlgMailCheckWnd(wxWindow* parent, CDlgMailCheck& logic)
         layout.Row();
         layout.Label(wxID_ANY, label);
         layout.Stretch();
-        wxTextCtrl* edit = id == CDlgMailCheck::kPasswordEdit ? layout.Password(id) : layout.Edit(id);
+        wxTextCtrl* edit =
+            id == CDlgMailCheck::kPasswordEdit ? layout.Password(id) : layout.Edit(id);
         edit->SetMinSize(FromDIP(wxSize(kEditWidth, -1)));
         layout.End();
     }

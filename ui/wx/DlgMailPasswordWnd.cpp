@@ -16,7 +16,8 @@ CDlgMailPasswordWnd::CDlgMailPasswordWnd(wxWindow* parent, CDlgMailPassword& log
       m_view(this, this)
 {
     platform::DialogLayout layout(this);
-    layout.Label(wxID_ANY, "Um Ihr Mailvork-Postfach abzufragen, geben Sie bitte Ihr Passwort ein.");
+    layout.Label(wxID_ANY,
+                 "Um Ihr Mailvork-Postfach abzufragen, geben Sie bitte Ihr Passwort ein.");
     for (const auto& [label, id] :
          {std::pair<const char*, int>{"Benutzername:", CDlgMailPassword::kUserEdit},
           {"Passwort:", CDlgMailPassword::kPasswordEdit}})

@@ -69,13 +69,14 @@ class NoSession : public CTarifSessionLink
 };
 
 // "id-1" counts calls, "id-2" only online minutes.
-constexpr const char* kTarif = "<Providerliste>"
-                               "<Provider id=\"id-1\"><name>Anrufe</name><freiminuten>J</freiminuten>"
-                               "<set k0=\"preis\" v0=\"1\"/><rule><gt a=\"anrufe.monat\" b=\"5\"/>"
-                               "<set k0=\"preis\" v0=\"2\"/></rule></Provider>"
-                               "<Provider id=\"id-2\"><name>Minuten</name><freiminuten>J</freiminuten>"
-                               "<set k0=\"preis\" v0=\"1\"/></Provider>"
-                               "</Providerliste>";
+constexpr const char* kTarif =
+    "<Providerliste>"
+    "<Provider id=\"id-1\"><name>Anrufe</name><freiminuten>J</freiminuten>"
+    "<set k0=\"preis\" v0=\"1\"/><rule><gt a=\"anrufe.monat\" b=\"5\"/>"
+    "<set k0=\"preis\" v0=\"2\"/></rule></Provider>"
+    "<Provider id=\"id-2\"><name>Minuten</name><freiminuten>J</freiminuten>"
+    "<set k0=\"preis\" v0=\"1\"/></Provider>"
+    "</Providerliste>";
 
 class CostWindowsTest : public platform::test::WindowTest
 {
@@ -203,11 +204,12 @@ TEST_F(CostWindowsTest, TheFreeMinutesSaveTheCountersOfTheProvider)
     {
         CDlgFreeMinutesWnd window(nullptr, logic);
         EXPECT_EQ(platform::FromWx(window.GetTitle()), "Freiminutenverwaltung");
-        EXPECT_EQ(TextsOf(&window), Sorted({"Freiminuten", "Bereits verbrauchte Freiminuten (h/min):",
-                                            "Tag der R\xFC"
-                                            "cksetzung (z.B. zum 1. des Monat):",
-                                            "Anzahl der bereits aufgebauten Verbindungen:", "OK",
-                                            "Abbrechen", "&Hilfe"}));
+        EXPECT_EQ(
+            TextsOf(&window),
+            Sorted({"Freiminuten", "Bereits verbrauchte Freiminuten (h/min):",
+                    "Tag der R\xFC"
+                    "cksetzung (z.B. zum 1. des Monat):",
+                    "Anzahl der bereits aufgebauten Verbindungen:", "OK", "Abbrechen", "&Hilfe"}));
         for (int spin : {1086, 1089, 1087, 1088})
             ASSERT_NE(Get<platform::BuddySpin>(&window, spin), nullptr);
         EXPECT_EQ(TextOf(&window, 1011), "1");

@@ -104,23 +104,23 @@ TEST_F(MailWindowsTest, ThePollsPromptAsksThePasswordInItsWindow)
     CDlgMailPassword dialog;
     dialog.m_strUser = "voll";
     {
-    WhenShown<CDlgMailPasswordWnd> answer(
-        [&](CDlgMailPasswordWnd& window)
-        {
-            EXPECT_EQ(platform::FromWx(window.GetTitle()), "Postfach-Abfrage");
-            EXPECT_EQ(TextOf(&window, 1163), "Passwort speichern");
-            EXPECT_TRUE(Get<wxTextCtrl>(&window, 1058)->HasFlag(wxTE_PASSWORD));
-            ExpectTidy(&window);
-            EXPECT_FALSE(platform::test::SaveScreenshot(&window, "mail-password").empty());
-            if (wxWindow* focused = wxWindow::FindFocus())
-                focus = std::to_string(focused->GetId());
-            EXPECT_EQ(TextOf(&window, 1057), "voll");
-            Type(&window, 1058, "Kennwort!3");
-            Click(&window, 1163);
-            Click(&window, 1);
-        });
-    EXPECT_EQ(dialog.DoModal(), platform::PromptAnswer::Ok);
-    EXPECT_EQ(answer.count, 1);
+        WhenShown<CDlgMailPasswordWnd> answer(
+            [&](CDlgMailPasswordWnd& window)
+            {
+                EXPECT_EQ(platform::FromWx(window.GetTitle()), "Postfach-Abfrage");
+                EXPECT_EQ(TextOf(&window, 1163), "Passwort speichern");
+                EXPECT_TRUE(Get<wxTextCtrl>(&window, 1058)->HasFlag(wxTE_PASSWORD));
+                ExpectTidy(&window);
+                EXPECT_FALSE(platform::test::SaveScreenshot(&window, "mail-password").empty());
+                if (wxWindow* focused = wxWindow::FindFocus())
+                    focus = std::to_string(focused->GetId());
+                EXPECT_EQ(TextOf(&window, 1057), "voll");
+                Type(&window, 1058, "Kennwort!3");
+                Click(&window, 1163);
+                Click(&window, 1);
+            });
+        EXPECT_EQ(dialog.DoModal(), platform::PromptAnswer::Ok);
+        EXPECT_EQ(answer.count, 1);
     }
     EXPECT_EQ(dialog.m_strUser, "voll");
     EXPECT_EQ(dialog.m_strPassword, "Kennwort!3");

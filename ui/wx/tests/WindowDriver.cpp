@@ -122,4 +122,3 @@ void OpenedFiles::Clear() const
     platform::RemoveFile(m_log);
 }
 } // namespace ui_wx_test
-
