@@ -33,8 +33,8 @@ void CDalvano2xDlg::ShowProviderCheckResult(std::unique_ptr<CDlgProviderCheckRes
 
 void CDalvano2xDlg::ShowProviderCheckResults()
 {
-    ShowProviderCheckResult(
-        std::make_unique<CDlgProviderCheckResult>(&m_onlineJobs, std::string(), std::string(), this));
+    ShowProviderCheckResult(std::make_unique<CDlgProviderCheckResult>(&m_onlineJobs, std::string(),
+                                                                      std::string(), this));
 }
 
 void CDalvano2xDlg::CloseProviderCheckResult()

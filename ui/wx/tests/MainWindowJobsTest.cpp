@@ -270,8 +270,8 @@ TEST_F(MainWindowJobsTest, APollWithoutAStoredPasswordAsksForItAndLogsIn)
     Open();
     ConnectTo("id-1");
     ASSERT_TRUE(m_dlg->GetController()->IsConnected());
-    EXPECT_TRUE(RunUntil([&]
-                         { return dovecot.Log().find("Login: user=<voll>") != std::string::npos; }))
+    EXPECT_TRUE(
+        RunUntil([&] { return dovecot.Log().find("Login: user=<voll>") != std::string::npos; }))
         << dovecot.Log();
     EXPECT_EQ(prompt.count, 1);
     EXPECT_EQ(user, "voll");
