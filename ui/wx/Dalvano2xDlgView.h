@@ -91,9 +91,9 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     CSortListCtrl* m_list = nullptr;
     std::vector<std::string> m_providerIds; // by the item data of the list's rows
     std::unique_ptr<CSystemTray> m_tray;    // from the first hiding on
-    std::unique_ptr<CMailPasswordPrompt> m_passwordPrompt;
-    wxWeakRef<CDlgProviderCheckResultWnd> m_providerCheckResult;
     int m_busyCursor = 0;
     bool m_selecting = false;
+    std::unique_ptr<CMailPasswordPrompt> m_passwordPrompt;
+    wxWeakRef<CDlgProviderCheckResultWnd> m_providerCheckResult;
 };
 } // namespace ui
