@@ -72,9 +72,9 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void ShowProviderCheckResult(CDlgProviderCheckResult& window) override;
     void CloseProviderCheckResult() override;
 
-    CSortListCtrl* GetRankingList() const { return m_list; }
     // The speed-test results' window while it is open, else nullptr.
     CDlgProviderCheckResultWnd* GetProviderCheckResultWindow() const;
+    CSortListCtrl* GetRankingList() const { return m_list; }
 
   private:
     void Build();
