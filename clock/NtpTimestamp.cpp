@@ -134,28 +134,3 @@ bool CNtpReply::Parse(const uint8_t* data, size_t size, const CNtpTimestamp& sen
     reply = parsed;
     return true;
 }
-
-bool IsGermanSummerTime(const CNtpCalendar& utc)
-{
-    if (utc.month >= 4 && utc.month <= 9)
-        return true;
-    if (utc.month != 3 && utc.month != 10)
-        return false;
-    bool lastSundayCame = false;
-    if (utc.day >= 25)
-    {
-        const int i = utc.day - 25;
-        if (utc.weekday == 0)
-            lastSundayCame = utc.hour >= 1;
-        else
-            lastSundayCame = utc.weekday <= i;
-    }
-    return utc.month == 3 ? lastSundayCame : !lastSundayCame;
-}
-
-double GermanLocalDate(const CNtpCalendar& utc)
-{
-    const int hours = IsGermanSummerTime(utc) ? 2 : 1;
-    return platform::MakeDate(utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second) +
-           hours / 24.0;
-}

@@ -66,9 +66,3 @@ struct CNtpReply
     static bool Parse(const uint8_t* data, size_t size, const CNtpTimestamp& sent,
                       const CNtpTimestamp& destination, CNtpReply& reply);
 };
-
-// Whether German summer time is in force at a UTC calendar time (the last
-// Sundays of March and October at 01:00 UTC).
-bool IsGermanSummerTime(const CNtpCalendar& utc);
-// German local time for a UTC calendar time, as days since 30 December 1899.
-double GermanLocalDate(const CNtpCalendar& utc);

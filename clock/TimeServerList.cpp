@@ -42,7 +42,8 @@ std::vector<CTimeServerList::Entry> CTimeServerList::ParseList(const std::string
         const std::string line = text.substr(start, std::min(end - start, kMaxLine));
         start = end + 1;
         const std::string host = line.substr(0, line.find_first_of("\r\n "));
-        if (!host.empty() && host.size() < kHostBytes)
+        // a zero byte would cut the name short in the cache's records
+        if (!host.empty() && host.size() < kHostBytes && host.find('\0') == std::string::npos)
             entries.push_back({host, 0});
     }
     return entries;

@@ -35,8 +35,8 @@ class CTimeServerList
     const std::vector<Entry>& Entries() const { return m_entries; }
 
     // The hosts of a list file's text: each line up to its first carriage
-    // return, line feed or blank; empty hosts and hosts over 255 characters
-    // are left out.
+    // return, line feed or blank; empty hosts, hosts over 255 characters and
+    // hosts with a zero byte are left out.
     static std::vector<Entry> ParseList(const std::string& text);
     static std::string Encode(int64_t listTime, const std::vector<Entry>& entries);
     // False when the header is incomplete; entries stop at the first incomplete one.

@@ -113,24 +113,32 @@ class Synchronisation
         uint8_t request[kRequestBytes] = {0x1B};
         const CNtpTimestamp sent = CNtpTimestamp::Now();
         sent.ToWire(request + 40);
-        if (!socket.Send(request, sizeof request) || !AwaitReply(socket))
+        if (!socket.Send(request, sizeof request))
             return {};
-        uint8_t answer[kReceiveBytes] = {};
-        const CNtpTimestamp destination = CNtpTimestamp::Now();
-        const int got = socket.Receive(answer, sizeof answer);
-        CNtpReply reply;
-        if (got <= 0 ||
-            !CNtpReply::Parse(answer, static_cast<size_t>(got), sent, destination, reply))
-            return {};
-        return Judge(reply.Offset());
-    }
-
-    // Blocks until the socket is readable or the time is up, looking for a
-    // close request between short waits.
-    bool AwaitReply(CSntpSocket& socket)
-    {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(m_shared.timeoutMs);
+        for (;;)
+        {
+            if (!AwaitReply(socket, deadline))
+                return {};
+            uint8_t answer[kReceiveBytes] = {};
+            const CNtpTimestamp destination = CNtpTimestamp::Now();
+            const int got = socket.Receive(answer, sizeof answer);
+            if (got < 0)
+                return {}; // the server's port is closed, say
+            // Anyone can send a datagram to our port: one that is no answer to
+            // our request is passed over, so a flood of them cannot hide the
+            // server's own.
+            CNtpReply reply;
+            if (CNtpReply::Parse(answer, static_cast<size_t>(got), sent, destination, reply))
+                return Judge(reply.Offset());
+        }
+    }
+
+    // Blocks until the socket is readable or the deadline is past, looking
+    // for a close request between short waits.
+    bool AwaitReply(CSntpSocket& socket, std::chrono::steady_clock::time_point deadline)
+    {
         for (;;)
         {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -150,12 +158,18 @@ class Synchronisation
         }
     }
 
+    // The computer's clock against the server's, both in absolute time: the
+    // zone the computer shows its time in plays no part.
     CTimeServerThread::Result Judge(double offset)
     {
         const CNtpTimestamp server = CNtpTimestamp::Now().Plus(offset);
-        const double target = GermanLocalDate(server.ToUtc());
-        if (std::fabs(platform::Now() - target) * kSecondsPerDay <=
-            CTimeServerThread::kToleranceSeconds)
+        const double target = server.ToUtcDate();
+        const auto isRight = [target]
+        {
+            return std::fabs(platform::GetClock().UtcNow() - target) * kSecondsPerDay <=
+                   CTimeServerThread::kToleranceSeconds;
+        };
+        if (isRight())
             return CTimeServerThread::kClockRight;
         // a server time before 1970 or too far ahead is not believed
         const double latest = platform::UnixSecondsFromDate(platform::MakeDate(2037, 2, 1));
@@ -168,8 +182,7 @@ class Synchronisation
         bool settled = false;
         for (int check = 0; check < kSettleChecks && !settled; ++check)
         {
-            settled = std::fabs(platform::Now() - target) * kSecondsPerDay <=
-                      CTimeServerThread::kToleranceSeconds;
+            settled = isRight();
             if (!settled)
                 platform::SleepMs(kSettleStepMs);
         }
@@ -183,7 +196,8 @@ class Synchronisation
     {
         CNtpCalendar utc = server.ToUtc();
         utc.millisecond = 0;
-        return platform::GetClockSetter().SetLocalTime(GermanLocalDate(utc));
+        return platform::GetClockSetter().SetUtcTime(
+            platform::MakeDate(utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second));
     }
 
     void CountFailure()

@@ -15,10 +15,11 @@ class WorkerThread;
 
 // The clock thread of one connection: asked with MYWM_TIMESERVER /
 // kTimeServerStart, it asks the servers of "timeserver.srv" by SNTP and,
-// when the computer's clock is more than 45 seconds off German time, sets
-// it. The result goes to the owner window as a sent MYWM_TIMESERVER; the
-// time of a successful check goes to "LastNtpConnect" on the user-interface
-// thread, so the thread never touches the settings object itself.
+// when the computer's clock is more than 45 seconds off the server's (both
+// in absolute time, whatever zone the computer shows), sets it. The result
+// goes to the owner window as a sent MYWM_TIMESERVER; the time of a
+// successful check goes to "LastNtpConnect" on the user-interface thread,
+// so the thread never touches the settings object itself.
 class CTimeServerThread : public CClockThread
 {
   public:
@@ -52,7 +53,7 @@ class CTimeServerThread : public CClockThread
     void RequestSync() override;
     bool Stop(uint32_t timeoutMs) override;
 
-    // The spec's choice: seeded with the current time, the second number drawn.
+    // Seeded with the current time, the second number drawn, scaled to the list.
     static int RandomChoice(int attempt, int count);
 
     struct Shared;

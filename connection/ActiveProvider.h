@@ -98,7 +98,8 @@ class CActiveProvider
     void SetTimeSyncResult(int code, float offsetSeconds);
     void SetTimeChanged() { m_bTimeChanged = 1; }
     void ApplyClockOffset(int seconds, double start);
-    // The main dialog's IDT_SESSION_CHECK handler.
+    // The main dialog's IDT_SESSION_CHECK handler: re-anchors the times when
+    // the report's drifted from the start as the monotonic clock measured it.
     void VerifyStartTime();
     // A clock jump of d days while connected.
     void OnTimeChanged(double d);
@@ -196,6 +197,7 @@ class CActiveProvider
     int m_nPendingUnits = 0;
     int m_nBusy = 0;
     int m_bTimeChanged = 0;
+    uint64_t m_nConnectedTickMs = 0; // platform::TickMs() when the line came up
     bool m_bSkipProviderTest = false;
     std::vector<std::string> m_strDevices;
     CAssignmentStore m_assignments;

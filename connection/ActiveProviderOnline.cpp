@@ -169,6 +169,7 @@ void CActiveProvider::OnConnected()
         return;
     CTarifProvider* provider = m_pProvider;
     const double start = platform::Now();
+    m_nConnectedTickMs = platform::TickMs();
     m_session.Reset();
     m_session.OpenFirstSegment(*provider, start);
 
@@ -254,9 +255,15 @@ void CActiveProvider::VerifyStartTime()
     if (!IsConnected())
         return;
     SetBusy();
-    if (m_session.AdjustTimes(platform::Now() - 5.0 / kSecondsPerDay) == 1)
+    // The start as the wall clock shows it now, from the time the line has
+    // stood: however long the clock check took, only a clock change that no
+    // one applied to the times makes them drift, and then the whole time is
+    // billed, not just the check's five seconds.
+    const uint64_t stoodMs = platform::TickMs() - m_nConnectedTickMs;
+    const double start = platform::Now() - static_cast<double>(stoodMs) / (kSecondsPerDay * 1000.0);
+    if (m_session.AdjustTimes(start) == 1)
     {
-        m_session.RecalculateCost(5);
+        m_session.RecalculateCost(static_cast<int>(stoodMs / 1000));
         m_nPendingUnits = 0;
         if (m_pReport)
             m_pReport->AdjustTarifDataSecond();

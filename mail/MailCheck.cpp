@@ -3,20 +3,14 @@
 #include "config/DigestHelpers.h"
 #include "mail/DlgMailPassword.h"
 #include "mail/MakeMailLinkToken.h"
-#include "platform/base/Clock.h"
-#include "platform/base/DateText.h"
-#include "platform/base/DateTime.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/StringTable.h"
-#include "platform/base/Text.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
 #include "platform/registry/ServerAddress.h"
 #include "platform/shell/Browser.h"
 #include "settings/Settings.h"
-
-#include <cmath>
 
 namespace
 {
@@ -33,36 +27,6 @@ std::string WithCount(std::string text, int count)
     if (at != std::string::npos)
         text.replace(at, 2, std::to_string(count));
     return text;
-}
-
-std::string LocalDateOf(int64_t unixSeconds)
-{
-    // the zone of the program's clock, to the minute
-    const double offset = std::round((platform::Now() - platform::GetClock().UtcNow()) * 1440.0);
-    return platform::ShortDateText(platform::DateFromUnixSeconds(static_cast<double>(unixSeconds)) +
-                                   offset / 1440.0);
-}
-
-std::string ProblemText(platform::TlsCertificateProblem problem)
-{
-    using platform::TlsCertificateProblem;
-    switch (problem)
-    {
-    case TlsCertificateProblem::Untrusted:
-        return "Der Aussteller des Zertifikats ist nicht vertrauensw\xFC"
-               "rdig.";
-    case TlsCertificateProblem::Expired:
-        return "Das Zertifikat ist abgelaufen.";
-    case TlsCertificateProblem::NotYetValid:
-        return "Das Zertifikat ist noch nicht g\xFC"
-               "ltig.";
-    case TlsCertificateProblem::WrongHost:
-        return "Das Zertifikat ist nicht f\xFC"
-               "r diesen Server ausgestellt.";
-    default:
-        return "Das Zertifikat ist ung\xFC"
-               "ltig.";
-    }
 }
 } // namespace
 
@@ -176,41 +140,6 @@ std::string CMailCheck::WebMailLink(const std::string& token) const
     return CSettings::GetServer(platform::servers::kWebMail).Url() +
            "?rv_uname=" + UrlEncode(m_strUser) + "&c_crypt=" + token +
            "&acc_id=124&acc_url=" + CSettings::GetServer(platform::servers::kMakerPages).Url();
-}
-
-void CMailCheck::AnswerCertificateCheck(const platform::TlsCertificate* record)
-{
-    if (!record || !m_pSocket || m_pSocket->PendingCertificate() != record)
-        return;
-    const unsigned poll = m_nPoll;
-    const bool accept =
-        platform::AskUser(CertificateQuestion(m_pSocket->Server(), *record),
-                          platform::ProgramString(kCaption), platform::PromptButtons::YesNo,
-                          platform::PromptIcon::Warning, m_pMainDialog,
-                          true) == platform::PromptAnswer::Yes;
-    // the poll may have ended while the question was open
-    if (m_nPoll == poll && m_pSocket && m_pSocket->PendingCertificate() == record)
-        m_pSocket->AnswerCertificate(accept);
-}
-
-std::string CMailCheck::CertificateQuestion(const std::string& server,
-                                            const platform::TlsCertificate& record)
-{
-    auto text = [](const platform::TlsCertificate::Fields& fields)
-    { return platform::Utf8ToCp1252(platform::FieldsText(fields)); };
-    return "Das Sicherheitszertifikat des Mailservers " + server +
-           " konnte nicht best\xE4"
-           "tigt werden.\n" +
-           ProblemText(record.problem) +
-           "\n\nAusgestellt f\xFC"
-           "r: " +
-           text(record.subject) + "\nAusgestellt von: " + text(record.issuer) +
-           "\nG\xFC"
-           "ltig vom " +
-           LocalDateOf(record.validFrom) + " bis " + LocalDateOf(record.validUntil) +
-           "\nSHA-1-Fingerabdruck: " + platform::FingerprintText(record.fingerprint) +
-           "\n\nM\xF6"
-           "chten Sie dem Zertifikat trotzdem vertrauen und die Verbindung herstellen?";
 }
 
 void CMailCheck::Stop()

@@ -2,7 +2,6 @@
 #include "connection/MailPoll.h"
 #include "mail/Pop3Socket.h"
 #include "platform/base/Crypto.h"
-#include "platform/net/TlsCertificate.h"
 
 #include <memory>
 #include <string>
@@ -24,8 +23,8 @@ class Window;
 class CMailCheck : public CMailPoll
 {
   public:
-    // The main dialog owns the boxes and the result timer and receives
-    // MYWM_SSL_CERTIFICATE; without a loop the process's is taken.
+    // The main dialog owns the boxes and the result timer; without a loop
+    // the process's is taken.
     CMailCheck(CSettings* settings, platform::Window* mainDialog,
                platform::MessageLoop* loop = nullptr);
     ~CMailCheck() override;
@@ -39,10 +38,6 @@ class CMailCheck : public CMailPoll
     void OnError(bool loginFailed);
     // When IDT_MAIL_RESULT fires (the main dialog kills it first).
     void OpenWebMail();
-    // The record of MYWM_SSL_CERTIFICATE's wParam: asks the user whether to
-    // trust the certificate and answers the poll's TLS layer. A record of a
-    // poll that has ended is ignored; the poll's socket owns and frees it.
-    void AnswerCertificateCheck(const platform::TlsCertificate* record);
     // Closes and drops the poll's socket, forgets the accepted fingerprints.
     void Stop();
     // Whether a poll is under way.
@@ -50,9 +45,6 @@ class CMailCheck : public CMailPoll
 
     // The web-mail login link for the last poll's login and a token.
     std::string WebMailLink(const std::string& token) const;
-    // The question about a certificate that failed the check.
-    static std::string CertificateQuestion(const std::string& server,
-                                           const platform::TlsCertificate& record);
 
     int m_nCount = 0;
     int m_nMode = 0;

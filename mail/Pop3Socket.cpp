@@ -1,28 +1,29 @@
 #include "mail/Pop3Socket.h"
 
 #include "mail/MailCheck.h"
-#include "platform/base/Numbers.h"
+#include "platform/base/Log.h"
 #include "platform/base/Text.h"
-#include "platform/loop/MainWindowMessages.h"
 #include "platform/loop/MessageLoop.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace
 {
 // A POP3 reply line is at most 512 bytes; far beyond that it is no server of ours.
 constexpr size_t kMaxReplyLength = 8192;
 constexpr int kReceiveSize = 1000;
+constexpr uint32_t kReplyTimer = 1;
 } // namespace
 
 CPop3Socket::CPop3Socket(CMailCheck* owner, const std::string& server, uint16_t port,
                          const std::string& user, const std::string& password,
                          const std::vector<platform::Sha1Digest>* accepted, bool ssl,
                          platform::MessageLoop* loop)
-    : AsyncSocket(loop), m_bSsl(ssl), m_pOwner(owner), m_strServer(server), m_strUser(user),
-      m_strPassword(password), m_pSslLayer(std::make_unique<platform::TlsLayer>()),
-      m_pAccepted(accepted)
+    : AsyncSocket(loop), m_bSsl(ssl), m_pOwner(owner), m_pLoop(loop ? loop : platform::GetLoop()),
+      m_strServer(server), m_strUser(user), m_strPassword(password),
+      m_pSslLayer(std::make_unique<platform::TlsLayer>()), m_pAccepted(accepted)
 {
     // a line break in the login would put commands of its own into the dialogue
     if (!IsSafeLoginText(user) || !IsSafeLoginText(password))
@@ -35,11 +36,13 @@ CPop3Socket::CPop3Socket(CMailCheck* owner, const std::string& server, uint16_t 
         m_pSslLayer->InitClient();
     if (!Connect(server, port))
         Close();
+    else
+        ArmReplyTimer();
 }
 
 CPop3Socket::~CPop3Socket()
 {
-    Close();
+    End();
 }
 
 bool CPop3Socket::IsSafeLoginText(const std::string& text)
@@ -47,10 +50,51 @@ bool CPop3Socket::IsSafeLoginText(const std::string& text)
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+std::optional<int> CPop3Socket::ParseCount(std::string_view text)
+{
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())))
+        return std::nullopt;
+    int count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || (end != text.data() + text.size() && *end != ' ' && *end != '\t'))
+        return std::nullopt;
+    return count;
+}
+
+void CPop3Socket::ArmReplyTimer()
+{
+    if (m_pLoop)
+        m_pLoop->SetTimer(this, kReplyTimer, kReplyTimeoutMs);
+}
+
+void CPop3Socket::End()
+{
+    if (m_pLoop)
+        m_pLoop->KillTimer(this, kReplyTimer);
+    Close();
+}
+
+void CPop3Socket::Fail(bool loginFailed)
+{
+    End();
+    m_pOwner->OnError(loginFailed);
+}
+
+void CPop3Socket::OnTimer(uint32_t id)
+{
+    if (id != kReplyTimer)
+        return;
+    // a server that accepts and then falls silent: the poll ends without a word
+    if (IsCreated())
+        Fail(false);
+    else
+        End();
+}
+
 void CPop3Socket::OnConnect(int error)
 {
     if (error != 0)
-        Close(); // nothing is reported: the next poll begins afresh
+        End(); // nothing is reported: the next poll begins afresh
 }
 
 void CPop3Socket::OnReceive(int error)
@@ -73,7 +117,7 @@ void CPop3Socket::OnReceive(int error)
             return;
     }
     if (m_strReceived.size() > kMaxReplyLength)
-        Close();
+        End();
 }
 
 bool CPop3Socket::OnReply(const std::string& reply)
@@ -81,16 +125,7 @@ bool CPop3Socket::OnReply(const std::string& reply)
     const bool refused = platform::EqualsNoCase(std::string_view(reply).substr(0, 4), "-ERR");
     if (refused && m_nState != kStateQuit)
     {
-        if (m_nState == kStateNew)
-        {
-            // a server without the count of new messages: ask for all of them
-            SendCommand("STAT\r\n");
-            m_nState = kStateStat;
-            return true;
-        }
-        const bool loginFailed = m_nState == kStateUser || m_nState == kStatePass;
-        Close();
-        m_pOwner->OnError(loginFailed);
+        Fail(m_nState == kStateUser || m_nState == kStatePass);
         return false;
     }
     switch (m_nState)
@@ -108,18 +143,20 @@ bool CPop3Socket::OnReply(const std::string& reply)
         m_nState = kStateNew;
         break;
     case kStateNew:
-    case kStateStat:
     {
         size_t at = reply.find_first_of(" \t");
         if (at == std::string::npos)
             break; // the count comes with a later reply
         at = reply.find_first_not_of(" \t", at);
-        size_t digits = at;
-        while (digits < reply.size() && std::isdigit(static_cast<unsigned char>(reply[digits])))
-            ++digits;
-        m_nCount = at == std::string::npos
-                       ? 0
-                       : platform::ParseInt(std::string_view(reply).substr(at, digits - at));
+        const std::optional<int> count =
+            at == std::string::npos ? std::nullopt : ParseCount(std::string_view(reply).substr(at));
+        if (!count)
+        {
+            // no count that can be shown: no message about it either
+            Fail(false);
+            return false;
+        }
+        m_nCount = *count;
         SendCommand("QUIT \r\n");
         m_nState = kStateQuit;
         break;
@@ -133,13 +170,14 @@ bool CPop3Socket::OnReply(const std::string& reply)
     }
     if (!m_bDone)
         return true;
-    Close();
+    End();
     m_pOwner->OnResult(m_nCount);
     return false;
 }
 
 void CPop3Socket::SendCommand(const std::string& command)
 {
+    ArmReplyTimer();
     m_strOutgoing += command;
     OnSend(0);
 }
@@ -159,7 +197,7 @@ void CPop3Socket::OnSend(int error)
 void CPop3Socket::OnClose(int error)
 {
     (void)error;
-    Close();
+    End();
 }
 
 void CPop3Socket::OnLayerCallback(platform::SocketLayer* layer, platform::LayerNotice notice,
@@ -168,36 +206,14 @@ void CPop3Socket::OnLayerCallback(platform::SocketLayer* layer, platform::LayerN
     // the layer's status and failure notices change nothing here
     if (notice != platform::LayerNotice::CertificateCheck || layer != m_pSslLayer.get())
         return;
-    std::unique_ptr<platform::TlsCertificate> record = m_pSslLayer->GetPeerCertificateData();
-    if (!record)
-    {
-        m_pSslLayer->SetCertificateVerificationResult(code, false);
-        return;
-    }
-    if (m_pAccepted && std::find(m_pAccepted->begin(), m_pAccepted->end(), record->fingerprint) !=
-                           m_pAccepted->end())
-    {
-        m_pSslLayer->SetCertificateVerificationResult(code, true);
-        return;
-    }
-    // the handshake waits for the user's answer, which comes through the main window
-    platform::MessageLoop* loop = m_pOwner->m_pLoop;
-    m_pendingCertificate = std::move(record);
-    const auto wParam =
-        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(m_pendingCertificate.get()));
-    if (!m_pOwner->m_pMainDialog || !loop ||
-        !loop->Post(m_pOwner->m_pMainDialog, MYWM_SSL_CERTIFICATE, wParam, 0))
-    {
-        m_pendingCertificate.reset();
-        m_pSslLayer->SetCertificateVerificationResult(code, false);
-    }
-}
-
-void CPop3Socket::AnswerCertificate(bool accept)
-{
-    if (!m_pendingCertificate)
-        return;
-    const int requestId = m_pendingCertificate->requestId;
-    m_pendingCertificate.reset();
-    m_pSslLayer->SetCertificateVerificationResult(requestId, accept);
+    // The layer asks only about a certificate that failed the check: it is
+    // refused, and the layer then ends the connection before the login.
+    const std::unique_ptr<platform::TlsCertificate> record = m_pSslLayer->GetPeerCertificateData();
+    const bool accepted = record && m_pAccepted &&
+                          std::find(m_pAccepted->begin(), m_pAccepted->end(),
+                                    record->fingerprint) != m_pAccepted->end();
+    if (!accepted)
+        platform::LogLine("POP3: the certificate of " + m_strServer +
+                          " was refused: " + (record ? record->problemText : std::string("none")));
+    m_pSslLayer->SetCertificateVerificationResult(code, accepted);
 }

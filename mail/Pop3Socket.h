@@ -1,12 +1,13 @@
 #pragma once
 #include "platform/base/Crypto.h"
 #include "platform/net/AsyncSocket.h"
-#include "platform/net/TlsCertificate.h"
 #include "platform/net/TlsLayer.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CMailCheck;
@@ -23,12 +24,14 @@ class CPop3Socket : public platform::AsyncSocket
     static constexpr int kStatePass = 2;
     static constexpr int kStateQuit = 3;
     static constexpr int kStateNew = 6;
-    // the standard count, asked of servers that do not know NEW
-    static constexpr int kStateStat = 7;
+    // How long the greeting (with the connect and the handshake) and the
+    // reply to each command may take before the poll is given up.
+    static constexpr uint32_t kReplyTimeoutMs = 60000;
 
-    // Connects at once; `accepted` are the fingerprints of certificates to
-    // take without asking. A login with a line break or a zero byte is not
-    // sent: the socket stays closed.
+    // Connects at once. Over TLS only a certificate that passes the check
+    // (or whose fingerprint is in `accepted`) is taken; any other ends the
+    // poll before the login is sent. A login with a line break or a zero
+    // byte is not sent: the socket stays closed.
     CPop3Socket(CMailCheck* owner, const std::string& server, uint16_t port,
                 const std::string& user, const std::string& password,
                 const std::vector<platform::Sha1Digest>* accepted, bool ssl,
@@ -37,16 +40,9 @@ class CPop3Socket : public platform::AsyncSocket
 
     // Whether a text may go into a command line: no CR, LF or zero byte.
     static bool IsSafeLoginText(const std::string& text);
-
-    // The certificate put to the user (posted to the main window as
-    // MYWM_SSL_CERTIFICATE), until it is answered or the socket goes.
-    const platform::TlsCertificate* PendingCertificate() const
-    {
-        return m_pendingCertificate.get();
-    }
-    const std::string& Server() const { return m_strServer; }
-    // Answers the pending certificate's question and frees its record.
-    void AnswerCertificate(bool accept);
+    // The count of a reply to NEW from its first number on: digits alone up
+    // to a blank, a tab or the end, at most INT_MAX; nothing otherwise.
+    static std::optional<int> ParseCount(std::string_view text);
 
     int m_nState = kStateGreeting;
     int m_nCount = 0;
@@ -60,14 +56,22 @@ class CPop3Socket : public platform::AsyncSocket
     void OnClose(int error) override;
     void OnLayerCallback(platform::SocketLayer* layer, platform::LayerNotice notice,
                          int code) override;
+    void OnTimer(uint32_t id) override;
 
   private:
     // Runs one reply through the dialogue; false when the poll is over, and
     // then the socket may be gone.
     bool OnReply(const std::string& reply);
     void SendCommand(const std::string& command);
+    // The wait for the next reply starts afresh.
+    void ArmReplyTimer();
+    // Closes the connection and stops the wait.
+    void End();
+    // Ends the poll and tells the owner; the socket may be gone afterwards.
+    void Fail(bool loginFailed);
 
     CMailCheck* m_pOwner;
+    platform::MessageLoop* m_pLoop;
     std::string m_strServer;
     std::string m_strUser;
     std::string m_strPassword;
@@ -75,5 +79,4 @@ class CPop3Socket : public platform::AsyncSocket
     const std::vector<platform::Sha1Digest>* m_pAccepted;
     std::string m_strReceived; // the start of a reply whose line end has not come
     std::string m_strOutgoing; // what the network has not taken yet
-    std::unique_ptr<platform::TlsCertificate> m_pendingCertificate;
 };

@@ -296,13 +296,13 @@ bool CReport::GetIpAddress(uint32_t& address)
     return true;
 }
 
-bool CReport::GetLastConnectionData(std::string& text, std::string& stored)
+bool CReport::GetLastConnectionData(std::string& text)
 {
     std::lock_guard lock(m_lock);
     uint32_t address = 0;
     if (!m_pSettings || !GetIpAddress(address) || !m_pSettings->ReadUserString(kValueName))
         return false;
-    stored = m_pSettings->GetValue();
+    const std::string stored = m_pSettings->GetValue();
     const size_t at = stored.find(kSeparator);
     if (at == std::string::npos)
         return false;
@@ -311,6 +311,9 @@ bool CReport::GetLastConnectionData(std::string& text, std::string& stored)
     text = stored.substr(0, at) + "reportid=" + m_strReportId +
            "||ipaddress=" + std::to_string(address) + "||timestamp=" + std::to_string(now) + "||" +
            stored.substr(at + std::string(kSeparator).size());
+    // Taken out as it is read: whatever becomes of the request, a report is
+    // never sent twice.
+    m_pSettings->DeleteUserValue(kValueName);
     return true;
 }
 
@@ -345,15 +348,10 @@ void CReport::SendLastConnectionData()
     if (!m_pSettings || m_pSettings->GetReportingSend() == "OFF")
         return;
     std::string text;
-    std::string stored;
-    if (!GetLastConnectionData(text, stored))
+    if (!GetLastConnectionData(text))
         return;
     text += "||hash=" + Sign(m_strKey, text);
     const std::string url =
         CSettings::GetServer(platform::servers::kReport).Url() + UrlEncode(text);
-    if (!SendRequest(url))
-        return; // kept for the next connection
-    // Only the report that went out is deleted, so it is never sent twice.
-    if (m_pSettings->ReadUserString(kValueName) && m_pSettings->GetValue() == stored)
-        m_pSettings->DeleteUserValue(kValueName);
+    SendRequest(url);
 }

@@ -44,9 +44,9 @@ class CReport : public CSessionReport
     void SaveConnectionData() override;
     void SendLastConnectionData() override;
 
-    // The stored record completed for sending; false when there is none or
-    // it holds no separator.
-    bool GetLastConnectionData(std::string& text, std::string& stored);
+    // The stored record completed for sending, and taken out of the store;
+    // false (the store unchanged) when there is none or it holds no separator.
+    bool GetLastConnectionData(std::string& text);
     // The address sent: the last one of the host's, unless it is below
     // 1024 and earlier ones remain; 0 without any.
     bool GetIpAddress(uint32_t& address);

@@ -22,12 +22,6 @@ CNtpCalendar Utc(int year, int month, int day, int hour = 0, int minute = 0, int
     c.millisecond = ms;
     return c;
 }
-
-// The weekday comes from the conversion itself.
-CNtpCalendar WithWeekday(const CNtpCalendar& c)
-{
-    return CNtpTimestamp::FromUtc(c).ToUtc();
-}
 } // namespace
 
 TEST(NtpTimestampTest, CalendarConversionBothWays)
@@ -154,46 +148,4 @@ TEST(NtpTimestampTest, ReplyAcceptedOnlyWhenSound)
         EXPECT_EQ(CNtpReply::Parse(c.bytes.data(), c.bytes.size(), sent, sent, reply), c.accepted)
             << c.what;
     }
-}
-
-TEST(NtpTimestampTest, GermanSummerTimeEdges)
-{
-    const struct
-    {
-        CNtpCalendar utc;
-        bool summer;
-    } cases[] = {
-        // last Sunday of March 2026 is the 29th, of October the 25th
-        {Utc(2026, 3, 29, 0, 30), false},
-        {Utc(2026, 3, 29, 0, 59, 59), false},
-        {Utc(2026, 3, 29, 1, 0), true},
-        {Utc(2026, 3, 28, 23, 0), false},
-        {Utc(2026, 3, 24, 12, 0), false},
-        {Utc(2026, 3, 31, 0, 0), true},
-        {Utc(2026, 10, 25, 0, 59), true},
-        {Utc(2026, 10, 25, 1, 0), false},
-        {Utc(2026, 10, 24, 23, 59), true},
-        {Utc(2026, 10, 31, 12, 0), false},
-        // a last Sunday on the 31st, and on the 25th
-        {Utc(2024, 3, 30, 12, 0), false},
-        {Utc(2024, 3, 31, 1, 0), true},
-        {Utc(2020, 10, 25, 0, 30), true},
-        {Utc(2020, 10, 25, 1, 30), false},
-        {Utc(2026, 4, 1), true},
-        {Utc(2026, 9, 30, 23, 59), true},
-        {Utc(2026, 11, 1), false},
-        {Utc(2026, 2, 28), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsGermanSummerTime(WithWeekday(c.utc)), c.summer)
-            << c.utc.year << "-" << c.utc.month << "-" << c.utc.day << " " << c.utc.hour << ":"
-            << c.utc.minute;
-    EXPECT_DOUBLE_EQ(GermanLocalDate(WithWeekday(Utc(2026, 3, 29, 0, 30))),
-                     platform::MakeDate(2026, 3, 29, 1, 30));
-    EXPECT_DOUBLE_EQ(GermanLocalDate(WithWeekday(Utc(2026, 3, 29, 1, 0))),
-                     platform::MakeDate(2026, 3, 29, 3, 0));
-    EXPECT_DOUBLE_EQ(GermanLocalDate(WithWeekday(Utc(2026, 10, 25, 0, 59))),
-                     platform::MakeDate(2026, 10, 25, 2, 59));
-    EXPECT_DOUBLE_EQ(GermanLocalDate(WithWeekday(Utc(2026, 10, 25, 1, 0))),
-                     platform::MakeDate(2026, 10, 25, 2, 0));
 }

@@ -26,6 +26,13 @@ TEST(TimeServerListParseTest, HostIsTheLineUpToItsFirstBreakOrBlank)
         EXPECT_EQ(e.failures, 0);
 }
 
+TEST(TimeServerListParseTest, ALineWithAZeroByteInItsHostIsSkipped)
+{
+    const std::string text("a.example\nbad\0host.example\n\0\nb.example #\0\n", 42);
+    EXPECT_EQ(Hosts(CTimeServerList::ParseList(text)),
+              (std::vector<std::string>{"a.example", "b.example"}));
+}
+
 TEST(TimeServerListParseTest, CacheRecordsRoundTripAndStopAtAnIncompleteEntry)
 {
     const std::vector<Entry> entries = {{"a.example", 0}, {"b.example", 7}, {"10.0.0.1", -2}};

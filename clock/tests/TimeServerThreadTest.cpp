@@ -1,8 +1,11 @@
 #include "ClockTestSupport.h"
 
+#include "platform/testsupport/ScopedEnv.h"
 #include "tests/peers/sntp/SntpPeers.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 using clock_test::ClockTest;
 using Answer = peers::SntpResponder::Answer;
@@ -10,6 +13,21 @@ using Answer = peers::SntpResponder::Answer;
 namespace
 {
 constexpr double kSecond = 1.0 / 86400.0;
+
+// Replies spoilt in one way each, which no exchange may take.
+const struct
+{
+    const char* what;
+    void (*spoil)(Answer&);
+} kSpoilt[] = {
+    {"wrong originate", [](Answer& a) { a.echoOriginate = false; }},
+    {"client mode", [](Answer& a) { a.mode = 3; }},
+    {"stratum 0", [](Answer& a) { a.stratum = 0; }},
+    {"stratum 16", [](Answer& a) { a.stratum = 16; }},
+    {"alarm leap", [](Answer& a) { a.leap = 3; }},
+    {"no transmit", [](Answer& a) { a.zeroTransmit = true; }},
+    {"short", [](Answer& a) { a.length = 40; }},
+};
 
 class TimeServerThreadTest : public ClockTest
 {
@@ -45,11 +63,11 @@ TEST_F(TimeServerThreadTest, ClockWithinFortyFiveSecondsIsLeftAlone)
     EXPECT_TRUE(LastNtpConnect());
 }
 
-TEST_F(TimeServerThreadTest, ClockFiftySecondsOffIsSetToGermanTime)
+TEST_F(TimeServerThreadTest, ClockFiftySecondsOffIsSet)
 {
     for (double offset : {50.0, -50.0})
     {
-        const double before = m_clock.Now();
+        const double before = m_clock.UtcNow();
         Answer answer;
         answer.offsetSeconds = offset;
         const size_t requests = m_setter.Requests().size();
@@ -59,7 +77,7 @@ TEST_F(TimeServerThreadTest, ClockFiftySecondsOffIsSetToGermanTime)
         EXPECT_NEAR(std::atof(result->text.c_str()), offset, 0.01);
         ASSERT_EQ(result->text.size(), result->text.find('.') + 5) << "four decimals";
         ASSERT_EQ(m_setter.Requests().size(), requests + 1);
-        // winter time: UTC + 1 hour, which the fake clock's local time already is
+        // the setter is given the server's absolute time
         EXPECT_NEAR(m_setter.Requests().back(), before + offset * kSecond, 1.01 * kSecond);
     }
     const auto last = LastNtpConnect();
@@ -67,56 +85,94 @@ TEST_F(TimeServerThreadTest, ClockFiftySecondsOffIsSetToGermanTime)
     EXPECT_EQ(*last, std::to_string(std::llround(platform::UnixSecondsFromDate(m_clock.UtcNow()))));
 }
 
-TEST_F(TimeServerThreadTest, SummerTimeTargetIsUtcPlusTwoHours)
+TEST_F(TimeServerThreadTest, TheClockIsJudgedAndSetInAbsoluteTimeInAnyZone)
 {
-    // 1 July, 12:00 German summer time is 10:00 UTC
-    m_clock.Set(platform::MakeDate(2026, 7, 1, 12, 0, 0));
-    m_clock.SetUtcOffset(7200);
-    Answer answer;
-    answer.offsetSeconds = 10.0;
-    auto result = SyncWith(answer);
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->code, kTimeServerClockRight);
-    // with a clock kept in UTC + 1 the difference is an hour: set to UTC + 2
-    m_clock.SetUtcOffset(3600);
-    m_clock.Set(platform::MakeDate(2026, 7, 1, 11, 0, 0));
-    answer.offsetSeconds = 0.0;
-    result = SyncWith(answer);
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"})
+    {
+        SCOPED_TRACE(zone);
+        const platform::test::ScopedEnv tz("TZ", zone);
+        // the zone's offset now, which the system's local time follows
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ASSERT_TRUE(localtime_r(&now, &local));
+        const auto zoneOffset = static_cast<int>(local.tm_gmtoff);
+        platform::SystemClock system;
+        EXPECT_NEAR((system.Now() - system.UtcNow()) / kSecond, zoneOffset, 1.0);
+        m_clock.SetUtcOffset(zoneOffset);
+        for (const double offset : {0.0, 50.0})
+        {
+            SCOPED_TRACE(offset);
+            const double utc = system.UtcNow();
+            m_clock.Set(utc + zoneOffset * kSecond); // right to the second
+            const size_t requests = m_setter.Requests().size();
+            Answer answer;
+            answer.offsetSeconds = offset;
+            const auto result = SyncWith(answer);
+            ASSERT_TRUE(result);
+            if (offset == 0.0)
+            {
+                EXPECT_EQ(result->code, kTimeServerClockRight);
+                EXPECT_EQ(m_setter.Requests().size(), requests);
+                continue;
+            }
+            EXPECT_EQ(result->code, kTimeServerClockSet);
+            ASSERT_EQ(m_setter.Requests().size(), requests + 1);
+            EXPECT_NEAR(m_setter.Requests().back(), utc + offset * kSecond, 1.01 * kSecond);
+            EXPECT_NEAR(m_clock.Now(), utc + (offset + zoneOffset) * kSecond, 1.01 * kSecond);
+        }
+    }
+}
+
+TEST_F(TimeServerThreadTest, ForgedRepliesAreIgnoredWhileTheGenuineOneIsAwaited)
+{
+    // a flood of forged replies that would put the clock an hour on, then
+    // the server's own
+    std::vector<Answer> replies;
+    for (int round = 0; round < 5; ++round)
+        for (const auto& c : kSpoilt)
+        {
+            Answer forged;
+            forged.offsetSeconds = 3600.0;
+            c.spoil(forged);
+            replies.push_back(forged);
+        }
+    Answer genuine;
+    genuine.offsetSeconds = 50.0;
+    replies.push_back(genuine);
+    m_responder.SetAnswers(replies);
+    const auto result = Sync(m_responder.Port());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->code, kTimeServerClockSet);
+    EXPECT_NEAR(std::atof(result->text.c_str()), 50.0, 0.01);
+    EXPECT_EQ(m_responder.Requests(), 1) << "the first attempt got it";
     ASSERT_EQ(m_setter.Requests().size(), 1u);
-    EXPECT_NEAR(m_setter.Requests()[0], platform::MakeDate(2026, 7, 1, 12, 0, 0), 1.01 * kSecond);
 }
 
 TEST_F(TimeServerThreadTest, ForgedShortAndMissingRepliesAreFailures)
 {
-    // each a reply 50 s off, which would set the clock, spoilt in one way
-    const struct
-    {
-        const char* what;
-        void (*spoil)(Answer&);
-    } cases[] = {
-        {"wrong originate", [](Answer& a) { a.echoOriginate = false; }},
-        {"client mode", [](Answer& a) { a.mode = 3; }},
-        {"stratum 0", [](Answer& a) { a.stratum = 0; }},
-        {"stratum 16", [](Answer& a) { a.stratum = 16; }},
-        {"alarm leap", [](Answer& a) { a.leap = 3; }},
-        {"no transmit", [](Answer& a) { a.zeroTransmit = true; }},
-        {"short", [](Answer& a) { a.length = 40; }},
-        {"silence", [](Answer& a) { a.silent = true; }},
-    };
+    // each a reply 50 s off, which would set the clock, spoilt in one way;
+    // each attempt waits its whole time for a better one
+    std::vector<std::pair<const char*, void (*)(Answer&)>> cases;
+    for (const auto& c : kSpoilt)
+        cases.emplace_back(c.what, c.spoil);
+    cases.emplace_back("silence", [](Answer& a) { a.silent = true; });
+    constexpr uint32_t kWaitMs = 200;
     int requests = 0;
-    for (const auto& c : cases)
+    for (const auto& [what, spoil] : cases)
     {
+        SCOPED_TRACE(what);
         Answer answer;
         answer.offsetSeconds = 50;
-        c.spoil(answer);
-        const auto result = SyncWith(answer, 200);
-        ASSERT_TRUE(result) << c.what;
-        EXPECT_EQ(result->code, kTimeServerFailed) << c.what;
-        EXPECT_EQ(result->text, "0.0") << c.what;
+        spoil(answer);
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = SyncWith(answer, kWaitMs);
+        EXPECT_GE(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(CTimeServerThread::kMaxAttempts * kWaitMs));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->code, kTimeServerFailed);
+        EXPECT_EQ(result->text, "0.0");
         requests += CTimeServerThread::kMaxAttempts;
-        EXPECT_EQ(m_responder.Requests(), requests) << c.what;
+        EXPECT_EQ(m_responder.Requests(), requests);
     }
     EXPECT_TRUE(m_setter.Requests().empty());
     EXPECT_FALSE(LastNtpConnect());
@@ -242,14 +298,11 @@ class ChronyTimeServerTest : public ClockTest
         WriteList({"127.0.0.1", "localhost"});
         return started;
     }
-    // Puts the fake clock on German time, `behind` seconds late.
+    // Puts the fake clock on the real time, `behind` seconds late.
     void SetRealTime(double behind)
     {
         platform::SystemClock system;
-        const CNtpCalendar utc = CNtpTimestamp::FromUtcDate(system.UtcNow()).ToUtc();
-        const int offset = IsGermanSummerTime(utc) ? 7200 : 3600;
-        m_clock.SetUtcOffset(offset);
-        m_clock.Set(system.UtcNow() + (offset - behind) / 86400.0);
+        m_clock.Set(system.UtcNow() + (kWinterOffset - behind) / 86400.0);
     }
     peers::ChronyPeer m_chrony;
 };
@@ -265,7 +318,7 @@ TEST_F(ChronyTimeServerTest, RightClockIsConfirmedAndLateClockIsSet)
     EXPECT_TRUE(m_setter.Requests().empty());
 
     SetRealTime(50.0);
-    const double expected = m_clock.Now() + 50.0 * kSecond;
+    const double expected = m_clock.UtcNow() + 50.0 * kSecond;
     result = Sync(m_chrony.Port());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->code, kTimeServerClockSet);

@@ -253,7 +253,7 @@ TEST_F(ControllerBillingTest, SessionCheckInsideTheConnectedSequenceKeepsItBusy)
     ASSERT_TRUE(checked);
     EXPECT_TRUE(busyAfterCheck);
     EXPECT_EQ(pendingAfterCheck, 0);
-    EXPECT_EQ(unitsAfterCheck, 5); // five seconds recomputed
+    EXPECT_EQ(unitsAfterCheck, 5); // the five seconds the line has stood, recomputed
     EXPECT_EQ(m_report.Count("AdjustTarifDataSecond"), 1u);
     EXPECT_EQ(m_report.Count("Send"), 1u); // sent although the server never answered
     EXPECT_GT(ticksAfterCheck, 50);        // sixty probes, one a second

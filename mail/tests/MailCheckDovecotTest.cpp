@@ -11,7 +11,7 @@ using peers::DovecotPeer;
 namespace
 {
 // Polls a real POP3 server: dovecot on loopback ports with a mailbox that
-// is empty and one that holds three messages.
+// holds three messages.
 class MailCheckDovecotTest : public MailFixture
 {
   protected:
@@ -21,7 +21,7 @@ class MailCheckDovecotTest : public MailFixture
             GTEST_SKIP() << "dovecot is not installed";
         const std::string& certs = Certificates();
         ASSERT_TRUE(m_dovecot.Start(DALVANO_PEERS_DIR, certs + "/server.pem", certs + "/server.key",
-                                    {{"leer", "leer-2005", 0}, {"voll", "Kennwort!3", 3}}))
+                                    {{"voll", "Kennwort!3", 3}}))
             << m_dovecot.Error();
         PointAt(m_dovecot.Port(), m_dovecot.TlsPort());
     }
@@ -39,33 +39,37 @@ class MailCheckDovecotTest : public MailFixture
 };
 } // namespace
 
-TEST_F(MailCheckDovecotTest, AnEmptyMailbox)
+// The server knows no NEW: it logs the user in and refuses the count, and
+// the poll ends without a word.
+TEST_F(MailCheckDovecotTest, ALoginWhoseCountIsRefusedEndsSilently)
 {
-    Login("leer", "leer-2005");
-    ASSERT_TRUE(Poll());
-    ExpectBoxes({kNoMailBox});
-}
-
-TEST_F(MailCheckDovecotTest, AFilledMailbox)
-{
-    Login("voll", "Kennwort!3");
-    ASSERT_TRUE(Poll());
-    ExpectBoxes({CountBox(3)});
+    for (const bool tls : {false, true})
+    {
+        SCOPED_TRACE(tls ? "TLS" : "plain");
+        Login("voll", "Kennwort!3");
+        m_settings.SetSSLLogin(tls ? 1 : 0);
+        ASSERT_TRUE(Poll());
+        ExpectBoxes({});
+        EXPECT_TRUE(m_check.m_bFirstResult) << "no result came";
+    }
+    const std::string log = m_dovecot.Log();
+    size_t logins = 0;
+    for (size_t at = 0; (at = log.find("Login: user=<voll>", at)) != std::string::npos; ++at)
+        ++logins;
+    EXPECT_EQ(logins, 2u) << log;
+    EXPECT_NE(log.find("TLS"), std::string::npos) << "one login came over TLS: " << log;
 }
 
 TEST_F(MailCheckDovecotTest, AWrongPassword)
 {
-    Login("voll", "falsch");
-    ASSERT_TRUE(Poll());
-    ExpectBoxes({kLoginBox});
-}
-
-TEST_F(MailCheckDovecotTest, OverTlsWithAGoodCertificate)
-{
-    Login("voll", "Kennwort!3");
-    m_settings.SetSSLLogin(1);
-    ASSERT_TRUE(Poll());
-    ExpectBoxes({CountBox(3)});
-    EXPECT_EQ(m_main.certificateMessages, 0);
-    EXPECT_NE(m_dovecot.Log().find("TLS"), std::string::npos) << "the login came over TLS";
+    for (const bool tls : {false, true})
+    {
+        SCOPED_TRACE(tls ? "TLS" : "plain");
+        Login("voll", "falsch");
+        m_settings.SetSSLLogin(tls ? 1 : 0);
+        const size_t before = Boxes().size();
+        ASSERT_TRUE(Poll());
+        ASSERT_EQ(Boxes().size(), before + 1) << m_dovecot.Log();
+        EXPECT_EQ(Boxes().back(), kLoginBox);
+    }
 }

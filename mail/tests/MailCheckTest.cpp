@@ -4,6 +4,11 @@
 #include "tests/peers/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
 
 using mailtest::MailFixture;
 using peers::ScriptedPeer;
@@ -63,10 +68,9 @@ TEST_F(MailCheckTest, TheCountOfNewMessages)
         int count;
     };
     const Case cases[] = {
-        {"+OK 3 messages\r\n", 3},
-        {"+OK\t7\r\n", 7},
-        {"+ok   12 neue\r\n", 12},
-        {"+OK 0\r\n", 0},
+        {"+OK 3 messages\r\n", 3},          {"+OK\t7\r\n", 7},
+        {"+ok   12 neue\r\n", 12},          {"+OK 0\r\n", 0},
+        {"+OK 2147483647\r\n", 2147483647},
     };
     for (const Case& c : cases)
     {
@@ -101,14 +105,22 @@ TEST_F(MailCheckTest, ABareOkWaitsForTheCount)
     EXPECT_EQ(Boxes(), std::vector<std::string>{CountBox(2)});
 }
 
-TEST_F(MailCheckTest, AServerWithoutNewIsAskedForAllItsMessages)
+TEST_F(MailCheckTest, ACountThatIsNoPlainNumberEndsThePollSilently)
 {
-    ASSERT_TRUE(PollPeer(UpToNew({ScriptedPeer::Say("-ERR Unknown command: NEW\r\n"),
-                                  ScriptedPeer::Hear(), ScriptedPeer::Say("+OK 4 1200\r\n"),
-                                  ScriptedPeer::Hear(), ScriptedPeer::Say("+OK bye\r\n")})));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{CountBox(4)});
-    EXPECT_EQ(Lines(),
-              (std::vector<std::string>{"USER max", "PASS geheim", "NEW ", "STAT", "QUIT "}));
+    for (const char* count : {"-5", "+5", "18446744073709551616", "2147483648", "12abc", "3,5", ""})
+    {
+        SCOPED_TRACE(count);
+        ScriptedPeer peer;
+        ASSERT_TRUE(peer.Start(UpToNew({ScriptedPeer::Say("+OK " + std::string(count) + "\r\n")})));
+        PointAt(peer.Port(), 1);
+        ASSERT_TRUE(Poll());
+        ASSERT_TRUE(peer.WaitDone(5000));
+        EXPECT_EQ(peer.Records().at(0).lines,
+                  (std::vector<std::string>{"USER max", "PASS geheim", "NEW "}));
+        EXPECT_TRUE(peer.Records().at(0).clientClosed);
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(m_check.m_bFirstResult) << "no result came";
 }
 
 TEST_F(MailCheckTest, RefusalsEndThePollAndOnlyALoginRefusalIsShown)
@@ -118,30 +130,32 @@ TEST_F(MailCheckTest, RefusalsEndThePollAndOnlyALoginRefusalIsShown)
         const char* where;
         Steps steps;
         bool loginBox;
+        size_t commands; // what the poll sent before it ended
     };
     const Case cases[] = {
-        {"greeting", {ScriptedPeer::Say("-ERR busy\r\n")}, false},
+        {"greeting", {ScriptedPeer::Say("-ERR busy\r\n")}, false, 0},
         {"USER",
          {ScriptedPeer::Say("+OK\r\n"), ScriptedPeer::Hear(),
           ScriptedPeer::Say("-ERR no such user\r\n")},
-         true},
+         true,
+         1},
         {"PASS",
          {ScriptedPeer::Say("+OK\r\n"), ScriptedPeer::Hear(), ScriptedPeer::Say("+OK\r\n"),
           ScriptedPeer::Hear(), ScriptedPeer::Say("-err [AUTH] Authentication failed.\r\n")},
-         true},
-        {"NEW and STAT",
-         UpToNew({ScriptedPeer::Say("-ERR what\r\n"), ScriptedPeer::Hear(),
-                  ScriptedPeer::Say("-ERR locked\r\n")}),
-         false},
+         true,
+         2},
+        // no other command follows: the poll ends there
+        {"NEW", UpToNew({ScriptedPeer::Say("-ERR Unknown command: NEW\r\n")}), false, 3},
         // the count is only taken once QUIT is answered well
         {"QUIT",
          UpToNew({ScriptedPeer::Say("+OK 3\r\n"), ScriptedPeer::Hear(),
                   ScriptedPeer::Say("-ERR not deleted\r\n"), ScriptedPeer::HangUp()}),
-         false},
-        {"a line without end", {ScriptedPeer::Say(std::string(9000, 'x'))}, false},
+         false, 4},
+        {"a line without end", {ScriptedPeer::Say(std::string(9000, 'x'))}, false, 0},
         {"a hang-up",
          {ScriptedPeer::Say("+OK\r\n"), ScriptedPeer::Hear(), ScriptedPeer::HangUp()},
-         false},
+         false,
+         1},
     };
     for (const Case& c : cases)
     {
@@ -161,7 +175,8 @@ TEST_F(MailCheckTest, RefusalsEndThePollAndOnlyALoginRefusalIsShown)
             EXPECT_EQ(box.icon, PromptIcon::Stop);
             EXPECT_TRUE(box.systemModal);
         }
-        EXPECT_TRUE(peer.WaitDone(5000));
+        ASSERT_TRUE(peer.WaitDone(5000));
+        EXPECT_EQ(peer.Records().at(0).lines.size(), c.commands);
     }
     EXPECT_TRUE(m_check.m_bFirstResult) << "no result came";
 }
@@ -264,6 +279,54 @@ TEST_F(MailCheckTest, ANewPollStopsThePreviousOne)
     EXPECT_TRUE(m_peer.Records()[1].clientClosed);
 }
 
+TEST_F(MailCheckTest, AServerThatFallsSilentIsGivenUpAfterTheReplyTime)
+{
+    const uint32_t limit = CPop3Socket::kReplyTimeoutMs;
+    struct Case
+    {
+        const char* what;
+        Steps steps;
+        size_t commands; // sent when the server falls silent
+        bool lateReply;  // the reply to USER comes after nearly the whole wait
+    };
+    const Case cases[] = {
+        {"no greeting", {}, 0, false},
+        {"no reply to USER", {ScriptedPeer::Say("+OK ready\r\n"), ScriptedPeer::Hear()}, 1, false},
+        {"no reply to PASS after a late one to USER",
+         {ScriptedPeer::Say("+OK ready\r\n"), ScriptedPeer::Hear(), ScriptedPeer::Pause(300),
+          ScriptedPeer::Say("+OK\r\n"), ScriptedPeer::Hear()},
+         2,
+         true},
+        {"no reply to NEW", UpToNew({}), 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer peer;
+        ASSERT_TRUE(peer.Start(c.steps));
+        PointAt(peer.Port(), 1);
+        const auto sent = [&]
+        { return peer.Records().size() == 1 ? peer.Records()[0].lines.size() : size_t{0}; };
+        m_check.Start();
+        if (c.lateReply)
+        {
+            ASSERT_TRUE(PumpUntil(m_loop, [&] { return sent() == 1; }));
+            m_clock.AdvanceMs(limit - 1); // the reply is on its way, 300 ms late
+        }
+        ASSERT_TRUE(PumpUntil(m_loop, [&] { return sent() == c.commands; }));
+        PumpFor(m_loop, 50);
+        m_clock.AdvanceMs(limit - 1);
+        PumpFor(m_loop, 50);
+        EXPECT_TRUE(m_check.IsPolling()) << "each reply has the whole time";
+        m_clock.AdvanceMs(1);
+        EXPECT_TRUE(PumpUntil(m_loop, [&] { return !m_check.IsPolling(); }));
+        ASSERT_TRUE(peer.WaitDone(5000));
+        EXPECT_TRUE(peer.Records().at(0).clientClosed);
+        EXPECT_EQ(sent(), c.commands);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(MailCheckTest, WithoutAStoredPasswordTheUserIsAsked)
 {
     mailtest::PasswordPrompt prompt;
@@ -335,9 +398,11 @@ class MailCheckTlsTest : public MailCheckTest
 {
   protected:
     // Polls a scripted peer over TLS with a certificate of the kind.
-    bool PollTls(ScriptedPeer& peer, const std::string& kind)
+    bool PollTls(ScriptedPeer& peer, const std::string& kind, bool trustTestAuthority = true)
     {
         const std::string& certs = Certificates();
+        if (!trustTestAuthority)
+            platform::TlsLayer::SetTrustedRootsFile({}); // the system's roots alone
         const ScriptedPeer::Tls tls{certs + "/" + kind + ".pem", certs + "/" + kind + ".key"};
         if (!peer.Start(Dialogue("+OK 2\r\n"), 1, &tls))
             return false;
@@ -345,128 +410,75 @@ class MailCheckTlsTest : public MailCheckTest
         PointAt(1, peer.Port());
         return Poll();
     }
-    std::string FingerprintShown(size_t question) const
+    // The SHA-1 fingerprint of a PEM certificate file.
+    static platform::Sha1Digest Fingerprint(const std::string& file)
     {
-        const std::string text = m_prompter.Questions().at(question).request.text;
-        const size_t at = text.find("SHA-1-Fingerabdruck: ");
-        return at == std::string::npos ? std::string() : text.substr(at + 21, 59);
+        platform::Sha1Digest digest{};
+        FILE* in = std::fopen(file.c_str(), "r");
+        if (!in)
+            return digest;
+        X509* certificate = PEM_read_X509(in, nullptr, nullptr, nullptr);
+        std::fclose(in);
+        unsigned int length = 0;
+        if (certificate)
+            X509_digest(certificate, EVP_sha1(), digest.data(), &length);
+        X509_free(certificate);
+        EXPECT_EQ(length, digest.size());
+        return digest;
     }
 };
 
-TEST_F(MailCheckTlsTest, AGoodCertificateIsTakenWithoutAQuestion)
-{
-    ASSERT_TRUE(PollTls(m_peer, "server"));
-    EXPECT_EQ(m_main.certificateMessages, 0);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{CountBox(2)});
-    ASSERT_TRUE(m_peer.WaitDone(5000));
-    EXPECT_TRUE(m_peer.Records().at(0).secured);
-    EXPECT_EQ(m_peer.Records().at(0).lines.at(1), "PASS geheim");
-}
-
-TEST_F(MailCheckTlsTest, ACertificateThatFailsTheCheckIsPutToTheUser)
+TEST_F(MailCheckTlsTest, OnlyACertificateThatVerifiesGetsTheLogin)
 {
     struct Case
     {
+        const char* what;
         const char* kind;
-        PromptAnswer answer;
-        const char* problem;
+        bool trusted; // the test authority is among the roots
+        bool login;
     };
-    const char* const wrongHost = "Das Zertifikat ist nicht f\xFCr diesen Server ausgestellt.";
     const Case cases[] = {
-        {"wronghost", PromptAnswer::Yes, wrongHost},
-        {"wronghost", PromptAnswer::No, wrongHost},
-        {"expired", PromptAnswer::Yes, "Das Zertifikat ist abgelaufen."},
-        {"expired", PromptAnswer::No, "Das Zertifikat ist abgelaufen."},
+        {"good", "server", true, true},
+        {"unknown authority", "server", false, false},
+        {"expired", "expired", true, false},
+        {"another host", "wronghost", true, false},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.kind) + (c.answer == PromptAnswer::Yes ? " accepted" : ""));
-        ScriptedPeer peer;
-        if (c.answer == PromptAnswer::Yes)
-            m_prompter.Script({PromptAnswer::Yes, PromptAnswer::Ok});
-        else
-            m_prompter.Script({PromptAnswer::No});
+        SCOPED_TRACE(c.what);
+        // were the user asked, the answer would be yes
+        m_prompter.Script({PromptAnswer::Yes});
         const size_t before = m_prompter.Questions().size();
-        ASSERT_TRUE(PollTls(peer, c.kind));
-        const auto questions = m_prompter.Questions();
-        ASSERT_GT(questions.size(), before);
-        const platform::PromptRequest& question = questions[before].request;
-        EXPECT_EQ(question.buttons, PromptButtons::YesNo);
-        EXPECT_EQ(question.icon, PromptIcon::Warning);
-        EXPECT_EQ(question.caption, "Korvex Dalvano 3.0");
-        EXPECT_TRUE(question.systemModal);
-        EXPECT_EQ(question.owner, &m_main);
-        EXPECT_NE(question.text.find("Mailservers 127.0.0.1"), std::string::npos);
-        EXPECT_NE(question.text.find(c.problem), std::string::npos) << question.text;
-        EXPECT_NE(question.text.find("Ausgestellt von: O=Dalvano Test, CN=Dalvano Test CA\n"),
-                  std::string::npos)
-            << question.text;
+        ScriptedPeer peer;
+        ASSERT_TRUE(PollTls(peer, c.kind, c.trusted));
         ASSERT_TRUE(peer.WaitDone(5000));
-        if (c.answer == PromptAnswer::Yes)
+        const ScriptedPeer::Record record = peer.Records().at(0);
+        const auto questions = m_prompter.Questions();
+        if (c.login)
         {
-            ASSERT_EQ(questions.size(), before + 2);
+            EXPECT_TRUE(record.secured);
+            EXPECT_EQ(record.lines,
+                      (std::vector<std::string>{"USER max", "PASS geheim", "NEW ", "QUIT "}));
+            ASSERT_EQ(questions.size(), before + 1);
             EXPECT_EQ(questions.back().request.text, CountBox(2));
-            EXPECT_EQ(peer.Records().at(0).lines.size(), 4u);
+            EXPECT_TRUE(record.clientClosed);
         }
         else
         {
-            EXPECT_EQ(questions.size(), before + 1) << "no result, no further box";
-            EXPECT_TRUE(peer.Records().at(0).lines.empty()) << "no login was sent";
+            EXPECT_TRUE(record.lines.empty()) << "no login was sent";
+            EXPECT_EQ(questions.size(), before) << "nothing is asked or shown";
         }
+        EXPECT_FALSE(m_check.IsPolling());
     }
-    EXPECT_EQ(m_main.certificateMessages, 4);
-    EXPECT_EQ(m_prompter.Unscripted(), 0u);
-}
-
-TEST_F(MailCheckTlsTest, TheQuestionShowsTheCertificate)
-{
-    m_prompter.Script({PromptAnswer::No});
-    ASSERT_TRUE(PollTls(m_peer, "expired"));
-    ASSERT_EQ(m_prompter.Questions().size(), 1u);
-    const std::string text = m_prompter.Questions()[0].request.text;
-    EXPECT_NE(text.find("Ausgestellt f\xFCr: CN=127.0.0.1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("G\xFCltig vom 01.01.2020 bis 02.01.2020\n"), std::string::npos) << text;
-    const std::string fingerprint = FingerprintShown(0);
-    ASSERT_EQ(fingerprint.size(), 59u) << text;
-    for (size_t i = 0; i < fingerprint.size(); ++i)
-        EXPECT_TRUE(i % 3 == 2 ? fingerprint[i] == ':' : std::isxdigit(fingerprint[i]) != 0)
-            << fingerprint;
 }
 
 TEST_F(MailCheckTlsTest, AnAcceptedFingerprintIsTakenWithoutAQuestion)
 {
     // nothing in the program fills the list; a poll started with one takes it
-    m_prompter.Script({PromptAnswer::No});
+    m_check.m_acceptedFingerprints.push_back(Fingerprint(Certificates() + "/wronghost.pem"));
     ASSERT_TRUE(PollTls(m_peer, "wronghost"));
-    const std::string hex = FingerprintShown(0);
-    ASSERT_EQ(hex.size(), 59u);
-    platform::Sha1Digest fingerprint{};
-    for (size_t i = 0; i < fingerprint.size(); ++i)
-        fingerprint[i] = static_cast<uint8_t>(std::stoi(hex.substr(i * 3, 2), nullptr, 16));
-    m_check.m_acceptedFingerprints.push_back(fingerprint);
-
-    ScriptedPeer again;
-    ASSERT_TRUE(PollTls(again, "wronghost"));
-    EXPECT_EQ(Boxes(),
-              (std::vector<std::string>{m_prompter.Questions()[0].request.text, CountBox(2)}));
-    EXPECT_EQ(m_main.certificateMessages, 1);
-}
-
-TEST_F(MailCheckTlsTest, AQuestionOfAPollThatHasEndedIsDropped)
-{
-    m_main.answerCertificates = false;
-    const std::string& certs = Certificates();
-    const ScriptedPeer::Tls tls{certs + "/wronghost.pem", certs + "/wronghost.key"};
-    ASSERT_TRUE(m_peer.Start(Dialogue("+OK 2\r\n"), 1, &tls));
-    m_settings.SetSSLLogin(1);
-    PointAt(1, m_peer.Port());
-    m_check.Start();
-    ASSERT_TRUE(PumpUntil(m_loop, [&] { return m_main.certificateMessages == 1; }));
-    ASSERT_TRUE(m_check.m_pSocket);
-    EXPECT_EQ(m_check.m_pSocket->PendingCertificate(), m_main.lastCertificate);
-    m_check.Stop();
-    m_check.AnswerCertificateCheck(m_main.lastCertificate);
-    EXPECT_TRUE(m_prompter.Questions().empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{CountBox(2)});
+    EXPECT_TRUE(m_check.m_acceptedFingerprints.empty()) << "emptied when the poll ended";
 }
 
 TEST_F(MailCheckTest, APollStartedWhileTheResultBoxIsOpenGoesOn)

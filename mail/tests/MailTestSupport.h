@@ -29,27 +29,14 @@
 
 namespace mailtest
 {
-// The main dialog as far as the poll meets it: the certificate message goes
-// to the poll's answer, the result timer to the web-mail offer.
+// The main dialog as far as the poll meets it: the result timer leads to
+// the web-mail offer.
 class MainDialog : public platform::Window
 {
   public:
     MainDialog(platform::HeadlessLoop& loop) : m_loop(loop) {}
     CMailCheck* check = nullptr;
-    bool answerCertificates = true;
-    int certificateMessages = 0;
-    const platform::TlsCertificate* lastCertificate = nullptr;
 
-    int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override
-    {
-        if (msg != MYWM_SSL_CERTIFICATE)
-            return Window::OnMessage(msg, wParam, lParam);
-        ++certificateMessages;
-        lastCertificate = reinterpret_cast<const platform::TlsCertificate*>(wParam);
-        if (answerCertificates)
-            check->AnswerCertificateCheck(lastCertificate);
-        return 1;
-    }
     void OnTimer(uint32_t id) override
     {
         if (id != IDT_MAIL_RESULT)

@@ -334,27 +334,31 @@ TEST_F(ReportTest, SentRequestIsTheSignedEncodedRecordAndDeletesTheReport)
     EXPECT_EQ(server->Requests().size(), 1u);
 }
 
-TEST_F(ReportTest, FailedSendKeepsTheReportForTheNextConnection)
+TEST_F(ReportTest, AReportIsTakenOutWhenReadSoARefusedOneIsNeverSentAgain)
 {
     const auto server = StartReportServer();
     ASSERT_TRUE(server);
     auto report = MakeReport();
-    const std::string stored = StoreOneSegment(*report);
+    StoreOneSegment(*report);
 
     peers::ScriptedAnswer failure;
-    failure.status = 500;
+    failure.status = 404;
     server->SetAnswer(failure);
+    // three connections: the refused report goes out once
+    for (int connection = 0; connection < 3; ++connection)
+        report->SendLastConnectionData();
+    EXPECT_EQ(server->Requests().size(), 1u);
+    EXPECT_FALSE(Stored());
+
+    // with the line gone before the request the report is lost as well
+    StoreOneSegment(*report);
+    m_connected = false;
     report->SendLastConnectionData();
     EXPECT_EQ(server->Requests().size(), 1u);
-    EXPECT_EQ(Stored(), stored);
-
-    server->SetAnswer(peers::ScriptedAnswer{});
-    report->SendLastConnectionData();
-    EXPECT_EQ(server->Requests().size(), 2u);
     EXPECT_FALSE(Stored());
 }
 
-TEST_F(ReportTest, NothingIsSentWhenSwitchedOffOffline_OrWithoutSeparator)
+TEST_F(ReportTest, NothingIsSentOrTakenOutWhenSwitchedOffOrWithoutSeparator)
 {
     const auto server = StartReportServer();
     ASSERT_TRUE(server);
@@ -364,19 +368,16 @@ TEST_F(ReportTest, NothingIsSentWhenSwitchedOffOffline_OrWithoutSeparator)
     m_settings->SetReportingSend("OFF");
     report->SendLastConnectionData();
     m_settings->SetReportingSend("ON");
-    m_connected = false;
-    report->SendLastConnectionData();
     EXPECT_TRUE(server->Requests().empty());
     EXPECT_EQ(Stored(), stored);
 
-    m_connected = true;
     ASSERT_EQ(m_settings->WriteUserString(CReport::kValueName, "tarifid=1||no separator"), 0);
     report->SendLastConnectionData();
     EXPECT_TRUE(server->Requests().empty());
     EXPECT_EQ(Stored(), "tarifid=1||no separator");
 }
 
-TEST_F(ReportTest, RealServerRecordsTheRequestAndItsRefusalKeepsTheReport)
+TEST_F(ReportTest, RealServerRecordsTheRequestAndItsRefusalEndsTheReport)
 {
     if (!StartNginx())
         return;
@@ -384,13 +385,15 @@ TEST_F(ReportTest, RealServerRecordsTheRequestAndItsRefusalKeepsTheReport)
     auto report = MakeReport();
     OneSegment(*report);
     report->SaveConnectionData();
-    const std::string stored = *Stored();
+    ASSERT_TRUE(Stored());
     report->SendLastConnectionData();
     const auto log = m_nginx.AccessLog(1);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("GET /tarifid%3D1234%7C%7Ctarifname%3DAnbieter%201234%7C%7C", 0), 0u)
         << log[0];
     EXPECT_NE(log[0].find("\tMicrosoft Internet Browser\t404"), std::string::npos) << log[0];
-    // no such document there: the server said no, so the report waits
-    EXPECT_EQ(Stored(), stored);
+    // no such document there: the server said no, and the report is gone
+    EXPECT_FALSE(Stored());
+    report->SendLastConnectionData();
+    EXPECT_EQ(m_nginx.AccessLog(2, 500).size(), 1u);
 }

@@ -17,7 +17,6 @@ constexpr uint32_t MYWM_REMOTE_CONNECT = platform::kMsgUser + 6;
 constexpr uint32_t MYWM_REMOTE_DIAL_ENTRY = platform::kMsgUser + 7;
 constexpr uint32_t MYWM_REMOTE_HANGUP = platform::kMsgUser + 8;
 constexpr uint32_t MYWM_REMOTE_EXIT = platform::kMsgUser + 9;
-constexpr uint32_t MYWM_SSL_CERTIFICATE = platform::kMsgUser + 10;
 constexpr uint32_t MYWM_TIMESERVER = platform::kMsgUser + 12;
 constexpr uint32_t MYWM_INIT_TIME_TIMER = platform::kMsgUser + 17;
 constexpr uint32_t MYWM_CHEAPER_TARIFF = platform::kMsgUser + 18;

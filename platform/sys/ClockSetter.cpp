@@ -6,36 +6,28 @@
 #include "platform/sys/WindowDirectory.h"
 
 #include <atomic>
+#include <cmath>
 #include <ctime>
 
 namespace platform
 {
 ClockSetter::~ClockSetter() = default;
 
-bool SystemClockSetter::SetLocalTime(double localDate)
+bool SystemClockSetter::SetUtcTime(double utcDate)
 {
-    const DateParts parts = SplitDate(localDate);
-    std::tm local{};
-    local.tm_year = parts.year - 1900;
-    local.tm_mon = parts.month - 1;
-    local.tm_mday = parts.day;
-    local.tm_hour = parts.hour;
-    local.tm_min = parts.minute;
-    local.tm_sec = parts.second;
-    local.tm_isdst = -1; // the zone decides, as for a clock set by hand
-    const std::time_t t = std::mktime(&local);
-    if (t == static_cast<std::time_t>(-1))
+    const long long ms = std::llround(UnixSecondsFromDate(utcDate) * 1000.0);
+    if (ms < 0)
         return false;
-    const timespec ts{t, parts.millisecond * 1000000L};
+    const timespec ts{static_cast<std::time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     return ::clock_settime(CLOCK_REALTIME, &ts) == 0;
 }
 
-bool RecordingClockSetter::SetLocalTime(double localDate)
+bool RecordingClockSetter::SetUtcTime(double utcDate)
 {
     std::lock_guard lock(m_mutex);
-    m_requests.push_back(localDate);
+    m_requests.push_back(utcDate);
     if (m_succeed && m_clock)
-        m_clock->Set(localDate);
+        m_clock->Set(utcDate + (m_clock->Now() - m_clock->UtcNow()));
     return m_succeed;
 }
 

@@ -15,19 +15,20 @@ class PLATFORM_SYS_API ClockSetter
   public:
     // Out of line, so the type information lives in this library alone.
     virtual ~ClockSetter();
-    // localDate: local date-time in days since 30 December 1899. False when
-    // the system refused.
-    virtual bool SetLocalTime(double localDate) = 0;
+    // utcDate: the absolute time, UTC in days since 30 December 1899; the
+    // zone plays no part. False when the system refused.
+    virtual bool SetUtcTime(double utcDate) = 0;
 };
 
 class PLATFORM_SYS_API SystemClockSetter : public ClockSetter
 {
   public:
-    bool SetLocalTime(double localDate) override;
+    bool SetUtcTime(double utcDate) override;
 };
 
 // Records every request and answers as told; with a fake clock it also
-// moves that clock, so code that checks the new time afterwards sees it.
+// moves that clock (keeping its zone), so code that checks the new time
+// afterwards sees it.
 class PLATFORM_SYS_API RecordingClockSetter : public ClockSetter
 {
   public:
@@ -35,7 +36,7 @@ class PLATFORM_SYS_API RecordingClockSetter : public ClockSetter
         : m_clock(clock), m_succeed(succeed)
     {
     }
-    bool SetLocalTime(double localDate) override;
+    bool SetUtcTime(double utcDate) override;
     std::vector<double> Requests() const;
     void SetSucceed(bool succeed);
 

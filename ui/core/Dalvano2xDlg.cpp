@@ -196,9 +196,9 @@ bool CDalvano2xDlg::OnInitDialog()
     m_pController = std::make_unique<CActiveProvider>(&m_settings, m_settings.GetDefaultProvider(),
                                                       &m_messageHelper, &m_report, this);
     m_pController->SetClockThreadFactory(&m_clockFactory);
-    // no window for the download dialog yet: the jobs leave out the
-    // tariff update and the speed test
+    m_pController->SetDialogs(this);
     m_onlineJobs.SetController(m_pController.get());
+    m_onlineJobs.SetParent(this);
     m_pController->SetOnlineTasks(&m_onlineJobs);
     m_pMailCheck = std::make_unique<CMailCheck>(&m_settings, this);
     m_pController->SetMailPoll(m_pMailCheck.get());
@@ -301,6 +301,7 @@ void CDalvano2xDlg::ResetWindowAfterClose()
 
 void CDalvano2xDlg::DestroyWindow()
 {
+    CloseProviderCheckResult();
     m_pController.reset();
     m_pSheet.reset();
     m_pSheetOwner.reset();

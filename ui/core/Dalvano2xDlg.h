@@ -1,8 +1,11 @@
 #pragma once
 #include "clock/TimeServerThread.h"
+#include "connection/ControllerDialogs.h"
 #include "costs/CostLog.h"
 #include "mail/MailCheck.h"
+#include "online/DlgProviderCheckResult.h"
 #include "online/OnlineJobs.h"
+#include "online/OnlineTaskParent.h"
 #include "online/Report.h"
 #include "platform/loop/Window.h"
 #include "platform/sys/NamedMutex.h"
@@ -34,8 +37,9 @@ constexpr int64_t kRemoteGuardL = 0x32303035;
 
 // The program's main window, without its toolkit: it owns the settings, the
 // tariff model, the cost log and the connection controller, fills the
-// ranking, and runs every command, timer and message of the window.
-class CDalvano2xDlg : public platform::Window
+// ranking, and runs every command, timer and message of the window. It is
+// the parent of the online tasks' windows and opens the controller's.
+class CDalvano2xDlg : public platform::Window, public COnlineTaskParent, public CControllerDialogs
 {
   public:
     static constexpr const char* kCaption = "Korvex Dalvano";
@@ -76,6 +80,28 @@ class CDalvano2xDlg : public platform::Window
     void OnSelChange();
     void OnMinimize();
     void OnTrayRestore();
+    // The speed-test results as they are stored, in place of any shown.
+    void ShowProviderCheckResults();
+    const CDlgProviderCheckResult* GetProviderCheckResult() const
+    {
+        return m_pProviderCheckResult.get();
+    }
+
+    // ---- COnlineTaskParent ----
+    platform::Window* GetWindow() override { return this; }
+    int RunDownloadDialog(CDlgDownload& dialog) override;
+    void SetConnectionStatus(const std::string& text) override;
+    void ShowProviderCheckResult(std::unique_ptr<CDlgProviderCheckResult> window) override;
+
+    // ---- CControllerDialogs ----
+    bool RunSetupWizard(CActiveProvider& controller) override;
+    bool RunUpdateWizard() override;
+    bool RunFreeMinutes(CTarifProvider& provider) override;
+    bool RunUserData(CActiveProvider& controller, const std::string& providerName, bool allowDelete,
+                     bool showActivation, CEntryLogin& login) override;
+    bool RunNewRasEntry(CActiveProvider& controller, CTarifProvider& provider, bool fixedProvider,
+                        CNewEntryData& data) override;
+    void ShowRichInfo(const std::string& text) override;
 
     // ---- ranking ----
     void RefreshRanking(bool useStored, bool evenWhenDisabled);
@@ -132,6 +158,7 @@ class CDalvano2xDlg : public platform::Window
     void OnAutoConnect();
     void OnUrlOfDay();
     void StartUpdater();
+    void CloseProviderCheckResult();
     void OnRemoteConnect();
     void OnRemoteDialEntry();
     void OnRemoteHangup();
@@ -165,6 +192,8 @@ class CDalvano2xDlg : public platform::Window
     // made once at the initialisation, after the controller it borrows
     std::unique_ptr<COptionsOwner> m_pSheetOwner;
     std::unique_ptr<CPsh_Sheet> m_pSheet;
+    // the speed-test results while their window is open
+    std::unique_ptr<CDlgProviderCheckResult> m_pProviderCheckResult;
     int m_bHungUpByProgram = 0;
     int m_bInitComplete = 0;
     bool m_bSplashShown = false;

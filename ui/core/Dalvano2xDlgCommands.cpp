@@ -1,5 +1,6 @@
 // The commands of the main window: connect, hang up and the buttons beside them.
 #include "connection/ActiveProvider.h"
+#include "online/DlgQuickTest.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
@@ -216,6 +217,41 @@ void CDalvano2xDlg::OnChangeLogin()
     CTarifProvider* provider = m_pController->GetProvider();
     SelectProviderById(provider ? provider->GetId() : std::string(), true);
     OnSelChange();
+}
+
+void CDalvano2xDlg::OnQuickTest()
+{
+    if (!m_pController || !m_pView)
+        return;
+    const int row = m_pView->GetSelectedRow();
+    if (m_settings.GetShowQuickTestInfo())
+    {
+        CDlgQuickTest hint;
+        if (m_pView->RunQuickTestHint(hint) != kIdOk)
+            return;
+        m_settings.SetShowQuickTestInfo(!hint.m_bDontShowAgain);
+    }
+    if (row >= 0)
+        m_pView->SelectRow(row, true);
+    m_pController->SetJobConnection(true);
+    CTarifProvider* provider = m_pController->GetProvider();
+    const std::string id = provider ? provider->GetId() : std::string();
+    OnConnect();
+    ShowOnlineLabels(false);
+    if (IsConnected())
+    {
+        m_pController->SetSkipProviderTest(true);
+        if (CTarifProvider* measured = m_pController->GetProvider())
+            m_onlineJobs.RunProviderTest(*measured);
+    }
+    RefreshRanking(false, true);
+    OnDisconnect();
+    SelectProviderById(id, true);
+    OnSelChange();
+    m_pController->SetJobConnection(false);
+    // The job connection's own jobs never reach the speed test, so the skip
+    // would fall on the next connection of the user's.
+    m_pController->SetSkipProviderTest(false);
 }
 
 void CDalvano2xDlg::OnHelp()

@@ -1,10 +1,9 @@
-// The commands of the main window that open the options sheet, and the quick test.
+// The commands of the main window that open the options sheet.
 #include "connection/ActiveProvider.h"
 #include "platform/loop/DialogView.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "tariffs/TarifProvider.h"
 #include "ui/core/Dalvano2xDlg.h"
-#include "ui/core/DlgQuickTest.h"
 #include "ui/core/MainDialogView.h"
 #include "ui/core/OptionsOwner.h"
 #include "ui/core/Psh_Sheet.h"
@@ -23,6 +22,7 @@ class CMainDialogOptionsOwner : public COptionsOwner
     }
     void Connect() override { m_dialog.OnConnect(); }
     void Disconnect() override { m_dialog.OnDisconnect(); }
+    void ShowProviderCheckResults() override { m_dialog.ShowProviderCheckResults(); }
     void SetWaitCursor(bool wait) override
     {
         if (m_pView)
@@ -63,45 +63,7 @@ void CDalvano2xDlg::OnProviderTest()
     if (!m_pView)
         return;
     if (m_settings.GetProviderCheck() > 0)
-        m_pView->ShowInformation("Das Ergebnis des Anbieter-Tests ist in dieser Version noch "
-                                 "nicht verf\xfcgbar.");
+        ShowProviderCheckResults();
     else
         OnOptions(CPsh_Sheet::kStartProviderTest);
-}
-
-void CDalvano2xDlg::OnQuickTest()
-{
-    if (!m_pView || !m_pController || m_pController->IsBusy())
-        return;
-    const int row = m_pView->GetSelectedRow();
-    bool go = true;
-    if (m_settings.GetShowQuickTestInfo())
-    {
-        CDlgQuickTest hint;
-        go = m_pView->RunQuickTest(hint) == platform::kIdOk;
-        if (go)
-            m_settings.SetShowQuickTestInfo(!hint.m_bDontShowAgain);
-    }
-    if (row >= 0)
-        m_pView->SelectRow(row, true);
-    if (!go)
-        return;
-    m_pController->SetJobConnection(true);
-    CTarifProvider* provider = m_pController->GetProvider();
-    const std::string providerId = provider ? provider->GetId() : std::string();
-    OnConnect();
-    ShowOnlineLabels(false);
-    if (m_pController && IsConnected())
-    {
-        m_pController->SetSkipProviderTest(true);
-        if (CTarifProvider* connected = m_pController->GetProvider())
-            m_onlineJobs.RunProviderTest(*connected);
-    }
-    RefreshRanking(false, true);
-    OnDisconnect();
-    if (!m_pController)
-        return;
-    SelectProviderById(providerId, true);
-    OnSelChange();
-    m_pController->SetJobConnection(false);
 }

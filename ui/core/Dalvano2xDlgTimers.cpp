@@ -59,6 +59,10 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
     case MYWM_REFRESH_RANKING:
         RefreshRanking(wParam != 0, lParam == 1);
         return 0;
+    case MYWM_RANKING_CLOSED:
+        if (wParam == kRankingClosed)
+            CloseProviderCheckResult();
+        return 0;
     case MYWM_REMOTE_CONNECT:
         if (guarded)
             OnRemoteConnect();
@@ -82,11 +86,6 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
         if (lParam)
             m_actualTime = m_previousTime = *reinterpret_cast<const double*>(lParam);
         m_timeJump = 0.0;
-        return 1;
-    case MYWM_SSL_CERTIFICATE:
-        if (m_pMailCheck)
-            m_pMailCheck->AnswerCertificateCheck(
-                reinterpret_cast<const platform::TlsCertificate*>(wParam));
         return 1;
     case MYWM_CHEAPER_TARIFF:
         if (wParam == kCheaperTariffOffer)

@@ -1,6 +1,6 @@
 #include "ui/core/DlgProvidercheck.h"
 
-#include "ui/core/OptionsDialogs.h"
+#include "ui/core/OptionsOwner.h"
 #include "ui/core/Psh_Sheet.h"
 
 #include <algorithm>
@@ -51,8 +51,8 @@ bool CDlgProvidercheck::OnControl(const platform::ControlEvent& event)
     }
     if (event.id == kShowResults)
     {
-        if (COptionsDialogs* dialogs = m_sheet.GetDialogs())
-            dialogs->ShowProviderCheckResult();
+        if (COptionsOwner* owner = m_sheet.GetOwner())
+            owner->ShowProviderCheckResults();
         return true;
     }
     return false;

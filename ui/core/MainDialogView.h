@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+class CDlgDownload;
+class CDlgFreeMinutes;
+class CDlgProviderCheckResult;
 class CDlgQuickTest;
 class CPsh_Sheet;
 
@@ -89,6 +92,14 @@ class CMainDialogView
     // The options sheet on its start page, modally; kIdOk or kIdCancel
     // (platform/loop/DialogView.h).
     virtual int RunOptionsSheet(CPsh_Sheet& sheet) = 0;
-    // The quick test's hint, modally; kIdOk or kIdCancel.
-    virtual int RunQuickTest(CDlgQuickTest& dialog) = 0;
+    // The modal windows over their logic; each answers the code the window
+    // ended with (1 OK, 2 cancel).
+    virtual int RunDownloadDialog(CDlgDownload& dialog) = 0;
+    virtual int RunFreeMinutes(CDlgFreeMinutes& dialog) = 0;
+    virtual int RunQuickTestHint(CDlgQuickTest& dialog) = 0;
+    // The non-modal speed-test results over their logic, which the main
+    // dialog keeps until it closes them (or the window's OK posts
+    // MYWM_RANKING_CLOSED); at most one at a time.
+    virtual void ShowProviderCheckResult(CDlgProviderCheckResult& window) = 0;
+    virtual void CloseProviderCheckResult() = 0;
 };

@@ -31,9 +31,4 @@ class COptionsDialogs
     virtual void RunCustomBill(CDlgCustomBill& dialog) = 0;
     // True when the dialog ended with OK.
     virtual bool RunFreeMinutes(CDlgFreeMinutes& dialog) = 0;
-
-    // ---- page Anbieter-Test ----
-    // Replaces the main dialog's speed-test result window by a new one
-    // that shows the stored results.
-    virtual void ShowProviderCheckResult() = 0;
 };

@@ -8,6 +8,11 @@
 #include "platform/wx/WxText.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/wx/AboutDlg.h"
+#include "ui/wx/DlgDownloadWnd.h"
+#include "ui/wx/DlgFreeMinutesWnd.h"
+#include "ui/wx/DlgMailPasswordWnd.h"
+#include "ui/wx/DlgProviderCheckResultWnd.h"
+#include "ui/wx/DlgQuickTestWnd.h"
 #include "ui/wx/DlgRichInfo.h"
 #include "ui/wx/SortListCtrl.h"
 #include "ui/wx/SplashWindow.h"
@@ -57,6 +62,7 @@ CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, platform::WxPrompter
     Build();
     if (m_prompter)
         m_prompter->SetOwnerView(&m_dialog, this);
+    m_passwordPrompt = std::make_unique<CMailPasswordPrompt>(this);
     Bind(wxEVT_BUTTON, &CDalvano2xDlgView::OnButton, this);
     Bind(wxEVT_CLOSE_WINDOW, &CDalvano2xDlgView::OnClose, this);
     Bind(wxEVT_ICONIZE, &CDalvano2xDlgView::OnIconize, this);
@@ -67,6 +73,7 @@ CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, platform::WxPrompter
 
 CDalvano2xDlgView::~CDalvano2xDlgView()
 {
+    CloseProviderCheckResult();
     if (m_prompter)
         m_prompter->RemoveOwnerView(&m_dialog);
     while (m_busyCursor > 0)
@@ -371,6 +378,54 @@ void CDalvano2xDlgView::ShowInformation(const std::string& text)
     CDlgRichInfo info(this);
     info.SetText(text);
     info.Show();
+}
+
+int CDalvano2xDlgView::RunDownloadDialog(CDlgDownload& dialog)
+{
+    CDlgDownloadWnd window(this, dialog);
+    // the download's boxes stand over its window
+    if (m_prompter)
+        m_prompter->SetOwnerView(&dialog, &window);
+    const int code = window.ShowModal();
+    if (m_prompter)
+        m_prompter->RemoveOwnerView(&dialog);
+    return code;
+}
+
+int CDalvano2xDlgView::RunFreeMinutes(CDlgFreeMinutes& dialog)
+{
+    CDlgFreeMinutesWnd window(this, dialog);
+    return window.ShowModal();
+}
+
+int CDalvano2xDlgView::RunQuickTestHint(CDlgQuickTest& dialog)
+{
+    CDlgQuickTestWnd window(this, dialog);
+    return window.ShowModal();
+}
+
+void CDalvano2xDlgView::ShowProviderCheckResult(CDlgProviderCheckResult& window)
+{
+    CloseProviderCheckResult();
+    auto* shown = new CDlgProviderCheckResultWnd(window);
+    m_providerCheckResult = shown;
+    shown->ShowOnTop();
+}
+
+void CDalvano2xDlgView::CloseProviderCheckResult()
+{
+    if (CDlgProviderCheckResultWnd* shown = m_providerCheckResult.get())
+    {
+        shown->Detach();
+        shown->Hide();
+        shown->Destroy();
+    }
+    m_providerCheckResult = nullptr;
+}
+
+CDlgProviderCheckResultWnd* CDalvano2xDlgView::GetProviderCheckResultWindow() const
+{
+    return m_providerCheckResult.get();
 }
 
 // ---- events ----

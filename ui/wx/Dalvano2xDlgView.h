@@ -2,12 +2,15 @@
 #include "ui/core/MainDialogView.h"
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class CDalvano2xDlg;
+class CDlgProviderCheckResultWnd;
+class CMailPasswordPrompt;
 class CSortListCtrl;
 class CSystemTray;
 class wxListEvent;
@@ -63,8 +66,14 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void ShowProviderDetails(const std::string& title, const std::string& text) override;
     void ShowInformation(const std::string& text) override;
     int RunOptionsSheet(CPsh_Sheet& sheet) override;
-    int RunQuickTest(CDlgQuickTest& dialog) override;
+    int RunDownloadDialog(CDlgDownload& dialog) override;
+    int RunFreeMinutes(CDlgFreeMinutes& dialog) override;
+    int RunQuickTestHint(CDlgQuickTest& dialog) override;
+    void ShowProviderCheckResult(CDlgProviderCheckResult& window) override;
+    void CloseProviderCheckResult() override;
 
+    // The speed-test results' window while it is open, else nullptr.
+    CDlgProviderCheckResultWnd* GetProviderCheckResultWindow() const;
     CSortListCtrl* GetRankingList() const { return m_list; }
 
   private:
@@ -84,5 +93,7 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     std::unique_ptr<CSystemTray> m_tray;    // from the first hiding on
     int m_busyCursor = 0;
     bool m_selecting = false;
+    std::unique_ptr<CMailPasswordPrompt> m_passwordPrompt;
+    wxWeakRef<CDlgProviderCheckResultWnd> m_providerCheckResult;
 };
 } // namespace ui

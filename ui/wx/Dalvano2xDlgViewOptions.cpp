@@ -1,8 +1,6 @@
-// The main window's part of the options sheet and the quick test's hint.
-#include "ui/core/DlgQuickTest.h"
+// The main window's part of the options sheet.
 #include "ui/core/Psh_Sheet.h"
 #include "ui/wx/Dalvano2xDlgView.h"
-#include "ui/wx/DlgQuickTestView.h"
 #include "ui/wx/OptionsSheetView.h"
 #include "ui/wx/OptionsWindows.h"
 
@@ -21,9 +19,4 @@ int CDalvano2xDlgView::RunOptionsSheet(CPsh_Sheet& sheet)
     return code;
 }
 
-int CDalvano2xDlgView::RunQuickTest(CDlgQuickTest& dialog)
-{
-    CDlgQuickTestView window(this, dialog);
-    return window.Run();
-}
 } // namespace ui

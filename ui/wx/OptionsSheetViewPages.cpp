@@ -99,8 +99,7 @@ void COptionsSheetView::BuildErweitertPage(wxWindow* panel)
               "\xDC"
               "bernahme bestehende DF\xDC-Eintr\xE4ge",
               P::kTakeOver, "Anzeigen");
-    ButtonRow(layout, P::kOwnEntryLabel, "DF\xDC-Netzwerkeinstellungen", P::kOwnEntry,
-              "\xC4ndern");
+    ButtonRow(layout, P::kOwnEntryLabel, "DF\xDC-Netzwerkeinstellungen", P::kOwnEntry, "\xC4ndern");
     layout.End();
     layout.Finish();
 }

@@ -1,7 +1,14 @@
 #include "ui/wx/OptionsWindows.h"
 
+#include "costs/DlgCostLogs.h"
+#include "mail/DlgMailCheck.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/Prompter.h"
+#include "settings/Settings.h"
+#include "ui/wx/DlgCostLogsWnd.h"
+#include "ui/wx/DlgCustomBillWnd.h"
+#include "ui/wx/DlgFreeMinutesWnd.h"
+#include "ui/wx/DlgMailCheckWnd.h"
 #include "ui/wx/DlgProviderSelectView.h"
 #include "ui/wx/DlgRichInfo.h"
 
@@ -13,7 +20,8 @@ constexpr unsigned kTextProgramTitle = 138;
 
 void NotYet(const std::string& window)
 {
-    platform::AskUser("Das Fenster \"" + window + "\" ist in dieser Version noch nicht verf\xFCgbar.",
+    platform::AskUser("Das Fenster \"" + window +
+                          "\" ist in dieser Version noch nicht verf\xFCgbar.",
                       platform::ProgramString(kTextProgramTitle), platform::PromptButtons::Ok,
                       platform::PromptIcon::Information);
 }
@@ -25,14 +33,21 @@ void COptionsWindows::RunProviderSelect(CDlgProviderSelect& dialog)
     window.Run();
 }
 
-void COptionsWindows::RunMailCheck(CSettings&)
+void COptionsWindows::RunMailCheck(CSettings& settings)
 {
-    NotYet("Postfach-Abfrage");
+    CDlgMailCheck dialog;
+    dialog.SetSettings(&settings);
+    CDlgMailCheckWnd window(m_owner, dialog);
+    window.ShowModal();
 }
 
-void COptionsWindows::RunCostLogs(CSettings&, CTarifModel&)
+void COptionsWindows::RunCostLogs(CSettings& settings, CTarifModel& model)
 {
-    NotYet("Kostenprotokolle verwalten");
+    CDlgCostLogs dialog;
+    dialog.SetSettings(&settings);
+    dialog.SetTarifModel(&model);
+    CDlgCostLogsWnd window(m_owner, dialog);
+    window.ShowModal();
 }
 
 void COptionsWindows::RunTakeOverEntries(CActiveProvider&)
@@ -53,24 +68,17 @@ void COptionsWindows::RunDialerProtection(CActiveProvider*, CSettings&)
 
 void COptionsWindows::ShowRichInfo(const std::string& text, int helpMode)
 {
-    CDlgRichInfo info(m_owner);
-    info.SetText(text);
-    info.SetHelpMode(helpMode);
-    info.Show();
+    CDlgRichInfo::Show(text, helpMode);
 }
 
-void COptionsWindows::RunCustomBill(CDlgCustomBill&)
+void COptionsWindows::RunCustomBill(CDlgCustomBill& dialog)
 {
-    NotYet("Benutzerdefinierte Rechnung");
+    CDlgCustomBillWnd window(m_owner, dialog);
+    window.ShowModal();
 }
 
-bool COptionsWindows::RunFreeMinutes(CDlgFreeMinutes&)
+bool COptionsWindows::RunFreeMinutes(CDlgFreeMinutes& dialog)
 {
-    NotYet("Freiminutenverwaltung");
-    return false;
-}
-
-void COptionsWindows::ShowProviderCheckResult()
-{
-    NotYet("Anbieter-Test Auswertung");
+    CDlgFreeMinutesWnd window(m_owner, dialog);
+    return window.ShowModal() == platform::kIdOk;
 }

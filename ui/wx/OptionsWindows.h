@@ -19,7 +19,6 @@ class COptionsWindows : public COptionsDialogs
     void ShowRichInfo(const std::string& text, int helpMode) override;
     void RunCustomBill(CDlgCustomBill& dialog) override;
     bool RunFreeMinutes(CDlgFreeMinutes& dialog) override;
-    void ShowProviderCheckResult() override;
 
   private:
     wxWindow* m_owner;

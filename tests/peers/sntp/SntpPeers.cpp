@@ -116,10 +116,10 @@ SntpResponder::~SntpResponder()
         ::close(m_fd);
 }
 
-void SntpResponder::SetAnswer(const Answer& answer)
+void SntpResponder::SetAnswers(std::vector<Answer> answers)
 {
     std::lock_guard lock(m_mutex);
-    m_answer = answer;
+    m_answers = std::move(answers);
 }
 
 void SntpResponder::Serve()
@@ -137,23 +137,26 @@ void SntpResponder::Serve()
         if (got < static_cast<ssize_t>(kPacketBytes))
             continue;
         ++m_requests;
-        Answer answer;
+        std::vector<Answer> answers;
         {
             std::lock_guard lock(m_mutex);
-            answer = m_answer;
+            answers = m_answers;
         }
-        if (answer.silent)
-            continue;
         const uint64_t sent = ReadStamp(request + 40);
-        const uint64_t now = Shifted(sent, answer.offsetSeconds);
-        std::vector<uint8_t> reply(std::max(answer.length, kPacketBytes), 0);
-        reply[0] = static_cast<uint8_t>(answer.leap << 6 | 3 << 3 | answer.mode);
-        reply[1] = static_cast<uint8_t>(answer.stratum);
-        WriteStamp(reply.data() + 24, answer.echoOriginate ? sent : sent + 1);
-        WriteStamp(reply.data() + 32, now);
-        WriteStamp(reply.data() + 40, answer.zeroTransmit ? 0 : now);
-        ::sendto(m_fd, reply.data(), answer.length, 0, reinterpret_cast<sockaddr*>(&client),
-                 length);
+        for (const Answer& answer : answers)
+        {
+            if (answer.silent)
+                continue;
+            const uint64_t now = Shifted(sent, answer.offsetSeconds);
+            std::vector<uint8_t> reply(std::max(answer.length, kPacketBytes), 0);
+            reply[0] = static_cast<uint8_t>(answer.leap << 6 | 3 << 3 | answer.mode);
+            reply[1] = static_cast<uint8_t>(answer.stratum);
+            WriteStamp(reply.data() + 24, answer.echoOriginate ? sent : sent + 1);
+            WriteStamp(reply.data() + 32, now);
+            WriteStamp(reply.data() + 40, answer.zeroTransmit ? 0 : now);
+            ::sendto(m_fd, reply.data(), answer.length, 0, reinterpret_cast<sockaddr*>(&client),
+                     length);
+        }
     }
 }
 

@@ -4,11 +4,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace peers
 {
 // A time server on 127.0.0.1 that answers as a test tells it: a chosen
-// offset from the time in the request, or forged, short or no answers.
+// offset from the time in the request, or forged, short or no answers, or
+// several replies to each request (a flood of forged ones first, say).
 // Its times derive from the request's transmit time, so it agrees with a
 // fake clock in the test.
 class SntpResponder
@@ -33,7 +35,9 @@ class SntpResponder
 
     bool Ok() const { return m_fd >= 0; }
     uint16_t Port() const { return m_port; }
-    void SetAnswer(const Answer& answer);
+    void SetAnswer(const Answer& answer) { SetAnswers({answer}); }
+    // Every request gets these replies, one after the other.
+    void SetAnswers(std::vector<Answer> answers);
     int Requests() const { return m_requests.load(); }
 
   private:
@@ -42,7 +46,7 @@ class SntpResponder
     int m_fd = -1;
     uint16_t m_port = 0;
     mutable std::mutex m_mutex;
-    Answer m_answer;
+    std::vector<Answer> m_answers{Answer{}};
     std::atomic<int> m_requests{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

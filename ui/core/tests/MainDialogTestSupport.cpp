@@ -1,11 +1,14 @@
 #include "MainDialogTestSupport.h"
 
 #include "config/Registry.h"
+#include "online/DlgDownload.h"
+#include "online/DlgQuickTest.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/StringTable.h"
 #include "platform/base/WindowsVersion.h"
 #include "platform/loop/DialogView.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/ras/RasControl.h"
 #include "platform/registry/Registry.h"
 #include "tariffs/TarifProvider.h"
@@ -82,10 +85,43 @@ int FakeView::RunOptionsSheet(CPsh_Sheet& sheet)
     return runSheet ? runSheet(sheet) : platform::kIdCancel;
 }
 
-int FakeView::RunQuickTest(CDlgQuickTest& dialog)
+namespace
 {
-    ++quickTestHints;
-    return runQuickTest ? runQuickTest(dialog) : platform::kIdCancel;
+class DownloadView : public CDlgDownloadView
+{
+  public:
+    void SetCaption(const std::string& text) override { caption = text; }
+    void SetItemText(int id, const std::string& text) override
+    {
+        if (id == CDlgDownload::kIdUpperLine)
+            upper = text;
+    }
+    void EndDialog(int code) override { result = code; }
+    std::string caption = CDlgDownload::kCaption;
+    std::string upper;
+    int result = 0;
+};
+} // namespace
+
+int FakeView::RunDownloadDialog(CDlgDownload& dialog)
+{
+    DownloadView view;
+    dialog.OnInitDialog(&view);
+    for (int i = 0; i < 30 && view.result == 0; ++i)
+        platform::GetLoop()->Wait(1000);
+    downloads.push_back(view.caption + "|" + view.upper);
+    return view.result;
+}
+
+int FakeView::RunQuickTestHint(CDlgQuickTest& dialog)
+{
+    ++hintsShown;
+    platform::HeadlessDialogView view(&dialog);
+    dialog.OnInitDialog(view);
+    if (view.IsChecked(CDlgQuickTest::kIdDontShowAgain) != hintDontShowAgain)
+        view.Click(CDlgQuickTest::kIdDontShowAgain);
+    view.Click(hintAnswer);
+    return view.IsEnded() ? view.GetEndCode() : 0;
 }
 
 std::vector<std::string> FakeView::RowIds() const

@@ -18,7 +18,6 @@
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
 #include "ui/core/DlgProviderSelect.h"
-#include "ui/core/DlgQuickTest.h"
 #include "ui/core/Psh_Sheet.h"
 
 namespace ui_core_test
@@ -334,54 +333,7 @@ TEST_F(OptionsPagesTest, TheTariffUpdateConnectsOnlyWhenAskedAndHangsUpAfterward
     EXPECT_EQ(Setting("CurrentTarif"), "02.02.2026");
     EXPECT_FALSE(m_dlg->GetController()->IsConnected());
     EXPECT_FALSE(m_dlg->GetController()->IsJobConnection());
-    m_dlg->GetSheet()->GetOnlineJobs()->SetParent(nullptr);
+    m_dlg->GetSheet()->GetOnlineJobs()->SetParent(m_dlg.get());
 }
 
-TEST_F(OptionsPagesTest, TheQuickTestAsksFirstAndMeasuresOverAConnectionOfItsOwn)
-{
-    Start();
-    FakeTaskParent parent(m_dlg.get());
-    m_dlg->GetSheet()->GetOnlineJobs()->SetParent(&parent);
-    struct Case
-    {
-        int answer; // of the hint; 0: no hint expected
-        bool dontShowAgain;
-        size_t dials;
-        bool hintAfter;
-    };
-    const Case cases[] = {
-        {platform::kIdCancel, false, 0, true},
-        {platform::kIdOk, false, 1, true},
-        {platform::kIdOk, true, 2, false},
-        {0, false, 3, false},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(std::to_string(c.answer) + " " + std::to_string(c.dontShowAgain));
-        const int hintsBefore = m_view.quickTestHints;
-        m_view.runQuickTest = [&](CDlgQuickTest& hint)
-        {
-            platform::HeadlessDialogView view(&hint);
-            hint.OnInitDialog(&view);
-            if (c.dontShowAgain)
-                view.Click(CDlgQuickTest::kDontShowAgain);
-            view.Click(c.answer);
-            return view.GetEndCode();
-        };
-        for (int row = 0; row < m_view.GetRowCount(); ++row)
-            if (m_view.GetRowProviderId(row) == "id-1") // not the first of the ranking
-                m_view.SelectRow(row, true);
-        m_dlg->OnSelChange();
-        m_dlg->OnQuickTest();
-        EXPECT_EQ(m_view.quickTestHints - hintsBefore, c.answer ? 1 : 0);
-        EXPECT_EQ(dialtest::JournalNumbers("dial").size(), c.dials);
-        EXPECT_EQ(m_dlg->GetSettings().GetShowQuickTestInfo(), c.hintAfter);
-        EXPECT_FALSE(m_dlg->GetController()->IsConnected());
-        EXPECT_FALSE(m_dlg->GetController()->IsJobConnection());
-        EXPECT_EQ(m_view.GetRowProviderId(m_view.selected), "id-1");
-    }
-    EXPECT_EQ(dialtest::JournalNumbers("dial").back(), "019301001");
-    EXPECT_EQ(parent.downloads, (Ids{"test", "test", "test"}));
-    m_dlg->GetSheet()->GetOnlineJobs()->SetParent(nullptr);
-}
 } // namespace ui_core_test

@@ -92,7 +92,7 @@ TEST_F(OptionsSheetTest, EachCommandOpensItsPageAndOkUpdatesTheProviderTestButto
              return Ok(sheet);
          });
     EXPECT_EQ(shownPage, CPsh_Sheet::kPageProviderTest);
-    EXPECT_EQ(m_dialogs.calls, Ids{"ShowProviderCheckResult"});
+    EXPECT_EQ(m_view.resultWindowsShown, 1) << "the stored results";
     EXPECT_EQ(Setting("ProviderCheck"), "2");
     EXPECT_EQ(Setting("ShowQuickTestInfo"), "0");
     EXPECT_EQ(m_view.GetItemText(kProviderTest), "A&nzeigen");

@@ -37,7 +37,6 @@ class RecordingDialogs : public COptionsDialogs
     }
     void RunCustomBill(CDlgCustomBill& dialog) override;
     bool RunFreeMinutes(CDlgFreeMinutes& dialog) override;
-    void ShowProviderCheckResult() override { calls.push_back("ShowProviderCheckResult"); }
 
     std::vector<std::string> calls;
     std::function<void(CDlgProviderSelect&, platform::HeadlessDialogView&)> providerSelect;

@@ -18,11 +18,10 @@
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/core/DlgProviderSelect.h"
-#include "ui/core/DlgQuickTest.h"
 #include "ui/core/Psh_Sheet.h"
 #include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/DlgCustomBillWnd.h"
 #include "ui/wx/DlgProviderSelectView.h"
-#include "ui/wx/DlgQuickTestView.h"
 #include "ui/wx/OptionsSheetView.h"
 
 #include <wx/app.h>
@@ -206,10 +205,10 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
                                        {1049, "Tarife &aktualisieren"}});
                 for (int id : {5537, 1068, 1079, 1020, 1047, 1048})
                     EXPECT_NE(wxWindow::FindWindowById(id, standard), nullptr) << id;
-                for (const char* text : {"Modem:", "W\xE4hlstring:", "Verbinden mit:",
-                                         "Dialerschutz:", "Aktualisierung", "Tarifdaten:",
-                                         "Programm:", "Grundeinstellungen",
-                                         "Aktualisierung der Tarifdatei", "Letzte Aktualisierung"})
+                for (const char* text :
+                     {"Modem:", "W\xE4hlstring:", "Verbinden mit:", "Dialerschutz:",
+                      "Aktualisierung", "Tarifdaten:", "Programm:", "Grundeinstellungen",
+                      "Aktualisierung der Tarifdatei", "Letzte Aktualisierung"})
                     EXPECT_TRUE(HasText(standard, text)) << text;
                 EXPECT_EQ(sheet->PageView(0).GetItemText(5537), "Standardmodem");
                 EXPECT_EQ(sheet->PageView(0).GetItemText(1020), "Einmal t\xE4glich");
@@ -238,8 +237,8 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
                 m_prompter.Script({PromptAnswer::Yes});
                 Click(page, 1083);
                 EXPECT_TRUE(wxWindow::FindWindowById(1004, page)->IsShown());
-                EXPECT_FALSE(platform::test::SaveScreenshot(sheet, "options-erweitert-experte")
-                                 .empty());
+                EXPECT_FALSE(
+                    platform::test::SaveScreenshot(sheet, "options-erweitert-experte").empty());
             },
             [&]
             {
@@ -286,7 +285,7 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
     EXPECT_EQ(m_prompter.Questions().size(), 1u);
 }
 
-TEST_F(OptionsWindowsTest, KostenOpensThePageKostenAndTheProviderSelectionMovesAProvider)
+TEST_F(OptionsWindowsTest, KostenOpensItsPageWhoseButtonsOpenTheBillAndTheProviderSelection)
 {
     COptionsSheetView* sheet = nullptr;
     CDlgProviderSelectView* select = nullptr;
@@ -327,11 +326,24 @@ TEST_F(OptionsWindowsTest, KostenOpensThePageKostenAndTheProviderSelectionMovesA
             EXPECT_FALSE(platform::test::SaveScreenshot(select, "provider-select").empty());
             Click(select, 1);
         }};
+    bool customBillShown = false;
     Script({[&]
             {
                 sheet = TopWindow<COptionsSheetView>();
                 ASSERT_NE(sheet, nullptr);
                 EXPECT_EQ(sheet->Flow().ActivePage(), CPsh_Sheet::kPageKosten);
+                Script({[&]
+                        {
+                            auto* bill = TopWindow<CDlgCustomBillWnd>();
+                            ASSERT_NE(bill, nullptr);
+                            customBillShown = true;
+                            Click(bill, 2);
+                        }});
+                Click(sheet->PagePanel(CPsh_Sheet::kPageKosten), 1000); // runs modally
+            },
+            [&]
+            {
+                EXPECT_TRUE(customBillShown);
                 ASSERT_TRUE(sheet->Flow().SetActivePage(CPsh_Sheet::kPageErweitert));
                 Script(inSelection);
                 Click(sheet->PagePanel(CPsh_Sheet::kPageErweitert), 1000); // runs modally
@@ -346,30 +358,4 @@ TEST_F(OptionsWindowsTest, KostenOpensThePageKostenAndTheProviderSelectionMovesA
                   hidden);
 }
 
-TEST_F(OptionsWindowsTest, TheQuickTestsHintAsksBeforeItConnects)
-{
-    CDlgQuickTestView* hint = nullptr;
-    Script({[&]
-            {
-                hint = TopWindow<CDlgQuickTestView>();
-                ASSERT_NE(hint, nullptr);
-                EXPECT_EQ(platform::FromWx(hint->GetTitle()), "Quick-Test");
-                ExpectTexts(hint, {{1164, "diesen Dialog nicht mehr anzeigen"},
-                                   {1, "Ja"},
-                                   {2, "Nein"}});
-                ExpectTidy(hint);
-                EXPECT_FALSE(platform::test::SaveScreenshot(hint, "quick-test").empty());
-                Click(hint, 1164);
-                Click(hint, 2);
-            }});
-    auto* button = FindControl<wxButton>(m_view, main_ids::kQuickTest);
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent event(wxEVT_BUTTON, main_ids::kQuickTest);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-    ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(m_dlg->GetSettings().GetShowQuickTestInfo()) << "Nein stores nothing";
-    EXPECT_FALSE(m_dlg->GetController()->IsConnected());
-    EXPECT_TRUE(m_view->IsItemEnabled(main_ids::kConnect)) << "no dial began";
-}
 } // namespace
