@@ -1,11 +1,13 @@
-// Loading a stored tariff list of 1,000 providers with 10 rules each, next to
-// expat alone parsing the same plain XML, and one ranking over those providers.
+// Tariff lists of 1,000 to 100,000 providers: expat alone and our reader over
+// the same list, the model's load beside the reader's (the model should cost
+// little more than its file), and a ranking beside one evaluation pass of the
+// same providers (sorting should cost less than evaluating them again). Each
+// pair is timed in the same iterations, so its ratio comes from one run.
 
 #include "BenchRoot.h"
-#include "config/Registry.h"
+#include "TarifListXml.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
-#include "platform/registry/Registry.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifModel.h"
@@ -18,69 +20,57 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
+#include <memory>
 #include <string>
 
 namespace
 {
-std::string MakeTariffXml()
+// A stored file is bound to 64 MiB, so the largest lists carry fewer rules.
+int RulesFor(int providers)
 {
-    static const char* const kRules[] = {
-        "<ge a=\"stunde.tag\" b=\"18\"/>",
-        "<lt a=\"stunde.tag\" b=\"6\"/>",
-        "<or><eq a=\"tag.woche\" b=\"0\"/><eq a=\"tag.woche\" b=\"6\"/></or>",
-        "<eq a=\"feiertag\" b=\"J\"/>",
-        "<in-range a=\"tag.monat\" b=\"1-7\"/>",
-        "<in-range a=\"minute.tag\" b=\"720-809,1200-\"/>",
-        "<gt a=\"online.monat\" b=\"299\"/>",
-        "<ge a=\"anrufe.woche\" b=\"20\"/>",
-        "<lt a=\"anmeldungsdauer\" b=\"43200\"/>",
-        "<and><not><eq a=\"feiertag\" b=\"J\"/></not><in-range a=\"datum.monat\" b=\"6-8\"/></and>",
-    };
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Providerliste date=\"15.12.2026\">\n";
-    for (int i = 0; i < 1000; ++i)
-    {
-        const std::string n = std::to_string(10000 + i);
-        xml += " <Provider id=\"id-" + n + "\">\n  <name>Anbieter " + n +
-               "</name>\n"
-               "  <telefonnummer>0193" +
-               n + "</telefonnummer>\n  <username>nutzer" + n +
-               "</username>\n  <passwort>kennwort</passwort>\n  <info>Tarif Nummer " + n +
-               "</info>\n  <set k0=\"preis\" v0=\"1." + std::to_string(i % 97) +
-               "\" k1=\"takt\" v1=\"" +
-               (i % 3 == 0   ? "1"
-                : i % 3 == 1 ? "10"
-                             : "60") +
-               "\"/>\n";
-        for (int r = 0; r < 10; ++r)
-            xml += "  <rule>" + std::string(kRules[r]) + "<set k0=\"preis\" v0=\"0." +
-                   std::to_string((i + r) % 90 + 10) + "\"/></rule>\n";
-        xml += " </Provider>\n";
-    }
-    return xml + "</Providerliste>\n";
+    return providers > 50000 ? 4 : 10;
 }
 
-const std::string& PlainXml()
+// One emulated machine for the whole run; "tarif.dat" holds the list the
+// running benchmark asks for.
+struct Machine
 {
-    static const std::string xml = MakeTariffXml();
-    return xml;
-}
+    std::string folder;
+    int providers = -1;
+    std::string plain;
+};
 
-// One emulated machine for the whole run, with the list stored in it.
-const std::string& InstallFolder()
+Machine& TheMachine()
 {
-    static const std::string folder = []
+    static Machine machine = []
     {
-        const std::string dir = bench::MakeInstallFolder();
-        std::string stored = PlainXml();
-        ScrambleTarif(stored);
-        platform::AtomicReplace(dir + "/tarif.dat", stored);
-        platform::AtomicReplace(dir + "/Feiertags.dat", "<f><feiertag d=\"20261225\"/></f>");
-        return dir;
+        Machine m;
+        m.folder = bench::MakeInstallFolder();
+        platform::AtomicReplace(m.folder + "/Feiertags.dat", "<f><feiertag d=\"20261225\"/></f>");
+        return m;
     }();
-    return folder;
+    return machine;
+}
+
+const Machine& InstallList(int providers)
+{
+    Machine& m = TheMachine();
+    if (m.providers != providers)
+    {
+        m.plain = bench::MakeTariffXml(providers, RulesFor(providers));
+        std::string stored = m.plain;
+        ScrambleTarif(stored);
+        platform::AtomicReplace(m.folder + "/tarif.dat", stored);
+        m.providers = providers;
+    }
+    return m;
+}
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 void NoStart(void*, const char*, const char**) {}
@@ -89,7 +79,7 @@ void NoText(void*, const char*, int) {}
 
 void BM_ExpatAlone(benchmark::State& state)
 {
-    const std::string& xml = PlainXml();
+    const std::string& xml = InstallList(static_cast<int>(state.range(0))).plain;
     for (auto _ : state)
     {
         XML_Parser parser = XML_ParserCreate(nullptr);
@@ -100,22 +90,23 @@ void BM_ExpatAlone(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
-BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
+
+// as the program reads it
+bool ReadList(const std::string& folder, size_t expected)
+{
+    CTarifFileReader reader;
+    return reader.ParseStoredFile(folder + "/tarif.dat") &&
+           reader.GetProviders().size() == expected;
+}
 
 void BM_LoadTarifDat(benchmark::State& state)
 {
-    const std::string path = InstallFolder() + "/tarif.dat";
+    const Machine& m = InstallList(static_cast<int>(state.range(0)));
     for (auto _ : state)
-    {
-        // as the program reads it
-        CTarifFileReader reader;
-        benchmark::DoNotOptimize(reader.ParseStoredFile(path));
-        if (reader.GetProviders().size() != 1000)
+        if (!ReadList(m.folder, static_cast<size_t>(m.providers)))
             state.SkipWithError("the list did not load");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PlainXml().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.plain.size()));
 }
-BENCHMARK(BM_LoadTarifDat)->Unit(benchmark::kMillisecond);
 
 class NoSession : public CTarifSessionLink
 {
@@ -124,43 +115,82 @@ class NoSession : public CTarifSessionLink
     void SetProvider(CTarifProvider*) override {}
 };
 
-// One ranking against one evaluation pass over the same providers: the
-// ranking evaluates each of them once, and sorting should cost it less than
-// as much again.
-struct LoadedModel
+// The time is the model's load; file_ms is the reader's over the same file
+// in the same iterations.
+void BM_LoadModel(benchmark::State& state)
 {
-    LoadedModel()
+    const Machine& m = InstallList(static_cast<int>(state.range(0)));
+    CSettings settings;
+    NoSession session;
+    double fileMs = 0, modelMs = 0;
+    for (auto _ : state)
     {
-        InstallFolder();
-        model.Load(&settings, &session);
+        auto start = std::chrono::steady_clock::now();
+        if (!ReadList(m.folder, static_cast<size_t>(m.providers)))
+            state.SkipWithError("the list did not load");
+        fileMs += MsSince(start);
+
+        auto model = std::make_unique<CTarifModel>();
+        start = std::chrono::steady_clock::now();
+        model->Load(&settings, &session);
+        const double ms = MsSince(start);
+        if (model->GetProviderList().size() != static_cast<size_t>(m.providers))
+            state.SkipWithError("the model did not load");
+        model.reset(); // freeing is no part of the load
+        modelMs += ms;
+        state.SetIterationTime(ms / 1000.0);
     }
+    state.counters["file_ms"] = benchmark::Counter(fileMs, benchmark::Counter::kAvgIterations);
+    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
+    state.counters["model/file"] = fileMs > 0 ? modelMs / fileMs : 0;
+}
+
+// The time is the ranking's; eval_ms is one evaluation pass over the same
+// providers in the same iterations.
+void BM_RankProviders(benchmark::State& state)
+{
+    const Machine& m = InstallList(static_cast<int>(state.range(0)));
     CSettings settings;
     NoSession session;
     CTarifModel model;
-};
-
-void BM_EvaluateProviders(benchmark::State& state)
-{
-    LoadedModel loaded;
-    const CTarifMoment moment(false, platform::Now());
-    for (auto _ : state)
-        for (const auto& [id, provider] : loaded.model.GetDatabase().GetProviders())
-            provider->EvaluateNow(moment);
-}
-BENCHMARK(BM_EvaluateProviders)->Unit(benchmark::kMillisecond);
-
-void BM_RankProviders(benchmark::State& state)
-{
-    LoadedModel loaded;
+    model.Load(&settings, &session);
+    double evalMs = 0, rankMs = 0;
     for (auto _ : state)
     {
+        auto start = std::chrono::steady_clock::now();
+        const CTarifMoment moment(false, platform::Now());
+        for (const auto& [id, provider] : model.GetDatabase().GetProviders())
+            provider->EvaluateNow(moment);
+        evalMs += MsSince(start);
+
+        start = std::chrono::steady_clock::now();
         int flags = 0;
-        CTarifRanking* ranking = loaded.model.RankProviders(flags, nullptr);
-        if (ranking->GetCount() != 1000)
+        CTarifRanking* ranking = model.RankProviders(flags, nullptr);
+        if (ranking->GetCount() != static_cast<size_t>(m.providers))
             state.SkipWithError("not every provider was ranked");
+        const double ms = MsSince(start);
+        rankMs += ms;
+        state.SetIterationTime(ms / 1000.0);
     }
+    state.counters["eval_ms"] = benchmark::Counter(evalMs, benchmark::Counter::kAvgIterations);
+    state.counters["rank_ms"] = benchmark::Counter(rankMs, benchmark::Counter::kAvgIterations);
+    state.counters["rank/eval"] = evalMs > 0 ? rankMs / evalMs : 0;
 }
-BENCHMARK(BM_RankProviders)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ExpatAlone)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTarifDat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadModel)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankProviders)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

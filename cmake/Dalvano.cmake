@@ -3,8 +3,12 @@ include(GoogleTest)
 # dalvano_install(<targets...>)
 # Programs and shared libraries go side by side into the installation folder
 # (CMAKE_INSTALL_PREFIX), where each finds the others through RPATH $ORIGIN.
+# The target installed_programs builds all of them and nothing else, for a
+# run that needs no tests (scripts/run).
+add_custom_target(installed_programs)
 function(dalvano_install)
   install(TARGETS ${ARGN} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+  add_dependencies(installed_programs ${ARGN})
 endfunction()
 
 # dalvano_library(NAME [SHARED] [OUTPUT_NAME <file name>] [DIR <folder> | SOURCES <files...>]

@@ -10,6 +10,7 @@
 #include "platform/loop/Prompter.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
+#include "tariffs/TarifScramble.h"
 
 namespace
 {
@@ -89,7 +90,8 @@ void CDlgDownload::Work()
         platform::RemoveFile(fresh);
         const bool connected = controller->IsConnected();
         const uint64_t start = platform::TickMs();
-        const bool downloaded = m_pTask->DownloadSecureFile(url, fresh);
+        // no larger than the tariff reader takes, in both modes
+        const bool downloaded = m_pTask->DownloadSecureFile(url, fresh, kMaxTarifFileBytes);
         const int64_t size = platform::FileSize(fresh);
         if (downloaded && connected && size > kMinBytes)
         {

@@ -3,72 +3,20 @@
 #include "connection/OnlineController.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/base/OwnedTemp.h"
 #include "platform/net/HttpRequest.h"
 #include "settings/Settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <memory>
 #include <strings.h>
 
 namespace
 {
 // The body goes through this buffer piece by piece, so no memory grows with
-// the file.
-constexpr size_t kPieceBytes = 100;
-
-// A download on its way: a temporary file beside the target, renamed over
-// it once complete; removed when it never gets there.
-class PartFile
-{
-  public:
-    explicit PartFile(const std::string& target) : m_target(target) {}
-    ~PartFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-        if (!m_temp.empty() && !m_committed)
-            ::unlink(m_temp.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    bool Open()
-    {
-        std::string pattern = m_target + ".part-XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        m_temp = pattern;
-        ::fchmod(fd, 0644);
-        m_file = ::fdopen(fd, "wb");
-        if (!m_file)
-            ::close(fd);
-        return m_file != nullptr;
-    }
-
-    bool Write(const char* bytes, size_t count)
-    {
-        return count == 0 || std::fwrite(bytes, 1, count, m_file) == count;
-    }
-
-    bool Commit()
-    {
-        const bool flushed = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        m_committed = flushed && closed && ::rename(m_temp.c_str(), m_target.c_str()) == 0;
-        return m_committed;
-    }
-
-  private:
-    std::string m_target;
-    std::string m_temp;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-};
+// the file; pieces this large keep the calls per byte few.
+constexpr size_t kPieceBytes = 64 * 1024;
+// What the downloads write beside their file until it is whole.
+constexpr const char* kTempTag = "part";
 
 // The address without its query, which may carry the client id.
 std::string ForLog(const std::string& url)
@@ -103,27 +51,34 @@ std::string COnlineTask::SecureUrl(const std::string& url)
     return {};
 }
 
-bool COnlineTask::DownloadFile(const std::string& url, const std::string& localPath)
+bool COnlineTask::DownloadFile(const std::string& url, const std::string& localPath,
+                               uint64_t maxBytes, platform::HttpSize size)
 {
-    return Download(url, localPath, false);
+    return Download(url, localPath, false, maxBytes, size);
 }
 
-bool COnlineTask::DownloadSecureFile(const std::string& url, const std::string& localPath)
+bool COnlineTask::DownloadSecureFile(const std::string& url, const std::string& localPath,
+                                     uint64_t maxBytes, platform::HttpSize size)
 {
     const std::string secure = SecureUrl(url);
-    return !secure.empty() && Download(secure, localPath, true);
+    return !secure.empty() && Download(secure, localPath, true, maxBytes, size);
 }
 
-bool COnlineTask::Download(const std::string& url, const std::string& localPath, bool httpsOnly)
+bool COnlineTask::Download(const std::string& url, const std::string& localPath, bool httpsOnly,
+                           uint64_t maxBytes, platform::HttpSize size)
 {
     if (localPath.empty() || !m_pController->IsConnected())
         return false;
+    // what a killed run left beside the file goes first
+    platform::SweepOwnedTemps(platform::NativePath(localPath), kTempTag);
     auto session = platform::HttpSession::Open(kAgent, platform::HttpProxy::System);
     if (!session || !m_pController->IsConnected())
         return false;
     session->SetTimeouts(m_timeouts);
     platform::HttpUrlOptions options;
     options.httpsOnly = httpsOnly;
+    options.maxBytes = maxBytes;
+    options.size = size;
     auto request = session->OpenUrl(url, options);
     if (!request)
     {
@@ -136,21 +91,22 @@ bool COnlineTask::Download(const std::string& url, const std::string& localPath,
         platform::LogLine("Download " + ForLog(url) + ": status " + std::to_string(status));
         return false;
     }
-    PartFile part(platform::NativePath(localPath));
-    if (!part.Open())
+    platform::OwnedTemp part(platform::NativePath(localPath), kTempTag);
+    if (!part.IsOpen())
         return false;
-    char buffer[kPieceBytes];
+    part.SetDurable(true); // it takes the place of a file the program relies on
+    const std::unique_ptr<char[]> buffer(new char[kPieceBytes]);
     for (;;)
     {
         size_t got = 0;
-        if (!request->Read(buffer, sizeof(buffer), got))
+        if (!request->Read(buffer.get(), kPieceBytes, got))
         {
             platform::LogLine("Download " + ForLog(url) + ": " + request->ErrorText());
             return false;
         }
-        if (!part.Write(buffer, got))
+        if (!part.Write(buffer.get(), got))
             return false;
-        if (got < sizeof(buffer))
+        if (got < kPieceBytes)
             break;
     }
     request.reset();

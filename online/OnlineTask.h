@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/net/HttpSession.h"
 
+#include <cstdint>
 #include <string>
 
 class COnlineController;
@@ -28,12 +29,16 @@ class COnlineTask
     // Downloads an http or https address into the file, only while the
     // connection stands. The body is written beside the file and put in its
     // place once it arrived whole with a 2xx status; on any failure (not
-    // connected, no answer, an error status, a cut-off or stalled body, a
-    // file that cannot be written) the file stays as it was.
-    bool DownloadFile(const std::string& url, const std::string& localPath);
+    // connected, no answer, an error status, a cut-off or stalled body, one
+    // larger than maxBytes, a file that cannot be written) the file stays as
+    // it was and nothing else is left behind. A small document has a bound
+    // on its whole time as well.
+    bool DownloadFile(const std::string& url, const std::string& localPath, uint64_t maxBytes,
+                      platform::HttpSize size = platform::HttpSize::Large);
     // The same for an address that must be https: "http://" is made
     // "https://", an address of any other kind is refused.
-    bool DownloadSecureFile(const std::string& url, const std::string& localPath);
+    bool DownloadSecureFile(const std::string& url, const std::string& localPath, uint64_t maxBytes,
+                            platform::HttpSize size = platform::HttpSize::Large);
     // "https://..." as it is, "http://..." made https (the scheme in any
     // case), anything else empty.
     static std::string SecureUrl(const std::string& url);
@@ -43,15 +48,17 @@ class COnlineTask
     // The installation folder ("PATH"), without a trailing separator.
     std::string GetInstallFolder() const;
 
-    // The web client's own time-outs unless set.
+    // The web client's own time-outs and speed floor unless set.
     void SetTimeouts(const platform::HttpTimeouts& timeouts) { m_timeouts = timeouts; }
+    const platform::HttpTimeouts& GetTimeouts() const { return m_timeouts; }
 
   protected:
     COnlineController* m_pController;
     CSettings* m_pSettings;
 
   private:
-    bool Download(const std::string& url, const std::string& localPath, bool httpsOnly);
+    bool Download(const std::string& url, const std::string& localPath, bool httpsOnly,
+                  uint64_t maxBytes, platform::HttpSize size);
 
     platform::HttpTimeouts m_timeouts;
 };

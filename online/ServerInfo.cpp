@@ -13,8 +13,10 @@
 
 namespace
 {
-// The document is a few kilobytes; anything far larger is not it.
+// The document is a few kilobytes, the banner a small image; anything far
+// larger is not them.
 constexpr uint64_t kMaxDocumentBytes = 1u << 20;
+constexpr uint64_t kMaxBannerBytes = 1u << 20;
 
 using Field = CServerInfoReader::Field;
 
@@ -104,9 +106,11 @@ bool CServerInfo::Fetch(COnlineController* controller, bool force)
     if (!force)
         return Read(local);
     CTarifUpdateTask task(controller);
+    task.SetTimeouts(m_timeouts);
     platform::RemoveFile(fresh);
-    if (task.DownloadSecureFile(RequestUrl(), fresh) && platform::FileSize(fresh) > 0 &&
-        Read(fresh))
+    if (task.DownloadSecureFile(RequestUrl(), fresh, kMaxDocumentBytes,
+                                platform::HttpSize::Small) &&
+        platform::FileSize(fresh) > 0 && Read(fresh))
     {
         platform::RenameFile(fresh, local); // replaces the old copy in one step
         if (IsBannerDue())
@@ -165,7 +169,7 @@ void CServerInfo::DownloadBanner(COnlineTask& task)
     if (download.empty())
         return;
     platform::RemoveFile(download);
-    if (task.DownloadSecureFile(url, download) && platform::FileSize(download) > 0 &&
-        platform::RenameFile(download, FilePath(kBillBanner)))
+    if (task.DownloadSecureFile(url, download, kMaxBannerBytes, platform::HttpSize::Small) &&
+        platform::FileSize(download) > 0 && platform::RenameFile(download, FilePath(kBillBanner)))
         m_pSettings->SetBannerTime(m_strBannerDate);
 }

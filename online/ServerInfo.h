@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/net/HttpSession.h"
+
 #include <string>
 
 class COnlineController;
@@ -46,9 +48,13 @@ class CServerInfo
     // "/", with "/?" to one that ends otherwise, with "&" after a "?".
     static std::string AddUrlParameter(const std::string& url, const std::string& parameter);
 
+    // The time-outs of Fetch's downloads; the web client's own unless set.
+    void SetTimeouts(const platform::HttpTimeouts& timeouts) { m_timeouts = timeouts; }
+
   private:
     std::string FilePath(const char* name) const;
 
     CSettings* m_pSettings;
     std::string m_strBannerDate; // of the document read last; empty until one names it
+    platform::HttpTimeouts m_timeouts;
 };

@@ -1,8 +1,10 @@
 #include "tariffs/NodePool.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,8 +31,12 @@ void Release(void* block, size_t) noexcept
 namespace
 {
 constexpr size_t kGrain = 16;
-constexpr size_t kClasses = 8; // blocks up to 128 bytes
+constexpr size_t kClasses = 24; // blocks up to 384 bytes
 constexpr size_t kChunkBytes = 64 << 10;
+// Chunks are cut from regions of this size, aligned to it, which the system
+// may back with one large page each: a large list then takes a page fault
+// per region instead of one per small page.
+constexpr size_t kRegionBytes = 2 << 20;
 
 struct FreeBlock
 {
@@ -42,14 +48,53 @@ size_t ClassOf(size_t size)
     return (size + kGrain - 1) / kGrain - 1;
 }
 
-// What threads share: the chunks (never freed, so every block stays
-// reachable) and the blocks of threads that have ended.
+// What threads share: the regions the chunks are cut from (never freed, so
+// every block stays reachable) and the blocks of threads that have ended.
 struct Shared
 {
     std::mutex lock;
-    std::vector<void*> chunks;
+    std::vector<void*> regions;
+    char* next = nullptr; // the rest of the newest region
+    char* end = nullptr;
     FreeBlock* lists[kClasses] = {};
 };
+
+// A new region, aligned to its size; nullptr when the system has no memory.
+char* NewRegion()
+{
+    void* raw = ::mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (at + kRegionBytes - 1) & ~(kRegionBytes - 1);
+    if (aligned > at)
+        ::munmap(raw, aligned - at);
+    if (aligned + kRegionBytes < at + 2 * kRegionBytes)
+        ::munmap(reinterpret_cast<void*>(aligned + kRegionBytes),
+                 at + 2 * kRegionBytes - aligned - kRegionBytes);
+    auto* region = reinterpret_cast<char*>(aligned);
+    // only a hint: without large pages the region is backed page by page
+    ::madvise(region, kRegionBytes, MADV_HUGEPAGE);
+    return region;
+}
+
+// Called under the lock.
+char* NewChunk(Shared& shared)
+{
+    if (shared.next == shared.end)
+    {
+        char* region = NewRegion();
+        if (!region)
+            throw std::bad_alloc();
+        shared.regions.push_back(region);
+        shared.next = region;
+        shared.end = region + kRegionBytes;
+    }
+    char* chunk = shared.next;
+    shared.next += kChunkBytes;
+    return chunk;
+}
 
 Shared& TheShared()
 {
@@ -77,10 +122,7 @@ void Refill(FreeBlock*& list, size_t cls)
         return;
     }
     const size_t size = (cls + 1) * kGrain;
-    char* chunk = static_cast<char*>(std::malloc(kChunkBytes));
-    if (!chunk)
-        throw std::bad_alloc();
-    shared.chunks.push_back(chunk);
+    char* chunk = NewChunk(shared);
     for (size_t at = kChunkBytes / size * size; at >= size; at -= size)
         Push(list, chunk + at - size);
 }

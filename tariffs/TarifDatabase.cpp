@@ -15,6 +15,7 @@
 #include "tariffs/TarifSessionLink.h"
 #include "tariffs/TarifSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -138,21 +139,28 @@ bool CTarifDatabase::Lookup(const std::string& id, CTarifProvider*& provider) co
     return true;
 }
 
-void CTarifDatabase::InsertByName(ProviderList& list, CTarifProvider* provider)
+void CTarifDatabase::SortByName(std::vector<NamedProvider>& named, ProviderList& list)
 {
-    const std::string name = provider->GetName();
-    auto it = list.begin();
-    while (it != list.end() && (*it)->GetName() < name)
-        ++it;
-    list.insert(it, provider);
+    // The order of inserting each provider in id order before the first
+    // listed one whose name is not less than its own: by name in byte order,
+    // and of equal names the one later in id order first.
+    std::reverse(named.begin(), named.end());
+    std::stable_sort(named.begin(), named.end(),
+                     [](const NamedProvider& a, const NamedProvider& b)
+                     { return a.name < b.name; });
+    list.clear();
+    list.reserve(named.size());
+    for (const NamedProvider& entry : named)
+        list.push_back(entry.provider);
 }
 
 void CTarifDatabase::BuildProviderList()
 {
-    m_providerList.clear();
+    std::vector<NamedProvider> named;
     for (const auto& [id, provider] : m_providers)
         if (provider->IsActive())
-            InsertByName(m_providerList, provider.get());
+            named.push_back({provider->GetName(), provider.get()});
+    SortByName(named, m_providerList);
 }
 
 CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& flags,
@@ -173,14 +181,16 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
     m_ranking.RemoveAll();
     CTarifFilter filter;
     const bool btx = LoadFilter(filter);
+    ProviderList kept;
     for (const auto& [id, provider] : m_providers)
     {
         if (!provider->IsActive())
             continue;
         provider->EvaluateNow(moment);
         if (!filter.IsExcluded(*provider, btx))
-            m_ranking.Insert(provider.get());
+            kept.push_back(provider.get());
     }
+    m_ranking.Insert(kept);
 
     if (current)
     {
@@ -209,14 +219,15 @@ const CTarifDatabase::ProviderList& CTarifDatabase::BuildFilterLists()
     // Lists of their own: the provider list keeps every active provider, as
     // the pages and dialogs that name providers by it need them whatever the
     // filter says.
-    m_keptList.clear();
-    m_excludedList.clear();
     CTarifFilter filter;
     const bool btx = LoadFilter(filter);
+    std::vector<NamedProvider> kept, excluded;
     for (const auto& [id, provider] : m_providers)
         if (provider->IsActive())
-            InsertByName(filter.IsExcluded(*provider, btx) ? m_excludedList : m_keptList,
-                         provider.get());
+            (filter.IsExcluded(*provider, btx) ? excluded : kept)
+                .push_back({provider->GetName(), provider.get()});
+    SortByName(kept, m_keptList);
+    SortByName(excluded, m_excludedList);
     return m_keptList;
 }
 

@@ -68,7 +68,13 @@ class CTarifDatabase
     void ReportBrokenFile();
     // Reads the user's filter; true when the program runs with "btx".
     bool LoadFilter(CTarifFilter& filter) const;
-    static void InsertByName(ProviderList& list, CTarifProvider* provider);
+    struct NamedProvider
+    {
+        std::string name;
+        CTarifProvider* provider;
+    };
+    // Fills the list from the providers, given in id order, sorted by name.
+    static void SortByName(std::vector<NamedProvider>& named, ProviderList& list);
 
     CTarifSessionLink* m_pSession = nullptr;
     ProviderMap m_providers;

@@ -228,12 +228,52 @@ bool CTarifFileReader::Parse(std::string_view xml)
 
 bool CTarifFileReader::ParseStoredFile(const std::string& path)
 {
-    // Read whole and parsed in one call, expat reads the text where it is;
-    // pieces through its own buffer cost it more than the copy of the file.
-    std::string plain;
-    if (!ReadTarifFile(path, plain))
+    // Read piece by piece into the parser's own buffer, descrambled there:
+    // expat would copy any other buffer into it first, and a buffer of the
+    // whole list is that much memory touched anew.
+    constexpr size_t kPiece = 256 << 10;
+    const int fd = ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    return Parse(plain);
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) <= kMaxTarifFileBytes && Begin();
+    CTarifDescrambler chain;
+    uint64_t total = 0;
+    for (bool end = false; ok && !end;)
+    {
+        char* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(kPiece)));
+        if (!buffer)
+        {
+            ok = false;
+            break;
+        }
+        size_t filled = 0;
+        while (filled < kPiece)
+        {
+            const ssize_t n = ::read(fd, buffer + filled, kPiece - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ok = false;
+            if (n <= 0)
+            {
+                end = true;
+                break;
+            }
+            filled += static_cast<size_t>(n);
+        }
+        total += filled;
+        ok = ok && total <= kMaxTarifFileBytes;
+        chain.Apply(buffer, filled);
+        ok = ok &&
+             XML_ParseBuffer(m_parser, static_cast<int>(filled), end ? 1 : 0) == XML_STATUS_OK &&
+             !m_bTooDeep;
+    }
+    ::close(fd);
+    return End(ok);
 }
 
 bool CTarifFileReader::Begin()
@@ -304,7 +344,9 @@ void CTarifFileReader::StartElement(const char* name, const char** attributes)
     }
     Frame& frame = m_stack.emplace_back();
     frame.element = Classify(name);
-    if (m_stack.size() > 1 && m_stack[m_stack.size() - 2].skipped)
+    // a provider counts wherever it stands, also inside an ignored element
+    if (frame.element != Element::Provider && m_stack.size() > 1 &&
+        m_stack[m_stack.size() - 2].skipped)
     {
         frame.skipped = true;
         return;
@@ -323,7 +365,7 @@ void CTarifFileReader::StartElement(const char* name, const char** attributes)
         }
         break;
     case Element::Provider:
-        taken = StartProvider(attributes);
+        StartProvider(attributes);
         break;
     case Element::Rule:
         taken = StartRule();
@@ -370,10 +412,12 @@ void CTarifFileReader::EndElement()
         m_pGroup = m_pGroup->GetParent();
 }
 
-bool CTarifFileReader::StartProvider(const char** attributes)
+void CTarifFileReader::StartProvider(const char** attributes)
 {
-    if (m_pProvider)
-        return false; // providers do not nest
+    // Inside another provider it becomes the current one: the outer one is
+    // given up, since its end tag then finds no provider to store.
+    m_pRule = nullptr;
+    m_pGroup = nullptr;
     m_pProvider = std::make_unique<CTarifProvider>();
     m_pProvider->SetValues(std::make_unique<CTarifValues>());
     m_pValues = m_pProvider->GetValues();
@@ -381,7 +425,6 @@ bool CTarifFileReader::StartProvider(const char** attributes)
         m_pProvider->SetId(id);
     if (const char* active = AttributeValue(attributes, "active"))
         m_pProvider->SetActive(!platform::EqualsNoCase(active, "n"));
-    return true;
 }
 
 bool CTarifFileReader::StartRule()

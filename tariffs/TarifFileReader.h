@@ -15,7 +15,8 @@ struct XML_ParserStruct;
 // break the format (a "set" or "rule" outside a provider, a "set" after a
 // provider's first rule outside a rule, a condition outside a rule, a
 // comparison without its two operands, a keyword without its number) are
-// skipped together with everything inside them.
+// skipped together with everything inside them but a "Provider": that counts
+// wherever it stands, and inside another provider it becomes the current one.
 class CTarifFileReader
 {
   public:
@@ -67,8 +68,8 @@ class CTarifFileReader
 
     void StartElement(const char* name, const char** attributes);
     void EndElement();
+    void StartProvider(const char** attributes);
     // false when the element is malformed or misplaced
-    bool StartProvider(const char** attributes);
     bool StartRule();
     bool StartSet(const char** attributes);
     bool StartGroup(int mode);

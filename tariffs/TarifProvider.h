@@ -1,4 +1,6 @@
 #pragma once
+#include "tariffs/NodePool.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +15,7 @@ class CTarifMoment;
 class CTarifProvider
 {
   public:
+    TARIF_POOLED_OBJECT
     CTarifProvider();
     virtual ~CTarifProvider();
     CTarifProvider(const CTarifProvider&) = delete;

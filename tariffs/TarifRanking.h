@@ -18,6 +18,8 @@ class CTarifRanking
     virtual ~CTarifRanking() = default;
 
     void Insert(CTarifProvider* provider);
+    // The same as inserting each in turn, in one pass over the lists.
+    void Insert(const ProviderList& providers);
     void RemoveAll();
     size_t GetCount() const { return m_all.size(); }
     CTarifProvider* GetAt(size_t index) const { return m_all[index]; }
@@ -31,10 +33,15 @@ class CTarifRanking
     using KeyOrder = std::vector<uint32_t>;
     void InsertSorted(ProviderList& list, KeyOrder& order, CTarifProvider* provider,
                       uint32_t key) const;
+    // True when the provider of key a stands before that of key b.
+    bool Precedes(uint32_t a, uint32_t b) const;
+    void Merge(ProviderList& list, KeyOrder& order, const KeyOrder& added) const;
+    static bool IsUsable(const CTarifProvider& provider);
 
     ProviderList m_all;
     ProviderList m_usable;
     std::vector<CTarifProvider::TarifKeys> m_keys; // in the order of insertion
+    ProviderList m_inserted;                       // the provider of each key
     KeyOrder m_allKeys;
     KeyOrder m_usableKeys;
 };

@@ -1,8 +1,10 @@
 // Start to ranking shown, and the resident memory then, of the main window
-// beside a bare toolkit window that shows one list of as many rows. Each
-// start is a process of its own (this program, started with --child), so
-// loading the libraries and the toolkit's set-up count as they do for a user.
+// over a tariff list of N providers beside a bare toolkit window that shows
+// one list of as many rows, both started in each iteration. Each start is a
+// process of its own (this program, started with --child), so loading the
+// libraries and the toolkit's set-up count as they do for a user.
 #include "../BenchRoot.h"
+#include "../TarifListXml.h"
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
@@ -12,6 +14,7 @@
 #include "platform/wx/WxMessageLoop.h"
 #include "platform/wx/WxPrompter.h"
 #include "settings/Settings.h"
+#include "tariffs/TarifScramble.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
@@ -31,8 +34,6 @@
 
 namespace
 {
-constexpr int kBareRows = 40;
-
 double MonotonicMs()
 {
     timespec t{};
@@ -49,9 +50,9 @@ long ResidentKb()
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
 }
 
-// The child: one start, then "milliseconds resident-kB" into the result file.
-int RunChild(const std::string& mode, double startedMs, const std::string& resultFile, int argc,
-             char** argv)
+// The child: one start, then "milliseconds resident-kB rows" into the result file.
+int RunChild(const std::string& mode, int bareRows, double startedMs, const std::string& resultFile,
+             int argc, char** argv)
 {
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
@@ -74,8 +75,7 @@ int RunChild(const std::string& mode, double startedMs, const std::string& resul
             dialog.SetAfterDll(true); // the start without the splash's pause
             auto* view = new ui::CDalvano2xDlgView(dialog, &prompter);
             dialog.SetView(view);
-            view->Show();
-            if (!dialog.OnInitDialog())
+            if (!view->InitAndShow())
                 return 1;
             rows = view->GetRowCount();
             frame = view;
@@ -87,7 +87,7 @@ int RunChild(const std::string& mode, double startedMs, const std::string& resul
                                         wxLC_REPORT | wxLC_SINGLE_SEL);
             for (const char* heading : {"Anm.", "Preis", "Speed", "Name"})
                 list->AppendColumn(heading);
-            for (int row = 0; row < kBareRows; ++row)
+            for (int row = 0; row < bareRows; ++row)
             {
                 const long item = list->InsertItem(row, "__");
                 list->SetItem(item, 1, "1.00 Ct");
@@ -115,54 +115,83 @@ int RunChild(const std::string& mode, double startedMs, const std::string& resul
 
 std::string g_self;
 
-void Start(benchmark::State& state, const char* mode)
+struct StartResult
+{
+    double ms = 0;
+    long rssKb = 0;
+    int rows = 0;
+};
+
+bool StartOnce(const char* mode, int rows, StartResult& out)
 {
     const std::string result = platform::JoinPath(platform::RootDir(), "start.txt");
-    double ms = 0, rss = 0;
-    int rows = 0;
+    platform::RemoveFile(result);
+    int pid = 0, code = -1;
+    const std::string started = platform::FormatC("%.3f", MonotonicMs());
+    if (!platform::ChildProcess::Start(
+            {g_self, "--child", mode, std::to_string(rows), started, result}, {}, &pid) ||
+        platform::ChildProcess::WaitFor(pid, 60000, &code) !=
+            platform::ChildProcess::State::Ended ||
+        code != 0)
+    {
+        std::fprintf(stderr, "%s start: exit status %d\n", mode, code);
+        return false;
+    }
+    std::string text;
+    platform::ReadWholeFile(result, text, 256);
+    return std::sscanf(text.c_str(), "%lf %ld %d", &out.ms, &out.rssKb, &out.rows) == 3;
+}
+
+// "tarif.dat" of the machine with a list of that many providers.
+void InstallList(int providers)
+{
+    std::string stored = bench::MakeTariffXml(providers, 10);
+    ScrambleTarif(stored);
+    platform::AtomicReplace(platform::JoinPath(CSettings().GetPATH(), "tarif.dat"), stored);
+}
+
+// The time is the main window's start; bare_ms is the bare window's in the
+// same iterations.
+void BM_MainWindowBesideBareWindow(benchmark::State& state)
+{
+    const int providers = static_cast<int>(state.range(0));
+    InstallList(providers);
+    double mainMs = 0, bareMs = 0, mainRss = 0, bareRss = 0;
     for (auto _ : state)
     {
-        platform::RemoveFile(result);
-        int pid = 0, code = -1;
-        const std::string started = platform::FormatC("%.3f", MonotonicMs());
-        if (!platform::ChildProcess::Start({g_self, "--child", mode, started, result}, {}, &pid) ||
-            platform::ChildProcess::WaitFor(pid, 60000, &code) !=
-                platform::ChildProcess::State::Ended ||
-            code != 0)
+        StartResult main, bare;
+        if (!StartOnce("main", 0, main) || !StartOnce("bare", providers, bare))
         {
             state.SkipWithError("the start failed (no display?)");
             return;
         }
-        std::string text;
-        platform::ReadWholeFile(result, text, 256);
-        double runMs = 0;
-        long runRss = 0;
-        std::sscanf(text.c_str(), "%lf %ld %d", &runMs, &runRss, &rows);
-        state.SetIterationTime(runMs / 1000.0);
-        ms += runMs;
-        rss += static_cast<double>(runRss);
+        if (main.rows != providers || bare.rows != providers)
+            state.SkipWithError("not every provider was shown");
+        state.SetIterationTime(main.ms / 1000.0);
+        mainMs += main.ms;
+        bareMs += bare.ms;
+        mainRss += static_cast<double>(main.rssKb);
+        bareRss += static_cast<double>(bare.rssKb);
     }
-    state.counters["start_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
-    state.counters["rss_kB"] = benchmark::Counter(rss, benchmark::Counter::kAvgIterations);
-    state.counters["rows"] = rows;
+    using benchmark::Counter;
+    state.counters["main_ms"] = Counter(mainMs, Counter::kAvgIterations);
+    state.counters["bare_ms"] = Counter(bareMs, Counter::kAvgIterations);
+    state.counters["main/bare"] = bareMs > 0 ? mainMs / bareMs : 0;
+    state.counters["main_rss_kB"] = Counter(mainRss, Counter::kAvgIterations);
+    state.counters["bare_rss_kB"] = Counter(bareRss, Counter::kAvgIterations);
 }
+BENCHMARK(BM_MainWindowBesideBareWindow)
+    ->Arg(40)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
-void BM_MainWindowToRanking(benchmark::State& state)
-{
-    Start(state, "main");
-}
-void BM_BareListWindow(benchmark::State& state)
-{
-    Start(state, "bare");
-}
-BENCHMARK(BM_MainWindowToRanking)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_BareListWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// The machine the main window starts on: the shipped files, the device.
+// The machine the main window starts on: the shipped texts and holidays, the device.
 void PrepareMachine()
 {
     const std::string folder = bench::MakeInstallFolder();
-    for (const char* name : {"Dalvano.strings", "tarif.dat", "Feiertags.dat"})
+    for (const char* name : {"Dalvano.strings", "Feiertags.dat"})
         platform::CopyFile(platform::JoinPath(DALVANO_DATA_DIR, name),
                            platform::JoinPath(folder, name));
     CSettings settings;
@@ -172,16 +201,26 @@ void PrepareMachine()
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(argv[2], std::atof(argv[3]), argv[4], 1, argv);
+    if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(argv[2], std::atoi(argv[3]), std::atof(argv[4]), argv[5], 1, argv);
     g_self = platform::FormatC("/proc/%d/exe", static_cast<int>(::getpid()));
     char path[4096];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n > 0)
         g_self.assign(path, static_cast<size_t>(n));
     PrepareMachine();
+    // A private display ends with its last client: this one stays connected
+    // for every start.
+    wxApp::SetInstance(new wxApp);
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv))
+    {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    wxEntryCleanup();
     return 0;
 }

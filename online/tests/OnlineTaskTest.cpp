@@ -12,6 +12,8 @@ using peers::ScriptedHttpServer;
 
 namespace
 {
+constexpr uint64_t kLimit = 1u << 20;
+
 std::string RandomBytes(size_t size)
 {
     std::mt19937 random(7);
@@ -56,9 +58,10 @@ TEST_F(OnlineTaskTest, GoodDownloadsReplaceTheFileWhole)
     Publish("tarif.dat", body);
     Publish("exact.dat", RandomBytes(5000)); // ends on an empty read
     const std::string target = OldTarget();
-    ASSERT_TRUE(m_task.DownloadFile(m_nginx.HttpsUrl("/tarif.dat"), target));
+    ASSERT_TRUE(m_task.DownloadFile(m_nginx.HttpsUrl("/tarif.dat"), target, kLimit));
     EXPECT_TRUE(ReadFile(target) == body);
-    ASSERT_TRUE(m_task.DownloadFile(m_nginx.HttpUrl("/exact.dat"), InstallFile("exact.dat")));
+    ASSERT_TRUE(
+        m_task.DownloadFile(m_nginx.HttpUrl("/exact.dat"), InstallFile("exact.dat"), kLimit));
     EXPECT_EQ(ReadFile(InstallFile("exact.dat")).size(), 5000u);
     ExpectOnlyFiles({"tarif.sic", "exact.dat"});
     const auto log = m_nginx.AccessLog(2);
@@ -111,7 +114,7 @@ TEST_F(OnlineTaskTest, FailedDownloadsKeepTheOldFile)
     for (const auto& c : cases)
     {
         const std::string target = OldTarget();
-        EXPECT_FALSE(m_task.DownloadFile(c.url, target)) << c.what;
+        EXPECT_FALSE(m_task.DownloadFile(c.url, target, kLimit)) << c.what;
         EXPECT_EQ(ReadFile(target), "old file") << c.what;
         ExpectOnlyFiles({"tarif.sic"});
     }
@@ -139,10 +142,11 @@ TEST_F(OnlineTaskTest, NothingIsOpenedOrTouchedWithoutTheConnection)
         m_controller.connected = c.connected;
         m_controller.dropAfter = c.dropAfter;
         m_controller.asked = 0;
-        EXPECT_FALSE(m_task.DownloadFile(server.Url("/x"), InstallFile("new.dat"))) << c.what;
+        EXPECT_FALSE(m_task.DownloadFile(server.Url("/x"), InstallFile("new.dat"), kLimit))
+            << c.what;
         EXPECT_FALSE(platform::FileExists(InstallFile("new.dat"))) << c.what;
         const std::string target = OldTarget();
-        EXPECT_FALSE(m_task.DownloadFile(server.Url("/x"), target)) << c.what;
+        EXPECT_FALSE(m_task.DownloadFile(server.Url("/x"), target, kLimit)) << c.what;
         EXPECT_EQ(ReadFile(target), "old file") << c.what;
     }
     EXPECT_TRUE(server.Requests().empty());
@@ -154,7 +158,8 @@ TEST_F(OnlineTaskTest, DownloadsUseTheEnvironmentsProxy)
     ASSERT_TRUE(proxy.Ok());
     proxy.SetAnswer({200, {}, "through the proxy"});
     setenv("http_proxy", proxy.Url("").c_str(), 1);
-    ASSERT_TRUE(m_task.DownloadFile("http://tarif.example/tarif.dat", InstallFile("via.dat")));
+    ASSERT_TRUE(
+        m_task.DownloadFile("http://tarif.example/tarif.dat", InstallFile("via.dat"), kLimit));
     EXPECT_EQ(ReadFile(InstallFile("via.dat")), "through the proxy");
     const auto heads = proxy.Requests();
     ASSERT_EQ(heads.size(), 1u);
@@ -187,7 +192,7 @@ TEST_F(OnlineTaskTest, SecureAddressesAreHttpsOnly)
     ASSERT_TRUE(plain.Ok());
     plain.SetAnswer({200, {}, "plain"});
     m_task.SetTimeouts({1000, 1000});
-    EXPECT_FALSE(m_task.DownloadSecureFile(plain.Url("/tarif.dat"), InstallFile("s.dat")));
+    EXPECT_FALSE(m_task.DownloadSecureFile(plain.Url("/tarif.dat"), InstallFile("s.dat"), kLimit));
     EXPECT_FALSE(platform::FileExists(InstallFile("s.dat")));
 }
 } // namespace

@@ -67,9 +67,8 @@ struct MenuEntry
     std::string text;
 };
 
-// The order of a sorted list's rows: letters regardless of case, an umlaut
-// or accented letter beside its plain letter ("\xC4rger" before "Bach"), "\xDF"
-// as "ss"; texts equal that way in byte order.
+// The order of a sorted list's rows: the system's order of texts
+// (platform::CompareTexts), so an umlaut sorts beside its plain letter.
 PLATFORM_LOOP_API bool ListTextBefore(const std::string& a, const std::string& b);
 
 // A dialog's controls as its logic sees them, by the numbers the dialog gives

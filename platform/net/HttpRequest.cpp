@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -88,7 +89,11 @@ struct HttpRequest::Transfer
             if (message->msg != CURLMSG_DONE)
                 continue;
             done = true;
-            if (message->data.result != CURLE_OK)
+            if (message->data.result == CURLE_FILESIZE_EXCEEDED)
+                tooLarge = true;
+            if (tooLarge)
+                Fail("the answer is larger than " + std::to_string(maxBytes) + " bytes");
+            else if (message->data.result != CURLE_OK)
                 Fail(errorBuffer[0] ? errorBuffer : curl_easy_strerror(message->data.result));
         }
     }
@@ -111,17 +116,43 @@ struct HttpRequest::Transfer
     static size_t OnBody(char* data, size_t size, size_t count, void* user)
     {
         auto* self = static_cast<Transfer*>(user);
-        if (self->Unread() >= kHighWater)
+        size_t bytes = size * count;
+        if (self->maxBytes > 0 && bytes > self->maxBytes - self->received)
+        {
+            self->tooLarge = true;
+            return 0; // ends the transfer with a write error
+        }
+        // the reader's own buffer first, the rest kept until it asks
+        const size_t direct = std::min(bytes, self->directRoom);
+        if (bytes - direct > 0 && self->Unread() >= kHighWater)
         {
             self->paused = true;
             return CURL_WRITEFUNC_PAUSE; // handed again once the reader caught up
         }
-        if (self->pendingPos > 0)
+        if (direct > 0)
         {
-            self->pending.erase(0, self->pendingPos);
-            self->pendingPos = 0;
+            std::memcpy(self->direct, data, direct);
+            self->direct += direct;
+            self->directRoom -= direct;
+            self->directGot += direct;
+            data += direct;
+            bytes -= direct;
         }
-        self->pending.append(data, size * count);
+        if (bytes > 0)
+        {
+            if (self->pendingPos == self->pending.size())
+            {
+                self->pending.clear();
+                self->pendingPos = 0;
+            }
+            else if (self->pendingPos > 0)
+            {
+                self->pending.erase(0, self->pendingPos);
+                self->pendingPos = 0;
+            }
+            self->pending.append(data, bytes);
+        }
+        self->received += direct + bytes;
         self->bodyBegun = true;
         self->Touch();
         return size * count;
@@ -149,6 +180,13 @@ struct HttpRequest::Transfer
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string pending;
     size_t pendingPos = 0;
+    // While the reader waits with an empty buffer, the body goes there at once.
+    char* direct = nullptr;
+    size_t directRoom = 0;
+    size_t directGot = 0;
+    uint64_t received = 0;
+    uint64_t maxBytes = 0;
+    bool tooLarge = false;
     uint32_t receiveMs = 0;
     SteadyClock::time_point lastActivity = SteadyClock::now();
     bool requestSent = false;
@@ -195,6 +233,17 @@ std::unique_ptr<HttpRequest> HttpRequest::Start(const std::string& url, const st
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max<uint32_t>(timeouts.connectMs, 1)));
+    if (timeouts.lowSpeedSeconds > 0 && timeouts.lowSpeedBytes > 0)
+    {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(timeouts.lowSpeedBytes));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedSeconds));
+    }
+    if (options.size == HttpSize::Small && timeouts.smallDocumentMs > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.smallDocumentMs));
+    t->maxBytes = options.maxBytes;
+    if (options.maxBytes > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::min<uint64_t>(options.maxBytes, INT64_MAX)));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // the system's store stays trusted through its folder; this adds the file
@@ -259,7 +308,13 @@ bool HttpRequest::Read(char* buffer, size_t size, size_t& got)
             curl_easy_pause(t.easy, CURLPAUSE_CONT);
             continue;
         }
-        t.Pump([&t] { return t.Unread() > 0; });
+        t.direct = buffer + got;
+        t.directRoom = size - got;
+        t.directGot = 0;
+        t.Pump([&t] { return t.directRoom == 0 || t.Unread() > 0; });
+        got += t.directGot;
+        t.direct = nullptr;
+        t.directRoom = 0;
     }
     if (t.failed && t.Unread() == 0 && got < size)
     {
@@ -267,6 +322,11 @@ bool HttpRequest::Read(char* buffer, size_t size, size_t& got)
         return false;
     }
     return true;
+}
+
+bool HttpRequest::TooLarge() const
+{
+    return m_transfer->tooLarge;
 }
 
 const std::string& HttpRequest::ErrorText() const

@@ -30,6 +30,8 @@ class PLATFORM_NET_API HttpRequest
     bool Read(char* buffer, size_t size, size_t& got);
 
     const std::string& ErrorText() const;
+    // Whether the body was refused for its size (HttpUrlOptions::maxBytes).
+    bool TooLarge() const;
 
   private:
     friend class HttpSession;

@@ -17,13 +17,36 @@ enum class HttpProxy
     Direct
 };
 
+// The floor under every transfer: slower than this for this long, the
+// request is given up. It lies far below the slowest dial-up line, so only
+// a server that trickles (a header line now and then, a byte a second) meets
+// it; the bytes of the header do not count.
+constexpr uint32_t kHttpLowSpeedBytes = 256;
+constexpr uint32_t kHttpLowSpeedSeconds = 60;
+// A small document (a few kilobytes: a list, a message) also has a bound on
+// its whole time, long enough for the slowest line to bring a megabyte.
+constexpr uint32_t kHttpSmallDocumentMs = 300000;
+
+// What kind of answer a request expects: a file of any size, bounded by the
+// speed floor, or a small document, bounded in its whole time as well.
+enum class HttpSize
+{
+    Large,
+    Small
+};
+
 // connect: setting up the connection, TLS included; receive: every wait for
 // the answer and for each further piece of the body. A request is one small
-// GET that goes out in one write, so it has no time-out of its own.
+// GET that goes out in one write, so it has no time-out of its own. The
+// speed floor and, for a small document, the whole time bound what a
+// server that keeps sending a little can hold a request for.
 struct HttpTimeouts
 {
     uint32_t connectMs = 60000;
     uint32_t receiveMs = 60000;
+    uint32_t lowSpeedBytes = kHttpLowSpeedBytes;
+    uint32_t lowSpeedSeconds = kHttpLowSpeedSeconds;
+    uint32_t smallDocumentMs = kHttpSmallDocumentMs;
 };
 
 struct HttpUrlOptions
@@ -32,6 +55,10 @@ struct HttpUrlOptions
     bool reload = false;
     // Only https, redirects included; an "http" address is refused.
     bool httpsOnly = false;
+    // The largest body taken (0: no limit); one announced or found larger
+    // fails the request (HttpRequest::TooLarge).
+    uint64_t maxBytes = 0;
+    HttpSize size = HttpSize::Large;
 };
 
 // A session of the web client: the agent text, the proxy rule and the

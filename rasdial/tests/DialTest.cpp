@@ -248,15 +248,24 @@ TEST_F(DialTest, ThePrefixIsGuardedWithTheNumber)
         {"0", "0192658", RASR_NOT_CONNECTED},
         {"*31#0,", "0192658", RASR_NOT_CONNECTED},
         {"01012", "0301234567", RASR_NOT_CONNECTED}, // a carrier, not 012
+        // the prefix and the number make a premium number together on the line
+        {"01", "90123456", RASR_NUMBER_REFUSED},
+        {"019", "0301234", RASR_NUMBER_REFUSED},
+        {"0,01", "90123456", RASR_NUMBER_REFUSED},
+        {"00", "190123456", RASR_NUMBER_REFUSED}, // behind the outside-line "0"
+        {"0", "1234567", RASR_NOT_CONNECTED},     // one outside-line digit: a local number
+        {"0,", "1234567", RASR_NOT_CONNECTED},
+        {"00", "301234567", RASR_NOT_CONNECTED},
     };
-    SetScenario("0192658", "fail 2 678");
-    SetScenario("0301234567", "fail 2 678");
+    for (const char* number : {"0192658", "0301234567", "01234567", "0,1234567", "00301234567"})
+        SetScenario(number, "fail 2 678");
     for (const Case& c : cases)
     {
         ASSERT_EQ(0u, MakeEntry("Provider", "", c.local));
         EXPECT_EQ(c.result, Dial("Provider", c.prefix)) << c.prefix << " " << c.local;
     }
-    EXPECT_EQ((std::vector<std::string>{"00192658", "*31#0,0192658", "010120301234567"}),
+    EXPECT_EQ((std::vector<std::string>{"00192658", "*31#0,0192658", "010120301234567", "01234567",
+                                        "0,1234567", "00301234567"}),
               JournalNumbers("dial"));
 }
 

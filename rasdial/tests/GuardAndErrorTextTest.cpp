@@ -1,3 +1,4 @@
+#include "rasdial/DialString.h"
 #include "rasdial/UT_RAS.h"
 
 #include <gtest/gtest.h>
@@ -210,5 +211,69 @@ TEST(ErrorTextTest, OtherCodesGetTheGeneralText)
 {
     for (uint32_t code : {0u, 6u, 599u, 782u, 1223u})
         EXPECT_EQ("Unbekannter Fehler. Bitte versuchen sie es erneut", ErrorText(code)) << code;
+}
+} // namespace
+
+namespace
+{
+TEST(DialStringTest, NumbersTheExchangeMayTakeAndUnreadableStrings)
+{
+    using Numbers = std::vector<std::string>;
+    struct Case
+    {
+        const char* text;
+        bool readable;
+        Numbers numbers;
+    };
+    const Case cases[] = {
+        {"", true, {""}},
+        {"(030) 12-34", true, {"0301234"}},
+        {"0192658", true, {"0192658"}}, // one of the product's numbers, no carrier in it
+        {"01019 0190 123", true, {"010190190123", "0190123"}},
+        {"010012 0049 900", true, {"0100120049900", "20049900", "0900"}},
+        {"+49 (0)30 1", true, {"0301"}},
+        {"0W+49 30", true, {"0004930", "030"}},
+        {"*31#0137", true, {"0137", "0137"}},
+        {"0,P1", true, {"01", "1", "1"}},
+        {"#31 0190", false, {}},
+        {"0*31", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Numbers numbers{"alt"};
+        EXPECT_EQ(c.readable, CDialString::Read(c.text, numbers)) << '"' << c.text << '"';
+        EXPECT_EQ(c.numbers, numbers) << '"' << c.text << '"';
+    }
+    EXPECT_EQ((Numbers{"201230", "01230"}), CDialString::BehindCarrier("01001201230"));
+    EXPECT_EQ((Numbers{"01", ""}), CDialString::BehindCarrier("0193001"));
+    EXPECT_EQ(Numbers{}, CDialString::BehindCarrier("0192"));
+}
+
+TEST(DialStringTest, ThePrefixJoinsTheNumberUnlessItIsOneOutsideLineDigit)
+{
+    using Numbers = std::vector<std::string>;
+    struct Case
+    {
+        const char* prefix;
+        const char* number;
+        bool readable;
+        Numbers numbers;
+    };
+    const Case cases[] = {
+        {"", "0301234", true, {"0301234", "0301234"}},
+        {"0", "0301234", true, {"0301234"}},
+        {"0,", "0301234", true, {"0301234"}},
+        {"01", "90123", true, {"90123", "0190123", "190123"}},
+        {"*31#", "0137", true, {"0137", "0137", "0137"}}, // a code dials no digit
+        {"#31", "0301234", false, {}},
+        {"0", "0*31", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Numbers numbers{"alt"};
+        EXPECT_EQ(c.readable, CDialString::OnTheLine(c.prefix, c.number, numbers))
+            << c.prefix << " " << c.number;
+        EXPECT_EQ(c.numbers, numbers) << c.prefix << " " << c.number;
+    }
 }
 } // namespace

@@ -86,8 +86,19 @@ TEST_F(DatabaseTest, CheckTarifFile)
     EXPECT_EQ(m_model.CheckTarifFile(sic), 0);
     tarif_test::WriteScrambled(sic, kGood.substr(0, kGood.find("id-3")));
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // cut off, though the id is in it
-    tarif_test::WriteScrambled(sic, "<Providerliste></Providerliste>");
+    // well-formed, with the providers where the reader takes them: inside an
+    // ignored element, and inside another provider, which is given up for it
+    tarif_test::WriteScrambled(sic, "<Providerliste><rule><Provider id=\"id-1\"/></rule>"
+                                    "</Providerliste>");
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 0);
+    tarif_test::WriteScrambled(sic, "<Providerliste><Provider id=\"id-1\"><Provider id=\"id-9\"/>"
+                                    "</Provider></Providerliste>");
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 1);
     m_session.provider = nullptr;
+    tarif_test::WriteScrambled(sic, "<Providerliste><set><Provider id=\"id-2\"/></set>"
+                                    "</Providerliste>");
+    EXPECT_EQ(m_model.CheckTarifFile(sic), 0);
+    tarif_test::WriteScrambled(sic, "<Providerliste></Providerliste>");
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2); // no provider at all
     platform::AtomicReplace(sic, kGood);       // not scrambled
     EXPECT_EQ(m_model.CheckTarifFile(sic), 2);
@@ -170,4 +181,46 @@ TEST_F(DatabaseTest, ShippedDataLoadsAndRanks)
     EXPECT_EQ(ranking->GetUsableList()[0]->GetId(), "id-10004");
     m_clock.Set(platform::MakeDate(2026, 12, 16, 12, 30));
     EXPECT_EQ(m_model.RankProviders(flags, nullptr)->GetUsableList()[0]->GetId(), "id-10017");
+}
+
+TEST_F(DatabaseTest, ProviderListsSortByNameAndEqualNamesLaterIdFirst)
+{
+    // many equal names, some inactive providers and some the filter hides
+    const char* const names[] = {"Alpha", "AlPha", "Beta", "B", "&#196;rger", "Zeta", "Alpha 2"};
+    std::string xml = "<Providerliste>";
+    std::string hidden;
+    for (int i = 0; i < 300; ++i)
+    {
+        const std::string id = platform::FormatC("id-%03d", (i * 37) % 300);
+        xml += "<Provider id=\"" + id + "\"" + (i % 11 == 0 ? " active=\"n\"" : "") + "><name>" +
+               names[(i * 5) % 7] + "</name></Provider>";
+        if (i % 4 == 0)
+            hidden += id + "<";
+    }
+    LoadModel(xml + "</Providerliste>");
+
+    // each inserted in id order before the first listed name not less than its own
+    const auto insertByName = [](std::vector<CTarifProvider*>& list, CTarifProvider* p)
+    {
+        auto it = list.begin();
+        while (it != list.end() && (*it)->GetName() < p->GetName())
+            ++it;
+        list.insert(it, p);
+    };
+    std::vector<CTarifProvider*> active, kept, excluded;
+    for (const auto& [id, p] : m_model.GetDatabase().GetProviders())
+        if (p->IsActive())
+        {
+            insertByName(active, p.get());
+            insertByName(hidden.find(id) != std::string::npos ? excluded : kept, p.get());
+        }
+    ASSERT_EQ(active.size(), 272u);
+    EXPECT_EQ(m_model.GetProviderList(), active);
+    EXPECT_EQ(active.front()->GetName(), "AlPha");
+    EXPECT_EQ(active.back()->GetName(), "\xC4rger");
+
+    m_settings.SetFilterProvider(hidden);
+    EXPECT_EQ(m_model.BuildFilterLists(), kept);
+    EXPECT_EQ(m_model.GetDatabase().GetExcludedList(), excluded);
+    EXPECT_FALSE(excluded.empty());
 }

@@ -192,7 +192,6 @@ TEST(TarifFileReader, MalformedElementsAreSkipped)
                          "<eq v=\"stunde.tag\" o=\"3\"/><and><eq v=\"stunde.tag\" o=\"3\"/></and>"
                          "<rule><eq v=\"stunde.tag\"/><in-range v=\"online.tag\"/>"
                          "<rule><set a=\"preis\" b=\"7\"/></rule>"
-                         "<Provider id=\"id-9\"><name>innen</name></Provider>"
                          "<or><gt v=\"stunde.tag\" o=\"5\"/></or></rule>"));
     ASSERT_TRUE(reader.Parse(xml));
     ASSERT_EQ(reader.GetProviders().size(), 1u);
@@ -205,6 +204,45 @@ TEST(TarifFileReader, MalformedElementsAreSkipped)
     CConditionGroup* root = RootOf(p);
     ASSERT_EQ(root->GetCount(), 1u); // only the "or"
     EXPECT_FALSE(p.GetRuleList()->GetAt(0)->GetValues()->HasPrice());
+}
+
+TEST(TarifFileReader, AProviderCountsWhereverItStands)
+{
+    const std::string inIgnored =
+        // a rule outside any provider is ignored, the provider in it is not
+        "<rule><eq v=\"stunde.tag\" o=\"1\"/>" +
+        Provider("id-2",
+                 "<name>zwei</name><set a=\"preis\" b=\"1.5\"/>"
+                 "<rule><ge v=\"stunde.tag\" o=\"0\"/><set a=\"preis\" b=\"0.5\"/></rule>") +
+        "<set a=\"preis\" b=\"9\"/></rule>"
+        // a comparison outside a rule, a set outside a provider
+        "<eq v=\"x\" o=\"1\">" +
+        Provider("id-3", "<name>drei</name>") + "</eq><set a=\"preis\">" + Provider("id-4", "") +
+        "</set>";
+    // inside another provider (and its rule) it becomes the current provider;
+    // the outer one is given up and what follows the inner one has no provider
+    const std::string nested =
+        Provider("id-5", "<name>aussen</name><rule><and>" +
+                             Provider("id-6", "<name>innen</name><set a=\"preis\" b=\"2\"/>") +
+                             "<eq v=\"stunde.tag\" o=\"3\"/></and></rule><name>spaet</name>");
+    CTarifFileReader reader;
+    ASSERT_TRUE(reader.Parse(Doc(inIgnored + nested + Provider("id-7", "<name>sieben</name>"))));
+    std::string ids;
+    for (const auto& [id, provider] : reader.GetProviders())
+        ids += id + ";";
+    EXPECT_EQ(ids, "id-2;id-3;id-4;id-6;id-7;");
+
+    CTarifProvider& two = *reader.GetProviders()["id-2"];
+    EXPECT_EQ(two.GetName(), "Zwei");
+    EXPECT_FLOAT_EQ(two.GetValues()->GetPrice(), 1.5f); // not the 9 behind it
+    ASSERT_NE(two.GetRuleList(), nullptr);
+    two.EvaluateNow(CTarifMoment(false, 46000.5));
+    EXPECT_FLOAT_EQ(two.GetPrice(), 0.5f);
+    EXPECT_EQ(reader.GetProviders()["id-3"]->GetName(), "Drei");
+    CTarifProvider& six = *reader.GetProviders()["id-6"];
+    EXPECT_EQ(six.GetName(), "Innen");
+    EXPECT_EQ(six.GetRuleList(), nullptr);
+    EXPECT_FLOAT_EQ(six.GetValues()->GetPrice(), 2.0f);
 }
 
 TEST(TarifFileReader, CutOffFileIsAnError)
@@ -300,6 +338,23 @@ TEST(TarifFileReader, NestingIsBounded)
         p.EvaluateNow(CTarifMoment(false, 46000.5));
         EXPECT_FLOAT_EQ(p.GetPrice(), 1.5f) << c.depth;
     }
+    // the same bound where providers nest in providers or in ignored elements
+    for (const char* wrapper : {"Provider", "rule"})
+        for (const Case& c : cases)
+        {
+            std::string xml = "<Providerliste>";
+            for (size_t i = 2; i < c.depth; ++i)
+                xml += std::string("<") + wrapper + " id=\"id-aussen\">";
+            xml += "<Provider id=\"id-tief\"/>";
+            for (size_t i = 2; i < c.depth; ++i)
+                xml += std::string("</") + wrapper + ">";
+            xml += "</Providerliste>";
+            CTarifFileReader reader;
+            EXPECT_EQ(reader.Parse(xml), c.read) << wrapper << " " << c.depth;
+            EXPECT_EQ(reader.GetProviders().count("id-tief"), c.read ? 1u : 0u)
+                << wrapper << " " << c.depth;
+            EXPECT_EQ(reader.GetProviders().size(), c.read ? 1u : 0u) << wrapper << " " << c.depth;
+        }
 }
 
 TEST(TarifFileReader, DeepConditionTreesAreFreedWithoutRecursion)

@@ -258,4 +258,24 @@ TEST(TarifCompare, InsertKeepsTheOrderOfTheListWalk)
     }
     EXPECT_EQ(Ids(ranking.GetAllList()), Ids(all));
     EXPECT_EQ(Ids(ranking.GetUsableList()), Ids(usable));
+
+    // the same in batches, with single inserts between them, as a ranking
+    // inserts what the filter keeps
+    CTarifRanking batched;
+    CTarifRanking::ProviderList batch;
+    for (size_t i = 0; i < providers.size(); ++i)
+    {
+        if (i >= 150 && i < 200)
+            batched.Insert(providers[i].get());
+        else
+            batch.push_back(providers[i].get());
+        if (i == 149 || i == providers.size() - 1)
+        {
+            batched.Insert(batch);
+            batch.clear();
+        }
+    }
+    EXPECT_EQ(Ids(batched.GetAllList()), Ids(all));
+    EXPECT_EQ(Ids(batched.GetUsableList()), Ids(usable));
+    EXPECT_EQ(batched.FindUsablePosition(*usable.back()), static_cast<int>(usable.size()) - 1);
 }

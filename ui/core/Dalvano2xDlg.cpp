@@ -21,6 +21,7 @@ namespace
 {
 constexpr unsigned kTextProgramTitle = 138;
 constexpr unsigned kTextStillOnline = 5115;
+constexpr unsigned kTextAboutItem = 101;
 constexpr uint32_t kClockMs = 1000;
 constexpr uint32_t kRankingTickMs = 60000;
 constexpr uint32_t kAutoConnectMs = 100;
@@ -34,6 +35,11 @@ CDalvano2xDlg::~CDalvano2xDlg()
 {
     if (m_pController || m_pView)
         DestroyWindow();
+    if (CDialerWatchHost::Main() == this)
+    {
+        CDialerWatchHost::SetMain(nullptr);
+        CSettings::SetMainAutostartList(nullptr);
+    }
     platform::WindowDirectory::Instance().Unregister(this);
 }
 
@@ -118,8 +124,17 @@ int CDalvano2xDlg::CheckSingleInstance()
 void CDalvano2xDlg::WriteStatusFile()
 {
     const std::string path = InstallPath("status.etc");
-    if (!path.empty())
-        platform::AtomicReplace(path, m_strStatus + "\r\n" + m_strStatusMessage + "\r\n");
+    if (path.empty())
+        return;
+    // a text file: every line ends in CR LF, also the one inside the message
+    std::string text;
+    for (char c : m_strStatus + "\n" + m_strStatusMessage + "\n")
+    {
+        if (c == '\n' && (text.empty() || text.back() != '\r'))
+            text += '\r';
+        text += c;
+    }
+    platform::AtomicReplace(path, text);
 }
 
 void CDalvano2xDlg::SetStatus(const char* word, const std::string& message)
@@ -180,8 +195,11 @@ void CDalvano2xDlg::OnRemoteExit()
 bool CDalvano2xDlg::OnInitDialog()
 {
     platform::WindowDirectory::Instance().Register(this, *Loop(), kCaption);
+    LoadWatchSettings();
     if (m_pView)
     {
+        if (const std::string about = platform::ProgramString(kTextAboutItem); !about.empty())
+            m_pView->AddSystemMenuItem(kCmdAbout, about);
         m_pView->SetItemText(kStatusLine, "");
         for (int id : {kRanking, kQuickTest, kDetails, kChangeLogin, kInfoLine, kStatusLine,
                        kConnect, kDisconnect, kOptions, kCosts, kCancel, kHelp, kProviderTest})
@@ -216,6 +234,7 @@ bool CDalvano2xDlg::OnInitDialog()
         m_bInitComplete = 0;
         return false;
     }
+    LoadRasEntries();
     m_bInitComplete = 1;
     m_pController->SetAfterDll(m_bAfterDll);
     uint64_t splashShown = 0;
@@ -250,6 +269,7 @@ bool CDalvano2xDlg::OnInitDialog()
 
 void CDalvano2xDlg::OnCancel()
 {
+    SaveWatchLists();
     if (!m_pController || m_pController->IsBusy())
         return;
     if (IsConnected() &&
@@ -265,6 +285,7 @@ void CDalvano2xDlg::ForceExit()
 {
     if (!m_pController)
         return;
+    SaveWatchLists();
     CloseNow();
 }
 
@@ -302,6 +323,13 @@ void CDalvano2xDlg::ResetWindowAfterClose()
 void CDalvano2xDlg::DestroyWindow()
 {
     CloseProviderCheckResult();
+    // the warnings still open reach nothing of this window from now on
+    if (CDialerWatchHost::Main() == this)
+    {
+        CDialerWatchHost::SetMain(nullptr);
+        CSettings::SetMainAutostartList(nullptr);
+    }
+    FreeAutostartItems(m_arrAutostart);
     m_pController.reset();
     m_pSheet.reset();
     m_pSheetOwner.reset();

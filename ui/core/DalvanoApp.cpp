@@ -143,8 +143,10 @@ int CDalvanoApp::CheckSignature(const std::string& text) const
         day > platform::DaysInMonth(year, month))
         return 0;
     const double date = platform::MakeDate(year, month, day, hour, minute, second);
-    const double nowSeconds = std::floor(platform::Now() * platform::kSecondsPerDay + 0.5);
-    const double stampSeconds = std::floor(date * platform::kSecondsPerDay + 0.5);
+    // the clock's whole second, as a stamp written now would show it
+    const double nowMs = std::round(platform::Now() * platform::kSecondsPerDay * 1000.0);
+    const double nowSeconds = std::floor(nowMs / 1000.0);
+    const double stampSeconds = std::round(date * platform::kSecondsPerDay);
     if (std::fabs(nowSeconds - stampSeconds) > kSignatureSlackSeconds)
         return 0;
     return text.compare(kStampLength, std::string::npos, Md5Hex(stamp)) == 0 ? 1 : 0;

@@ -12,6 +12,8 @@ class CPsh_Sheet;
 namespace main_ids
 {
 constexpr int kCancel = 2;
+// the about box's command, where the window's own menu offers it
+constexpr int kCmdAbout = 16;
 constexpr int kDetails = 1006;
 constexpr int kOptions = 1042;
 constexpr int kConnect = 1050;
@@ -78,12 +80,20 @@ class CMainDialogView
     // Ends the main loop with the code once the handler has returned.
     virtual void EndDialog(int code) = 0;
     virtual void ShowSplash(bool show) = 0;
-    // Hides the window into the notification area (the window stays when there is no tray host).
-    virtual void HideToTray() = 0;
+    // Hides the window into the notification area, with the tray menu of a
+    // connection when online (the window stays when there is no tray host).
+    virtual void HideToTray(bool online) = 0;
+    // What a second start asks: the window restored (from the tray or
+    // minimised) and in front, with the newest window open over it.
+    virtual void BringToFront() = 0;
     virtual bool HasTray() const = 0;
     virtual bool IsTrayIconShown() const = 0;
     virtual void SetTrayTip(const std::string& text) = 0;
     virtual void EnableTrayHangUp(bool enable) = 0;
+
+    // An item of the window's own menu (the system menu of the Windows
+    // original) with its command number.
+    virtual void AddSystemMenuItem(int command, const std::string& text) = 0;
 
     // ---- the other windows ----
     virtual void ShowAbout() = 0;

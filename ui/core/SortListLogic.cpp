@@ -1,5 +1,6 @@
 #include "ui/core/SortListLogic.h"
 
+#include "platform/base/Collation.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Text.h"
 
@@ -38,6 +39,7 @@ template <class T> int Order(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
+
 } // namespace
 
 bool ParseListHeadings(const std::string& headings, std::vector<CListHeading>& out)
@@ -93,7 +95,7 @@ int CompareSortTexts(const std::string& a, const std::string& b, CSortKind kind)
     case CSortKind::Text:
         break;
     }
-    return Order(std::strcmp(a.c_str(), b.c_str()), 0);
+    return platform::CompareTexts(a, b);
 }
 
 bool DecodeColumnWidths(const std::string& value, size_t columns, std::vector<int>& widths)

@@ -4,6 +4,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
 #include "platform/wx/DialogLayout.h"
+#include "platform/wx/MenuIds.h"
 #include "platform/wx/WxPrompter.h"
 #include "platform/wx/WxText.h"
 #include "ui/core/Dalvano2xDlg.h"
@@ -14,18 +15,22 @@
 #include "ui/wx/DlgProviderCheckResultWnd.h"
 #include "ui/wx/DlgQuickTestWnd.h"
 #include "ui/wx/DlgRichInfo.h"
+#include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SortListCtrl.h"
 #include "ui/wx/SplashWindow.h"
 #include "ui/wx/SystemTray.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/control.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -38,6 +43,10 @@ namespace ui
 namespace
 {
 constexpr int kImageSize = 16;
+constexpr int kTrayIcon = 197;
+constexpr unsigned kTextProgramTitle = 138;
+constexpr const char* kSlogan =
+    ".... f\xFCr alle auf der Suche nach\nden g\xFCnstigsten Internet-Tarifen\nder Galaxie!";
 
 // The two row markers: usable now, and needing a registration first.
 wxBitmap Marker(const wxColour& colour)
@@ -51,6 +60,15 @@ wxBitmap Marker(const wxColour& colour)
     dc.DrawCircle(kImageSize / 2, kImageSize / 2, 5);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
+}
+
+// Room for the widest text the control takes while the program runs.
+void ReserveWidthFor(wxWindow* window, const std::string& widest)
+{
+    const wxSize best = window->GetBestSize();
+    const int extra = window->GetTextExtent(wxControl::RemoveMnemonics(platform::ToWx(widest))).x -
+                      window->GetTextExtent(wxControl::RemoveMnemonics(window->GetLabel())).x;
+    window->SetMinSize(wxSize(best.x + std::max(0, extra), best.y));
 }
 } // namespace
 
@@ -150,7 +168,14 @@ void CDalvano2xDlgView::Build()
     layout.Button(kCancel, "&Beenden");
     layout.Button(kHelp, "&Hilfe");
     layout.End();
+    layout.Row();
+    layout.Picture(wxID_ANY, ProgramBitmap(159));
+    layout.Column(1);
+    layout.Label(wxID_ANY, kSlogan);
     layout.Label(wxID_ANY, "Version 3.0");
+    layout.End();
+    layout.Picture(wxID_ANY, ProgramBitmap(5513));
+    layout.End();
     layout.Finish();
 
     // The group box of the running connection carries its number, as its
@@ -164,12 +189,49 @@ void CDalvano2xDlgView::Build()
         connect->SetDefault();
     EnableItem(kDisconnect, false);
     EnableItem(kChangeLogin, false);
+    // The window keeps its size for good: a fixed-size window that would
+    // have to grow waits for the window manager and is neither laid out nor
+    // painted meanwhile. So the labels of the running connection keep their
+    // room while hidden, the changing texts have room for their widest, and
+    // the two message lines take the window's width whatever their text.
+    for (const auto& [id, widest] :
+         std::initializer_list<std::pair<int, const char*>>{{kDisconnect, "&Abbrechen"},
+                                                            {kOnlinePrice, "999.99 Ct"},
+                                                            {kOnlineTakt, "9999"},
+                                                            {kOnlineFee, "999.99 Ct"},
+                                                            {kOnlineCost, "9999.999"}})
+        if (wxWindow* window = FindWindowById(id, m_panel))
+            ReserveWidthFor(window, widest);
+    for (int id : {kInfoLine, kStatusLine})
+        if (wxWindow* line = FindWindowById(id, m_panel))
+        {
+            line->SetMinSize(wxSize(1, line->GetBestSize().y));
+            if (wxSizer* sizer = line->GetContainingSizer())
+                if (wxSizerItem* item = sizer->GetItem(line))
+                    item->SetFlag(item->GetFlag() | wxEXPAND);
+        }
     for (int id = kOnlineTaktLabel; id <= kEuroUnit; ++id)
-        ShowItem(id, false);
+        if (wxWindow* label = FindWindowById(id, m_panel))
+        {
+            if (wxSizer* sizer = label->GetContainingSizer())
+                if (wxSizerItem* item = sizer->GetItem(label))
+                    item->SetFlag(item->GetFlag() | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+            label->Hide();
+        }
+    m_panel->GetSizer()->SetSizeHints(m_panel);
     wxBoxSizer* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(m_panel, 1, wxEXPAND);
     SetSizerAndFit(frameSizer);
     Centre();
+}
+
+bool CDalvano2xDlgView::InitAndShow()
+{
+    if (!m_dialog.OnInitDialog())
+        return false;
+    Show();
+    Raise();
+    return true;
 }
 
 void CDalvano2xDlgView::SetItemText(int id, const std::string& text)
@@ -323,28 +385,55 @@ void CDalvano2xDlgView::ShowSplash(bool show)
         CSplashWindow::HideSplashScreen();
 }
 
-void CDalvano2xDlgView::HideToTray()
+void CDalvano2xDlgView::HideToTray(bool online)
 {
-    if (!m_tray)
-    {
-        m_tray = std::make_unique<CSystemTray>();
-        m_tray->Create(this, platform::ProgramString(138), 197, CSystemTray::kMenuOffline);
-    }
-    // Without a tray host there is no icon to come back by: the window stays.
-    if (!m_tray->IsEnabled())
-        return;
-    m_tray->ShowIcon();
+    // a new icon at each hiding: the one of the last hiding is gone with its restore
+    m_tray = std::make_unique<CSystemTray>();
+    if (!m_tray->Create(this, std::string(), kTrayIcon,
+                        online ? CSystemTray::kMenuOnline : CSystemTray::kMenuOffline))
+        return; // without a tray host there is no icon to come back by: the window stays
     Hide();
+    m_tray->ShowIcon();
+    m_tray->SetIcon(kTrayIcon);
+    m_tray->SetTooltipText(platform::ProgramString(kTextProgramTitle));
+}
+
+void CDalvano2xDlgView::RestoreFromTray()
+{
+    const bool fromTray = IsTrayIconShown() || !IsShown();
+    if (m_tray)
+        m_tray->RemoveIcon();
+    // The window manager iconified the window before it went into the tray:
+    // shown as it is, it would come back as an icon (and go into the tray
+    // again). The toolkit forgets that state only when told.
+    Iconize(false);
+    Show();
+    Raise();
+    if (fromTray)
+        m_dialog.OnTrayRestore();
+}
+
+void CDalvano2xDlgView::BringToFront()
+{
+    RestoreFromTray();
+    // the newest window open over the main window comes to the front with it
+    wxWindow* popup = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window != this && window->IsShown() && window->GetParent() &&
+            wxGetTopLevelParent(window->GetParent()) == this)
+            popup = window;
+    if (popup)
+        popup->Raise();
 }
 
 bool CDalvano2xDlgView::HasTray() const
 {
-    return m_tray && m_tray->IsEnabled();
+    return m_tray != nullptr;
 }
 
 bool CDalvano2xDlgView::IsTrayIconShown() const
 {
-    return HasTray() && !IsShown();
+    return m_tray && m_tray->IsEnabled();
 }
 
 void CDalvano2xDlgView::SetTrayTip(const std::string& text)
@@ -357,6 +446,26 @@ void CDalvano2xDlgView::EnableTrayHangUp(bool enable)
 {
     if (m_tray && !enable)
         m_tray->GreyDisconnectItem();
+}
+
+void CDalvano2xDlgView::AddSystemMenuItem(int command, const std::string& text)
+{
+    // The title bar's menu belongs to the window manager here: the window
+    // carries a menu of its own, "?" as the help menus of German programs.
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+    {
+        bar = new wxMenuBar;
+        bar->Append(new wxMenu, "&?");
+        SetMenuBar(bar);
+    }
+    wxMenu* menu = bar->GetMenu(0);
+    if (menu->GetMenuItemCount() > 0)
+        menu->AppendSeparator();
+    menu->Append(platform::ToMenuItemId(command), platform::ToWx(text));
+    // the menu takes its room from the window, which keeps its content whole
+    Fit();
+    Centre();
 }
 
 void CDalvano2xDlgView::ShowAbout()
@@ -432,42 +541,10 @@ CDlgProviderCheckResultWnd* CDalvano2xDlgView::GetProviderCheckResultWindow() co
 
 void CDalvano2xDlgView::OnButton(wxCommandEvent& event)
 {
-    switch (event.GetId())
-    {
-    case kConnect:
-        m_dialog.OnConnect();
-        break;
-    case kDisconnect:
-        m_dialog.OnDisconnect();
-        break;
-    case kDetails:
-        m_dialog.OnDetails();
-        break;
-    case kChangeLogin:
-        m_dialog.OnChangeLogin();
-        break;
-    case kOptions:
-        m_dialog.OnOptions(1);
-        break;
-    case kCosts:
-        m_dialog.OnOptions(3);
-        break;
-    case kProviderTest:
-        m_dialog.OnProviderTest();
-        break;
-    case kQuickTest:
-        m_dialog.OnQuickTest();
-        break;
-    case kHelp:
-        m_dialog.OnHelp();
-        break;
-    case kCancel:
-        m_dialog.OnCancel();
-        break;
-    default:
+    if (event.GetId() < 0)
         event.Skip();
-        break;
-    }
+    else
+        m_dialog.OnCommand(event.GetId());
 }
 
 void CDalvano2xDlgView::OnClose(wxCloseEvent& event)
@@ -505,10 +582,11 @@ void CDalvano2xDlgView::OnMenu(wxCommandEvent& event)
 {
     switch (event.GetId())
     {
+    case platform::ToMenuItemId(kCmdAbout):
+        m_dialog.OnCommand(kCmdAbout);
+        break;
     case CSystemTray::kCmdRestore:
-        if (m_tray)
-            m_tray->RestoreTarget();
-        m_dialog.OnTrayRestore();
+        RestoreFromTray();
         break;
     case CSystemTray::kCmdDisconnect:
         m_dialog.OnDisconnect();

@@ -56,12 +56,14 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
 
     void EndDialog(int code) override;
     void ShowSplash(bool show) override;
-    void HideToTray() override;
+    void HideToTray(bool online) override;
+    void BringToFront() override;
     bool HasTray() const override;
     bool IsTrayIconShown() const override;
     void SetTrayTip(const std::string& text) override;
     void EnableTrayHangUp(bool enable) override;
 
+    void AddSystemMenuItem(int command, const std::string& text) override;
     void ShowAbout() override;
     void ShowProviderDetails(const std::string& title, const std::string& text) override;
     void ShowInformation(const std::string& text) override;
@@ -74,10 +76,19 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
 
     // The speed-test results' window while it is open, else nullptr.
     CDlgProviderCheckResultWnd* GetProviderCheckResultWindow() const;
+    // The dialog's initialisation while this window is still hidden (the
+    // splash stands alone meanwhile), then the window appears, as a dialog
+    // appears once it is initialised; false when the start-up check failed.
+    bool InitAndShow();
+
     CSortListCtrl* GetRankingList() const { return m_list; }
+    // The icon of the last hiding into the tray; null before the first.
+    CSystemTray* GetTray() const { return m_tray.get(); }
 
   private:
     void Build();
+    // Takes the icon away and shows the window as it was.
+    void RestoreFromTray();
     void OnButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
@@ -90,7 +101,7 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     wxPanel* m_panel = nullptr;
     CSortListCtrl* m_list = nullptr;
     std::vector<std::string> m_providerIds; // by the item data of the list's rows
-    std::unique_ptr<CSystemTray> m_tray;    // from the first hiding on
+    std::unique_ptr<CSystemTray> m_tray;    // made anew at each hiding
     int m_busyCursor = 0;
     bool m_selecting = false;
     std::unique_ptr<CMailPasswordPrompt> m_passwordPrompt;

@@ -1,15 +1,16 @@
 #pragma once
-#include <wx/taskbar.h>
+#include "platform/wx/TrayIcon.h"
 
-#include <memory>
 #include <string>
+#include <vector>
 
-class wxMenu;
+class wxWindow;
 
 // The icon of the hidden main window in the notification area: its tooltip,
 // its menu (whose commands go to the target window as menu events) and a
-// left click that shows the target window again. Without a tray host the
-// creation fails and the caller keeps its window visible.
+// left click that brings the target window back as the menu's
+// "Wiederherstellen" does. The main window makes a new one at each hiding.
+// Without a tray host the creation fails and the caller keeps its window.
 class CSystemTray
 {
   public:
@@ -21,40 +22,33 @@ class CSystemTray
     static constexpr size_t kMaxTip = 63;
 
     CSystemTray();
-    ~CSystemTray();
+    // Removes the icon.
+    ~CSystemTray() = default;
     CSystemTray(const CSystemTray&) = delete;
     CSystemTray& operator=(const CSystemTray&) = delete;
 
+    // Adds the icon with the menu menuId (kMenuOnline: every item enabled;
+    // kMenuOffline: "Verbindung trennen" greyed).
     bool Create(wxWindow* target, const std::string& tip, int iconId, int menuId);
     void SetIcon(int iconId);
+    // Nothing when the icon is not shown.
     void SetTooltipText(const std::string& tip);
-    void ShowIcon();
+    // Adds the icon again after RemoveIcon.
+    bool ShowIcon();
     void RemoveIcon();
-    void SetMenuDefaultItem(int item, bool byPosition);
     void GreyDisconnectItem();
-    bool IsEnabled() const { return m_bEnabled; }
+    bool IsEnabled() const { return m_tray.IsShown(); }
 
-    const std::string& GetTooltipText() const { return m_strTip; }
-    // The context menu as it would open now (the caller owns it); its items
-    // carry the commands through platform::ToMenuItemId.
-    wxMenu* CreatePopupMenu() const;
-    // A command of the menu: it goes to the target window.
-    void OnMenuCommand(int id);
-    // What a left click does: the icon goes, the target comes back.
-    void RestoreTarget();
+    const std::string& GetTooltipText() const { return m_tray.GetTooltip(); }
+    // The items of the menu as it opens now.
+    std::vector<platform::TrayMenuItem> MenuItems() const;
+    platform::TrayIcon& GetIcon() { return m_tray; }
 
   private:
-    class Icon;
-    void Apply();
+    void OnCommand(int command);
 
-    std::unique_ptr<Icon> m_icon;
-    bool m_bEnabled = false;
-    bool m_bHidden = false;
+    platform::TrayIcon m_tray{kMaxTip};
     wxWindow* m_pTarget = nullptr;
-    int m_nMenuId = 0;
     int m_nIconId = 0;
-    std::string m_strTip;
     bool m_bDisconnectGrey = false;
-    int m_nDefaultItem = -1;
-    bool m_bDefaultByPos = false;
 };

@@ -1,6 +1,8 @@
 // The updater's program: one update or uninstall run from the command line.
 // A silent run ("-q") ends with its result as exit code: 1 success, 0 not.
+// Without windows its questions come on the terminal.
 #include "platform/loop/HeadlessLoop.h"
+#include "updater/core/ConsolePrompter.h"
 #include "updater/core/UpdaterApp.h"
 
 #include <cstdio>
@@ -9,6 +11,8 @@ int main(int argc, char** argv)
 {
     platform::HeadlessLoop loop;
     platform::SetLoop(&loop);
+    CConsolePrompter prompter(stdin, stderr);
+    platform::SetPrompter(&prompter);
     int code = 0;
     {
         CUpdaterApp app;
@@ -26,6 +30,7 @@ int main(int argc, char** argv)
                 app.SaveLogFile(app.m_cmdInfo.m_strLog);
         }
     }
+    platform::SetPrompter(nullptr);
     platform::SetLoop(nullptr);
     return code;
 }

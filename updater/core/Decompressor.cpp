@@ -1,11 +1,12 @@
 #include "updater/core/Decompressor.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/OwnedTemp.h"
 #include "updater/core/UpdaterApp.h"
+#include "updater/core/UrlFile.h"
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,9 +40,8 @@ bool CDecompressor::file_uncompress(const std::string& gzPath, const std::string
         m_app.LogMessage(LOG_ERROR, "file_uncompress: can't gzopen %s for reading", gzPath.c_str());
         return false;
     }
-    const std::string part = out + ".part";
-    FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file)
+    platform::OwnedTemp part(out, kUrlFileTempTag);
+    if (!part.IsOpen())
     {
         gzclose(gz);
         m_app.LogMessage(LOG_ERROR, "file_uncompress: can't gzopen %s for writing",
@@ -72,7 +72,7 @@ bool CDecompressor::file_uncompress(const std::string& gzPath, const std::string
             ok = false;
             break;
         }
-        if (std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got))
+        if (!part.Write(buffer, static_cast<size_t>(got)))
         {
             m_app.LogMessage(LOG_ERROR, "failed fwrite");
             ok = false;
@@ -91,18 +91,11 @@ bool CDecompressor::file_uncompress(const std::string& gzPath, const std::string
                          gzPath.c_str());
         ok = false;
     }
-    if (std::fclose(file) != 0 && ok)
-    {
-        m_app.LogMessage(LOG_ERROR, "failed fwrite");
-        ok = false;
-    }
-    if (ok && !platform::RenameFile(part, out))
+    if (ok && !part.Commit())
     {
         m_app.LogMessage(LOG_ERROR, "file_uncompress: can't gzopen %s for writing",
                          outPath.c_str());
         ok = false;
     }
-    if (!ok)
-        platform::RemoveFile(part);
     return ok;
 }

@@ -177,6 +177,26 @@ void CInstallThread::Run()
     }
     m_app.LogMessage(LOG_PROGRESS, "ThreadStage_ReadyCode = %d", answer);
 
+    if (!RunStages(temp, executeBatch))
+    {
+        PostEnd(false, false);
+        return;
+    }
+    PostStatus();
+    if (!m_app.m_strListVersion.empty())
+        list_trust::StoreListVersion(m_app.m_strListVersion);
+    if (m_bRegisterUninstaller)
+    {
+        RegisterUninstaller();
+        m_app.LogMessage(LOG_PROGRESS, "RegisterUninstaller done.");
+    }
+    PostEnd(true, executeBatch);
+    m_app.LogMessage(LOG_PROGRESS, "Posting QuitMessage done. Result: %d, ExecuteBatch: %d", 1,
+                     executeBatch ? 1 : 0);
+}
+
+bool CInstallThread::RunStages(const std::string& temp, bool& executeBatch)
+{
     struct Step
     {
         const char* done;
@@ -197,22 +217,18 @@ void CInstallThread::Run()
     {
         if (!step.run())
         {
-            PostEnd(false, executeBatch);
-            return;
+            // the files and records as they were before this run
+            if (!m_journal.IsEmpty())
+                m_app.LogMessage(LOG_ERROR, "Install failed: the files and records it changed "
+                                            "are put back.");
+            m_journal.Rollback();
+            executeBatch = false;
+            return false;
         }
         m_app.LogMessage(LOG_PROGRESS, "%s", step.done);
     }
-    PostStatus();
-    if (!m_app.m_strListVersion.empty())
-        list_trust::StoreListVersion(m_app.m_strListVersion);
-    if (m_bRegisterUninstaller)
-    {
-        RegisterUninstaller();
-        m_app.LogMessage(LOG_PROGRESS, "RegisterUninstaller done.");
-    }
-    PostEnd(true, executeBatch);
-    m_app.LogMessage(LOG_PROGRESS, "Posting QuitMessage done. Result: %d, ExecuteBatch: %d", 1,
-                     executeBatch ? 1 : 0);
+    m_journal.Commit();
+    return true;
 }
 
 bool CInstallThread::ThreadStage_Download(const std::string& temp, const std::string& base)
@@ -231,7 +247,8 @@ bool CInstallThread::ThreadStage_Download(const std::string& temp, const std::st
                 const std::string url =
                     base + (sub.empty() ? "" : sub + "/") + module.m_strId + ".gz";
                 const std::string answer =
-                    fnGetURLFile(url, temp + module.m_strId + ".gz", DownloadLimit(module));
+                    fnGetURLFile(url, temp + module.m_strId + ".gz", DownloadLimit(module),
+                                 m_app.m_httpTimeouts);
                 if (!platform::EqualsNoCase(answer, kUrlFileOk))
                 {
                     m_app.LogMessage(LOG_ERROR,
@@ -342,13 +359,16 @@ bool CInstallThread::ThreadStage_RemoveObsolete(bool& executeBatch)
                 {
                     CDeferredFileOps ops;
                     ops.Delete(module.GetTargetPath());
-                    if (!ops.Write(CDeferredFileOps::FileFor(m_app.m_strTempPath, module.m_strId)))
+                    const std::string batch =
+                        CDeferredFileOps::FileFor(m_app.m_strTempPath, module.m_strId);
+                    if (!m_journal.Keep(batch) || !ops.Write(batch))
                         return false;
                     executeBatch = true;
                 }
-                else if (!platform::RemoveFile(platform::NativePath(record.m_strPath)))
+                else if (!m_journal.Remove(platform::NativePath(record.m_strPath)))
                     m_app.LogMessage(LOG_ERROR, "Error #%d while removing the obsolete file %s",
                                      errno, record.m_strPath.c_str());
+                m_journal.KeepRecord(base, key);
                 components.DeleteComponent(key);
                 components.Close();
                 CUpdaterRegistry::DeleteKeyIfEmpty(platform::RegRoot::LocalMachine, base);
@@ -369,17 +389,14 @@ bool CInstallThread::ThreadStage_Copy(const std::string& temp)
                 Status(1013, module);
                 const std::string source = temp + module.m_strId;
                 const std::string target = module.GetInstalledPath();
-                platform::MakeDirectories(platform::DirName(target));
                 // a file that was there before the product came is not ours to remove later
                 CComponentRegistry components;
                 components.SetBase(ModuleBase(module));
                 CComponentRecord record;
                 const bool recorded = components.ReadRecord(module.GetComponentKey(), record);
                 module.m_bKeepFile = recorded ? record.m_bKept : platform::FileExists(target);
-                // the copy goes beside the target and is renamed over it
-                if (!platform::CopyFile(source, target) ||
-                    (module.m_nRemoteDate != 0 &&
-                     !platform::SetModificationTime(target, module.m_nRemoteDate)))
+                // the old file stays beside it until the run is through
+                if (!m_journal.CopyOver(source, target, module.m_nRemoteDate))
                 {
                     m_app.LogMessage(LOG_ERROR, "ThreadStage_Copy: Failed From %s To %s: %s",
                                      source.c_str(), target.c_str(), std::strerror(errno));
@@ -416,6 +433,7 @@ bool CInstallThread::ThreadStage_Register()
                 CComponentRegistry components;
                 components.SetBase(base);
                 const std::string key = module.GetComponentKey();
+                m_journal.KeepRecord(base, key);
                 if (components.AddComponent(key, module.m_strRemoteVersion,
                                             module.GetInstalledPath(), module.m_strUninstall,
                                             std::to_string(module.m_nRemoteDate)) &&
@@ -498,7 +516,8 @@ bool CInstallThread::ThreadStage_QueuedCopy(const std::string& temp, bool& execu
                           CDeferredFileOps ops;
                           // under the name it is installed with, as the copy and the record have it
                           ops.Move(temp + module.m_strId, module.GetInstalledPath());
-                          if (!ops.Write(CDeferredFileOps::FileFor(temp, module.m_strId)))
+                          const std::string batch = CDeferredFileOps::FileFor(temp, module.m_strId);
+                          if (!m_journal.Keep(batch) || !ops.Write(batch))
                               return false;
                           executeBatch = true;
                           m_app.LogMessage(LOG_PROGRESS, "ThreadStage_QueueCopy: file queued: %s",

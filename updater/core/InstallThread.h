@@ -1,4 +1,5 @@
 #pragma once
+#include "updater/core/InstallJournal.h"
 #include "updater/core/UpdaterWorker.h"
 
 #include <atomic>
@@ -25,6 +26,10 @@ class CInstallThread : public CUpdaterWorker
     static void SetReadyCode(int code) { ThreadStage_ReadyCode = code; }
 
     void Run() override;
+    // The stages that change the installation, once the programs are
+    // closed: all of them, or (on the first that fails) none, their files
+    // and records put back as they were.
+    bool RunStages(const std::string& temp, bool& executeBatch);
 
     // The stages; each answers true to go on.
     bool ThreadStage_Download(const std::string& temp, const std::string& base);
@@ -52,6 +57,7 @@ class CInstallThread : public CUpdaterWorker
     int WaitForReadyCode();
 
     bool m_bRegisterUninstaller = true;
+    CInstallJournal m_journal;
 };
 
 // The machine's uninstall entry of the product.

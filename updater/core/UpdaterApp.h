@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/net/HttpSession.h"
 #include "platform/sys/NamedMutex.h"
 #include "updater/core/ModuleList.h"
 #include "updater/core/UpdaterCommandLineInfo.h"
@@ -92,6 +93,9 @@ class CUpdaterApp
     // updater with its folder, but only when it is the updater the product
     // installed.
     void DeleteSelf();
+    // Removes what installs killed before their end left beside the files
+    // of the run's modules (each run does at its start).
+    void SweepInstallLeftovers();
 
     // Supplied by the windows layer; without it only the silent mode runs.
     CUpdaterWindows* m_pWindows = nullptr;
@@ -113,6 +117,8 @@ class CUpdaterApp
     platform::NamedMutex m_hAgentMutex;
     CModuleList m_modules;
     uint16_t m_nLanguage = 7;
+    // The time-outs and speed floor of the run's downloads.
+    platform::HttpTimeouts m_httpTimeouts;
 
   private:
     bool CreateOwnedMutex(platform::NamedMutex& mutex, const char* name);

@@ -11,6 +11,7 @@
 #include "updater/core/ComponentRegistry.h"
 #include "updater/core/DeferredFileOps.h"
 #include "updater/core/FileVersionInfo.h"
+#include "updater/core/InstallJournal.h"
 #include "updater/core/ListTrust.h"
 #include "updater/core/ProcessControl.h"
 #include "updater/core/SilentModeFrame.h"
@@ -208,6 +209,12 @@ void CUpdaterApp::DeleteSelf()
     }
 }
 
+void CUpdaterApp::SweepInstallLeftovers()
+{
+    for (const CUpdateModule& module : m_modules)
+        CInstallJournal::SweepLeftovers(platform::NativePath(module.GetInstalledPath()));
+}
+
 bool CUpdaterApp::ReadTrustedList(const std::string& listPath, const std::string& sigPath,
                                   std::string& data)
 {
@@ -260,14 +267,14 @@ int CUpdaterApp::RunUninstall(int& result)
         LogMessage(LOG_ERROR, "Error: No update window to uninstall with.");
         return 0;
     }
-    // a silent removal was asked for by whoever started it: no question
-    if (!m_cmdInfo.m_bSilent &&
-        platform::AskUser(LoadLangString(1022), "Korvex Dalvano AutoUpdate",
+    // silent or not, the removal is the user's to confirm
+    if (platform::AskUser(LoadLangString(1022), "Korvex Dalvano AutoUpdate",
                           platform::PromptButtons::YesNo,
                           platform::PromptIcon::Question) != platform::PromptAnswer::Yes)
         return 0;
     if (BuildUninstallList(m_modules) < 1)
         return 0;
+    SweepInstallLeftovers();
     if (m_cmdInfo.m_bSilent)
     {
         platform::MessageLoop* loop = platform::GetLoop();
@@ -307,7 +314,8 @@ int CUpdaterApp::RunInstall(int& result)
     const std::string sigFile = m_strTempPath + "tolviver.xml.sig";
     std::string answer = m_strTempPath.empty()
                              ? std::string("No temporary folder")
-                             : fnGetURLFile(m_strBaseUrl + "tolviver.xml", listFile, kMaxListBytes);
+                             : fnGetURLFile(m_strBaseUrl + "tolviver.xml", listFile, kMaxListBytes,
+                                            m_httpTimeouts, platform::HttpSize::Small);
     LogMessage(LOG_PROGRESS, "Result: %s", answer.c_str());
     if (!platform::EqualsNoCase(answer, kUrlFileOk))
     {
@@ -317,7 +325,8 @@ int CUpdaterApp::RunInstall(int& result)
         return 0;
     }
     LogMessage(LOG_PROGRESS, "Successfully downloaded tolviver.xml.");
-    answer = fnGetURLFile(m_strBaseUrl + "tolviver.xml.sig", sigFile, kSignatureBytes);
+    answer = fnGetURLFile(m_strBaseUrl + "tolviver.xml.sig", sigFile, kSignatureBytes,
+                          m_httpTimeouts, platform::HttpSize::Small);
     std::string data;
     if (!platform::EqualsNoCase(answer, kUrlFileOk))
     {
@@ -339,6 +348,7 @@ int CUpdaterApp::RunInstall(int& result)
             m_modules.RemoveAll();
         }
         ScanLocalVersions();
+        SweepInstallLeftovers();
     }
 
     if (m_cmdInfo.m_bExpert)

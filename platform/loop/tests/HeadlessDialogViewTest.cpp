@@ -122,7 +122,7 @@ TEST(ListTextBefore, LettersSortRegardlessOfCaseAndAccents)
         {"Arzt", "\xE4rztlich"}, // and not before every a
         {"Masse", "Ma\xDF"
                   "en"}, // sharp s as ss
-        {"ABC", "abc"},  // equal letters: byte order, capitals first
+        {"abc", "ABC"},  // equal letters: lower case first, as the system has it
         {"\xC9"
          "cole",
          "Eden"}, // accented letter

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <vector>
 
 using peers::ScriptedAnswer;
 using peers::ScriptedHttpServer;
@@ -238,6 +239,90 @@ TEST_F(HttpClientTest, ServerThatAnswersNothingMoreTimesOut)
     else
     {
         EXPECT_NE(session->LastError().find("300 ms"), std::string::npos) << session->LastError();
+    }
+}
+
+TEST_F(HttpClientTest, AServerThatKeepsSendingALittleCannotHoldARequest)
+{
+    // each would take ten seconds, sending something well within the receive time-out
+    struct Case
+    {
+        const char* what;
+        ScriptedAnswer answer;
+        platform::HttpSize size;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a header line every 250 ms", peers::TrickledHeadAnswer(40, 250),
+         platform::HttpSize::Large, false},
+        {"a body byte every 250 ms", peers::DrippingAnswer(RandomBytes(40, 6), 1, 250),
+         platform::HttpSize::Large, false},
+        // fast enough, but a small document must come whole within its time
+        {"a small document that never ends",
+         peers::DrippingAnswer(RandomBytes(400000, 7), 8000, 200), platform::HttpSize::Small,
+         false},
+        // above the floor and not a small document: it may take its time
+        {"a slow large file", peers::DrippingAnswer(RandomBytes(40000, 8), 4000, 200),
+         platform::HttpSize::Large, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptedHttpServer server;
+        ASSERT_TRUE(server.Ok());
+        server.SetAnswer(c.answer);
+        HttpTimeouts timeouts;
+        timeouts.connectMs = 2000;
+        timeouts.receiveMs = 2000;
+        timeouts.lowSpeedBytes = 1000;
+        timeouts.lowSpeedSeconds = 1;
+        timeouts.smallDocumentMs = 1500;
+        auto session = Session(HttpProxy::System, timeouts);
+        HttpUrlOptions options;
+        options.size = c.size;
+        auto request = session->OpenUrl(server.Url("/trickle"), options);
+        const bool whole = request && ReadBody(*request, 65536).ok;
+        EXPECT_EQ(whole, c.whole) << (request ? request->ErrorText() : session->LastError());
+    }
+}
+
+TEST_F(HttpClientTest, ABodyLargerThanTheLimitIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        ScriptedAnswer answer;
+        bool whole;
+    };
+    ScriptedAnswer announced; // says so at once, sends a little, then waits
+    announced.body = RandomBytes(1000, 10);
+    announced.announcedLength = 2147483648LL;
+    announced.stallAfterBody = true;
+    ScriptedAnswer unannounced; // no length: ends when the connection closes
+    unannounced.noLength = true;
+    unannounced.fillerBytes = 100001;
+    ScriptedAnswer exact = unannounced;
+    exact.fillerBytes = 100000;
+    const Case cases[] = {
+        {"announced larger", announced, false},
+        {"larger without a length", unannounced, false},
+        {"exactly the limit", exact, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptedHttpServer server;
+        ASSERT_TRUE(server.Ok());
+        server.SetAnswer(c.answer);
+        auto session = Session(HttpProxy::System, {2000, 2000});
+        HttpUrlOptions options;
+        options.maxBytes = 100000;
+        auto request = session->OpenUrl(server.Url("/large"), options);
+        ASSERT_NE(request, nullptr) << session->LastError();
+        const Body body = ReadBody(*request, 4096);
+        EXPECT_EQ(body.ok, c.whole) << request->ErrorText();
+        EXPECT_EQ(request->TooLarge(), !c.whole);
+        EXPECT_LE(body.bytes.size(), 100000u);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace peers
@@ -234,13 +235,24 @@ void ScriptedHttpServer::Serve(int fd)
         m_requests.push_back(head);
         answer = m_answer;
     }
-    const long long announced = answer.announcedLength >= 0
-                                    ? answer.announcedLength
-                                    : static_cast<long long>(answer.body.size());
-    std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
-                        "\r\nContent-Length: " + std::to_string(announced) + "\r\n";
+    const long long announced =
+        answer.announcedLength >= 0
+            ? answer.announcedLength
+            : static_cast<long long>(answer.body.size() + answer.fillerBytes);
+    std::string reply =
+        "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) + "\r\n";
+    if (!answer.noLength)
+        reply += "Content-Length: " + std::to_string(announced) + "\r\n";
     for (const std::string& header : answer.headers)
+    {
+        if (answer.headerPauseMs > 0)
+        {
+            if (!connection.WriteAll(reply) || !connection.Pause(answer.headerPauseMs))
+                return;
+            reply.clear();
+        }
         reply += header + "\r\n";
+    }
     reply += "Connection: close\r\n\r\n";
     if (!connection.WriteAll(reply))
         return;
@@ -251,6 +263,14 @@ void ScriptedHttpServer::Serve(int fd)
             return;
         if (!connection.WriteAll(answer.body.substr(at, piece)))
             return;
+    }
+    const std::string filler(64 * 1024, 'f');
+    for (uint64_t left = answer.fillerBytes; left > 0;)
+    {
+        const size_t now = static_cast<size_t>(std::min<uint64_t>(left, filler.size()));
+        if (m_stop || !connection.WriteAll(filler.substr(0, now)))
+            return;
+        left -= now;
     }
     if (answer.stallAfterBody)
         while (connection.ReadSome(buffer, sizeof(buffer)) > 0)

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace peers
@@ -24,7 +25,37 @@ struct ScriptedAnswer
     // After the body: close the connection, or hold it open without a word
     // until the client gives up (a server that stalls).
     bool stallAfterBody = false;
+    // No Content-Length at all: the body ends when the connection closes.
+    bool noLength = false;
+    // A pause before each of the further header lines (a server that
+    // trickles its head).
+    uint32_t headerPauseMs = 0;
+    // This many bytes more after the body, made as they go out (a body
+    // too large to keep).
+    uint64_t fillerBytes = 0;
 };
+
+// A body that goes out in pieces, with a pause before each later one.
+inline ScriptedAnswer DrippingAnswer(std::string body, size_t pieceBytes, uint32_t pauseMs)
+{
+    ScriptedAnswer answer;
+    answer.body = std::move(body);
+    answer.pieceBytes = pieceBytes;
+    answer.pauseMs = pauseMs;
+    return answer;
+}
+
+// A head of so many further header lines with a pause before each, then a
+// short body.
+inline ScriptedAnswer TrickledHeadAnswer(int lines, uint32_t pauseMs)
+{
+    ScriptedAnswer answer;
+    answer.body = "x";
+    for (int i = 0; i < lines; ++i)
+        answer.headers.push_back("X-Wait-" + std::to_string(i) + ": a");
+    answer.headerPauseMs = pauseMs;
+    return answer;
+}
 
 // A web server on 127.0.0.1 with a port of its own, plain or over TLS with a
 // given certificate, that answers every request as scripted and records the

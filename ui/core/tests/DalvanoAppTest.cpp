@@ -88,6 +88,18 @@ TEST(DalvanoApp, CommandLineTable)
     }
 }
 
+TEST(DalvanoApp, SignatureAgeCountsFromTheClocksWholeSecond)
+{
+    // 09:00:00.6 is still the second 09:00:00
+    platform::FakeClock clock(kNow + 0.6 * kSecond);
+    const std::pair<double, int> cases[] = {{-60, 1}, {-61, 0}, {60, 1}, {61, 0}, {0, 1}};
+    for (const auto& [seconds, result] : cases)
+    {
+        CDalvanoApp app;
+        EXPECT_EQ(app.ParseOptions({"-cut", "-sig", Sig(seconds)}), result) << seconds;
+    }
+}
+
 TEST(DalvanoApp, FlagsAndFirstPlainArgument)
 {
     platform::FakeClock clock(kNow);

@@ -10,6 +10,8 @@
 #include "platform/registry/Registry.h"
 #include "tariffs/TarifProvider.h"
 
+#include <cstdlib>
+
 namespace ui_core_test
 {
 using namespace main_ids;
@@ -35,6 +37,52 @@ TEST_F(MainDialogTest, InitialisationFillsTheRankingByPrice)
     EXPECT_TRUE(m_loop.HasTimer(m_dlg.get(), IDT_RANKING_TICK));
     EXPECT_FALSE(m_loop.HasTimer(m_dlg.get(), IDT_AUTO_CONNECT));
     EXPECT_TRUE(m_dlg->IsInitComplete());
+}
+
+TEST_F(MainDialogTest, TheWindowsMenuOffersTheAboutBox)
+{
+    Start();
+    EXPECT_EQ(m_view.menuItems, (std::map<int, std::string>{{16, "Inf&o \xfc"
+                                                                 "ber Dalvano 3.0..."}}));
+    m_dlg->OnCommand(kCmdAbout);
+    EXPECT_EQ(m_view.abouts, 1);
+}
+
+TEST_F(MainDialogTest, HelpThatCannotBeShownIsExplained)
+{
+    Start();
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", m_root.File("leer").c_str(), 1); // no program opens pages
+    m_dlg->OnHelpTopic();
+    EXPECT_EQ(BoxTexts().find("[Korvex Dalvano 3.0] Die Hilfe wurde nicht gefunden."), 0u)
+        << BoxTexts();
+    const std::string help = platform::JoinPath(m_folder, "help");
+    ASSERT_TRUE(platform::MakeDirectories(help));
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(help, "1000.html"), "<p>Hilfe</p>"));
+    m_dlg->OnHelpTopic();
+    // an opener that finds no browser that starts ends with an error
+    const std::string bin = m_root.File("bin");
+    ASSERT_TRUE(platform::MakeDirectories(bin));
+    ASSERT_TRUE(
+        platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"), "#!/bin/sh\nexit 3\n", 0755));
+    setenv("PATH", bin.c_str(), 1);
+    m_dlg->OnHelpTopic();
+    // and one that runs on has started one
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"),
+                                        "#!/bin/sh\nexec /bin/sleep 4\n", 0755));
+    m_dlg->OnHelpTopic();
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_EQ(m_prompter.Questions().size(), 3u) << BoxTexts();
+
+    for (size_t i : {1u, 2u})
+    {
+        const platform::PromptRequest& box = m_prompter.Questions()[i].request;
+        EXPECT_NE(box.text.find("kein Browser"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(platform::JoinPath(help, "1000.html")), std::string::npos)
+            << "names the page to open by hand";
+        EXPECT_EQ(box.icon, platform::PromptIcon::Warning);
+    }
 }
 
 TEST_F(MainDialogTest, RankingMarksForEachFlagCombination)
@@ -388,9 +436,10 @@ TEST_F(MainDialogTest, RemoteCommandsNeedTheGuardPair)
     m_dlg->OnMessage(MYWM_REMOTE_CONNECT, kRemoteGuardW, kRemoteGuardL);
     EXPECT_TRUE(m_dlg->GetController()->IsConnected());
     EXPECT_TRUE(m_app.IsConnect());
-    // command-driven: the entry of the connection on the second line
+    // command-driven: the entry of the connection in the message, on a line
+    // of its own that ends in CR LF as every line does
     EXPECT_EQ(ReadInstallFile("status.etc"),
-              "OK\r\nVerbindung zu Sekundenfunk hergestellt.\nDalvano2000\r\n");
+              "OK\r\nVerbindung zu Sekundenfunk hergestellt.\r\nDalvano2000\r\n");
     m_prompter.Script({PromptAnswer::Yes}); // the question while online
     m_dlg->OnMessage(MYWM_REMOTE_EXIT, kRemoteGuardW, kRemoteGuardL);
     EXPECT_EQ(m_view.endCode, kCancel) << BoxTexts();
@@ -448,7 +497,7 @@ TEST_F(MainDialogTest, SecondInstanceForwardsItsCommandToTheRunningWindow)
     };
     const Case cases[] = {
         {{"-cut"}, false, "OK\r\nVerbindung wurde getrennt.\r\n"},
-        {{"-connect"}, true, "OK\r\nVerbindung zu Sekundenfunk hergestellt.\nDalvano2000\r\n"},
+        {{"-connect"}, true, "OK\r\nVerbindung zu Sekundenfunk hergestellt.\r\nDalvano2000\r\n"},
         // exit takes precedence over connect; it asks while online
         {{"-connect", "-exit"}, false, "OK\r\nDalvano ist beendet.\r\n"},
     };
@@ -473,7 +522,27 @@ TEST_F(MainDialogTest, SecondInstanceForwardsItsCommandToTheRunningWindow)
         EXPECT_EQ(m_dlg->GetController()->IsConnected(), c.connectedAfter);
         EXPECT_EQ(ReadInstallFile("status.etc"), c.status);
     }
+    // each start brought the window forward before its command
+    EXPECT_EQ(m_view.broughtToFront, 3);
     EXPECT_EQ(m_view.endCode, kCancel);
+}
+
+TEST_F(MainDialogTest, MinimiseHidesIntoTheTrayWithTheMenuOfTheConnection)
+{
+    Start();
+    m_dlg->OnMinimize();
+    Run(0.05);
+    EXPECT_EQ(m_view.trayHides, 0); // after 100 ms
+    Run(0.1);
+    EXPECT_EQ(m_view.trayHides, 1);
+    EXPECT_FALSE(m_view.trayOnline);
+    ConnectTo("id-1");
+    ASSERT_TRUE(m_dlg->GetController()->IsConnected()) << BoxTexts();
+    m_dlg->OnMinimize();
+    Run(0.2);
+    EXPECT_EQ(m_view.trayHides, 2);
+    EXPECT_TRUE(m_view.trayOnline);
+    m_dlg->OnDisconnect();
 }
 
 TEST_F(MainDialogTest, SecondInstanceWithoutARunningWindowEndsQuietly)

@@ -55,12 +55,21 @@ class FakeView : public CMainDialogView
     bool HasFocusInside() const override { return true; }
     void EndDialog(int code) override { endCode = code; }
     void ShowSplash(bool show) override { splashCalls.push_back(show); }
-    void HideToTray() override { ++trayHides; }
+    void HideToTray(bool online) override
+    {
+        ++trayHides;
+        trayOnline = online;
+    }
+    void BringToFront() override { ++broughtToFront; }
     bool HasTray() const override { return false; }
     bool IsTrayIconShown() const override { return false; }
     void SetTrayTip(const std::string& text) override { trayTip = text; }
     void EnableTrayHangUp(bool) override {}
-    void ShowAbout() override {}
+    void AddSystemMenuItem(int command, const std::string& text) override
+    {
+        menuItems[command] = text;
+    }
+    void ShowAbout() override { ++abouts; }
     void ShowProviderDetails(const std::string& title, const std::string& text) override
     {
         details.push_back(title + "|" + text);
@@ -96,6 +105,10 @@ class FakeView : public CMainDialogView
     bool sortAscending = true;
     int endCode = -1;
     int trayHides = 0;
+    bool trayOnline = false;
+    int broughtToFront = 0;
+    std::map<int, std::string> menuItems;
+    int abouts = 0;
     std::string trayTip;
     std::vector<bool> splashCalls;
     std::vector<std::string> details;

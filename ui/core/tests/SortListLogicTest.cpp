@@ -61,6 +61,41 @@ TEST(SortListLogic, ColumnsSortByTheirKind)
     }
 }
 
+TEST(SortListLogic, TextsSortAsTheSystemComparesThem)
+{
+    // letters without case and accents first, umlauts among their vowels and
+    // "\xdf" as "ss"; then unaccented before accented, lower before upper case
+    const std::vector<std::string> sorted = {
+        "-net",
+        "1&1",
+        "arcor",
+        "Arcor",
+        "\xe4rger",
+        "\xc4rgernetz",
+        "\xd6ko",
+        "Strass",
+        "Stra\xdf",
+        "Strasse",
+        "Tolvi",
+        "Tolvi Plus",
+        "\xdc"
+        "ber",
+        "Zeta",
+    };
+    std::vector<std::string> rows(sorted.rbegin(), sorted.rend());
+    std::swap(rows[1], rows[8]);
+    std::sort(rows.begin(), rows.end(),
+              [](const std::string& a, const std::string& b)
+              { return CompareSortTexts(a, b, CSortKind::Text) < 0; });
+    EXPECT_EQ(rows, sorted);
+    for (size_t i = 0; i + 1 < sorted.size(); ++i)
+    {
+        EXPECT_EQ(CompareSortTexts(sorted[i], sorted[i + 1], CSortKind::Text), -1) << sorted[i];
+        EXPECT_EQ(CompareSortTexts(sorted[i + 1], sorted[i], CSortKind::Text), 1) << sorted[i];
+        EXPECT_EQ(CompareSortTexts(sorted[i], sorted[i], CSortKind::Text), 0) << sorted[i];
+    }
+}
+
 TEST(SortListLogic, ColumnWidthsComeFromTheProfileOnlyForTheSameColumnCount)
 {
     std::vector<int> widths{1, 2};

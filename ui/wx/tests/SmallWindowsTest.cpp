@@ -1,6 +1,5 @@
 #include "platform/base/StringTable.h"
 #include "platform/wx/DialogLayout.h"
-#include "platform/wx/MenuIds.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
@@ -8,23 +7,43 @@
 #include "ui/wx/FolderPicker.h"
 #include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SplashWindow.h"
-#include "ui/wx/SystemTray.h"
 
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
-#include <wx/frame.h>
-#include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 namespace
 {
 using SmallWindowsTest = platform::test::WindowTest;
+
+// Whether the screen itself shows the bitmap's pixel at point (x, y) of the
+// window: what the display shows, not what the window would draw.
+bool ScreenShows(wxWindow* window, const wxBitmap& bitmap, int x, int y)
+{
+    wxBitmap one(1, 1, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(one);
+        const wxPoint at = window->GetScreenPosition();
+        memory.Blit(0, 0, 1, 1, &screen, at.x + x, at.y + y);
+    }
+    const wxImage shown = one.ConvertToImage();
+    const wxImage drawn = bitmap.ConvertToImage();
+    return std::abs(shown.GetRed(0, 0) - drawn.GetRed(x, y)) < 8 &&
+           std::abs(shown.GetGreen(0, 0) - drawn.GetGreen(x, y)) < 8 &&
+           std::abs(shown.GetBlue(0, 0) - drawn.GetBlue(x, y)) < 8;
+}
 
 // Answers the folder browser at once and notes its title.
 class AnswerHook : public wxModalDialogHook
@@ -56,8 +75,12 @@ TEST_F(SmallWindowsTest, OneSplashAtATimeAndOnlyWhenEnabled)
     CSplashWindow::EnableSplashScreen(true);
     CSplashWindow* splash = CSplashWindow::ShowSplashScreen(nullptr);
     ASSERT_NE(splash, nullptr);
+    const wxBitmap picture = ProgramBitmap(CSplashWindow::kBitmap);
+    // at once: the caller waits without handling the toolkit's events
+    EXPECT_TRUE(ScreenShows(splash, picture, 10, 10));
+    EXPECT_TRUE(ScreenShows(splash, picture, 60, 60));
     EXPECT_EQ(CSplashWindow::ShowSplashScreen(nullptr), nullptr) << "a second one while shown";
-    EXPECT_EQ(splash->GetClientSize(), ProgramBitmap(CSplashWindow::kBitmap).GetSize());
+    EXPECT_EQ(splash->GetClientSize(), picture.GetSize());
     EXPECT_FALSE(platform::test::SaveScreenshot(splash, "splash").empty());
     CSplashWindow::HideSplashScreen();
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
@@ -77,45 +100,24 @@ TEST_F(SmallWindowsTest, TheAboutBoxShowsTheVersionOfTheStringTable)
     auto* version = platform::FindControl<wxStaticText>(&about, CAboutDlg::kVersionLabel);
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(platform::FromWx(version->GetLabel()), "3.00.001");
+    // the credit lines come from the string table, as every text that may change
+    std::vector<std::string> labels;
+    for (wxWindow* child : about.GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child))
+            labels.push_back(platform::FromWx(label->GetLabel()));
+    for (const std::string& text :
+         {std::string("Version"), platform::ProgramString(118), platform::ProgramString(119)})
+    {
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text;
+    }
+    int pictures = 0;
+    for (wxWindow* child : about.GetChildren())
+        pictures += dynamic_cast<wxStaticBitmap*>(child) != nullptr;
+    EXPECT_EQ(pictures, 2) << "the product picture and the maker's mark";
     ASSERT_NE(platform::FindControl<wxButton>(&about, platform::DialogLayout::kOk), nullptr);
     EXPECT_FALSE(platform::test::SaveScreenshot(&about, "about").empty());
     platform::SetProgramStringFile({});
-}
-
-TEST_F(SmallWindowsTest, WithoutATrayHostTheWindowStaysAndTheMenuServesTheMainWindow)
-{
-    auto* target = new wxFrame(nullptr, wxID_ANY, "Dalvano 3.0");
-    int command = 0;
-    target->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { command = event.GetId(); });
-    CSystemTray tray;
-    EXPECT_EQ(tray.Create(target, std::string(80, 'x'), 197, CSystemTray::kMenuOnline),
-              wxTaskBarIcon::IsAvailable());
-    if (tray.IsEnabled())
-    {
-        EXPECT_EQ(tray.GetTooltipText().size(), CSystemTray::kMaxTip);
-    }
-
-    std::unique_ptr<wxMenu> menu(tray.CreatePopupMenu());
-    ASSERT_NE(menu->FindItem(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)), nullptr);
-    EXPECT_TRUE(menu->IsEnabled(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)))
-        << "online: may hang up";
-    EXPECT_EQ(
-        platform::FromWx(menu->GetLabelText(platform::ToMenuItemId(CSystemTray::kCmdRestore))),
-        "Wiederherstellen");
-    EXPECT_EQ(platform::FromWx(menu->GetLabelText(platform::ToMenuItemId(CSystemTray::kCmdExit))),
-              "Beenden");
-    tray.GreyDisconnectItem();
-    menu.reset(tray.CreatePopupMenu());
-    EXPECT_FALSE(menu->IsEnabled(platform::ToMenuItemId(CSystemTray::kCmdDisconnect)));
-
-    tray.OnMenuCommand(CSystemTray::kCmdExit);
-    Loop().Wait(30);
-    EXPECT_EQ(command, CSystemTray::kCmdExit) << "the command reached the main window";
-
-    target->Hide();
-    tray.RestoreTarget();
-    EXPECT_TRUE(target->IsShown());
-    EXPECT_FALSE(tray.IsEnabled());
 }
 
 TEST_F(SmallWindowsTest, TheFolderPickerGivesOnlyAnExistingFolder)

@@ -7,8 +7,10 @@
 #include "platform/sys/Process.h"
 #include "platform/testsupport/TempRoot.h"
 #include "tests/peers/http/NginxPeer.h"
+#include "tests/peers/http/ScriptedHttpServer.h"
 #include "tests/peers/http/TestCertificates.h"
 #include "updater/core/ListTrust.h"
+#include "updater/core/UpdaterApp.h"
 #include "updater/core/UpdaterFolders.h"
 #include "updater/core/UrlFile.h"
 
@@ -17,9 +19,11 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using platform::Registry;
 using platform::RegRoot;
@@ -191,14 +195,26 @@ class SilentMode : public testing::Test
         Serve("tolviver.xml.sig", signature ? *signature : m_key.Sign(xml));
     }
 
-    // Runs the program given (the built updater by default) silently.
-    int Run(std::vector<std::string> options, const std::string& program = UPDATER_PROGRAM)
+    // Runs the program given (the built updater by default) silently; what
+    // it reads from its terminal is `answers`.
+    int Run(std::vector<std::string> options, const std::string& program = UPDATER_PROGRAM,
+            const std::string& answers = "")
     {
         platform::RemoveFile(Log());
         std::vector<std::string> argv{program, "-q", "-log:" + Log()};
         argv.insert(argv.end(), options.begin(), options.end());
+        const std::string input = m_root.File("answers");
+        if (!platform::AtomicReplace(input, answers))
+            return -102;
+        const int terminal = ::dup(0);
+        const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        ::dup2(fd, 0);
+        ::close(fd);
         int pid = 0;
-        if (!platform::ChildProcess::Start(argv, m_root.Path(), &pid))
+        const bool started = platform::ChildProcess::Start(argv, m_root.Path(), &pid);
+        ::dup2(terminal, 0);
+        ::close(terminal);
+        if (!started)
             return -100;
         int code = -1;
         if (platform::ChildProcess::WaitFor(pid, 120000, &code) !=
@@ -210,6 +226,11 @@ class SilentMode : public testing::Test
         return code;
     }
     int Install() { return Run({"-url:" + m_nginx.HttpsUrl("/update")}); }
+    // The removal by the installed updater, with the answer to its question.
+    int Remove(const std::string& answer = "j\n")
+    {
+        return Run({"-r"}, Installed("TolviUpd.exe"), answer);
+    }
 
     std::string Log() const { return m_root.File("run.log"); }
     bool Logged(const std::string& part) const
@@ -310,7 +331,7 @@ TEST_F(SilentMode, InstallsUpdatesTheHeldMainProgramAndRestartsItThenUninstallsE
     EXPECT_TRUE(Logged("older than the installed 3.0.2"));
 
     // the removal, by the updater that was installed; the main program is closed first
-    ASSERT_EQ(Run({"-r"}, Installed("TolviUpd.exe")), 1) << LogText();
+    ASSERT_EQ(Remove(), 1) << LogText();
     EXPECT_TRUE(Logged("UWM_ENDOFTHREAD received. Thread returned 1."));
     EXPECT_FALSE(platform::Process::IsRunning(second));
     EXPECT_FALSE(platform::FileExists(Installation())) << "the folder went with the updater";
@@ -334,7 +355,7 @@ TEST_F(SilentMode, AFileThatWasThereBeforeStaysAtTheRemoval)
     ASSERT_TRUE(platform::SetModificationTime(Installed("readme.txt"), 1500000000));
     Publish("1", {Module("readme.txt", "Lies mich.\n"), Module("TolviUpd.exe", m_updater)});
     ASSERT_EQ(Install(), 1) << LogText();
-    ASSERT_EQ(Run({"-r"}, Installed("TolviUpd.exe")), 1) << LogText();
+    ASSERT_EQ(Remove(), 1) << LogText();
     EXPECT_TRUE(platform::FileExists(Installed("readme.txt")));
     EXPECT_FALSE(platform::FileExists(Installed("TolviUpd.exe")));
     EXPECT_FALSE(Registry::KeyExists(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano"));
@@ -408,4 +429,70 @@ TEST_F(SilentMode, DownloadsComeOnlyOverHttpsWholeWithA2xxAnswerAndWithinTheirBo
         EXPECT_FALSE(platform::FileExists(target)) << c.what;
         EXPECT_FALSE(platform::FileExists(target + ".part")) << c.what;
     }
+}
+
+TEST_F(SilentMode, EvenASilentRemovalIsTheUsersToConfirm)
+{
+    Publish("1", {Module("readme.txt", "Lies mich.\n"), Module("TolviUpd.exe", m_updater)});
+    ASSERT_EQ(Install(), 1) << LogText();
+    struct Case
+    {
+        const char* what;
+        const char* answer;
+        int code;
+    };
+    const Case cases[] = {
+        {"no", "n\n", 0},
+        {"no answer: the input ends", "", 0},
+        {"yes", "j\n", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Remove(c.answer), c.code) << LogText();
+        EXPECT_EQ(platform::FileExists(Installed("readme.txt")), c.code == 0);
+        EXPECT_EQ(Registry::KeyExists(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano"),
+                  c.code == 0);
+    }
+}
+
+TEST_F(SilentMode, AServerThatKeepsSendingALittleHoldsNoDownloadOfTheUpdater)
+{
+    peers::ScriptedHttpServer server(m_certs->ServerCert(), m_certs->ServerKey());
+    ASSERT_TRUE(server.Ok());
+    // ten seconds each, with never a pause as long as the receive time-out
+    const peers::ScriptedAnswer head = peers::TrickledHeadAnswer(40, 250);
+    const peers::ScriptedAnswer body = peers::DrippingAnswer(std::string(40, 'x'), 1, 250);
+    // fast, but a list must come whole within its time
+    const peers::ScriptedAnswer endless =
+        peers::DrippingAnswer(std::string(400000, ' '), 8000, 200);
+    platform::HttpTimeouts timeouts;
+    timeouts.connectMs = 2000;
+    timeouts.receiveMs = 2000;
+    timeouts.lowSpeedBytes = 1000;
+    timeouts.lowSpeedSeconds = 1;
+    timeouts.smallDocumentMs = 1500;
+    const std::string target = m_root.File("module.gz");
+    for (const peers::ScriptedAnswer* answer : {&head, &body})
+    {
+        server.SetAnswer(*answer);
+        EXPECT_NE(fnGetURLFile(server.Url("/update/a.dll.gz"), target, kMaxDownloadBytes, timeouts),
+                  kUrlFileOk);
+        EXPECT_FALSE(platform::FileExists(target));
+    }
+    server.SetAnswer(endless);
+    CUpdaterApp app;
+    app.m_cmdInfo.m_strUrl = server.Url("/update");
+    app.m_cmdInfo.m_bSilent = 1;
+    app.m_httpTimeouts = timeouts;
+    int result = 7;
+    EXPECT_EQ(app.RunUpdate(result), 0);
+    bool failed = false;
+    for (const std::string& line : app.GetLogLines())
+        failed = failed ||
+                 line.find("Error while downloading the version.xml file") != std::string::npos;
+    EXPECT_TRUE(failed);
+    std::vector<platform::FolderEntry> temp;
+    ASSERT_TRUE(platform::ListFolder(GetUpdaterTempFolder(), temp));
+    EXPECT_TRUE(temp.empty()) << temp.size() << " left, first " << temp[0].name;
 }

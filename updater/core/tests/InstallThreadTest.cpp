@@ -1,10 +1,12 @@
 #include "updater/core/InstallThread.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
+#include "platform/base/OwnedTemp.h"
 #include "platform/loop/HeadlessLoop.h"
 #include "platform/loop/Window.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
+#include "platform/testsupport/ForkedChild.h"
 #include "platform/testsupport/TempRoot.h"
 #include "updater/core/ComponentRegistry.h"
 #include "updater/core/DeferredFileOps.h"
@@ -19,6 +21,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <unistd.h>
 
 using platform::RegRoot;
 
@@ -179,6 +183,122 @@ TEST_F(Workers, AFailedCopyFailsTheStage)
     EXPECT_FALSE(thread.ThreadStage_Copy(m_app.m_strTempPath));
     EXPECT_TRUE(Logged(" ERR! ThreadStage_Copy: Failed From"));
     EXPECT_FALSE(platform::FileExists(platform::JoinPath(m_folder, "b.dll")));
+}
+
+TEST_F(Workers, AFailedInstallPutsBackTheFilesAndRecordsItChanged)
+{
+    const auto path = [this](const char* name) { return platform::JoinPath(m_folder, name); };
+    const auto text = [](const std::string& file)
+    {
+        std::string bytes;
+        return platform::ReadWholeFile(file, bytes) ? bytes : std::string("<none>");
+    };
+    const auto version = [](const char* key)
+    {
+        CComponentRegistry components;
+        CComponentRecord record;
+        return components.ReadRecord(key, record) ? record.m_strVersion : std::string("<none>");
+    };
+    const auto names = [this]
+    {
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(m_folder, entries);
+        std::vector<std::string> found;
+        for (const auto& e : entries)
+            found.push_back(e.name);
+        return found;
+    };
+    // a.dll and d.dll are installed in version 1; b.dll is new; c.dll cannot
+    // be replaced: a folder with something in it stands there
+    ASSERT_TRUE(
+        CUpdaterRegistry::OpenOrCreateKey(RegRoot::LocalMachine, CComponentRegistry::kDefaultBase)
+            .IsOpen());
+    CComponentRegistry components;
+    for (const char* name : {"a.dll", "d.dll"})
+    {
+        ASSERT_TRUE(platform::AtomicReplace(path(name), std::string("old ") + name));
+        ASSERT_TRUE(components.AddComponent(std::string(name, 1), "1", path(name), "", "0"));
+    }
+    ASSERT_TRUE(platform::MakeDirectories(path("c.dll")));
+    ASSERT_TRUE(platform::AtomicReplace(path("c.dll/inside"), "x"));
+    CModuleList list;
+    for (const char* name : {"a.dll", "b.dll", "c.dll", "d.dll"})
+        list.Add(Module(name, std::string("new ") + name));
+    {
+        CInstallThread thread(m_app);
+        thread.SetList(&list);
+        bool batch = true;
+        EXPECT_FALSE(thread.RunStages(m_app.m_strTempPath, batch));
+        EXPECT_FALSE(batch);
+    }
+    EXPECT_EQ(text(path("a.dll")), "old a.dll");
+    EXPECT_EQ(text(path("b.dll")), "<none>");
+    EXPECT_EQ(text(path("d.dll")), "old d.dll");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.dll", "c.dll", "d.dll"})) << "nothing beside";
+    EXPECT_EQ(version("a"), "1");
+    EXPECT_EQ(version("b"), "<none>");
+    EXPECT_EQ(version("d"), "1");
+    EXPECT_TRUE(Logged(" ERR! Install failed: the files and records it changed are put back."));
+
+    // once the way is free the same install goes through, and keeps nothing old
+    ASSERT_TRUE(platform::RemoveFile(path("c.dll/inside")));
+    ASSERT_TRUE(platform::RemoveEmptyFolder(path("c.dll")));
+    {
+        CInstallThread thread(m_app);
+        thread.SetList(&list);
+        bool batch = false;
+        EXPECT_TRUE(thread.RunStages(m_app.m_strTempPath, batch));
+    }
+    for (const char* name : {"a.dll", "b.dll", "c.dll", "d.dll"})
+    {
+        EXPECT_EQ(text(path(name)), std::string("new ") + name);
+        EXPECT_EQ(version(std::string(name, 1).c_str()), "2");
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.dll", "b.dll", "c.dll", "d.dll"}));
+}
+
+TEST_F(Workers, AnInstallSweepsWhatAKilledOneLeftBesideItsFilesButNotWhatALiveOneWrites)
+{
+    const std::string target = platform::JoinPath(m_folder, "a.dll");
+    // another updater that writes beside the file, and reports its names
+    const auto writer = [&target]
+    {
+        return std::make_unique<platform::test::ForkedChild>(
+            [&target](int commands, int report)
+            {
+                platform::OwnedTemp copy(target, CInstallJournal::kNewTag);
+                platform::OwnedTemp old(target, CInstallJournal::kOldTag);
+                const char ok = copy.IsOpen() && old.IsOpen() ? 'o' : 'x';
+                (void)!::write(report, &ok, 1);
+                char c = 0;
+                (void)!::read(commands, &c, 1);
+            });
+    };
+    const auto beside = [this]
+    {
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(m_folder, entries);
+        return entries.size();
+    };
+    auto killed = writer();
+    ASSERT_EQ(killed->Receive(), 'o');
+    killed->Kill();
+    ASSERT_EQ(beside(), 2u) << "a killed install leaves its copy and the old file";
+    auto live = writer();
+    ASSERT_EQ(live->Receive(), 'o');
+    ASSERT_EQ(beside(), 2u) << "swept by the next writer";
+
+    CModuleList list;
+    list.Add(Module("a.dll", "new a"));
+    CInstallThread thread(m_app);
+    thread.SetList(&list);
+    bool batch = false;
+    ASSERT_TRUE(thread.RunStages(m_app.m_strTempPath, batch));
+    EXPECT_EQ(beside(), 3u) << "the file, and what the live writer writes";
+    live->Kill();
+    m_app.m_modules.Add(list[0]);
+    m_app.SweepInstallLeftovers(); // as each run does at its start
+    EXPECT_EQ(beside(), 1u);
 }
 
 TEST_F(Workers, AQueuedModuleIsMovedUnderItsRenameNameAfterTheRun)

@@ -75,15 +75,20 @@ void ShowAndSettle(wxWindow* window, unsigned ms)
     }
 }
 
-std::string SaveScreenshot(wxWindow* window, const std::string& name)
+std::string ScreenshotPath(const std::string& name)
 {
     const char* folder = std::getenv("DALVANO_SCREENSHOT_DIR");
     const std::filesystem::path dir = folder && *folder ? folder : DALVANO_SCREENSHOT_DEFAULT_DIR;
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    if (error || !window)
+    return error ? std::string() : (dir / (name + ".png")).string();
+}
+
+std::string SaveScreenshot(wxWindow* window, const std::string& name)
+{
+    const std::string path = ScreenshotPath(name);
+    if (path.empty() || !window)
         return {};
-    const std::string path = (dir / (name + ".png")).string();
     const wxSize size = window->GetSize();
     if (size.x <= 0 || size.y <= 0)
     {
@@ -92,12 +97,14 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name)
     }
     ShowAndSettle(window);
     // from the window itself: what the screen shows at its place may still
-    // be an earlier window's until the server has drawn this one
-    wxBitmap bitmap(size.x, size.y, 24);
+    // be an earlier window's until the server has drawn this one. The DC's
+    // size, as the window's own counts the window manager's frame too.
+    wxWindowDC source(window);
+    const wxSize drawn = source.GetSize();
+    wxBitmap bitmap(drawn.x, drawn.y, 24);
     {
-        wxWindowDC source(window);
         wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        memory.Blit(0, 0, drawn.x, drawn.y, &source, 0, 0);
     }
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);

@@ -1,6 +1,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/testsupport/ScopedEnv.h"
 #include "platform/testsupport/TestIsolation.h"
+#include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/WindowTest.h"
 
 #include <wx/app.h>
@@ -55,6 +56,9 @@ class Toolkit : public testing::EmptyTestEventListener
         }
         wxInitAllImageHandlers();
         wxSetAssertHandler(&FailOnAssert);
+        // the tray tests fail on their own when the tray host never came
+        if (!WaitForDesktop())
+            std::fprintf(stderr, "the window manager or the tray host did not start\n");
     }
     void OnTestStart(const testing::TestInfo&) override
     {

@@ -1,0 +1,141 @@
+#include "platform/wx/TrayIcon.h"
+
+#include "platform/wx/MenuIds.h"
+#include "platform/wx/WxText.h"
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/icon.h>
+#include <wx/menu.h>
+#include <wx/taskbar.h>
+
+namespace platform
+{
+// The toolkit's icon; its events go to the tray icon while it is attached.
+class TrayIcon::Icon : public wxTaskBarIcon
+{
+  public:
+    explicit Icon(TrayIcon& owner) : m_owner(&owner)
+    {
+        // A left click comes as the press on this desktop (the tray's
+        // "activate"), never as the release.
+        Bind(wxEVT_TASKBAR_LEFT_DOWN,
+             [this](wxTaskBarIconEvent&)
+             {
+                 if (m_owner)
+                     m_owner->Defer([](TrayIcon& icon) { icon.RunLeftClick(); });
+             });
+        Bind(wxEVT_MENU,
+             [this](wxCommandEvent& event)
+             {
+                 const int command = FromMenuItemId(event.GetId());
+                 if (m_owner)
+                     m_owner->Defer([command](TrayIcon& icon) { icon.RunCommand(command); });
+             });
+    }
+    void Detach() { m_owner = nullptr; }
+
+  protected:
+    wxMenu* CreatePopupMenu() override
+    {
+        return m_owner ? m_owner->CreateMenu().release() : nullptr;
+    }
+
+  private:
+    TrayIcon* m_owner;
+};
+
+TrayIcon::TrayIcon(size_t maxTip) : m_maxTip(maxTip), m_self(std::make_shared<TrayIcon*>(this)) {}
+
+TrayIcon::~TrayIcon()
+{
+    Remove();
+}
+
+bool TrayIcon::IsAvailable()
+{
+    return wxTaskBarIcon::IsAvailable();
+}
+
+bool TrayIcon::Show(const wxBitmap& picture, const std::string& tip)
+{
+    m_tip = tip.substr(0, m_maxTip);
+    if (!picture.IsOk() || !IsAvailable())
+    {
+        Remove();
+        return false;
+    }
+    if (!m_icon)
+        m_icon = std::make_unique<Icon>(*this);
+    m_picture.CopyFromBitmap(picture);
+    m_shown = m_icon->SetIcon(m_picture, ToWx(m_tip));
+    if (!m_shown)
+        Remove();
+    return m_shown;
+}
+
+void TrayIcon::SetTooltip(const std::string& tip)
+{
+    m_tip = tip.substr(0, m_maxTip);
+    // the toolkit changes the tip only together with the picture
+    if (m_shown && m_icon)
+        m_shown = m_icon->SetIcon(m_picture, ToWx(m_tip));
+}
+
+void TrayIcon::Remove()
+{
+    m_shown = false;
+    if (!m_icon)
+        return;
+    m_icon->Detach();
+    m_icon->RemoveIcon();
+    // a menu of the icon may still be open on the stack: the toolkit deletes
+    // the icon once that is over
+    m_icon.release()->Destroy();
+}
+
+std::unique_ptr<wxMenu> TrayIcon::CreateMenu() const
+{
+    auto menu = std::make_unique<wxMenu>();
+    if (!m_buildMenu)
+        return menu;
+    for (const TrayMenuItem& item : m_buildMenu())
+    {
+        if (item.command == 0)
+        {
+            menu->AppendSeparator();
+            continue;
+        }
+        const int id = ToMenuItemId(item.command);
+        menu->Append(id, ToWx(item.text));
+        menu->Enable(id, item.enabled);
+    }
+    return menu;
+}
+
+void TrayIcon::RunCommand(int command)
+{
+    if (m_onCommand)
+        m_onCommand(command);
+}
+
+void TrayIcon::RunLeftClick()
+{
+    if (m_onLeftClick)
+        m_onLeftClick();
+}
+
+void TrayIcon::Defer(std::function<void(TrayIcon&)> action)
+{
+    std::weak_ptr<TrayIcon*> self = m_self;
+    auto run = [self, action = std::move(action)]
+    {
+        if (std::shared_ptr<TrayIcon*> icon = self.lock())
+            action(**icon);
+    };
+    if (wxTheApp)
+        wxTheApp->CallAfter(run);
+    else
+        run();
+}
+} // namespace platform

@@ -1,0 +1,138 @@
+#include "platform/wx/TrayIcon.h"
+#include "platform/wx/MenuIds.h"
+#include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Desktop.h"
+#include "platform/wx/tests/support/Screenshot.h"
+#include "platform/wx/tests/support/WindowTest.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using platform::TrayIcon;
+using platform::TrayMenuItem;
+using namespace platform::test;
+
+wxBitmap Picture()
+{
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxBLUE_BRUSH);
+    dc.Clear();
+    dc.SetBrush(*wxYELLOW_BRUSH);
+    dc.DrawCircle(8, 8, 5);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+// The main program's tray menu, its first item greyed.
+std::vector<TrayMenuItem> OfflineMenu()
+{
+    return {
+        {40006, "Verbindung trennen", false}, {}, {40002, "Wiederherstellen"}, {40004, "Beenden"}};
+}
+
+class TrayIconTest : public WindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(TrayIcon::IsAvailable()) << "run-with-xvfb starts a tray host";
+    }
+
+    // Runs the loop until the condition holds, at most ms.
+    static bool RunUntil(const std::function<bool()>& done, unsigned ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            ShowAndSettle(nullptr, 20);
+        }
+        return true;
+    }
+
+    // Where the one icon of the tray host is.
+    static ScreenRect TheIcon()
+    {
+        EXPECT_TRUE(WaitForTrayIcons(1));
+        const std::vector<ScreenRect> icons = TrayIcons();
+        return icons.empty() ? ScreenRect{} : icons.front();
+    }
+};
+
+TEST_F(TrayIconTest, TheIconComesIntoTheTrayHostWithItsTipCutAndGoesAgain)
+{
+    TrayIcon icon(63);
+    const std::string tip = "Zeit(h):00:00:05 | Kosten(EUR): 0.012 | " + std::string(40, 'x');
+    ASSERT_TRUE(icon.Show(Picture(), tip));
+    EXPECT_TRUE(icon.IsShown());
+    EXPECT_EQ(icon.GetTooltip(), tip.substr(0, 63));
+    const ScreenRect place = TheIcon();
+    EXPECT_GT(place.width, 0);
+    // the tip shows while the mouse rests on the icon
+    MoveMouseTo(place.CentreX(), place.CentreY());
+    ShowAndSettle(nullptr, 1500);
+    EXPECT_FALSE(SaveScreenScreenshot("tray-icon-with-tip").empty());
+    MoveMouseTo(0, 0);
+
+    icon.Remove();
+    EXPECT_FALSE(icon.IsShown());
+    EXPECT_TRUE(WaitForTrayIcons(0));
+    // a later Show brings a new icon
+    ASSERT_TRUE(icon.Show(Picture(), "kurz"));
+    EXPECT_EQ(icon.GetTooltip(), "kurz");
+    EXPECT_TRUE(WaitForTrayIcons(1));
+    EXPECT_FALSE(icon.Show(wxNullBitmap, "kurz")) << "no picture, no icon";
+    EXPECT_TRUE(WaitForTrayIcons(0));
+}
+
+TEST_F(TrayIconTest, ALeftClickReachesTheOwnerWhichMayRemoveTheIcon)
+{
+    TrayIcon icon(63);
+    int clicks = 0;
+    icon.OnLeftClick(
+        [&]
+        {
+            ++clicks;
+            icon.Remove();
+        });
+    ASSERT_TRUE(icon.Show(Picture(), "Korvex Dalvano 3.0"));
+    const ScreenRect place = TheIcon();
+    ClickAt(place.CentreX(), place.CentreY());
+    EXPECT_TRUE(RunUntil([&] { return clicks == 1; }));
+    EXPECT_TRUE(WaitForTrayIcons(0));
+}
+
+TEST_F(TrayIconTest, ARightClickOpensTheOwnersMenuAndThePickedCommandReachesTheOwner)
+{
+    TrayIcon icon(127);
+    icon.SetMenu(OfflineMenu);
+    std::unique_ptr<wxMenu> menu = icon.CreateMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), 4u);
+    EXPECT_TRUE(menu->FindItemByPosition(1)->IsSeparator());
+    const int disconnect = platform::ToMenuItemId(40006);
+    EXPECT_EQ(platform::FromWx(menu->GetLabelText(disconnect)), "Verbindung trennen");
+    EXPECT_FALSE(menu->IsEnabled(disconnect));
+    EXPECT_TRUE(menu->IsEnabled(platform::ToMenuItemId(40002)));
+
+    std::vector<int> commands;
+    icon.OnCommand([&](int command) { commands.push_back(command); });
+    ASSERT_TRUE(icon.Show(Picture(), "Korvex Dalvano 3.0"));
+    ASSERT_TRUE(PickFromTrayMenu(icon, TheIcon(), OfflineMenu, 1, "tray-menu"));
+    EXPECT_TRUE(RunUntil([&] { return !commands.empty(); }));
+    // the greyed first item is passed over
+    EXPECT_EQ(commands, std::vector<int>{40002});
+}
+} // namespace
