@@ -282,6 +282,10 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
     EXPECT_TRUE(m_dlg->GetSettings().HasAutostartLink());
     EXPECT_EQ(m_dlg->GetSettings().GetProviderCheck(), 1);
     EXPECT_EQ(m_view->GetItemText(main_ids::kProviderTest), "A&nzeigen");
+    // the main window after another showing of the sheet, left with "Abbrechen"
+    Script({[&] { Click(TopWindow<COptionsSheetView>(), platform::kIdCancel); }});
+    m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
+    EXPECT_FALSE(platform::test::SaveScreenshot(m_view, "options-main-after").empty());
     EXPECT_EQ(m_prompter.Questions().size(), 1u);
 }
 
