@@ -19,6 +19,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/statbox.h>
@@ -104,6 +105,26 @@ bool HasText(wxWindow* parent, const std::string& text)
             platform::FromWx(child->GetLabel()) == text)
             return true;
     return false;
+}
+
+// The pixels of the control's inner part, as its window's screenshot shows
+// it, that are dark as text is; a control's face and frame are light.
+int DarkPixelsIn(const std::string& screenshot, wxWindow* window, wxWindow* control)
+{
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage picture;
+    if (!picture.LoadFile(wxString::FromUTF8(screenshot), wxBITMAP_TYPE_PNG))
+        return -1;
+    const wxPoint origin = window->ScreenToClient(control->GetScreenPosition());
+    const wxSize size = control->GetSize();
+    constexpr int kFrame = 4;
+    int dark = 0;
+    for (int y = origin.y + kFrame; y < origin.y + size.y - kFrame; ++y)
+        for (int x = origin.x + kFrame; x < origin.x + size.x - kFrame; ++x)
+            if (x >= 0 && y >= 0 && x < picture.GetWidth() && y < picture.GetHeight() &&
+                picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y) < 3 * 100)
+                ++dark;
+    return dark;
 }
 
 void ExpectTidy(wxWindow* window)
@@ -241,7 +262,11 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
     // the main window after another showing of the sheet, left with "Abbrechen"
     Script({[&] { ClickIn(TopWindow<COptionsSheetView>(), platform::kIdCancel); }});
     m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
-    EXPECT_FALSE(platform::test::SaveScreenshot(m_view, "options-main-after").empty());
+    const std::string shot = platform::test::SaveScreenshot(m_view, "options-main-after");
+    ASSERT_FALSE(shot.empty());
+    EXPECT_GT(DarkPixelsIn(shot, m_view, wxWindow::FindWindowById(main_ids::kProviderTest, m_view)),
+              20)
+        << "the button's new text is drawn";
     EXPECT_EQ(m_prompter.Questions().size(), 1u);
 }
 
