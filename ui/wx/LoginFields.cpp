@@ -1,0 +1,55 @@
+#include "ui/wx/LoginFields.h"
+
+#include "platform/wx/DialogLayout.h"
+
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+constexpr int kLabelWidth = 130;
+constexpr int kFieldWidth = 200;
+} // namespace
+
+void CLoginFields::Label(int id, const std::string& text)
+{
+    m_layout.Label(id, text)->SetMinSize(m_layout.Parent()->FromDIP(wxSize(kLabelWidth, -1)));
+}
+
+void CLoginFields::Edit(const std::string& label, int id, size_t maxLength)
+{
+    m_layout.Row();
+    Label(wxID_ANY, label);
+    wxTextCtrl* edit = m_layout.Edit(id, {}, 0, 1);
+    edit->SetMinSize(m_layout.Parent()->FromDIP(wxSize(kFieldWidth, -1)));
+    if (maxLength > 0)
+        edit->SetMaxLength(static_cast<unsigned long>(maxLength));
+    m_layout.End();
+}
+
+void CLoginFields::Password(const std::string& label, int id, size_t maxLength)
+{
+    m_layout.Row();
+    Label(wxID_ANY, label);
+    wxTextCtrl* edit = m_layout.Password(id, 1);
+    edit->SetMinSize(m_layout.Parent()->FromDIP(wxSize(kFieldWidth, -1)));
+    edit->SetMaxLength(static_cast<unsigned long>(maxLength));
+    m_layout.End();
+}
+
+void CLoginFields::Check(int id, const std::string& text)
+{
+    m_layout.Row();
+    Label(wxID_ANY, "");
+    m_layout.Check(id, text);
+    m_layout.End();
+}
+
+void CLoginFields::Date(int labelId, const std::string& label, int id)
+{
+    m_layout.Row();
+    Label(labelId, label);
+    m_layout.DatePicker(id);
+    m_layout.End();
+}
