@@ -19,8 +19,7 @@ constexpr const char* kTextNoUserName = "Der Benutzername darf nicht leer sein !
 } // namespace
 
 CDlgUserData::CDlgUserData(CActiveProvider* controller, bool allowDelete, bool showActivation)
-    : m_bAllowDelete(allowDelete), m_pActiveProvider(controller),
-      m_bShowActivation(showActivation)
+    : m_bAllowDelete(allowDelete), m_pActiveProvider(controller), m_bShowActivation(showActivation)
 {
 }
 
@@ -37,8 +36,8 @@ void CDlgUserData::OnInitDialog(platform::DialogView* view)
     {
         double date = 0.0;
         if (m_pActiveProvider && m_pProvider)
-            m_pActiveProvider->GetAssignmentStore().Lookup(m_pProvider->GetId(),
-                                                           m_strAssignedEntry, date);
+            m_pActiveProvider->GetAssignmentStore().Lookup(m_pProvider->GetId(), m_strAssignedEntry,
+                                                           date);
         m_dateAssigned = date;
         m_pView->SetDateTime(kActivation, date);
     }
