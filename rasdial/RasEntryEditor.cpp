@@ -7,8 +7,8 @@ namespace
 {
 int Edit(void* context, const char* entry, void* owner)
 {
-    return static_cast<CRasEntryEditor*>(context)->EditEntry(
-               entry, static_cast<platform::Window*>(owner))
+    return static_cast<CRasEntryEditor*>(context)->EditEntry(entry,
+                                                             static_cast<platform::Window*>(owner))
                ? 1
                : 0;
 }

@@ -123,7 +123,8 @@ bool CDlgEditRasEntry::OnOK()
     DvRasEntry record;
     uint32_t size = 0;
     if (!ReadRecord(m_ras, m_strEntry, record, size))
-        return Refuse("Der DF\xDC-Netzwerkeintrag \"" + m_strEntry + "\" kann nicht gelesen werden.",
+        return Refuse("Der DF\xDC-Netzwerkeintrag \"" + m_strEntry +
+                          "\" kann nicht gelesen werden.",
                       kNumber);
     Put(record.areaCode, area);
     record.options = area.empty() ? record.options & ~kUseAreaCode : record.options | kUseAreaCode;

@@ -51,9 +51,9 @@ void CDlgRasSettings::OnInitDialog(platform::DialogView* view)
     m_pProviders = m_pModel ? &m_pModel->GetProviderList() : nullptr;
     if (!m_pView)
         return;
-    CDialogHelp::SetToolTips(*m_pView, {kStandard, kEditStandard, kProviders, kAssigned,
-                                        kProviderName, kEditProvider, kDelete, kAttempts, kWait,
-                                        platform::kIdOk, kHelp});
+    CDialogHelp::SetToolTips(*m_pView,
+                             {kStandard, kEditStandard, kProviders, kAssigned, kProviderName,
+                              kEditProvider, kDelete, kAttempts, kWait, platform::kIdOk, kHelp});
     m_pView->SetSpinRange(kAttemptsSpin, 0, kSpinHigh);
     m_pView->SetSpinRange(kWaitSpin, 0, kSpinHigh);
     CSettings own;
@@ -265,10 +265,10 @@ bool CDlgRasSettings::TakeNumber(int id, int high, int& value)
     }
     if (number < 0 || number > high)
     {
-        platform::AskUser(platform::FormatC("Geben Sie bitte eine ganze Zahl zwischen 0 und %d ein.",
-                                            high),
-                          platform::ProgramString(kTextProgramTitle), platform::PromptButtons::Ok,
-                          platform::PromptIcon::Warning);
+        platform::AskUser(
+            platform::FormatC("Geben Sie bitte eine ganze Zahl zwischen 0 und %d ein.", high),
+            platform::ProgramString(kTextProgramTitle), platform::PromptButtons::Ok,
+            platform::PromptIcon::Warning);
         return false;
     }
     value = number;
