@@ -4,7 +4,7 @@
 #include "platform/wx/WxText.h"
 #include "ui/core/DlgNewRasEntry.h"
 #include "ui/wx/DlgRichInfo.h"
-#include "ui/wx/LoginFields.h"
+#include "ui/wx/FieldRows.h"
 
 using platform::DialogLayout;
 
@@ -14,7 +14,7 @@ CDlgNewRasEntryWnd::CDlgNewRasEntryWnd(wxWindow* parent, CDlgNewRasEntry& dialog
 {
     using D = CDlgNewRasEntry;
     DialogLayout layout(this);
-    CLoginFields fields(layout);
+    CFieldRows fields(layout);
     fields.Edit("Verbindungsname:", D::kEntryName);
     fields.Edit("Benutzername:", D::kUserName, D::kMaxLogin);
     fields.Password("Passwort:", D::kPassword, D::kMaxLogin);
@@ -39,8 +39,5 @@ int CDlgNewRasEntryWnd::Run()
 
 void CDlgNewRasEntryWnd::ShowHelpText(const std::string& text)
 {
-    CDlgRichInfo info(this);
-    info.SetText(text);
-    info.SetHelpMode(1);
-    info.Show();
+    CDlgRichInfo::Show(text, 1);
 }

@@ -66,8 +66,5 @@ int CDlgRasTakeoverWnd::RunRasAssign(CDlgRasAssign& dialog)
 
 void CDlgRasTakeoverWnd::ShowHelpText(const std::string& text)
 {
-    CDlgRichInfo info(this);
-    info.SetText(text);
-    info.SetHelpMode(1);
-    info.Show();
+    CDlgRichInfo::Show(text, 1);
 }

@@ -3,7 +3,7 @@
 #include "platform/wx/DialogLayout.h"
 #include "platform/wx/WxText.h"
 #include "ui/core/DlgUserData.h"
-#include "ui/wx/LoginFields.h"
+#include "ui/wx/FieldRows.h"
 
 using platform::DialogLayout;
 
@@ -13,7 +13,7 @@ CDlgUserDataWnd::CDlgUserDataWnd(wxWindow* parent, CDlgUserData& dialog)
 {
     using D = CDlgUserData;
     DialogLayout layout(this);
-    CLoginFields fields(layout);
+    CFieldRows fields(layout);
     fields.Edit("Benutzername:", D::kUserName, D::kMaxLogin);
     fields.Password("Passwort:", D::kPassword, D::kMaxLogin);
     fields.Check(D::kSavePassword, "Passwort speichern");

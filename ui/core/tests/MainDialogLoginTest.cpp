@@ -31,7 +31,10 @@ class MainDialogLoginTest : public MainDialogTest
         double date = 0.0;
         return Controller().GetAssignmentStore().Lookup(id, entry, date) ? entry : "null";
     }
-    CTarifProvider& Provider(const std::string& id) { return *m_dlg->GetTarifModel().FindProvider(id); }
+    CTarifProvider& Provider(const std::string& id)
+    {
+        return *m_dlg->GetTarifModel().FindProvider(id);
+    }
     // The new-entry dialog as the user fills it in.
     static FakeView::Play FillNewEntry(std::string user, std::string password)
     {

@@ -1,8 +1,9 @@
-#include "ui/wx/LoginFields.h"
+#include "ui/wx/FieldRows.h"
 
 #include "platform/wx/DialogLayout.h"
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -12,12 +13,12 @@ constexpr int kLabelWidth = 130;
 constexpr int kFieldWidth = 200;
 } // namespace
 
-void CLoginFields::Label(int id, const std::string& text)
+void CFieldRows::Label(int id, const std::string& text)
 {
     m_layout.Label(id, text)->SetMinSize(m_layout.Parent()->FromDIP(wxSize(kLabelWidth, -1)));
 }
 
-void CLoginFields::Edit(const std::string& label, int id, size_t maxLength)
+void CFieldRows::Edit(const std::string& label, int id, size_t maxLength)
 {
     m_layout.Row();
     Label(wxID_ANY, label);
@@ -28,7 +29,7 @@ void CLoginFields::Edit(const std::string& label, int id, size_t maxLength)
     m_layout.End();
 }
 
-void CLoginFields::Password(const std::string& label, int id, size_t maxLength)
+void CFieldRows::Password(const std::string& label, int id, size_t maxLength)
 {
     m_layout.Row();
     Label(wxID_ANY, label);
@@ -38,7 +39,7 @@ void CLoginFields::Password(const std::string& label, int id, size_t maxLength)
     m_layout.End();
 }
 
-void CLoginFields::Check(int id, const std::string& text)
+void CFieldRows::Check(int id, const std::string& text)
 {
     m_layout.Row();
     Label(wxID_ANY, "");
@@ -46,10 +47,26 @@ void CLoginFields::Check(int id, const std::string& text)
     m_layout.End();
 }
 
-void CLoginFields::Date(int labelId, const std::string& label, int id)
+void CFieldRows::Date(int labelId, const std::string& label, int id)
 {
     m_layout.Row();
     Label(labelId, label);
     m_layout.DatePicker(id);
+    m_layout.End();
+}
+
+void CFieldRows::DropDown(const std::string& label, int id)
+{
+    m_layout.Row();
+    Label(wxID_ANY, label);
+    m_layout.DropDown(id, 1)->SetMinSize(m_layout.Parent()->FromDIP(wxSize(kFieldWidth, -1)));
+    m_layout.End();
+}
+
+void CFieldRows::Text(const std::string& label, int id)
+{
+    m_layout.Row();
+    Label(wxID_ANY, label);
+    m_layout.Label(id, "", 1);
     m_layout.End();
 }
