@@ -13,8 +13,8 @@
 using platform::DialogLayout;
 
 CDlgEditRasEntryWnd::CDlgEditRasEntryWnd(wxWindow* parent, CDlgEditRasEntry& dialog)
-    : wxDialog(parent, wxID_ANY, platform::ToWx(CDlgEditRasEntry::kCaptionStart)),
-      m_dialog(dialog), m_view(this, &dialog)
+    : wxDialog(parent, wxID_ANY, platform::ToWx(CDlgEditRasEntry::kCaptionStart)), m_dialog(dialog),
+      m_view(this, &dialog)
 {
     using D = CDlgEditRasEntry;
     DialogLayout layout(this);

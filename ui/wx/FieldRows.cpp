@@ -7,15 +7,20 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace
 {
-constexpr int kLabelWidth = 130;
+constexpr int kLabelWidth = 140;
 constexpr int kFieldWidth = 200;
 } // namespace
 
 void CFieldRows::Label(int id, const std::string& text)
 {
-    m_layout.Label(id, text)->SetMinSize(m_layout.Parent()->FromDIP(wxSize(kLabelWidth, -1)));
+    wxStaticText* label = m_layout.Label(id, text);
+    // one column, and never narrower than its text in the screen's font
+    const int width = std::max(m_layout.Parent()->FromDIP(kLabelWidth), label->GetBestSize().x);
+    label->SetMinSize(wxSize(width, -1));
 }
 
 void CFieldRows::Edit(const std::string& label, int id, size_t maxLength)
