@@ -37,7 +37,7 @@ CDlgRasTakeoverWnd::CDlgRasTakeoverWnd(wxWindow* parent, CDlgRasTakeover& dialog
     using D = CDlgRasTakeover;
     DialogLayout layout(this);
     layout.Row(1);
-    ListWithButton(layout, "Noch nicht zugeordenete Eintr\xE4ge:", D::kUnassigned, D::kAssign, 440);
+    ListWithButton(layout, "Noch nicht zugeordenete Eintr\xE4ge:", D::kUnassigned, D::kAssign, 500);
     ListWithButton(layout, "Bereits zugeordnete Eintr\xE4ge:", D::kAssigned, D::kRelease, 440);
     layout.End();
     layout.Buttons({{DialogLayout::kOk, "&Schlie\xDF"
