@@ -54,6 +54,7 @@ class CActiveProvider
 
     // ---- the services the windows and the online tasks give (borrowed) ----
     void SetDialogs(CControllerDialogs* dialogs) { m_pDialogs = dialogs; }
+    CControllerDialogs* GetDialogs() const { return m_pDialogs; }
     void SetOnlineTasks(COnlineTasks* tasks) { m_pTasks = tasks; }
     void SetMailPoll(CMailPoll* mail) { m_pMail = mail; }
     void SetCostLog(CCostLogSink* costLog) { m_pCostLog = costLog; }
@@ -189,6 +190,9 @@ class CActiveProvider
     // A tariff reload re-points the session's provider; the active one follows by id.
     void FollowSessionProvider();
     bool LookupAssignedEntry(const CTarifProvider& provider, std::string& entry);
+    // The dialogs, or null after telling the user that the window a step
+    // needs is not there (the step then counts as cancelled).
+    CControllerDialogs* Dialogs();
     void RefreshRanking(int64_t evenDisabled);
 
     bool m_bServerInfoFetched = false;

@@ -4,8 +4,10 @@
 
 class CDlgDownload;
 class CDlgFreeMinutes;
+class CDlgNewRasEntry;
 class CDlgProviderCheckResult;
 class CDlgQuickTest;
+class CDlgUserData;
 class CPsh_Sheet;
 
 // Control ids of the main dialog.
@@ -107,6 +109,9 @@ class CMainDialogView
     virtual int RunDownloadDialog(CDlgDownload& dialog) = 0;
     virtual int RunFreeMinutes(CDlgFreeMinutes& dialog) = 0;
     virtual int RunQuickTestHint(CDlgQuickTest& dialog) = 0;
+    // The controller's login dialog and new-entry dialog.
+    virtual int RunUserData(CDlgUserData& dialog) = 0;
+    virtual int RunNewRasEntry(CDlgNewRasEntry& dialog) = 0;
     // The non-modal speed-test results over their logic, which the main
     // dialog keeps until it closes them (or the window's OK posts
     // MYWM_RANKING_CLOSED); at most one at a time.

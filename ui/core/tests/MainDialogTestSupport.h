@@ -86,6 +86,10 @@ class FakeView : public CMainDialogView
     }
     // Plays the user: the box as hintDontShowAgain says, then hintAnswer.
     int RunQuickTestHint(CDlgQuickTest& dialog) override;
+    // The login dialogs on a headless view, played by the test's script;
+    // without one the user cancels.
+    int RunUserData(CDlgUserData& dialog) override;
+    int RunNewRasEntry(CDlgNewRasEntry& dialog) override;
     void ShowProviderCheckResult(CDlgProviderCheckResult& window) override
     {
         resultWindow = &window;
@@ -124,6 +128,11 @@ class FakeView : public CMainDialogView
     int hintAnswer = 1;
     CDlgProviderCheckResult* resultWindow = nullptr;
     int resultWindowsShown = 0;
+    using Play = std::function<void(platform::HeadlessDialogView&)>;
+    Play playUserData;
+    Play playNewRasEntry;
+    int userDataShown = 0;
+    int newRasEntryShown = 0;
 };
 
 using tarif_test::TestProvider;
