@@ -11,6 +11,7 @@
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/DialerWarnings.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
         dialog.SetAfterDll(CDalvanoApp::IsAfterDllArgument(app.GetFirstPlainArgument()));
         auto* view = new ui::CDalvano2xDlgView(dialog, &prompter);
         dialog.SetView(view);
+        ui::CDialerWarnings warnings;
+        dialog.SetWarningWindows(&warnings);
         if (view->InitAndShow())
             loop.Run();
         dialog.DestroyWindow();

@@ -10,6 +10,8 @@
 #include "platform/sys/WindowDirectory.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/core/MainDialogView.h"
+#include "ui/core/OptionsOwner.h"
+#include "ui/core/Psh_Sheet.h"
 
 #include <cmath>
 
@@ -33,6 +35,11 @@ CDalvano2xDlg::~CDalvano2xDlg()
 {
     if (m_pController || m_pView)
         DestroyWindow();
+    if (CDialerWatchHost::Main() == this)
+    {
+        CDialerWatchHost::SetMain(nullptr);
+        CSettings::SetMainAutostartList(nullptr);
+    }
     platform::WindowDirectory::Instance().Unregister(this);
 }
 
@@ -188,6 +195,7 @@ void CDalvano2xDlg::OnRemoteExit()
 bool CDalvano2xDlg::OnInitDialog()
 {
     platform::WindowDirectory::Instance().Register(this, *Loop(), kCaption);
+    LoadWatchSettings();
     if (m_pView)
     {
         if (const std::string about = platform::ProgramString(kTextAboutItem); !about.empty())
@@ -206,9 +214,9 @@ bool CDalvano2xDlg::OnInitDialog()
     m_pController = std::make_unique<CActiveProvider>(&m_settings, m_settings.GetDefaultProvider(),
                                                       &m_messageHelper, &m_report, this);
     m_pController->SetClockThreadFactory(&m_clockFactory);
-    // no window for the download dialog yet: the jobs leave out the
-    // tariff update and the speed test
+    m_pController->SetDialogs(this);
     m_onlineJobs.SetController(m_pController.get());
+    m_onlineJobs.SetParent(this);
     m_pController->SetOnlineTasks(&m_onlineJobs);
     m_pMailCheck = std::make_unique<CMailCheck>(&m_settings, this);
     m_pController->SetMailPoll(m_pMailCheck.get());
@@ -226,6 +234,7 @@ bool CDalvano2xDlg::OnInitDialog()
         m_bInitComplete = 0;
         return false;
     }
+    LoadRasEntries();
     m_bInitComplete = 1;
     m_pController->SetAfterDll(m_bAfterDll);
     uint64_t splashShown = 0;
@@ -246,6 +255,7 @@ bool CDalvano2xDlg::OnInitDialog()
         m_bSplashShown = false;
     }
     Send(MYWM_REFRESH_RANKING, 0, 0);
+    CreateOptionsSheet();
     SetTimer(IDT_RANKING_TICK, kRankingTickMs);
     if (m_settings.GetAutomatic() == "1" || m_app.IsBtx())
         SetTimer(IDT_AUTO_CONNECT, kAutoConnectMs);
@@ -259,6 +269,7 @@ bool CDalvano2xDlg::OnInitDialog()
 
 void CDalvano2xDlg::OnCancel()
 {
+    SaveWatchLists();
     if (!m_pController || m_pController->IsBusy())
         return;
     if (IsConnected() &&
@@ -274,6 +285,7 @@ void CDalvano2xDlg::ForceExit()
 {
     if (!m_pController)
         return;
+    SaveWatchLists();
     CloseNow();
 }
 
@@ -310,7 +322,17 @@ void CDalvano2xDlg::ResetWindowAfterClose()
 
 void CDalvano2xDlg::DestroyWindow()
 {
+    CloseProviderCheckResult();
+    // the warnings still open reach nothing of this window from now on
+    if (CDialerWatchHost::Main() == this)
+    {
+        CDialerWatchHost::SetMain(nullptr);
+        CSettings::SetMainAutostartList(nullptr);
+    }
+    FreeAutostartItems(m_arrAutostart);
     m_pController.reset();
+    m_pSheet.reset();
+    m_pSheetOwner.reset();
     m_onlineJobs.SetController(nullptr);
     m_pMailCheck.reset();
     if (m_hConnectedMutex.IsOpen())

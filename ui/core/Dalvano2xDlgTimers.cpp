@@ -59,6 +59,10 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
     case MYWM_REFRESH_RANKING:
         RefreshRanking(wParam != 0, lParam == 1);
         return 0;
+    case MYWM_RANKING_CLOSED:
+        if (wParam == kRankingClosed)
+            CloseProviderCheckResult();
+        return 0;
     case MYWM_REMOTE_CONNECT:
         if (guarded)
             OnRemoteConnect();
@@ -98,6 +102,7 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
         OnTimeChange();
         return 0;
     case platform::kMsgQueryEndSession:
+        SaveWatchLists();
         Send(MYWM_EXIT, 0, 0);
         return 1;
     case platform::kMsgClose:
@@ -168,8 +173,7 @@ void CDalvano2xDlg::OnTimer(uint32_t id)
     case IDT_CONNECTION_WATCH:
     case IDT_RASENTRY_WATCH:
     case IDT_AUTOSTART_WATCH:
-        // The dialer protection's watches are not part of this window yet.
-        KillTimer(id);
+        OnWatchTimer(id);
         break;
     case IDT_SESSION_CHECK:
         KillTimer(id);
