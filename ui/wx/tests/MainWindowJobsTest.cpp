@@ -23,6 +23,7 @@
 #include "ui/wx/DlgRichInfo.h"
 #include "ui/wx/RichEdit20Ctrl.h"
 #include "ui/wx/SortListCtrl.h"
+#include "ui/wx/tests/MainWindowFixture.h"
 #include "ui/wx/tests/WindowDriver.h"
 
 #include <wx/app.h>
@@ -67,43 +68,30 @@ std::string ServerDocument(const std::string& inner)
 
 // The program's main window on the simulated line, every server of the
 // product on this machine.
-class MainWindowJobsTest : public platform::test::WindowTest
+class MainWindowJobsTest : public MainWindowTest
 {
   protected:
+    // a connection and the downloads after it, under load
+    static constexpr uint32_t kJobMs = 15000;
+
     void SetUp() override
     {
-        WindowTest::SetUp();
-        m_folder = MakeProgramFolder({"Dalvano.strings", "Feiertags.dat", "help"});
+        MainWindowTest::SetUp();
+        MakeProgramFolder({"help"});
         ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(m_folder, "tarif.dat"),
                                             TarifFile(kProviders)));
-        WriteUserValue("DefaultDFUDeviceName", "Standardmodem");
-        WriteUserValue("MaxDialAttempts", "1");
         WriteUserValue("ProviderCheck", "0");
         WriteUserValue("POP3", "0");
-        config_test::PointServersAtThisMachine(m_reachable.Port());
-        ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));
     }
     void TearDown() override
     {
-        if (m_dlg)
-            m_dlg->DestroyWindow();
-        delete m_view;
-        m_dlg.reset();
+        MainWindowTest::TearDown();
         platform::TlsLayer::SetTrustedRootsFile({});
         platform::SetProgramStringFile({});
-        WindowTest::TearDown();
     }
 
-    void Open()
-    {
-        m_dlg = std::make_unique<CDalvano2xDlg>(m_app);
-        ASSERT_EQ(1, m_dlg->CheckSingleInstance());
-        m_dlg->SetAfterDll(true); // no splash, no page of the day
-        m_view = new ui::CDalvano2xDlgView(*m_dlg, nullptr);
-        m_dlg->SetView(m_view);
-        m_view->Show();
-        ASSERT_TRUE(m_dlg->OnInitDialog());
-    }
+    using MainWindowTest::Click;
+    static void Click(wxWindow* root, int id) { ui_wx_test::Click(root, id); }
     // The provider's row selected, then "&Verbinden".
     void ConnectTo(const std::string& id)
     {
@@ -112,17 +100,6 @@ class MainWindowJobsTest : public platform::test::WindowTest
                 m_view->SelectRow(row, true);
         m_dlg->OnSelChange();
         Click(m_view, kConnect);
-    }
-    bool RunUntil(const std::function<bool()>& done, uint32_t ms = 15000)
-    {
-        const uint64_t end = platform::TickMs() + ms;
-        while (!done())
-        {
-            if (platform::TickMs() > end)
-                return false;
-            Loop().Wait(20);
-        }
-        return true;
     }
     bool StartNginx()
     {
@@ -140,16 +117,10 @@ class MainWindowJobsTest : public platform::test::WindowTest
     }
 
     platform::test::TempRoot m_root;
-    std::string m_folder;
-    platform::test::LoopbackPort m_reachable{true};
     peers::NoProxyEnvironment m_noProxy;
     const peers::TestCertificates* m_certs = nullptr;
     std::optional<peers::TrustTestAuthority> m_trust;
     peers::NginxPeer m_nginx;
-    platform::ScriptedPrompter m_prompter;
-    CDalvanoApp m_app;
-    std::unique_ptr<CDalvano2xDlg> m_dlg;
-    ui::CDalvano2xDlgView* m_view = nullptr;
 };
 } // namespace
 
@@ -187,7 +158,7 @@ TEST_F(MainWindowJobsTest, AConnectAsksForNewTariffDataAndLoadsThemThroughTheDow
     m_prompter.Script({PromptAnswer::Yes});
     ConnectTo("id-2");
     ASSERT_TRUE(m_dlg->GetController()->IsConnected()) << m_prompter.Questions().size();
-    EXPECT_TRUE(RunUntil([&] { return info.count > 0; })) << "the tariff-update tip";
+    EXPECT_TRUE(RunUntil([&] { return info.count > 0; }, kJobMs)) << "the tariff-update tip";
 
     ASSERT_EQ(m_prompter.Questions().size(), 1u);
     EXPECT_EQ(m_prompter.Questions()[0].request.text,
@@ -206,7 +177,8 @@ TEST_F(MainWindowJobsTest, AConnectAsksForNewTariffDataAndLoadsThemThroughTheDow
         {
             const auto names = RankingNames();
             return std::find(names.begin(), names.end(), "Neuling") != names.end();
-        }))
+        },
+        kJobMs))
         << "the ranking shows the new data";
     Click(m_view, kDisconnect);
 }
@@ -224,7 +196,7 @@ TEST_F(MainWindowJobsTest, ASpeedTestAfterConnectingShowsItsResultsUntilTheirOk)
     Open();
     ConnectTo("id-1");
     ASSERT_TRUE(m_dlg->GetController()->IsConnected());
-    EXPECT_TRUE(RunUntil([&] { return m_view->GetProviderCheckResultWindow() != nullptr; }))
+    EXPECT_TRUE(RunUntil([&] { return m_view->GetProviderCheckResultWindow() != nullptr; }, kJobMs))
         << m_prompter.Questions().size();
     CDlgProviderCheckResultWnd* results = m_view->GetProviderCheckResultWindow();
     ASSERT_NE(results, nullptr);
@@ -235,7 +207,7 @@ TEST_F(MainWindowJobsTest, ASpeedTestAfterConnectingShowsItsResultsUntilTheirOk)
     Click(m_view, kDisconnect);
 
     Click(results, 1);
-    EXPECT_TRUE(RunUntil([&] { return m_dlg->GetProviderCheckResult() == nullptr; }));
+    EXPECT_TRUE(RunUntil([&] { return m_dlg->GetProviderCheckResult() == nullptr; }, kJobMs));
     EXPECT_EQ(m_view->GetProviderCheckResultWindow(), nullptr);
 
     // the button shows the stored results again
@@ -270,8 +242,8 @@ TEST_F(MainWindowJobsTest, APollWithoutAStoredPasswordAsksForItAndLogsIn)
     Open();
     ConnectTo("id-1");
     ASSERT_TRUE(m_dlg->GetController()->IsConnected());
-    EXPECT_TRUE(
-        RunUntil([&] { return dovecot.Log().find("Login: user=<voll>") != std::string::npos; }))
+    EXPECT_TRUE(RunUntil(
+        [&] { return dovecot.Log().find("Login: user=<voll>") != std::string::npos; }, kJobMs))
         << dovecot.Log();
     EXPECT_EQ(prompt.count, 1);
     EXPECT_EQ(user, "voll");
