@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 #include "ui/core/DlgRasSettings.h"
 #include "ui/core/DlgRasTakeover.h"
+#include "ui/wx/DialerProtectionDlgWnd.h"
 #include "ui/wx/DlgCostLogsWnd.h"
 #include "ui/wx/DlgCustomBillWnd.h"
 #include "ui/wx/DlgFreeMinutesWnd.h"
@@ -17,19 +18,6 @@
 #include "ui/wx/DlgRichInfo.h"
 
 #include <string>
-
-namespace
-{
-constexpr unsigned kTextProgramTitle = 138;
-
-void NotYet(const std::string& window)
-{
-    platform::AskUser("Das Fenster \"" + window +
-                          "\" ist in dieser Version noch nicht verf\xFCgbar.",
-                      platform::ProgramString(kTextProgramTitle), platform::PromptButtons::Ok,
-                      platform::PromptIcon::Information);
-}
-} // namespace
 
 void COptionsWindows::RunProviderSelect(CDlgProviderSelect& dialog)
 {
@@ -74,9 +62,9 @@ void COptionsWindows::RunOwnEntrySettings(CTarifModel& model, CSettings& setting
     window.Run();
 }
 
-void COptionsWindows::RunDialerProtection(CActiveProvider*, CSettings&)
+void COptionsWindows::RunDialerProtection(CActiveProvider* controller, CSettings& settings)
 {
-    NotYet("Dialerschutz");
+    CDialerProtectionDlgWnd::Run(m_owner, controller, settings, m_knownAutostart);
 }
 
 void COptionsWindows::ShowRichInfo(const std::string& text, int helpMode)

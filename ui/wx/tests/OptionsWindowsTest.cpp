@@ -5,12 +5,14 @@
 #include "platform/wx/tests/support/LayoutCheck.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "settings/Settings.h"
+#include "settings/ShellHelpers.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DlgProviderSelect.h"
 #include "ui/core/Psh_Sheet.h"
 #include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/DialerProtectionDlgWnd.h"
 #include "ui/wx/DlgCustomBillWnd.h"
 #include "ui/wx/DlgProviderSelectView.h"
 #include "ui/wx/OptionsSheetView.h"
@@ -268,6 +270,50 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
               20)
         << "the button's new text is drawn";
     EXPECT_EQ(m_prompter.Questions().size(), 1u);
+}
+
+TEST_F(OptionsWindowsTest, EinstellungenOpensTheDialerProtectionWithTheKnownAutostartItems)
+{
+    // a startup file the main dialog knows
+    const std::string startup = platform::NativePath(GetUserShellFolder("Startup"));
+    ASSERT_TRUE(platform::MakeDirectories(startup));
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(startup, "Wecker.desktop"), "x\n"));
+    CAutostartList current;
+    m_dlg->ReadAutostartFolders(current, false);
+    m_dlg->TakeCurrentAutostart(current);
+    ASSERT_EQ(m_dlg->GetKnownAutostart().size(), 1u);
+    ASSERT_TRUE(m_dlg->GetSettings().GetProviderTyp());
+
+    COptionsSheetView* sheet = nullptr;
+    CDialerProtectionDlgWnd* protection = nullptr;
+    Script({[&]
+            {
+                sheet = TopWindow<COptionsSheetView>();
+                ASSERT_NE(sheet, nullptr);
+                Script({[&]
+                        {
+                            protection = TopWindow<CDialerProtectionDlgWnd>();
+                            ASSERT_NE(protection, nullptr);
+                            EXPECT_EQ(platform::FromWx(protection->GetTitle()),
+                                      "Dialerschutz Einstellungen Allgemein");
+                            platform::DialogView& view = protection->View();
+                            ASSERT_EQ(view.GetRowCount(1202), 1);
+                            EXPECT_EQ(view.GetRowText(1202, 0, 0),
+                                      m_dlg->GetKnownAutostart()[0]->GetName());
+                            ClickIn(protection, 1192); // "Dialerschutz aktivieren" off
+                            EXPECT_FALSE(view.IsItemEnabled(1193));
+                            EXPECT_FALSE(platform::test::SaveScreenshot(protection,
+                                                                        "options-dialer-protection")
+                                             .empty());
+                            ClickIn(protection, platform::kIdOk);
+                        }});
+                ClickIn(sheet->PagePanel(CPsh_Sheet::kPageStandard), 1183); // runs modally
+            },
+            [&] { ClickIn(sheet, platform::kIdCancel); }});
+    m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
+    ASSERT_NE(protection, nullptr);
+    EXPECT_FALSE(m_dlg->GetSettings().GetProviderTyp()) << "stored by the dialog's OK";
+    EXPECT_EQ(m_prompter.Questions().size(), 0u);
 }
 
 TEST_F(OptionsWindowsTest, KostenOpensItsPageWhoseButtonsOpenTheBillAndTheProviderSelection)
