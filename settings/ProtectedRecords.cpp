@@ -1,6 +1,43 @@
 #include "settings/ProtectedRecords.h"
 
 #include "platform/base/Numbers.h"
+#include "settings/ShellHelpers.h"
+
+namespace
+{
+// A comma of a description, escaped, so that a prefix line's last comma is
+// the one between prefix and description.
+std::string EscapeCommas(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        if (c == ',')
+            out += "\x01"
+                   "c";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// What a description keeps escaped in a prefix line: its commas and the
+// escape byte itself.
+std::string EscapeDescription(std::string_view description)
+{
+    std::string out;
+    for (char c : description)
+    {
+        if (c == CProtectedRecords::kEscape)
+            out += "\x01"
+                   "1";
+        else
+            out += c;
+    }
+    return EscapeCommas(out);
+}
+} // namespace
 
 std::string CProtectedRecords::EscapeField(std::string_view field)
 {
@@ -55,6 +92,9 @@ std::string CProtectedRecords::UnescapeField(std::string_view field)
         case 's':
             out += '*';
             break;
+        case 'c':
+            out += ',';
+            break;
         default: // not ours: keep the bytes as they are
             out += field[i];
             continue;
@@ -79,7 +119,15 @@ std::string CProtectedRecords::MakeRecord(std::initializer_list<std::string_view
 std::string CProtectedRecords::MakePreselectionRecord(std::string_view prefix,
                                                       std::string_view description)
 {
-    return EscapeField(prefix) + "," + EscapeField(description) + kRecordEnd;
+    return EscapeField(prefix) + "," + EscapeCommas(EscapeField(description)) + kRecordEnd;
+}
+
+void CProtectedRecords::SplitPreselectionLine(const std::string& line, std::string& prefix,
+                                              std::string& description)
+{
+    std::string escaped;
+    SplitAtLastComma(line, prefix, escaped);
+    description = UnescapeField(escaped);
 }
 
 std::vector<std::string> CProtectedRecords::SplitRecords(std::string_view text)
@@ -141,6 +189,14 @@ std::vector<std::string> CProtectedRecords::ParsePreselectionList(std::string_vi
 {
     std::vector<std::string> out;
     for (const auto& record : SplitRecords(text))
-        out.push_back(UnescapeField(record));
+    {
+        const size_t comma = record.rfind(',');
+        if (comma == std::string::npos)
+            out.push_back(UnescapeField(record));
+        else
+            out.push_back(
+                UnescapeField(std::string_view(record).substr(0, comma)) + "," +
+                EscapeDescription(UnescapeField(std::string_view(record).substr(comma + 1))));
+    }
     return out;
 }

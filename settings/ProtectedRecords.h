@@ -14,6 +14,10 @@
 // values), so a field is escaped before it goes in: a tab, a line feed, a
 // zero byte, the item separator "*###*" and the escape byte itself are written
 // as the escape byte 0x01 and one letter. A field without these reads as it always did.
+//
+// A prefix line is split at its last comma, so a comma in its description
+// is escaped too ("\x01c"), on the store and in the line the settings keep;
+// SplitPreselectionLine gives both parts back as they were typed.
 class CProtectedRecords
 {
   public:
@@ -25,6 +29,10 @@ class CProtectedRecords
     // A prefix line "prefix,description\n".
     static std::string MakePreselectionRecord(std::string_view prefix,
                                               std::string_view description);
+    // A prefix line as the settings keep it, split at its last comma: the
+    // prefix, and the description unescaped (empty without a comma).
+    static void SplitPreselectionLine(const std::string& line, std::string& prefix,
+                                      std::string& description);
 
     // The records of a text, without their "\n".
     static std::vector<std::string> SplitRecords(std::string_view text);
@@ -37,7 +45,9 @@ class CProtectedRecords
     static void ParseAllowedEntryList(std::string_view text, CRasEntryList& list);
     // Records of three fields (name, path or command, source type).
     static void ParseAutostartList(std::string_view text, CAutostartList& list);
-    // Every prefix line whole, unescaped.
+    // Every prefix line whole: the prefix unescaped, the description with
+    // only its commas and escape bytes escaped, so its last comma stays the
+    // one between the two.
     static std::vector<std::string> ParsePreselectionList(std::string_view text);
 
     static constexpr std::string_view kFieldEnd = "\t\t\t";

@@ -79,9 +79,9 @@ TEST_F(ProtectedItemsTest, EveryItemRoundTripsThroughTheStore)
     m_settings.StoreProtectedItem(CSettings::kConnectionWatch, "1");
     m_settings.StoreProtectedItem(CSettings::kRasEntryWatch, "0");
     m_settings.StoreProtectedItem(CSettings::kAutoStartWatch, "0");
+    // a line of another writer, its description's comma not escaped
     m_settings.StoreProtectedItem(CSettings::kDialerPreselection,
-                                  R::MakePreselectionRecord("0190", "Dialer,alt") +
-                                      R::MakePreselectionRecord("0900", ""));
+                                  "0190,Dialer,alt\n" + R::MakePreselectionRecord("0900", ""));
     m_settings.StoreProtectedItem(CSettings::kValidRasNumbers, R::MakeRecord({"Oma", "0301234"}) +
                                                                    R::MakeRecord({"Bank", "089"}));
     m_settings.StoreProtectedItem(CSettings::kValidRasEntries,
@@ -217,6 +217,32 @@ TEST_F(ProtectedItemsTest, OutsideNamesCannotForgeOrBreakRecords)
                                   R::MakePreselectionRecord("0190\n0137", "a*###*"));
     ASSERT_TRUE(fresh.LoadProtectedItem(CSettings::kDialerPreselection));
     EXPECT_EQ(fresh.GetDialerPreselection(), (std::vector<std::string>{"0190\n0137,a*###*"}));
+
+    // commas in a description stay in it, whatever else it holds
+    const struct
+    {
+        std::string prefix, description;
+    } lines[] = {{"0190", "Dialer 0800, alt"},
+                 {"01,90", ","},
+                 {"0137", "a\x01"
+                          "c,\n\t"},
+                 {"118", "0900,"}};
+    std::string records;
+    for (const auto& line : lines)
+        records += R::MakePreselectionRecord(line.prefix, line.description);
+    m_settings.StoreProtectedItem(CSettings::kDialerPreselection, records);
+    ASSERT_TRUE(fresh.LoadProtectedItem(CSettings::kDialerPreselection));
+    ASSERT_EQ(fresh.GetDialerPreselection().size(), std::size(lines));
+    for (size_t i = 0; i < std::size(lines); ++i)
+    {
+        std::string prefix, description = "unchanged";
+        R::SplitPreselectionLine(fresh.GetDialerPreselection()[i], prefix, description);
+        EXPECT_EQ(prefix, lines[i].prefix) << i;
+        EXPECT_EQ(description, lines[i].description) << i;
+        std::string split, rest;
+        SplitAtLastComma(fresh.GetDialerPreselection()[i], split, rest);
+        EXPECT_EQ(split, lines[i].prefix) << "the watch's split, line " << i;
+    }
 
     for (const std::string field : {"", "plain", "\x01", "\x01x", "*###*###*", "\t\t\t\n", "*###"})
     {

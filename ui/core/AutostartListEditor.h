@@ -1,0 +1,59 @@
+#pragma once
+#include "platform/loop/DialogView.h"
+#include "settings/AutostartItem.h"
+
+#include <string>
+
+class CSettings;
+
+// The controls of an autostart list: the list view and its two delete buttons.
+struct CAutostartListIds
+{
+    int list = 1202;
+    int deleteFile = 1204;
+    int deleteValue = 1203;
+};
+
+// The autostart items of the expert pages: one row per item (name, path or
+// command, source), and, after a question, the deletion of a row's startup
+// file or Run value. What is deleted is the listed item's own file or value,
+// never one made from a row's text, and only in the place the item came
+// from: a file directly in the startup folder of its type, a value of the
+// Run key of its type.
+class CAutostartListEditor
+{
+  public:
+    static constexpr int kImageRegistry = 0;
+    static constexpr int kImageFolder = 1;
+
+    explicit CAutostartListEditor(const CAutostartListIds& ids = {}) : m_ids(ids) {}
+
+    void SetView(platform::DialogView* view) { m_pView = view; }
+
+    // The columns and a row for each item not ignored by the settings (a
+    // copy of each); both buttons disabled and hidden.
+    void Fill(const CAutostartList& items, const CSettings& settings);
+    void ShowDeleteButtons(bool show);
+    // True when the event belongs to the list or its buttons.
+    bool OnControl(const platform::ControlEvent& event);
+    // A row of a Run value makes "Registry-Eintrag löschen" usable, one of a
+    // startup folder "Datei löschen".
+    void UpdateDeleteButtons();
+    void OnDeleteFile();
+    void OnDeleteRegistryValue();
+
+    // The source column's text: the Run key's full path, or the folder.
+    static std::string SourceText(int type);
+    static bool IsFolderType(int type) { return type == 6 || type == 7; }
+    // Whether the path is a file directly in the startup folder of the type.
+    static bool IsInItsFolder(const CAutostartItem& item);
+
+  private:
+    const CAutostartItem* SelectedItem(int& row) const;
+    void RemoveRow(int row);
+
+    CAutostartListIds m_ids;
+    platform::DialogView* m_pView = nullptr;
+    // the listed items, row by row
+    CAutostartList m_arrItems;
+};
