@@ -36,8 +36,8 @@ bool TakeAllowedItem(std::vector<const CRasEntryItem*>& left, const std::string&
 void CAllowedEntryList::PutRow(int row, const std::string& name, const std::string& number,
                                bool allowed)
 {
-    const int at = m_pView->InsertRow(m_nList, row, {name, number},
-                                      allowed ? kImageAllowed : kImageForbidden);
+    const int at =
+        m_pView->InsertRow(m_nList, row, {name, number}, allowed ? kImageAllowed : kImageForbidden);
     m_pView->SetRowData(m_nList, at, allowed ? 1 : 0);
 }
 
@@ -142,8 +142,8 @@ std::string CAllowedEntryList::MakeValueText() const
     if (!m_pView)
         return text;
     for (int row = 0; row < m_pView->GetRowCount(m_nList); ++row)
-        text += CProtectedRecords::MakeRecord(
-            {m_pView->GetRowText(m_nList, row, 0), m_pView->GetRowText(m_nList, row, 1),
-             m_pView->GetRowData(m_nList, row) ? "1" : "0"});
+        text += CProtectedRecords::MakeRecord({m_pView->GetRowText(m_nList, row, 0),
+                                               m_pView->GetRowText(m_nList, row, 1),
+                                               m_pView->GetRowData(m_nList, row) ? "1" : "0"});
     return text;
 }

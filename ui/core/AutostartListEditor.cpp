@@ -70,7 +70,8 @@ void CAutostartListEditor::Fill(const CAutostartList& items, const CSettings& se
         view.SetRowData(m_ids.list, row, type);
         SetListCellText(item->GetPath(), view, m_ids.list, row, 1, -1);
         SetListCellText(SourceText(type), view, m_ids.list, row, 2, -1);
-        m_arrItems.push_back(std::make_unique<CAutostartItem>(item->GetName(), item->GetPath(), type));
+        m_arrItems.push_back(
+            std::make_unique<CAutostartItem>(item->GetName(), item->GetPath(), type));
     }
     view.EnableItem(m_ids.deleteFile, false);
     view.EnableItem(m_ids.deleteValue, false);

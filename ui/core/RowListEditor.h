@@ -42,8 +42,7 @@ class CRowListEditor
     CRowListEditor(const CRowListIds& ids, int image) : m_ids(ids), m_nImage(image) {}
 
     // The columns, and "Ändern" and "Entfernen" disabled.
-    void Prepare(const std::string& heading0, int width0, const std::string& heading1,
-                 int width1);
+    void Prepare(const std::string& heading0, int width0, const std::string& heading1, int width1);
     // The list's rows in its order: column 0 and column 1.
     int RowCount() const;
     std::string Cell(int row, int column) const;

@@ -147,10 +147,9 @@ class DialerProtectionDlgTest : public testing::Test
     std::unique_ptr<CSettings> Reloaded()
     {
         auto fresh = std::make_unique<CSettings>();
-        for (const char* item :
-             {CSettings::kConnectionWatch, CSettings::kRasEntryWatch, CSettings::kAutoStartWatch,
-              CSettings::kDialerPreselection, CSettings::kValidRasNumbers,
-              CSettings::kValidRasEntries})
+        for (const char* item : {CSettings::kConnectionWatch, CSettings::kRasEntryWatch,
+                                 CSettings::kAutoStartWatch, CSettings::kDialerPreselection,
+                                 CSettings::kValidRasNumbers, CSettings::kValidRasEntries})
             fresh->LoadProtectedItem(item);
         return fresh;
     }
@@ -176,8 +175,8 @@ TEST_F(DialerProtectionDlgTest, EveryPageShowsWhatTheSettingsHold)
     m_settings.StoreProtectedItem(CSettings::kDialerPreselection,
                                   R::MakePreselectionRecord("0190", "Mehrwert") +
                                       R::MakePreselectionRecord("0900", "Premium, neu"));
-    m_settings.StoreProtectedItem(CSettings::kValidRasNumbers,
-                                  R::MakeRecord({"Oma", "030 1234"}) + R::MakeRecord({"Bank", "089"}));
+    m_settings.StoreProtectedItem(CSettings::kValidRasNumbers, R::MakeRecord({"Oma", "030 1234"}) +
+                                                                   R::MakeRecord({"Bank", "089"}));
     m_settings.StoreProtectedItem(
         CSettings::kValidRasEntries,
         R::MakeRecord({"Arbeit", "0401", "1"}) + R::MakeRecord({"Alt", "0777", "1"}) +
@@ -251,8 +250,7 @@ TEST_F(DialerProtectionDlgTest, EveryPageShowsWhatTheSettingsHold)
         {D::kPagePrefixes, "Dialerschutz Einstellungen Vorwahlen", D::kAddPrefix, D::kGeneralGroup},
         {D::kPageEntries, "Dialerschutz Einstellungen Verbindungen", D::kDeleteRasEntry,
          D::kRemovePrefix},
-        {D::kPageNumbers, "Dialerschutz Einstellungen Rufnummern", D::kChangeNumber,
-         D::kEntryList},
+        {D::kPageNumbers, "Dialerschutz Einstellungen Rufnummern", D::kChangeNumber, D::kEntryList},
         {D::kPageGeneral, "Dialerschutz Einstellungen Allgemein", D::kAutostartGroup,
          D::kNumberList}};
     for (const auto& page : pages)
@@ -308,9 +306,9 @@ TEST_F(DialerProtectionDlgTest, OkStoresEveryPageForTheWatchesAtOnceAndAbbrechen
     EXPECT_EQ(m_settings.GetDialerPreselection(), builtIn);
     EXPECT_EQ(Names(m_settings.GetValidRasNumbers()), "");
     CSettings fresh;
-    for (const char* item : {CSettings::kConnectionWatch, CSettings::kRasEntryWatch,
-                             CSettings::kAutoStartWatch, CSettings::kDialerPreselection,
-                             CSettings::kValidRasNumbers, CSettings::kValidRasEntries})
+    for (const char* item :
+         {CSettings::kConnectionWatch, CSettings::kRasEntryWatch, CSettings::kAutoStartWatch,
+          CSettings::kDialerPreselection, CSettings::kValidRasNumbers, CSettings::kValidRasEntries})
         EXPECT_FALSE(fresh.LoadProtectedItem(item)) << item << " written";
 
     Open();
@@ -324,8 +322,7 @@ TEST_F(DialerProtectionDlgTest, OkStoresEveryPageForTheWatchesAtOnceAndAbbrechen
     EXPECT_EQ(m_settings.GetRasEntryWatch(), 0);
     EXPECT_EQ(m_settings.GetAutoStartWatch(), 1);
     std::vector<std::string> expected(builtIn.begin() + 1, builtIn.end());
-    EXPECT_EQ(Lines(m_settings.GetDialerPreselection()),
-              Lines(expected) + "0999|Test, neu;");
+    EXPECT_EQ(Lines(m_settings.GetDialerPreselection()), Lines(expected) + "0999|Test, neu;");
     EXPECT_EQ(Names(m_settings.GetValidRasNumbers()), "Oma=030/1234;");
     EXPECT_EQ(Names(m_settings.GetValidRasEntries()), "Fremd=0301234;");
     const auto reloaded = Reloaded();
@@ -351,8 +348,7 @@ TEST_F(DialerProtectionDlgTest, PrefixesAreAddedChangedAndRemovedThroughTheAddDi
     m_prompter.Script({PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::Cancel});
     for (int i = 0; i < 4; ++i)
         Press(D::kAddPrefix);
-    EXPECT_EQ(Rows(D::kPrefixList),
-              "0190|ersetzt@2:0;0900|@2:0;0137|Neu@2:0;0900|zweite@2:0;");
+    EXPECT_EQ(Rows(D::kPrefixList), "0190|ersetzt@2:0;0900|@2:0;0137|Neu@2:0;0900|zweite@2:0;");
     ASSERT_EQ(m_prompter.Questions().size(), 3u);
     const platform::PromptRequest asked = m_prompter.Questions()[0].request;
     EXPECT_EQ(asked.text, "Die gew\xFCnschte Vorwahl ist bereits registriert. M\xF6"
@@ -397,7 +393,8 @@ TEST_F(DialerProtectionDlgTest, APrefixWithoutADigitIsRefusedAndTheDialogOpensAg
         << "what was typed comes back";
     EXPECT_EQ(m_dialogs.shown[2], std::make_pair(std::string("Leer"), std::string("abc")));
     ASSERT_EQ(m_prompter.Questions().size(), 2u);
-    EXPECT_EQ(LastQuestion(), std::string(CPrefixListEditor::kNoDigitText) + " [Korvex Dalvano 3.0]");
+    EXPECT_EQ(LastQuestion(),
+              std::string(CPrefixListEditor::kNoDigitText) + " [Korvex Dalvano 3.0]");
     EXPECT_EQ(m_prompter.Questions()[0].request.icon, platform::PromptIcon::Warning);
     EXPECT_EQ(Rows(D::kPrefixList), "0190|alt@2:0;");
 
@@ -596,20 +593,20 @@ TEST_F(DialerProtectionDlgTest, TheExpertPageDeletesOnlyTheListedFileOrValue)
               "digen.\n\nWollen Sie den Registry-Eintrag " +
                   std::string(kRunKey) + "\\" + longName + " wirklich l\xF6schen? [Frage]");
     std::string command;
-    EXPECT_NE(platform::Registry::ReadText(platform::RegRoot::CurrentUser, kRunKey, longName,
-                                           command),
-              platform::RegResult::Success);
-    EXPECT_EQ(platform::Registry::ReadText(platform::RegRoot::CurrentUser, kRunKey, cutName,
-                                           command),
-              platform::RegResult::Success)
+    EXPECT_NE(
+        platform::Registry::ReadText(platform::RegRoot::CurrentUser, kRunKey, longName, command),
+        platform::RegResult::Success);
+    EXPECT_EQ(
+        platform::Registry::ReadText(platform::RegRoot::CurrentUser, kRunKey, cutName, command),
+        platform::RegResult::Success)
         << "a value named by the cut text stays";
     ASSERT_EQ(View().GetRowCount(D::kAutostartList), 3);
 
     View().ClickRow(D::kAutostartList, 2);
     m_prompter.Script({PromptAnswer::Yes, PromptAnswer::Ok});
     Press(D::kDeleteValue);
-    EXPECT_EQ(LastQuestion(), std::string("Eintrag ") + kRunKey +
-                                  "\\Weg konnte nicht gel\xF6scht werden [Fehler]");
+    EXPECT_EQ(LastQuestion(),
+              std::string("Eintrag ") + kRunKey + "\\Weg konnte nicht gel\xF6scht werden [Fehler]");
     EXPECT_EQ(m_prompter.Questions().back().request.icon, platform::PromptIcon::Warning);
     EXPECT_EQ(View().GetRowCount(D::kAutostartList), 3);
 
