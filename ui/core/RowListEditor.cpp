@@ -66,7 +66,8 @@ int CRowListEditor::SelectedRow() const
 void CRowListEditor::AppendRow(const std::string& first, const std::string& second)
 {
     if (m_pView)
-        m_pView->AddRow(m_ids.list, {first, second}, m_nImage);
+        m_pView->EnsureRowVisible(m_ids.list,
+                                  m_pView->AddRow(m_ids.list, {first, second}, m_nImage));
 }
 
 void CRowListEditor::ReplaceRow(int row, const std::string& first, const std::string& second)
