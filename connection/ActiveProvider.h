@@ -54,6 +54,7 @@ class CActiveProvider
 
     // ---- the services the windows and the online tasks give (borrowed) ----
     void SetDialogs(CControllerDialogs* dialogs) { m_pDialogs = dialogs; }
+    CControllerDialogs* GetDialogs() const { return m_pDialogs; }
     void SetOnlineTasks(COnlineTasks* tasks) { m_pTasks = tasks; }
     void SetMailPoll(CMailPoll* mail) { m_pMail = mail; }
     void SetCostLog(CCostLogSink* costLog) { m_pCostLog = costLog; }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -146,7 +147,7 @@ bool CAssignmentStore::Reload()
     return true;
 }
 
-bool CAssignmentStore::Remove(const std::string& providerId)
+bool CAssignmentStore::Remove(const std::string& providerId, bool resetCounters)
 {
     UpdatePath();
     if (!GetPath().empty())
@@ -168,7 +169,50 @@ bool CAssignmentStore::Remove(const std::string& providerId)
         }
         Reload();
     }
-    if (m_pCounters)
+    if (resetCounters && m_pCounters)
         m_pCounters->RemoveProvider(providerId);
+    return true;
+}
+
+bool CAssignmentStore::SetDate(const std::string& providerId, double date)
+{
+    UpdatePath();
+    if (GetPath().empty())
+        return false;
+    bool found = false;
+    const auto withDate = [&providerId, date,
+                           &found](const std::string& text) -> std::optional<std::string>
+    {
+        std::string out;
+        for (const Record& record : ParseRecords(text))
+        {
+            std::string value = record.second;
+            CAssignmentEntry entry(record.first, std::string(), 0.0);
+            if (record.first == providerId &&
+                CAssignmentEntry::ParseValue(record.second, entry.m_strEntryName,
+                                             entry.m_dateRegistration))
+            {
+                entry.m_dateRegistration = date;
+                value = entry.FormatValue();
+                found = true;
+            }
+            out += record.first + "=" + value + ";";
+        }
+        if (!found)
+            return std::nullopt;
+        return out;
+    };
+    if (!Rewrite(kMaxFileBytes, withDate))
+    {
+        ReportFileFault();
+        return false;
+    }
+    Reload();
+    std::string entryName;
+    double stored = 0.0;
+    if (!found || !Lookup(providerId, entryName, stored))
+        return false;
+    if (CTarifProvider* provider = m_pProviders ? m_pProviders->FindProvider(providerId) : nullptr)
+        provider->SetRegistrationDate(stored); // the day, as the file keeps it
     return true;
 }

@@ -43,9 +43,14 @@ class CAssignmentStore : public CLogFile
     // entries in memory then stay.
     bool Reload();
     // Drops every record of the provider (atomically, under the file's lock)
-    // and resets its counters. When the file cannot be read or written the
-    // user is told, nothing changes and the result is false.
-    bool Remove(const std::string& providerId);
+    // and resets its counters unless told not to (an assignment undone at
+    // once was never a registration). When the file cannot be read or
+    // written the user is told, nothing changes and the result is false.
+    bool Remove(const std::string& providerId, bool resetCounters = true);
+    // Gives the provider's records the registration day, in place: entry
+    // name, usage counters and the order of the file stay; the provider's
+    // registration date follows. False as Remove, or when it has no record.
+    bool SetDate(const std::string& providerId, double date);
 
     const std::vector<CAssignmentEntry>& GetEntries() const { return m_entries; }
 

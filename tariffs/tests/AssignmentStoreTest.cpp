@@ -94,6 +94,41 @@ TEST_F(AssignmentTest, UnknownIdsCutRecordsAndRemove)
     EXPECT_FALSE(platform::FileExists(m_folder + "/Pelko.sic"));
 }
 
+TEST_F(AssignmentTest, NewRegistrationDateInPlaceKeepsTheCounters)
+{
+    platform::AtomicReplace(m_folder + "/Pelko.dat", "id-7=Sieben Netz|1/2/2026 0:0:0;"
+                                                     "id-10012=Eins Netz|3/2/2026 0:0:0;");
+    m_store.Reload();
+    CTarifProtocol record;
+    record.SetCalls(3);
+    record.SetOnlineMinutes(42);
+    m_model.GetProtocolStore().Add("id-7", record);
+
+    ASSERT_TRUE(m_store.SetDate("id-7", platform::MakeDate(2026, 1, 15, 10)));
+    EXPECT_EQ(File(), "id-7=Sieben Netz|15/1/2026 0:0:0;id-10012=Eins Netz|3/2/2026 0:0:0;");
+    std::string name;
+    double date = 0.0;
+    ASSERT_TRUE(m_store.Lookup("id-7", name, date));
+    EXPECT_EQ(name, "Sieben Netz");
+    EXPECT_EQ(date, platform::MakeDate(2026, 1, 15));
+    CTarifProvider* p = m_model.FindProvider("id-7");
+    EXPECT_EQ(p->GetRegistrationDate(), platform::MakeDate(2026, 1, 15));
+    CTarifProtocol* kept = nullptr;
+    ASSERT_TRUE(m_model.GetProtocolStore().Lookup("id-7", kept));
+    EXPECT_EQ(kept->GetCalls(), 3);
+    EXPECT_EQ(kept->GetOnlineMinutes(), 42);
+
+    // a provider without a record gets none
+    EXPECT_FALSE(m_store.SetDate("id-99", 46000.0));
+    EXPECT_EQ(m_store.GetEntries().size(), 2u);
+
+    // an assignment undone at once keeps the counters too
+    ASSERT_TRUE(m_store.Remove("id-7", false));
+    EXPECT_FALSE(m_store.Lookup("id-7", name, date));
+    EXPECT_TRUE(m_model.GetProtocolStore().Lookup("id-7", kept));
+    EXPECT_TRUE(m_messages.texts.empty());
+}
+
 TEST_F(AssignmentTest, FileThatCannotBeWrittenIsReported)
 {
     ASSERT_TRUE(platform::MakeDirectories(m_folder + "/Pelko.dat"));
