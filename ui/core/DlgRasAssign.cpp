@@ -38,8 +38,8 @@ void CDlgRasAssign::OnInitDialog(platform::DialogView* view)
     {
         for (CTarifProvider* provider : m_pModel->GetProviderList())
         {
-            const int row =
-                m_pView->AddRow(kProvider, {platform::FormatC("%-40.40s", provider->GetName().c_str())});
+            const int row = m_pView->AddRow(
+                kProvider, {platform::FormatC("%-40.40s", provider->GetName().c_str())});
             m_pView->SetRowKey(kProvider, row, provider->GetId());
             // the last one with the number wins
             if (platform::Trim(provider->GetPhoneNumber()) == number)

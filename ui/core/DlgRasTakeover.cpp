@@ -156,8 +156,8 @@ void CDlgRasTakeover::FillUnassignedList()
     for (size_t i = 0; i < m_arrEntries.size(); ++i)
     {
         const CTakeoverEntry& entry = m_arrEntries[i];
-        const int row = m_pView->AddRow(
-            kUnassigned, {entry.m_strName, entry.m_strNumber, entry.m_strUserName});
+        const int row =
+            m_pView->AddRow(kUnassigned, {entry.m_strName, entry.m_strNumber, entry.m_strUserName});
         // the record, so that a long name or number is taken whole
         m_pView->SetRowData(kUnassigned, row, static_cast<int64_t>(i));
     }
@@ -172,10 +172,11 @@ void CDlgRasTakeover::FillAssignedList()
     CTarifModel* model = s_pController->GetTarifModel();
     for (const CAssignmentEntry& record : s_pController->GetAssignmentStore().GetEntries())
     {
-        const CTarifProvider* provider = model ? model->FindProvider(record.m_strProviderId) : nullptr;
-        m_pView->AddRow(kAssigned, {record.m_strEntryName, provider ? provider->GetName() : "",
-                                    provider ? provider->GetPhoneNumber() : "",
-                                    record.m_strProviderId});
+        const CTarifProvider* provider =
+            model ? model->FindProvider(record.m_strProviderId) : nullptr;
+        m_pView->AddRow(kAssigned,
+                        {record.m_strEntryName, provider ? provider->GetName() : "",
+                         provider ? provider->GetPhoneNumber() : "", record.m_strProviderId});
         for (int row = m_pView->GetRowCount(kUnassigned) - 1; row >= 0; --row)
         {
             const auto index = static_cast<size_t>(m_pView->GetRowData(kUnassigned, row));

@@ -20,9 +20,8 @@ class CDlgRasTakeover : public platform::DialogHandler
 {
   public:
     static constexpr int IDD = 5532;
-    static constexpr const char* kCaption =
-        "KORVX Dalvano - \xDC"
-        "bernahme bestehender DF\xDC-Verbindungen";
+    static constexpr const char* kCaption = "KORVX Dalvano - \xDC"
+                                            "bernahme bestehender DF\xDC-Verbindungen";
     enum ControlId
     {
         kUnassigned = 1105,

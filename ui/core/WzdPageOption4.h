@@ -11,9 +11,8 @@ class CWzdPageOption4 : public CWzdPage
   public:
     static constexpr int IDD = 149;
     static constexpr int kTakeover = 1098;
-    static constexpr const char* kCaption =
-        "Korvex Dalvano Einstellungen - \xDC"
-        "bernahme von DF\xDC-Verbindungen";
+    static constexpr const char* kCaption = "Korvex Dalvano Einstellungen - \xDC"
+                                            "bernahme von DF\xDC-Verbindungen";
 
     explicit CWzdPageOption4(CWzdSheetOption& sheet) : m_sheet(sheet) {}
 

@@ -12,8 +12,7 @@ class CWzdPageOption6 : public CWzdPage
     static constexpr int kConnectionWatch = 1193;
     static constexpr int kRasEntryWatch = 1196;
     static constexpr int kAutostartWatch = 1198;
-    static constexpr const char* kCaption =
-        "Korvex Dalvano Einstellungen - Dialerschutz Allgemein";
+    static constexpr const char* kCaption = "Korvex Dalvano Einstellungen - Dialerschutz Allgemein";
 
     void OnInitPage() override;
     void OnSetActive() override;

@@ -11,8 +11,7 @@ class CWzdPageOption7 : public CWzdPage
     static constexpr int kAdd = 1097;
     static constexpr int kChange = 1068;
     static constexpr int kRemove = 1199;
-    static constexpr const char* kCaption =
-        "Korvex Dalvano Einstellungen - Dialerschutz Vorwahlen";
+    static constexpr const char* kCaption = "Korvex Dalvano Einstellungen - Dialerschutz Vorwahlen";
 
     CWzdPageOption7() : m_prefixes({kList, kAdd, kChange, kRemove}) {}
     void SetDialogs(CDialerListDialogs* dialogs) { m_prefixes.SetDialogs(dialogs); }

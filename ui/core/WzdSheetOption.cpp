@@ -99,8 +99,7 @@ std::string CWzdSheetOption::HelpText(int pageIndex)
     case kStepDevice:
         return Heading("W\xE4hlstring:") + Strings({5543});
     case kStepMailbox:
-        return "\\b\\vPostfach-Abfrage bei Mailvork:\\v\\b\n\n" +
-               Strings({5136, 5137, 5602, 5620});
+        return "\\b\\vPostfach-Abfrage bei Mailvork:\\v\\b\n\n" + Strings({5136, 5137, 5602, 5620});
     case kStepProviderTest:
         return Strings({5599, 5600, 5601});
     case kStepTakeover:
@@ -150,7 +149,8 @@ void CWzdSheetOption::SaveSettings()
         return;
     }
     // a page the user never saw leaves its item as it was
-    auto shown = [this](int index) {
+    auto shown = [this](int index)
+    {
         const platform::SheetFlow* flow = PageAt(index).Sheet();
         return flow && flow->IsInitialised(index);
     };

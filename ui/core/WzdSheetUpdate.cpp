@@ -1,7 +1,7 @@
 #include "ui/core/WzdSheetUpdate.h"
 
 #include "settings/Settings.h"
-#include "ui/core/WizardWindows.h"
+#include "ui/core/DialogHelp.h"
 #include "ui/core/WzdSheetOption.h"
 
 CWzdSheetUpdate::CWzdSheetUpdate()
@@ -42,9 +42,10 @@ void CWzdSheetUpdate::SetPageView(int index, platform::DialogView* view)
 
 std::string CWzdSheetUpdate::PageTitle(int index)
 {
-    return CWzdSheetOption::PageTitle(index == kPageMailbox        ? CWzdSheetOption::kStepMailbox
-                                      : index == kPageProviderTest ? CWzdSheetOption::kStepProviderTest
-                                                                   : -1);
+    return CWzdSheetOption::PageTitle(index == kPageMailbox ? CWzdSheetOption::kStepMailbox
+                                      : index == kPageProviderTest
+                                          ? CWzdSheetOption::kStepProviderTest
+                                          : -1);
 }
 
 int CWzdSheetUpdate::PageTemplate(int index)
@@ -56,14 +57,15 @@ int CWzdSheetUpdate::PageTemplate(int index)
 
 void CWzdSheetUpdate::OnHelp(int pageIndex)
 {
-    if (m_pWindows)
-        m_pWindows->ShowHelpText(HelpText(pageIndex));
+    if (m_pHelpWindow)
+        m_pHelpWindow->ShowHelpText(HelpText(pageIndex));
 }
 
 std::string CWzdSheetUpdate::HelpText(int pageIndex)
 {
-    return CWzdSheetOption::HelpText(pageIndex == kPageMailbox ? CWzdSheetOption::kStepMailbox
-                                                               : CWzdSheetOption::kStepProviderTest);
+    return CWzdSheetOption::HelpText(pageIndex == kPageMailbox
+                                         ? CWzdSheetOption::kStepMailbox
+                                         : CWzdSheetOption::kStepProviderTest);
 }
 
 void CWzdSheetUpdate::SaveSettings()

@@ -5,7 +5,7 @@
 #include <string>
 
 class CSettings;
-class CWizardWindows;
+class CHelpTextWindow;
 
 // The short wizard a start runs when the speed-test setting reads "X": the
 // mailbox check (the password asked again) and the speed test. Its caller
@@ -29,7 +29,8 @@ class CWzdSheetUpdate
     // Borrowed, set before the wizard opens.
     void SetSettings(CSettings* settings);
     CSettings* GetSettings() const { return m_pSettings; }
-    void SetWindows(CWizardWindows* windows) { m_pWindows = windows; }
+    // Where the help texts show (borrowed; set by the window layer).
+    void SetHelpWindow(CHelpTextWindow* window) { m_pHelpWindow = window; }
 
     platform::SheetPage& Page(int index);
     platform::DialogHandler& Handler(int index);
@@ -47,5 +48,5 @@ class CWzdSheetUpdate
     CWzdPageOption3 m_page3;
     CWzdPageOption5 m_page5;
     CSettings* m_pSettings = nullptr;
-    CWizardWindows* m_pWindows = nullptr;
+    CHelpTextWindow* m_pHelpWindow = nullptr;
 };

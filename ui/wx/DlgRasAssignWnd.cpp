@@ -43,9 +43,8 @@ CDlgRasAssignWnd::CDlgRasAssignWnd(wxWindow* parent, CDlgRasAssign& dialog)
     Field(layout, "Anmeldepflicht:", D::kRegistration, "Ja");
     Field(layout, "Freistunden:", D::kFreeMinutes, "Nein");
     layout.End();
-    layout.Buttons({{DialogLayout::kOk, "OK"},
-                    {DialogLayout::kCancel, "Abbrechen"},
-                    {D::kHelp, "&Hilfe"}});
+    layout.Buttons(
+        {{DialogLayout::kOk, "OK"}, {DialogLayout::kCancel, "Abbrechen"}, {D::kHelp, "&Hilfe"}});
     layout.Finish();
 }
 

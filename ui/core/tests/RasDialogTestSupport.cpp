@@ -17,10 +17,11 @@ std::vector<std::string> Listed(const CSettings& settings)
 
 const std::vector<TestProvider>& DialogProviders()
 {
-    static const std::vector<TestProvider> providers = [] {
+    static const std::vector<TestProvider> providers = []
+    {
         std::vector<TestProvider> list = DefaultProviders();
-        list.push_back({"id-6", "Freiminuten", "019301006", "1.0", "60", "0",
-                        "<freiminuten>J</freiminuten>"});
+        list.push_back(
+            {"id-6", "Freiminuten", "019301006", "1.0", "60", "0", "<freiminuten>J</freiminuten>"});
         list.push_back({"id-7", "Zwilling A", "019301007", "1.1", "60", "0"});
         list.push_back({"id-8", "Zwilling B", "019301007", "1.3", "60", "0"});
         return list;

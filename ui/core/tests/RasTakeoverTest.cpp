@@ -1,7 +1,7 @@
 #include "ui/core/tests/RasDialogTestSupport.h"
 
-#include "platform/base/StringTable.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/StringTable.h"
 #include "platform/base/Text.h"
 #include "platform/loop/HeadlessDialogView.h"
 #include "settings/ProtectedRecords.h"
@@ -101,10 +101,10 @@ using Strings = std::vector<std::string>;
 TEST_F(RasTakeoverTest, FromTheWizardOnlyANumberOfExactlyOneProviderIsAssigned)
 {
     MakeEntry("Sekunden", " 019301002 ", "anna");
-    MakeEntry("Zwillinge", "019301007");    // two providers dial it
-    MakeEntry("Frei", "019301006");         // a provider with free minutes
+    MakeEntry("Zwillinge", "019301007"); // two providers dial it
+    MakeEntry("Frei", "019301006");      // a provider with free minutes
     MakeEntry("Unbekannt", "0301234", "bert");
-    MakeEntry("Dalvano", "019301001");      // the product's own names are never listed
+    MakeEntry("Dalvano", "019301001"); // the product's own names are never listed
     Open(true);
 
     EXPECT_EQ(Column(T::kUnassigned, 0), (Strings{"Zwillinge", "Frei", "Unbekannt"}));

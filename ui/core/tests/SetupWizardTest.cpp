@@ -37,7 +37,7 @@ using P6 = CWzdPageOption6;
 constexpr unsigned kBackNext = platform::kWizardBack | platform::kWizardNext;
 constexpr unsigned kBackFinish = platform::kWizardBack | platform::kWizardFinish;
 constexpr const char* kProtectionItems[] = {
-    CSettings::kConnectionWatch,  CSettings::kRasEntryWatch,   CSettings::kAutoStartWatch,
+    CSettings::kConnectionWatch,    CSettings::kRasEntryWatch,   CSettings::kAutoStartWatch,
     CSettings::kDialerPreselection, CSettings::kValidRasNumbers, CSettings::kValidRasEntries};
 
 void MakeEntry(const std::string& name, const std::string& area, const std::string& local)
@@ -109,9 +109,9 @@ class WizardTest : public testing::Test
     std::string LastQuestion()
     {
         const auto questions = m_prompter.Questions();
-        return questions.empty() ? "(none)"
-                                 : questions.back().request.text + " [" +
-                                       questions.back().request.caption + "]";
+        return questions.empty()
+                   ? "(none)"
+                   : questions.back().request.text + " [" + questions.back().request.caption + "]";
     }
 
     platform::test::TempRoot m_root;
@@ -339,8 +339,8 @@ TEST_F(SetupWizardTest, ADeviceIsRequiredAndACapitalMInTheDialStringMakesItAMode
     EXPECT_TRUE(Run().Flow().PressBack()); // back needs no device
     EXPECT_TRUE(Run().Flow().PressCancel());
 
-    ASSERT_EQ(platform::RasControl::SetDevices({{"modem", "Standardmodem", 56000},
-                                                {"isdn", "ISDN-Adapter Kanal 1", 64000}}),
+    ASSERT_EQ(platform::RasControl::SetDevices(
+                  {{"modem", "Standardmodem", 56000}, {"isdn", "ISDN-Adapter Kanal 1", 64000}}),
               0u);
     Open();
     Next();
@@ -399,7 +399,7 @@ class UpdateWizardTest : public WizardTest
     {
         m_sheet = std::make_unique<CWzdSheetUpdate>();
         m_sheet->SetSettings(&m_settings);
-        m_sheet->SetWindows(&m_windows);
+        m_sheet->SetHelpWindow(&m_windows);
         m_run = std::make_unique<WizardRun<CWzdSheetUpdate>>(*m_sheet);
         m_run->Flow().Start();
         return *m_run;

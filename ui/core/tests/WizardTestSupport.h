@@ -54,7 +54,8 @@ template <class Sheet> class WizardRun
     {
         for (int index = 0; index < Sheet::kPageCount; ++index)
         {
-            m_views.push_back(std::make_unique<platform::HeadlessDialogView>(&sheet.Handler(index)));
+            m_views.push_back(
+                std::make_unique<platform::HeadlessDialogView>(&sheet.Handler(index)));
             m_flow.AddPage(sheet.Page(index));
             sheet.SetPageView(index, m_views.back().get());
         }
@@ -65,7 +66,10 @@ template <class Sheet> class WizardRun
     WizardFrame& Frame() { return m_frame; }
     platform::HeadlessDialogView& View(int index) { return *m_views.at(index); }
     platform::HeadlessDialogView& Active() { return View(m_flow.ActivePage()); }
-    bool Finished() const { return m_frame.ended && m_frame.endResult == platform::kIdWizardFinish; }
+    bool Finished() const
+    {
+        return m_frame.ended && m_frame.endResult == platform::kIdWizardFinish;
+    }
 
   private:
     WizardFrame m_frame;
