@@ -42,6 +42,11 @@ class CDlgFreeMinutes
 
     void SetView(View* view) { m_pView = view; }
     void SetProviderId(const std::string& id) { m_strProviderId = id; }
+    const std::string& GetProviderId() const { return m_strProviderId; }
+    // The day the provider activated the login ("DD.MM.YYYY"); the callers
+    // that open the dialog for a provider without a new login give none.
+    void SetActivationDate(const std::string& date) { m_strActivationDate = date; }
+    const std::string& GetActivationDate() const { return m_strActivationDate; }
     // The tariff model, borrowed, and whether a connection controller opened
     // the dialog (only the help differs without one).
     void SetConnection(CTarifModel* model, bool withController);
@@ -64,6 +69,7 @@ class CDlgFreeMinutes
 
     View* m_pView = nullptr;
     std::string m_strProviderId;
+    std::string m_strActivationDate;
     CTarifModel* m_pModel = nullptr;
     bool m_bController = false;
     int m_nMinutes = 0;

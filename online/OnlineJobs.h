@@ -22,6 +22,7 @@ class COnlineJobs : public COnlineTasks, public COnlineController
     }
     void SetController(CActiveProvider* controller) { m_pController = controller; }
     void SetParent(COnlineTaskParent* parent) { m_pParent = parent; }
+    COnlineTaskParent* GetParent() const { return m_pParent; }
 
     // ---- COnlineTasks ----
     bool FetchServerInfo(bool force) override;

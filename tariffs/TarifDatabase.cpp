@@ -56,6 +56,7 @@ bool CTarifDatabase::Reload()
 {
     // nothing may point into the records once they are gone
     m_providerList.clear();
+    m_keptList.clear();
     m_excludedList.clear();
     m_ranking.RemoveAll();
     std::string currentId;
@@ -123,6 +124,7 @@ void CTarifDatabase::AddDefaultProvider()
 void CTarifDatabase::DeleteAll()
 {
     m_providerList.clear();
+    m_keptList.clear();
     m_excludedList.clear();
     m_ranking.RemoveAll();
     m_providers.clear();
@@ -214,6 +216,9 @@ bool CTarifDatabase::LoadFilter(CTarifFilter& filter) const
 
 const CTarifDatabase::ProviderList& CTarifDatabase::BuildFilterLists()
 {
+    // Lists of their own: the provider list keeps every active provider, as
+    // the pages and dialogs that name providers by it need them whatever the
+    // filter says.
     CTarifFilter filter;
     const bool btx = LoadFilter(filter);
     std::vector<NamedProvider> kept, excluded;
@@ -221,9 +226,9 @@ const CTarifDatabase::ProviderList& CTarifDatabase::BuildFilterLists()
         if (provider->IsActive())
             (filter.IsExcluded(*provider, btx) ? excluded : kept)
                 .push_back({provider->GetName(), provider.get()});
-    SortByName(kept, m_providerList);
+    SortByName(kept, m_keptList);
     SortByName(excluded, m_excludedList);
-    return m_providerList;
+    return m_keptList;
 }
 
 void CTarifDatabase::ClampDayToMonth(int& year, int& month, int& day, bool advance)

@@ -46,6 +46,7 @@ class CTarifDatabase
     bool Lookup(const std::string& id, CTarifProvider*& provider) const;
     void BuildProviderList();
     const ProviderList& GetProviderList() const { return m_providerList; }
+    // The providers the filter keeps and removes, as BuildFilterLists left them.
     const ProviderList& GetExcludedList() const { return m_excludedList; }
     const ProviderMap& GetProviders() const { return m_providers; }
     CTarifRanking& GetRanking() { return m_ranking; }
@@ -54,6 +55,8 @@ class CTarifDatabase
     // The least-cost ranking at the moment; flags: 2 when the current
     // provider lost its place, 1 when its free minutes ran out.
     CTarifRanking* BuildRanking(const CTarifMoment& moment, int& flags, CTarifProvider* current);
+    // The name-sorted active providers the filter keeps, returned, and those
+    // it removes (GetExcludedList); the provider list stays whole.
     const ProviderList& BuildFilterLists();
 
     // Accounting periods of the providers' counter records.
@@ -77,6 +80,7 @@ class CTarifDatabase
     ProviderMap m_providers;
     CTarifRanking m_ranking;
     ProviderList m_providerList;
+    ProviderList m_keptList;
     ProviderList m_excludedList;
     CTarifSettings* m_pSettings = nullptr;
     CTarifProtocolStore* m_pCounters = nullptr;

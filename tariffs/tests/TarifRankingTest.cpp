@@ -138,8 +138,10 @@ TEST_F(RankingTest, FilterKeepsWholeIdsAndFlags)
     filter.Load(m_settings);
     filter.m_bTakt1 = true;
     filter.Save(m_settings);
+    const std::string everyProvider = Ids(m_model.GetProviderList());
     EXPECT_EQ(Ids(m_model.BuildFilterLists()), "20");
     EXPECT_EQ(Ids(m_model.GetDatabase().GetExcludedList()), "10 50 40 30");
+    EXPECT_EQ(Ids(m_model.GetProviderList()), everyProvider) << "the filter lists are apart";
 
     filter.m_bTakt1 = false;
     filter.m_bWithoutRegistration = true;

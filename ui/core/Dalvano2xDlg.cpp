@@ -10,6 +10,8 @@
 #include "platform/sys/WindowDirectory.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/core/MainDialogView.h"
+#include "ui/core/OptionsOwner.h"
+#include "ui/core/Psh_Sheet.h"
 
 #include <cmath>
 
@@ -212,9 +214,9 @@ bool CDalvano2xDlg::OnInitDialog()
     m_pController = std::make_unique<CActiveProvider>(&m_settings, m_settings.GetDefaultProvider(),
                                                       &m_messageHelper, &m_report, this);
     m_pController->SetClockThreadFactory(&m_clockFactory);
-    // no window for the download dialog yet: the jobs leave out the
-    // tariff update and the speed test
+    m_pController->SetDialogs(this);
     m_onlineJobs.SetController(m_pController.get());
+    m_onlineJobs.SetParent(this);
     m_pController->SetOnlineTasks(&m_onlineJobs);
     m_pMailCheck = std::make_unique<CMailCheck>(&m_settings, this);
     m_pController->SetMailPoll(m_pMailCheck.get());
@@ -253,6 +255,7 @@ bool CDalvano2xDlg::OnInitDialog()
         m_bSplashShown = false;
     }
     Send(MYWM_REFRESH_RANKING, 0, 0);
+    CreateOptionsSheet();
     SetTimer(IDT_RANKING_TICK, kRankingTickMs);
     if (m_settings.GetAutomatic() == "1" || m_app.IsBtx())
         SetTimer(IDT_AUTO_CONNECT, kAutoConnectMs);
@@ -319,6 +322,7 @@ void CDalvano2xDlg::ResetWindowAfterClose()
 
 void CDalvano2xDlg::DestroyWindow()
 {
+    CloseProviderCheckResult();
     // the warnings still open reach nothing of this window from now on
     if (CDialerWatchHost::Main() == this)
     {
@@ -327,6 +331,8 @@ void CDalvano2xDlg::DestroyWindow()
     }
     FreeAutostartItems(m_arrAutostart);
     m_pController.reset();
+    m_pSheet.reset();
+    m_pSheetOwner.reset();
     m_onlineJobs.SetController(nullptr);
     m_pMailCheck.reset();
     if (m_hConnectedMutex.IsOpen())

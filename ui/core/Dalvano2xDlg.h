@@ -1,9 +1,12 @@
 #pragma once
 #include "clock/TimeServerThread.h"
+#include "connection/ControllerDialogs.h"
 #include "connection/DialerProtectionCheck.h"
 #include "costs/CostLog.h"
 #include "mail/MailCheck.h"
+#include "online/DlgProviderCheckResult.h"
 #include "online/OnlineJobs.h"
+#include "online/OnlineTaskParent.h"
 #include "online/Report.h"
 #include "platform/loop/Window.h"
 #include "platform/sys/NamedMutex.h"
@@ -23,6 +26,8 @@ class CActiveProvider;
 class CDalvanoApp;
 class CDialerWarningWindows;
 class CMainDialogView;
+class COptionsOwner;
+class CPsh_Sheet;
 class CTarifProvider;
 class CTarifRanking;
 
@@ -37,8 +42,12 @@ constexpr int64_t kRemoteGuardL = 0x32303035;
 
 // The program's main window, without its toolkit: it owns the settings, the
 // tariff model, the cost log and the connection controller, fills the
-// ranking, and runs every command, timer and message of the window.
-class CDalvano2xDlg : public platform::Window, public CDialerWatchHost
+// ranking, and runs every command, timer and message of the window. It is
+// the parent of the online tasks' windows and opens the controller's.
+class CDalvano2xDlg : public platform::Window,
+                      public CDialerWatchHost,
+                      public COnlineTaskParent,
+                      public CControllerDialogs
 {
   public:
     static constexpr const char* kCaption = "Korvex Dalvano";
@@ -81,6 +90,28 @@ class CDalvano2xDlg : public platform::Window, public CDialerWatchHost
     void OnSelChange();
     void OnMinimize();
     void OnTrayRestore();
+    // The speed-test results as they are stored, in place of any shown.
+    void ShowProviderCheckResults();
+    const CDlgProviderCheckResult* GetProviderCheckResult() const
+    {
+        return m_pProviderCheckResult.get();
+    }
+
+    // ---- COnlineTaskParent ----
+    platform::Window* GetWindow() override { return this; }
+    int RunDownloadDialog(CDlgDownload& dialog) override;
+    void SetConnectionStatus(const std::string& text) override;
+    void ShowProviderCheckResult(std::unique_ptr<CDlgProviderCheckResult> window) override;
+
+    // ---- CControllerDialogs ----
+    bool RunSetupWizard(CActiveProvider& controller) override;
+    bool RunUpdateWizard() override;
+    bool RunFreeMinutes(CTarifProvider& provider) override;
+    bool RunUserData(CActiveProvider& controller, const std::string& providerName, bool allowDelete,
+                     bool showActivation, CEntryLogin& login) override;
+    bool RunNewRasEntry(CActiveProvider& controller, CTarifProvider& provider, bool fixedProvider,
+                        CNewEntryData& data) override;
+    void ShowRichInfo(const std::string& text) override;
 
     // ---- ranking ----
     void RefreshRanking(bool useStored, bool evenWhenDisabled);
@@ -100,6 +131,8 @@ class CDalvano2xDlg : public platform::Window, public CDialerWatchHost
     CSettings& GetSettings() { return m_settings; }
     CTarifModel& GetTarifModel() { return m_tarifModel; }
     CCostLog& GetCostLog() { return m_costLog; }
+    // The options sheet, made once the controller is ready; null before.
+    CPsh_Sheet* GetSheet() const { return m_pSheet.get(); }
     bool IsInitComplete() const { return m_bInitComplete != 0; }
     bool IsHungUpByProgram() const { return m_bHungUpByProgram != 0; }
     double GetActualTime() const { return m_actualTime; }
@@ -174,6 +207,7 @@ class CDalvano2xDlg : public platform::Window, public CDialerWatchHost
     bool IsBusy() const;
     void SetStatus(const char* word, const std::string& message);
     void ShowOnlineLabels(bool show);
+    void CreateOptionsSheet();
     // The controls of a line that stands: from its first online second on,
     // while the connected sequence still runs, and again once it ended.
     void ShowConnectedControls();
@@ -194,6 +228,7 @@ class CDalvano2xDlg : public platform::Window, public CDialerWatchHost
     void OnAutoConnect();
     void OnUrlOfDay();
     void StartUpdater();
+    void CloseProviderCheckResult();
     void OnRemoteConnect();
     void OnRemoteDialEntry();
     void OnRemoteHangup();
@@ -226,6 +261,11 @@ class CDalvano2xDlg : public platform::Window, public CDialerWatchHost
     std::unique_ptr<CMailCheck> m_pMailCheck;
     std::unique_ptr<CActiveProvider> m_pController;
     CMessageHelper m_messageHelper;
+    // made once at the initialisation, after the controller it borrows
+    std::unique_ptr<COptionsOwner> m_pSheetOwner;
+    std::unique_ptr<CPsh_Sheet> m_pSheet;
+    // the speed-test results while their window is open
+    std::unique_ptr<CDlgProviderCheckResult> m_pProviderCheckResult;
     int m_bHungUpByProgram = 0;
     int m_bInitComplete = 0;
     bool m_bSplashShown = false;

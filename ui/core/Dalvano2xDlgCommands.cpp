@@ -1,5 +1,6 @@
 // The commands of the main window: connect, hang up and the buttons beside them.
 #include "connection/ActiveProvider.h"
+#include "online/DlgQuickTest.h"
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kToTrayMs = 100;
 constexpr int kHelpTopic = 1000;
 constexpr uint32_t kOpenerCheckMs = 3000;
 constexpr uint32_t kOpenerSliceMs = 100;
-constexpr int kPageProviderTest = 4;
 } // namespace
 
 void CDalvano2xDlg::ShowOnlineLabels(bool show)
@@ -291,31 +291,39 @@ void CDalvano2xDlg::OnChangeLogin()
     OnSelChange();
 }
 
-void CDalvano2xDlg::OnOptions(int page)
-{
-    if (!m_pView)
-        return;
-    m_pView->RunOptionsSheet(page);
-    Send(MYWM_REFRESH_RANKING, 0, 0);
-    UpdateProviderTestButton();
-    SetProviderTestTip();
-}
-
-void CDalvano2xDlg::OnProviderTest()
-{
-    if (!m_pView)
-        return;
-    if (m_settings.GetProviderCheck() > 0)
-        m_pView->ShowInformation("Das Ergebnis des Anbieter-Tests ist in dieser Version noch "
-                                 "nicht verf\xfcgbar.");
-    else
-        OnOptions(kPageProviderTest);
-}
-
 void CDalvano2xDlg::OnQuickTest()
 {
-    if (m_pView)
-        m_pView->ShowInformation("Der Quick-Test ist in dieser Version noch nicht verf\xfcgbar.");
+    if (!m_pController || !m_pView)
+        return;
+    const int row = m_pView->GetSelectedRow();
+    if (m_settings.GetShowQuickTestInfo())
+    {
+        CDlgQuickTest hint;
+        if (m_pView->RunQuickTestHint(hint) != kIdOk)
+            return;
+        m_settings.SetShowQuickTestInfo(!hint.m_bDontShowAgain);
+    }
+    if (row >= 0)
+        m_pView->SelectRow(row, true);
+    m_pController->SetJobConnection(true);
+    CTarifProvider* provider = m_pController->GetProvider();
+    const std::string id = provider ? provider->GetId() : std::string();
+    OnConnect();
+    ShowOnlineLabels(false);
+    if (IsConnected())
+    {
+        m_pController->SetSkipProviderTest(true);
+        if (CTarifProvider* measured = m_pController->GetProvider())
+            m_onlineJobs.RunProviderTest(*measured);
+    }
+    RefreshRanking(false, true);
+    OnDisconnect();
+    SelectProviderById(id, true);
+    OnSelChange();
+    m_pController->SetJobConnection(false);
+    // The job connection's own jobs never reach the speed test, so the skip
+    // would fall on the next connection of the user's.
+    m_pController->SetSkipProviderTest(false);
 }
 
 void CDalvano2xDlg::OnHelp()

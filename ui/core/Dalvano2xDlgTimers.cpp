@@ -59,6 +59,10 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
     case MYWM_REFRESH_RANKING:
         RefreshRanking(wParam != 0, lParam == 1);
         return 0;
+    case MYWM_RANKING_CLOSED:
+        if (wParam == kRankingClosed)
+            CloseProviderCheckResult();
+        return 0;
     case MYWM_REMOTE_CONNECT:
         if (guarded)
             OnRemoteConnect();

@@ -2,6 +2,12 @@
 #include <string>
 #include <vector>
 
+class CDlgDownload;
+class CDlgFreeMinutes;
+class CDlgProviderCheckResult;
+class CDlgQuickTest;
+class CPsh_Sheet;
+
 // Control ids of the main dialog.
 namespace main_ids
 {
@@ -93,7 +99,17 @@ class CMainDialogView
     virtual void ShowAbout() = 0;
     virtual void ShowProviderDetails(const std::string& title, const std::string& text) = 0;
     virtual void ShowInformation(const std::string& text) = 0;
-    // The options sheet on a start page (1 Standard, 3 Kosten, 4 Anbieter-Test);
-    // false when there is none yet.
-    virtual bool RunOptionsSheet(int page) = 0;
+    // The options sheet on its start page, modally; kIdOk or kIdCancel
+    // (platform/loop/DialogView.h).
+    virtual int RunOptionsSheet(CPsh_Sheet& sheet) = 0;
+    // The modal windows over their logic; each answers the code the window
+    // ended with (1 OK, 2 cancel).
+    virtual int RunDownloadDialog(CDlgDownload& dialog) = 0;
+    virtual int RunFreeMinutes(CDlgFreeMinutes& dialog) = 0;
+    virtual int RunQuickTestHint(CDlgQuickTest& dialog) = 0;
+    // The non-modal speed-test results over their logic, which the main
+    // dialog keeps until it closes them (or the window's OK posts
+    // MYWM_RANKING_CLOSED); at most one at a time.
+    virtual void ShowProviderCheckResult(CDlgProviderCheckResult& window) = 0;
+    virtual void CloseProviderCheckResult() = 0;
 };

@@ -9,6 +9,11 @@
 #include "platform/wx/WxText.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/wx/AboutDlg.h"
+#include "ui/wx/DlgDownloadWnd.h"
+#include "ui/wx/DlgFreeMinutesWnd.h"
+#include "ui/wx/DlgMailPasswordWnd.h"
+#include "ui/wx/DlgProviderCheckResultWnd.h"
+#include "ui/wx/DlgQuickTestWnd.h"
 #include "ui/wx/DlgRichInfo.h"
 #include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SortListCtrl.h"
@@ -65,12 +70,6 @@ void ReserveWidthFor(wxWindow* window, const std::string& widest)
                       window->GetTextExtent(wxControl::RemoveMnemonics(window->GetLabel())).x;
     window->SetMinSize(wxSize(best.x + std::max(0, extra), best.y));
 }
-
-void ShowBox(const std::string& text, const std::string& caption)
-{
-    platform::AskUser(text, caption, platform::PromptButtons::Ok,
-                      platform::PromptIcon::Information);
-}
 } // namespace
 
 CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, platform::WxPrompter* prompter)
@@ -81,6 +80,7 @@ CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, platform::WxPrompter
     Build();
     if (m_prompter)
         m_prompter->SetOwnerView(&m_dialog, this);
+    m_passwordPrompt = std::make_unique<CMailPasswordPrompt>(this);
     Bind(wxEVT_BUTTON, &CDalvano2xDlgView::OnButton, this);
     Bind(wxEVT_CLOSE_WINDOW, &CDalvano2xDlgView::OnClose, this);
     Bind(wxEVT_ICONIZE, &CDalvano2xDlgView::OnIconize, this);
@@ -91,6 +91,7 @@ CDalvano2xDlgView::CDalvano2xDlgView(CDalvano2xDlg& dialog, platform::WxPrompter
 
 CDalvano2xDlgView::~CDalvano2xDlgView()
 {
+    CloseProviderCheckResult();
     if (m_prompter)
         m_prompter->RemoveOwnerView(&m_dialog);
     while (m_busyCursor > 0)
@@ -488,12 +489,52 @@ void CDalvano2xDlgView::ShowInformation(const std::string& text)
     info.Show();
 }
 
-bool CDalvano2xDlgView::RunOptionsSheet(int page)
+int CDalvano2xDlgView::RunDownloadDialog(CDlgDownload& dialog)
 {
-    (void)page;
-    ShowBox("Die Optionen sind in dieser Version noch nicht verf\xfcgbar.",
-            "Korvex Dalvano Optionen");
-    return false;
+    CDlgDownloadWnd window(this, dialog);
+    // the download's boxes stand over its window
+    if (m_prompter)
+        m_prompter->SetOwnerView(&dialog, &window);
+    const int code = window.ShowModal();
+    if (m_prompter)
+        m_prompter->RemoveOwnerView(&dialog);
+    return code;
+}
+
+int CDalvano2xDlgView::RunFreeMinutes(CDlgFreeMinutes& dialog)
+{
+    CDlgFreeMinutesWnd window(this, dialog);
+    return window.ShowModal();
+}
+
+int CDalvano2xDlgView::RunQuickTestHint(CDlgQuickTest& dialog)
+{
+    CDlgQuickTestWnd window(this, dialog);
+    return window.ShowModal();
+}
+
+void CDalvano2xDlgView::ShowProviderCheckResult(CDlgProviderCheckResult& window)
+{
+    CloseProviderCheckResult();
+    auto* shown = new CDlgProviderCheckResultWnd(window);
+    m_providerCheckResult = shown;
+    shown->ShowOnTop();
+}
+
+void CDalvano2xDlgView::CloseProviderCheckResult()
+{
+    if (CDlgProviderCheckResultWnd* shown = m_providerCheckResult.get())
+    {
+        shown->Detach();
+        shown->Hide();
+        shown->Destroy();
+    }
+    m_providerCheckResult = nullptr;
+}
+
+CDlgProviderCheckResultWnd* CDalvano2xDlgView::GetProviderCheckResultWindow() const
+{
+    return m_providerCheckResult.get();
 }
 
 // ---- events ----

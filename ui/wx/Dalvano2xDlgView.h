@@ -2,12 +2,15 @@
 #include "ui/core/MainDialogView.h"
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class CDalvano2xDlg;
+class CDlgProviderCheckResultWnd;
+class CMailPasswordPrompt;
 class CSortListCtrl;
 class CSystemTray;
 class wxListEvent;
@@ -64,8 +67,15 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void ShowAbout() override;
     void ShowProviderDetails(const std::string& title, const std::string& text) override;
     void ShowInformation(const std::string& text) override;
-    bool RunOptionsSheet(int page) override;
+    int RunOptionsSheet(CPsh_Sheet& sheet) override;
+    int RunDownloadDialog(CDlgDownload& dialog) override;
+    int RunFreeMinutes(CDlgFreeMinutes& dialog) override;
+    int RunQuickTestHint(CDlgQuickTest& dialog) override;
+    void ShowProviderCheckResult(CDlgProviderCheckResult& window) override;
+    void CloseProviderCheckResult() override;
 
+    // The speed-test results' window while it is open, else nullptr.
+    CDlgProviderCheckResultWnd* GetProviderCheckResultWindow() const;
     // The dialog's initialisation while this window is still hidden (the
     // splash stands alone meanwhile), then the window appears, as a dialog
     // appears once it is initialised; false when the start-up check failed.
@@ -94,5 +104,7 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     std::unique_ptr<CSystemTray> m_tray;    // made anew at each hiding
     int m_busyCursor = 0;
     bool m_selecting = false;
+    std::unique_ptr<CMailPasswordPrompt> m_passwordPrompt;
+    wxWeakRef<CDlgProviderCheckResultWnd> m_providerCheckResult;
 };
 } // namespace ui

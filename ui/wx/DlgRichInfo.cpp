@@ -46,6 +46,14 @@ int CDlgRichInfo::Show()
     return dialog->ShowModal();
 }
 
+int CDlgRichInfo::Show(const std::string& text, int helpMode)
+{
+    CDlgRichInfo info;
+    info.SetText(text);
+    info.SetHelpMode(helpMode);
+    return info.Show();
+}
+
 CRichTextDialog* CDlgProviderDetails::Create()
 {
     auto* dialog = new CRichTextDialog(nullptr, m_strCaption);

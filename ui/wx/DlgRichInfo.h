@@ -37,6 +37,8 @@ class CDlgRichInfo
     void SetHelpMode(int mode) { m_nHelpMode = mode; }
     // Shows the dialog modally; its result (1 for OK or a followed link).
     int Show();
+    // The three calls in one: a text in its markup, shown modally.
+    static int Show(const std::string& text, int helpMode);
 
     // The dialog as Show() runs it, for callers that show it themselves.
     CRichTextDialog* Create();

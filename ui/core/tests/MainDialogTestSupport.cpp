@@ -1,10 +1,14 @@
 #include "MainDialogTestSupport.h"
 
 #include "config/Registry.h"
+#include "online/DlgDownload.h"
+#include "online/DlgQuickTest.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/StringTable.h"
 #include "platform/base/WindowsVersion.h"
+#include "platform/loop/DialogView.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/ras/RasControl.h"
 #include "platform/registry/Registry.h"
 #include "tariffs/TarifProvider.h"
@@ -73,6 +77,51 @@ void FakeView::Sort(int column, bool ascending)
                              column == 1 ? std::atof(y.c_str()) < std::atof(x.c_str()) : y < x;
                          return ascending ? less : more;
                      });
+}
+
+int FakeView::RunOptionsSheet(CPsh_Sheet& sheet)
+{
+    ++sheetsRun;
+    return runSheet ? runSheet(sheet) : platform::kIdCancel;
+}
+
+namespace
+{
+class DownloadView : public CDlgDownloadView
+{
+  public:
+    void SetCaption(const std::string& text) override { caption = text; }
+    void SetItemText(int id, const std::string& text) override
+    {
+        if (id == CDlgDownload::kIdUpperLine)
+            upper = text;
+    }
+    void EndDialog(int code) override { result = code; }
+    std::string caption = CDlgDownload::kCaption;
+    std::string upper;
+    int result = 0;
+};
+} // namespace
+
+int FakeView::RunDownloadDialog(CDlgDownload& dialog)
+{
+    DownloadView view;
+    dialog.OnInitDialog(&view);
+    for (int i = 0; i < 30 && view.result == 0; ++i)
+        platform::GetLoop()->Wait(1000);
+    downloads.push_back(view.caption + "|" + view.upper);
+    return view.result;
+}
+
+int FakeView::RunQuickTestHint(CDlgQuickTest& dialog)
+{
+    ++hintsShown;
+    platform::HeadlessDialogView view(&dialog);
+    dialog.OnInitDialog(view);
+    if (view.IsChecked(CDlgQuickTest::kIdDontShowAgain) != hintDontShowAgain)
+        view.Click(CDlgQuickTest::kIdDontShowAgain);
+    view.Click(hintAnswer);
+    return view.IsEnded() ? view.GetEndCode() : 0;
 }
 
 std::vector<std::string> FakeView::RowIds() const

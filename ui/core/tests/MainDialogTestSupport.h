@@ -3,6 +3,7 @@
 // and the headless loop, with a recording view.
 #include "config/tests/RegistryTestValues.h"
 #include "platform/base/FakeClock.h"
+#include "platform/loop/HeadlessDialogView.h"
 #include "platform/loop/HeadlessLoop.h"
 #include "platform/loop/ScriptedPrompter.h"
 #include "platform/testsupport/LoopbackPort.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -73,7 +75,23 @@ class FakeView : public CMainDialogView
         details.push_back(title + "|" + text);
     }
     void ShowInformation(const std::string& text) override { infos.push_back(text); }
-    bool RunOptionsSheet(int) override { return false; }
+    // The sheet runs as the test scripts it; without a script it is cancelled.
+    int RunOptionsSheet(CPsh_Sheet& sheet) override;
+    // Runs the download's logic on the loop until it ends itself.
+    int RunDownloadDialog(CDlgDownload& dialog) override;
+    int RunFreeMinutes(CDlgFreeMinutes&) override
+    {
+        ++freeMinutesShown;
+        return freeMinutesAnswer;
+    }
+    // Plays the user: the box as hintDontShowAgain says, then hintAnswer.
+    int RunQuickTestHint(CDlgQuickTest& dialog) override;
+    void ShowProviderCheckResult(CDlgProviderCheckResult& window) override
+    {
+        resultWindow = &window;
+        ++resultWindowsShown;
+    }
+    void CloseProviderCheckResult() override { resultWindow = nullptr; }
     // The ids of the rows, in the list's order.
     std::vector<std::string> RowIds() const;
 
@@ -95,6 +113,17 @@ class FakeView : public CMainDialogView
     std::vector<bool> splashCalls;
     std::vector<std::string> details;
     std::vector<std::string> infos;
+    std::function<int(CPsh_Sheet&)> runSheet;
+    int sheetsRun = 0;
+    // what the download dialogs showed: the caption and the last upper line
+    std::vector<std::string> downloads;
+    int freeMinutesShown = 0;
+    int freeMinutesAnswer = 2;
+    int hintsShown = 0;
+    bool hintDontShowAgain = false;
+    int hintAnswer = 1;
+    CDlgProviderCheckResult* resultWindow = nullptr;
+    int resultWindowsShown = 0;
 };
 
 using tarif_test::TestProvider;

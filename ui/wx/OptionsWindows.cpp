@@ -1,0 +1,84 @@
+#include "ui/wx/OptionsWindows.h"
+
+#include "costs/DlgCostLogs.h"
+#include "mail/DlgMailCheck.h"
+#include "platform/base/StringTable.h"
+#include "platform/loop/Prompter.h"
+#include "settings/Settings.h"
+#include "ui/wx/DlgCostLogsWnd.h"
+#include "ui/wx/DlgCustomBillWnd.h"
+#include "ui/wx/DlgFreeMinutesWnd.h"
+#include "ui/wx/DlgMailCheckWnd.h"
+#include "ui/wx/DlgProviderSelectView.h"
+#include "ui/wx/DlgRichInfo.h"
+
+#include <string>
+
+namespace
+{
+constexpr unsigned kTextProgramTitle = 138;
+
+void NotYet(const std::string& window)
+{
+    platform::AskUser("Das Fenster \"" + window +
+                          "\" ist in dieser Version noch nicht verf\xFCgbar.",
+                      platform::ProgramString(kTextProgramTitle), platform::PromptButtons::Ok,
+                      platform::PromptIcon::Information);
+}
+} // namespace
+
+void COptionsWindows::RunProviderSelect(CDlgProviderSelect& dialog)
+{
+    CDlgProviderSelectView window(m_owner, dialog);
+    window.Run();
+}
+
+void COptionsWindows::RunMailCheck(CSettings& settings)
+{
+    CDlgMailCheck dialog;
+    dialog.SetSettings(&settings);
+    CDlgMailCheckWnd window(m_owner, dialog);
+    window.ShowModal();
+}
+
+void COptionsWindows::RunCostLogs(CSettings& settings, CTarifModel& model)
+{
+    CDlgCostLogs dialog;
+    dialog.SetSettings(&settings);
+    dialog.SetTarifModel(&model);
+    CDlgCostLogsWnd window(m_owner, dialog);
+    window.ShowModal();
+}
+
+void COptionsWindows::RunTakeOverEntries(CActiveProvider&)
+{
+    NotYet("\xDC"
+           "bernahme bestehender DF\xDC-Eintr\xE4ge");
+}
+
+void COptionsWindows::RunOwnEntrySettings(CTarifModel&, CSettings&)
+{
+    NotYet("DF\xDC-Netzwerkeinstellungen");
+}
+
+void COptionsWindows::RunDialerProtection(CActiveProvider*, CSettings&)
+{
+    NotYet("Dialerschutz");
+}
+
+void COptionsWindows::ShowRichInfo(const std::string& text, int helpMode)
+{
+    CDlgRichInfo::Show(text, helpMode);
+}
+
+void COptionsWindows::RunCustomBill(CDlgCustomBill& dialog)
+{
+    CDlgCustomBillWnd window(m_owner, dialog);
+    window.ShowModal();
+}
+
+bool COptionsWindows::RunFreeMinutes(CDlgFreeMinutes& dialog)
+{
+    CDlgFreeMinutesWnd window(m_owner, dialog);
+    return window.ShowModal() == platform::kIdOk;
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include "ui/core/OptionsDialogs.h"
+
+class wxWindow;
+
+// The windows the options sheet's pages open, modal to the sheet. A window
+// that this program does not have yet is named in a message instead.
+class COptionsWindows : public COptionsDialogs
+{
+  public:
+    explicit COptionsWindows(wxWindow* owner) : m_owner(owner) {}
+
+    void RunProviderSelect(CDlgProviderSelect& dialog) override;
+    void RunMailCheck(CSettings& settings) override;
+    void RunCostLogs(CSettings& settings, CTarifModel& model) override;
+    void RunTakeOverEntries(CActiveProvider& controller) override;
+    void RunOwnEntrySettings(CTarifModel& model, CSettings& settings) override;
+    void RunDialerProtection(CActiveProvider* controller, CSettings& settings) override;
+    void ShowRichInfo(const std::string& text, int helpMode) override;
+    void RunCustomBill(CDlgCustomBill& dialog) override;
+    bool RunFreeMinutes(CDlgFreeMinutes& dialog) override;
+
+  private:
+    wxWindow* m_owner;
+};

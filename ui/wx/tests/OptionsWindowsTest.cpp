@@ -1,0 +1,361 @@
+#include "config/Registry.h"
+#include "config/tests/RegistryTestValues.h"
+#include "connection/ActiveProvider.h"
+#include "platform/base/Files.h"
+#include "platform/base/StringTable.h"
+#include "platform/loop/ScriptedPrompter.h"
+#include "platform/ras/RasControl.h"
+#include "platform/registry/Registry.h"
+#include "platform/testsupport/LoopbackPort.h"
+#include "platform/wx/DialogLayout.h"
+#include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/LayoutCheck.h"
+#include "platform/wx/tests/support/Screenshot.h"
+#include "platform/wx/tests/support/WindowTest.h"
+#include "settings/Settings.h"
+#include "tariffs/TarifModel.h"
+#include "tariffs/TarifProvider.h"
+#include "ui/core/Dalvano2xDlg.h"
+#include "ui/core/DalvanoApp.h"
+#include "ui/core/DlgProviderSelect.h"
+#include "ui/core/Psh_Sheet.h"
+#include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/DlgCustomBillWnd.h"
+#include "ui/wx/DlgProviderSelectView.h"
+#include "ui/wx/OptionsSheetView.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using platform::FindControl;
+using platform::PromptAnswer;
+using Texts = std::vector<std::pair<int, std::string>>;
+
+void WriteValue(platform::RegRoot root, const char* name, const std::string& text)
+{
+    const char* path = root == platform::RegRoot::LocalMachine ? CRegistry::kMachineKeyPath
+                                                               : CRegistry::kUserKeyPath;
+    ASSERT_EQ(platform::Registry::WriteText(root, path, name, text), platform::RegResult::Success);
+}
+
+// A click as the toolkit reports one: a check box toggles first.
+void Click(wxWindow* parent, int id)
+{
+    wxWindow* control = wxWindow::FindWindowById(id, parent);
+    ASSERT_NE(control, nullptr) << id;
+    wxEventType type = wxEVT_BUTTON;
+    if (auto* box = dynamic_cast<wxCheckBox*>(control))
+    {
+        box->SetValue(!box->GetValue());
+        type = wxEVT_CHECKBOX;
+    }
+    wxCommandEvent event(type, id);
+    event.SetEventObject(control);
+    event.SetInt(type == wxEVT_CHECKBOX ? static_cast<wxCheckBox*>(control)->GetValue() : 0);
+    control->ProcessWindowEvent(event);
+}
+
+// Runs the steps one after the other inside the modal loop that comes next.
+// A step that opens a modal loop of its own scripts the steps for it first;
+// a window behind such a loop ends only after it.
+void Script(std::vector<std::function<void()>> steps)
+{
+    if (steps.empty())
+        return;
+    wxTheApp->CallAfter(
+        [steps]() mutable
+        {
+            std::function<void()> step = steps.front();
+            steps.erase(steps.begin());
+            step();
+            Script(std::move(steps));
+        });
+}
+
+template <class T> T* TopWindow()
+{
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* window = dynamic_cast<T*>(top); window && window->IsShown())
+            return window;
+    return nullptr;
+}
+
+// The label of each control, as the window shows it.
+void ExpectTexts(wxWindow* parent, const Texts& texts)
+{
+    for (const auto& [id, text] : texts)
+    {
+        wxWindow* control = wxWindow::FindWindowById(id, parent);
+        if (!control)
+        {
+            ADD_FAILURE() << "no control " << id;
+            continue;
+        }
+        EXPECT_EQ(platform::FromWx(control->GetLabel()), text) << id;
+    }
+}
+
+// The label of the static text or frame with exactly that text, for the
+// texts that carry no number.
+bool HasText(wxWindow* parent, const std::string& text)
+{
+    for (wxWindow* child : parent->GetChildren())
+        if ((dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxStaticBox*>(child)) &&
+            platform::FromWx(child->GetLabel()) == text)
+            return true;
+    return false;
+}
+
+void ExpectTidy(wxWindow* window)
+{
+    for (const std::string& fault : platform::test::LayoutFaults(window))
+        ADD_FAILURE() << fault;
+}
+
+// The main window on the shipped tariff data and the simulated line, with
+// the options sheet behind its buttons.
+class OptionsWindowsTest : public platform::test::WindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        // a tip under the resting mouse would cover the screenshots
+        wxToolTip::Enable(false);
+        m_folder = platform::JoinPath(platform::RootDir(), "install");
+        platform::MakeDirectories(m_folder);
+        for (const char* name : {"Dalvano.strings", "tarif.dat", "Feiertags.dat"})
+            ASSERT_TRUE(platform::CopyFile(platform::JoinPath(DALVANO_DATA_DIR, name),
+                                           platform::JoinPath(m_folder, name)));
+        platform::SetProgramStringFile(platform::JoinPath(m_folder, "Dalvano.strings"));
+        WriteValue(platform::RegRoot::LocalMachine, "PATH", m_folder);
+        WriteValue(platform::RegRoot::CurrentUser, "DefaultDFUDeviceName", "Standardmodem");
+        WriteValue(platform::RegRoot::CurrentUser, "MaxDialAttempts", "1");
+        config_test::PointServersAtThisMachine(m_reachable.Port());
+        ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));
+        m_dlg = std::make_unique<CDalvano2xDlg>(m_app);
+        ASSERT_EQ(1, m_dlg->CheckSingleInstance());
+        m_dlg->SetAfterDll(true);
+        m_view = new ui::CDalvano2xDlgView(*m_dlg, nullptr);
+        m_dlg->SetView(m_view);
+        m_view->Show();
+        ASSERT_TRUE(m_dlg->OnInitDialog());
+    }
+    void TearDown() override
+    {
+        if (m_dlg)
+            m_dlg->DestroyWindow();
+        delete m_view;
+        m_dlg.reset();
+        wxToolTip::Enable(true);
+        WindowTest::TearDown();
+    }
+
+    std::string m_folder;
+    platform::test::LoopbackPort m_reachable{true};
+    platform::ScriptedPrompter m_prompter;
+    CDalvanoApp m_app;
+    std::unique_ptr<CDalvano2xDlg> m_dlg;
+    ui::CDalvano2xDlgView* m_view = nullptr;
+};
+
+TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStoresThem)
+{
+    COptionsSheetView* sheet = nullptr;
+    const auto showPage = [&](int index, const char* shot)
+    {
+        ASSERT_TRUE(sheet->Flow().SetActivePage(index)) << index;
+        EXPECT_FALSE(platform::test::SaveScreenshot(sheet, shot).empty());
+        ExpectTidy(sheet->PagePanel(index));
+    };
+    Script({[&]
+            {
+                sheet = TopWindow<COptionsSheetView>();
+                ASSERT_NE(sheet, nullptr);
+                platform::test::ShowAndSettle(sheet); // it fits itself to its pages once shown
+            },
+            [&]
+            {
+                EXPECT_EQ(platform::FromWx(sheet->GetTitle()), "Korvex Dalvano Optionen");
+                EXPECT_EQ(sheet->Flow().ActivePage(), CPsh_Sheet::kPageStandard);
+                EXPECT_EQ(FindControl<wxButton>(sheet, platform::kIdApply), nullptr);
+                ExpectTexts(sheet, {{platform::kIdOk, "OK"},
+                                    {platform::kIdCancel, "Abbrechen"},
+                                    {platform::kIdHelp, "&Hilfe"}});
+                ExpectTidy(sheet);
+                wxWindow* standard = sheet->PagePanel(CPsh_Sheet::kPageStandard);
+                ExpectTexts(standard, {{1122, "Dalvano automatisch starten"},
+                                       {1121, "Beim Start automatisch verbinden"},
+                                       {1183, "Einstellungen"},
+                                       {1049, "Tarife &aktualisieren"}});
+                for (int id : {5537, 1068, 1079, 1020, 1047, 1048})
+                    EXPECT_NE(wxWindow::FindWindowById(id, standard), nullptr) << id;
+                for (const char* text :
+                     {"Modem:", "W\xE4hlstring:", "Verbinden mit:", "Dialerschutz:",
+                      "Aktualisierung", "Tarifdaten:", "Programm:", "Grundeinstellungen",
+                      "Aktualisierung der Tarifdatei", "Letzte Aktualisierung"})
+                    EXPECT_TRUE(HasText(standard, text)) << text;
+                EXPECT_EQ(sheet->PageView(0).GetItemText(5537), "Standardmodem");
+                EXPECT_EQ(sheet->PageView(0).GetItemText(1020), "Einmal t\xE4glich");
+                EXPECT_FALSE(sheet->PageView(0).IsItemEnabled(1049));
+                ExpectTidy(standard);
+                Click(standard, 1122);
+            },
+            [&]
+            {
+                showPage(CPsh_Sheet::kPageErweitert, "options-erweitert");
+                wxWindow* page = sheet->PagePanel(CPsh_Sheet::kPageErweitert);
+                ExpectTexts(page, {{1000, "Anzeigen"},
+                                   {1002, "Aktivieren"},
+                                   {1147, "Verwalten"},
+                                   {1083, "&Expertenmodus aktivieren"},
+                                   {1080, "Expertenmodus"},
+                                   {1081, "\xDC"
+                                          "bernahme bestehende DF\xDC-Eintr\xE4ge"},
+                                   {1004, "Anzeigen"},
+                                   {1082, "DF\xDC-Netzwerkeinstellungen"},
+                                   {1001, "\xC4ndern"}});
+                for (const char* text : {"Allgemein", "Anbieterauswahl",
+                                         "Postfach-Abfrage bei Mailvork", "Kostenprotokolle"})
+                    EXPECT_TRUE(HasText(page, text)) << text;
+                EXPECT_FALSE(wxWindow::FindWindowById(1004, page)->IsShown());
+                m_prompter.Script({PromptAnswer::Yes});
+                Click(page, 1083);
+                EXPECT_TRUE(wxWindow::FindWindowById(1004, page)->IsShown());
+                EXPECT_FALSE(
+                    platform::test::SaveScreenshot(sheet, "options-erweitert-experte").empty());
+            },
+            [&]
+            {
+                showPage(CPsh_Sheet::kPageProviderTest, "options-anbieter-test");
+                wxWindow* page = sheet->PagePanel(CPsh_Sheet::kPageProviderTest);
+                ExpectTexts(page, {{1134, "Anbieter-Test aktivieren bei"},
+                                   {1165, "Hinweisdialog f\xFCr Quick-Test aktivieren"},
+                                   {1155, "Anzeigen"}});
+                EXPECT_EQ(sheet->PageView(2).GetRowText(1141, 0, 0), "jeder Einwahl");
+                EXPECT_EQ(sheet->PageView(2).GetRowText(1141, 1, 0), "Ersteinwahl des Tages");
+                EXPECT_FALSE(sheet->PageView(2).IsItemEnabled(1155));
+                Click(page, 1134);
+                EXPECT_TRUE(sheet->PageView(2).IsItemEnabled(1155));
+            },
+            [&]
+            {
+                showPage(CPsh_Sheet::kPageKosten, "options-kosten");
+                wxWindow* page = sheet->PagePanel(CPsh_Sheet::kPageKosten);
+                ExpectTexts(page, {{1002, "Anzeigen"},
+                                   {1004, "Anzeigen"},
+                                   {1006, "Anzeigen"},
+                                   {1007, "Anzeigen"},
+                                   {1000, "&Benutzerdefiniert"},
+                                   {1018, "Rechnung nach Anbietern sortieren"},
+                                   {1016, "Anzeigen"}});
+                for (const char* text : {"Heute:", "Gestern:", "Diese Woche:", "Diesen Monat:",
+                                         "Geb\xFChren", "Kostenlose Surfzeit", "Anbieter:"})
+                    EXPECT_TRUE(HasText(page, text)) << text;
+                for (int id : {1009, 1010, 1011, 1012})
+                {
+                    auto* sum = FindControl<wxTextCtrl>(page, id);
+                    ASSERT_NE(sum, nullptr) << id;
+                    EXPECT_EQ(platform::FromWx(sum->GetValue()), "0.00 EUR") << id;
+                    EXPECT_FALSE(sum->IsEditable()) << id;
+                }
+                showPage(CPsh_Sheet::kPageStandard, "options-standard");
+                Click(sheet, platform::kIdOk);
+            }});
+    m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(m_dlg->GetSettings().HasAutostartLink());
+    EXPECT_EQ(m_dlg->GetSettings().GetProviderCheck(), 1);
+    EXPECT_EQ(m_view->GetItemText(main_ids::kProviderTest), "A&nzeigen");
+    EXPECT_EQ(m_prompter.Questions().size(), 1u);
+}
+
+TEST_F(OptionsWindowsTest, KostenOpensItsPageWhoseButtonsOpenTheBillAndTheProviderSelection)
+{
+    COptionsSheetView* sheet = nullptr;
+    CDlgProviderSelectView* select = nullptr;
+    std::string hidden;
+    // the steps in the provider selection's own modal loop
+    const std::vector<std::function<void()>> inSelection = {
+        [&]
+        {
+            select = TopWindow<CDlgProviderSelectView>();
+            ASSERT_NE(select, nullptr);
+            EXPECT_EQ(platform::FromWx(select->GetTitle()), "Anbieterauswahl");
+            ExpectTexts(select, {{1018, "mit 1 sec. Taktung"},
+                                 {1026, "mit 60 sec.Taktung"},
+                                 {1027, "mit Anmeldung"},
+                                 {1028, "ohne Anmeldung"},
+                                 {1029, "ohne Einwahlgeb\xFChr"},
+                                 {1030, "ohne Grundgeb\xFChr"},
+                                 {1000, ">>"},
+                                 {1001, "<<"},
+                                 {1, "OK"},
+                                 {1133, "Zur\xFC"
+                                        "cksetzen"},
+                                 {2, "Abbrechen"},
+                                 {1002, "&Hilfe"}});
+            for (const char* text : {"Nur Anbieter anzeigen", "Einzelne Anbieter ein-/ausblenden",
+                                     "Eingeblendete Anbieter:", "Ausgeblendete Anbieter:"})
+                EXPECT_TRUE(HasText(select, text)) << text;
+            ExpectTidy(select);
+            auto* shown = FindControl<wxListBox>(select, 1033);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_GT(shown->GetCount(), 1u);
+            hidden = platform::FromWx(shown->GetString(0));
+            shown->SetSelection(0);
+            Click(select, 1000);
+            auto* removed = FindControl<wxListBox>(select, 1034);
+            ASSERT_EQ(removed->GetCount(), 1u);
+            EXPECT_EQ(platform::FromWx(removed->GetString(0)), hidden);
+            EXPECT_FALSE(platform::test::SaveScreenshot(select, "provider-select").empty());
+            Click(select, 1);
+        }};
+    bool customBillShown = false;
+    Script({[&]
+            {
+                sheet = TopWindow<COptionsSheetView>();
+                ASSERT_NE(sheet, nullptr);
+                EXPECT_EQ(sheet->Flow().ActivePage(), CPsh_Sheet::kPageKosten);
+                Script({[&]
+                        {
+                            auto* bill = TopWindow<CDlgCustomBillWnd>();
+                            ASSERT_NE(bill, nullptr);
+                            customBillShown = true;
+                            Click(bill, 2);
+                        }});
+                Click(sheet->PagePanel(CPsh_Sheet::kPageKosten), 1000); // runs modally
+            },
+            [&]
+            {
+                EXPECT_TRUE(customBillShown);
+                ASSERT_TRUE(sheet->Flow().SetActivePage(CPsh_Sheet::kPageErweitert));
+                Script(inSelection);
+                Click(sheet->PagePanel(CPsh_Sheet::kPageErweitert), 1000); // runs modally
+            },
+            [&] { Click(sheet, platform::kIdCancel); }});
+    m_dlg->OnOptions(CPsh_Sheet::kStartKosten);
+    ASSERT_NE(select, nullptr);
+    EXPECT_FALSE(m_dlg->GetSettings().GetFilterProvider().empty()) << "stored at once";
+    // the ranking no longer lists the hidden provider
+    for (int row = 0; row < m_view->GetRowCount(); ++row)
+        EXPECT_NE(m_dlg->GetTarifModel().FindProvider(m_view->GetRowProviderId(row))->GetName(),
+                  hidden);
+}
+
+} // namespace
