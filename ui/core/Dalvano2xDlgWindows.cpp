@@ -63,20 +63,8 @@ void CDalvano2xDlg::ShowRichInfo(const std::string& text)
         m_pView->ShowInformation(text);
 }
 
-// The wizards and the login dialogs have no windows in this program yet:
-// the controller takes each as cancelled, as it did before it had dialogs.
-bool CDalvano2xDlg::RunSetupWizard(CActiveProvider&)
-{
-    platform::LogLine("Einrichtungsassistent nicht vorhanden");
-    return false;
-}
-
-bool CDalvano2xDlg::RunUpdateWizard()
-{
-    platform::LogLine("Update-Assistent nicht vorhanden");
-    return false;
-}
-
+// The login dialogs have no windows in this program yet: the controller
+// takes each as cancelled, as it did before it had dialogs.
 bool CDalvano2xDlg::RunUserData(CActiveProvider&, const std::string&, bool, bool, CEntryLogin&)
 {
     platform::LogLine("Dialog der Zugangsdaten nicht vorhanden");

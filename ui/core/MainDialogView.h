@@ -7,6 +7,8 @@ class CDlgFreeMinutes;
 class CDlgProviderCheckResult;
 class CDlgQuickTest;
 class CPsh_Sheet;
+class CWzdSheetOption;
+class CWzdSheetUpdate;
 
 // Control ids of the main dialog.
 namespace main_ids
@@ -107,6 +109,11 @@ class CMainDialogView
     virtual int RunDownloadDialog(CDlgDownload& dialog) = 0;
     virtual int RunFreeMinutes(CDlgFreeMinutes& dialog) = 0;
     virtual int RunQuickTestHint(CDlgQuickTest& dialog) = 0;
+    // The setup and the update wizard over their logic, modally and without
+    // an owner (the window is not up yet); kIdWizardFinish
+    // (platform/loop/SheetFlow.h) when the wizard was finished.
+    virtual int RunSetupWizard(CWzdSheetOption& sheet) = 0;
+    virtual int RunUpdateWizard(CWzdSheetUpdate& sheet) = 0;
     // The non-modal speed-test results over their logic, which the main
     // dialog keeps until it closes them (or the window's OK posts
     // MYWM_RANKING_CLOSED); at most one at a time.

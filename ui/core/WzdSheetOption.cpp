@@ -3,6 +3,7 @@
 #include "connection/ActiveProvider.h"
 #include "platform/base/StringTable.h"
 #include "settings/Settings.h"
+#include "ui/core/Psh_Sheet.h"
 #include "ui/core/WizardWindows.h"
 
 #include <initializer_list>
@@ -119,17 +120,6 @@ std::string CWzdSheetOption::HelpText(int pageIndex)
     }
 }
 
-std::string CWzdSheetOption::DeviceTypeFor(const std::string& deviceType,
-                                           const std::string& dialString)
-{
-    std::string type = deviceType;
-    if (dialString.find_first_of("iI") != std::string::npos)
-        type = "isdn";
-    if (dialString.find_first_of("mM") != std::string::npos)
-        type = "modem";
-    return type;
-}
-
 void CWzdSheetOption::SaveSettings()
 {
     CSettings* settings = GetSettings();
@@ -137,7 +127,7 @@ void CWzdSheetOption::SaveSettings()
         return;
     settings->SetDefaultDialString(m_page2.GetDialString());
     settings->SetDefaultDFUDeviceTyp(
-        DeviceTypeFor(m_page2.GetDeviceType(), m_page2.GetDialString()));
+        CPsh_Sheet::DeviceTypeFor(m_page2.GetDeviceType(), m_page2.GetDialString()));
     // from now on the start no longer runs the wizard
     settings->SetDefaultDFUDeviceName(m_page2.GetDeviceName());
     settings->SetUpdateFrequence("0");

@@ -77,9 +77,6 @@ class CWzdSheetOption
 
     // The answers into the settings; the dialer protection's only in expert mode.
     void SaveSettings();
-    // The device type stored for a device and a dial string: an "i" in the
-    // dial string makes it "isdn", then an "m" makes it "modem".
-    static std::string DeviceTypeFor(const std::string& deviceType, const std::string& dialString);
 
   private:
     CWzdPage& PageAt(int index);

@@ -1,7 +1,7 @@
 #include "ui/wx/WzdPagesWnd.h"
 
-#include "platform/wx/DialogLayout.h"
 #include "platform/base/StringTable.h"
+#include "platform/wx/DialogLayout.h"
 #include "platform/wx/ReportList.h"
 #include "platform/wx/WxText.h"
 #include "ui/core/WzdPageOption1.h"
@@ -40,7 +40,8 @@ constexpr unsigned kFirstLevelText = 5637;
 constexpr unsigned kLastLevelText = 5643;
 
 // Labels before their fields, the fields in one column.
-void Fields(DialogLayout& layout, std::initializer_list<std::pair<const char*, wxWindow* (*)(DialogLayout&)>> rows)
+void Fields(DialogLayout& layout,
+            std::initializer_list<std::pair<const char*, wxWindow* (*)(DialogLayout&)>> rows)
 {
     std::vector<wxStaticText*> labels;
     for (const auto& [label, field] : rows)
@@ -48,8 +49,8 @@ void Fields(DialogLayout& layout, std::initializer_list<std::pair<const char*, w
         layout.Row();
         labels.push_back(layout.Label(wxID_ANY, label));
         wxWindow* control = field(layout);
-        control->SetMinSize(wxSize(
-            std::max(layout.Parent()->FromDIP(kFieldWidth), control->GetBestSize().x), -1));
+        control->SetMinSize(
+            wxSize(std::max(layout.Parent()->FromDIP(kFieldWidth), control->GetBestSize().x), -1));
         layout.End();
     }
     int widest = 0;
@@ -95,27 +96,32 @@ void Device(DialogLayout& layout)
                      "ber die der Dalvano die Verbindung ins Internet herstellt.",
                      kTextWidth);
     Fields(layout, {{"Modem:", [](DialogLayout& l) -> wxWindow* { return l.DropDown(P::kDevice); }},
-                    {"W\xE4hlstring:", [](DialogLayout& l) -> wxWindow* {
+                    {"W\xE4hlstring:",
+                     [](DialogLayout& l) -> wxWindow*
+                     {
                          wxTextCtrl* edit = l.Edit(P::kDialString);
                          edit->SetMaxLength(P::kMaxDialString);
                          return edit;
                      }}});
-    layout.Paragraph(wxID_ANY,
-                     "Ben\xF6tigt Ihre Telefonanlage eine Ziffer zur Amtsholung, tragen Sie diese "
-                     "als W\xE4hlstring ein (z.B. \"0\"). Braucht Ihr Modem danach eine "
-                     "W\xE4hlpause, geben Sie zus\xE4tzlich \",w\" ein. Sonst bleibt das Feld leer.",
-                     kTextWidth);
+    layout.Paragraph(
+        wxID_ANY,
+        "Ben\xF6tigt Ihre Telefonanlage eine Ziffer zur Amtsholung, tragen Sie diese "
+        "als W\xE4hlstring ein (z.B. \"0\"). Braucht Ihr Modem danach eine "
+        "W\xE4hlpause, geben Sie zus\xE4tzlich \",w\" ein. Sonst bleibt das Feld leer.",
+        kTextWidth);
 }
 
 void Mailbox(DialogLayout& layout)
 {
     using P = CWzdPageOption3;
     layout.Check(P::kCheckEachDialIn, "Bei jeder Einwahl abfragen");
-    layout.Check(P::kOpenMailbox, "Mailvork Postfach \xF6"
-                                  "ffnen")
+    layout
+        .Check(P::kOpenMailbox, "Mailvork Postfach \xF6"
+                                "ffnen")
         ->Disable();
-    Fields(layout, {{"Benutzername:", [](DialogLayout& l) -> wxWindow* { return l.Edit(P::kUser); }},
-                    {"Passwort:", [](DialogLayout& l) -> wxWindow* { return l.Password(P::kPassword); }}});
+    Fields(layout,
+           {{"Benutzername:", [](DialogLayout& l) -> wxWindow* { return l.Edit(P::kUser); }},
+            {"Passwort:", [](DialogLayout& l) -> wxWindow* { return l.Password(P::kPassword); }}});
     layout.Check(P::kSavePassword, "Passwort speichern");
     layout.Label(P::kPasswordAgain, P::kPasswordAgainText)->Hide();
 }
@@ -163,23 +169,23 @@ void Protection(DialogLayout& layout)
     using P = CWzdPageOption6;
     layout.Check(P::kAutostart, "Dalvano bei Starten des Computers ausf\xFChren");
     layout.Check(P::kProtection, "Dialerschutz aktivieren");
-    Fields(layout,
-           {{"Verbindungs\xFC"
-             "berwachung:",
-             [](DialogLayout& l) { return LevelList(l, P::kConnectionWatch); }},
-            {"Netzwerkverbindungen \xFC"
-             "berwachen:",
-             [](DialogLayout& l) { return LevelList(l, P::kRasEntryWatch); }},
-            {"Autostart \xFC"
-             "berwachen:",
-             [](DialogLayout& l) { return LevelList(l, P::kAutostartWatch); }}});
+    Fields(layout, {{"Verbindungs\xFC"
+                     "berwachung:",
+                     [](DialogLayout& l) { return LevelList(l, P::kConnectionWatch); }},
+                    {"Netzwerkverbindungen \xFC"
+                     "berwachen:",
+                     [](DialogLayout& l) { return LevelList(l, P::kRasEntryWatch); }},
+                    {"Autostart \xFC"
+                     "berwachen:",
+                     [](DialogLayout& l) { return LevelList(l, P::kAutostartWatch); }}});
 }
 
 void Prefixes(DialogLayout& layout)
 {
     using P = CWzdPageOption7;
     List(layout, P::kList, DialerPicture(kListRows));
-    ListButtons(layout, {{P::kAdd, "Hinzuf\xFCgen"}, {P::kChange, "\xC4ndern"}, {P::kRemove, "Entfernen"}});
+    ListButtons(layout,
+                {{P::kAdd, "Hinzuf\xFCgen"}, {P::kChange, "\xC4ndern"}, {P::kRemove, "Entfernen"}});
 }
 
 void Entries(DialogLayout& layout)
@@ -194,14 +200,16 @@ void Numbers(DialogLayout& layout)
 {
     using P = CWzdPageOption9;
     List(layout, P::kList, DialerPicture(kListRows));
-    ListButtons(layout, {{P::kAdd, "Hinzuf\xFCgen"}, {P::kChange, "\xC4ndern"}, {P::kRemove, "Entfernen"}});
+    ListButtons(layout,
+                {{P::kAdd, "Hinzuf\xFCgen"}, {P::kChange, "\xC4ndern"}, {P::kRemove, "Entfernen"}});
 }
 
 void Autostart(DialogLayout& layout)
 {
     using P = CWzdPageOption10;
     List(layout, P::kList, ProgramBitmap(kAutostartRows));
-    ListButtons(layout, {{P::kDeleteFile, "Datei l\xF6schen"}, {P::kDeleteValue, "Registry-Eintrag l\xF6schen"}});
+    ListButtons(layout, {{P::kDeleteFile, "Datei l\xF6schen"},
+                         {P::kDeleteValue, "Registry-Eintrag l\xF6schen"}});
 }
 } // namespace
 

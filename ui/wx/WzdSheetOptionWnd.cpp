@@ -21,9 +21,9 @@ CWzdSheetOptionWnd::CWzdSheetOptionWnd(wxWindow* parent, CWzdSheetOption& sheet)
 {
     for (int index = 0; index < CWzdSheetOption::kPageCount; ++index)
     {
-        BuildWzdPage(CWzdSheetOption::PageTemplate(index),
-                     AddPage(CWzdSheetOption::PageTitle(index), sheet.Page(index),
-                             &sheet.Handler(index)));
+        BuildWzdPage(
+            CWzdSheetOption::PageTemplate(index),
+            AddPage(CWzdSheetOption::PageTitle(index), sheet.Page(index), &sheet.Handler(index)));
         sheet.SetPageView(index, &PageView(index));
     }
     platform::WxDialogView& entries = PageView(CWzdSheetOption::kStepEntries);

@@ -12,9 +12,9 @@ CWzdSheetUpdateWnd::CWzdSheetUpdateWnd(wxWindow* parent, CWzdSheetUpdate& sheet)
 {
     for (int index = 0; index < CWzdSheetUpdate::kPageCount; ++index)
     {
-        BuildWzdPage(CWzdSheetUpdate::PageTemplate(index),
-                     AddPage(CWzdSheetUpdate::PageTitle(index), sheet.Page(index),
-                             &sheet.Handler(index)));
+        BuildWzdPage(
+            CWzdSheetUpdate::PageTemplate(index),
+            AddPage(CWzdSheetUpdate::PageTitle(index), sheet.Page(index), &sheet.Handler(index)));
         sheet.SetPageView(index, &PageView(index));
     }
     Flow().SetHelpHandler([this](int page) { m_sheet.OnHelp(page); });

@@ -118,8 +118,7 @@ class WizardWindowsTest : public platform::test::WindowTest
         WindowTest::SetUp();
         platform::SetProgramStringFile(DALVANO_DATA_DIR "/Dalvano.strings");
         ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                                CRegistry::kMachineKeyPath, "PATH",
-                                                "/opt/dalvano"),
+                                                CRegistry::kMachineKeyPath, "PATH", "/opt/dalvano"),
                   platform::RegResult::Success);
         m_settings = std::make_unique<CSettings>();
         m_controller =
@@ -171,98 +170,99 @@ TEST_F(WizardWindowsTest, TheSetupWizardGoesThroughItsTenPagesAndItsFinishStores
                       step == S::kStepAutostart ? CWzdPage::kFinishHint : CWzdPage::kNextHint);
             ExpectTidy(panel, "step " + std::to_string(step + 1));
             ExpectTidy(&window, "wizard at step " + std::to_string(step + 1));
-            EXPECT_FALSE(platform::test::SaveScreenshot(
-                             &window, "setup-wizard-" + std::to_string(step + 1))
-                             .empty());
+            EXPECT_FALSE(
+                platform::test::SaveScreenshot(&window, "setup-wizard-" + std::to_string(step + 1))
+                    .empty());
             (void)sheet;
         };
     };
-    Script(&window,
-           {page(S::kStepWelcome, {{CWzdPageOption1::kStandard, "Standard (empfohlene Einstellung)"},
-                                   {CWzdPageOption1::kExpert, "Expertenmodus"}}),
-            [&]
-            {
-                EXPECT_TRUE(Get<wxRadioButton>(&window, CWzdPageOption1::kStandard)->GetValue());
-                EXPECT_FALSE(Get<wxButton>(&window, platform::kIdWizardBack)->IsEnabled());
-                Press(&window, platform::kIdHelp);
-                window.PageView(S::kStepWelcome).SetCheck(CWzdPageOption1::kExpert, true);
-                Press(&window, platform::kIdWizardNext);
-            },
-            page(S::kStepDevice, {}),
-            [&]
-            {
-                auto* devices = Get<wxChoice>(window.PagePanel(S::kStepDevice),
-                                              CWzdPageOption2::kDevice);
-                ASSERT_NE(devices, nullptr);
-                EXPECT_EQ(devices->GetCount(), 2u);
-                EXPECT_EQ(FromWx(devices->GetStringSelection()), "Standardmodem");
-                auto* dial = Get<wxTextCtrl>(window.PagePanel(S::kStepDevice),
-                                             CWzdPageOption2::kDialString);
-                dial->ChangeValue("0");
-                Press(&window, platform::kIdWizardNext);
-            },
-            page(S::kStepMailbox, {{CWzdPageOption3::kCheckEachDialIn, "Bei jeder Einwahl abfragen"},
-                                   {CWzdPageOption3::kOpenMailbox, "Mailvork Postfach \xF6"
-                                                                   "ffnen"},
-                                   {CWzdPageOption3::kSavePassword, "Passwort speichern"}}),
-            [&]
-            {
-                wxWindow* panel = window.PagePanel(S::kStepMailbox);
-                EXPECT_FALSE(Get<wxWindow>(panel, CWzdPageOption3::kPasswordAgain)->IsShown());
-                EXPECT_FALSE(Get<wxWindow>(panel, CWzdPageOption3::kOpenMailbox)->IsEnabled());
-                EXPECT_EQ(FromWx(Get<wxTextCtrl>(panel, CWzdPageOption3::kUser)->GetValue()),
-                          "Benutzer");
-                Press(&window, platform::kIdWizardNext);
-            },
-            page(S::kStepProviderTest, {{CWzdPageOption5::kActive, "Anbieter-Test aktivieren bei"}}),
-            [&] { Press(&window, platform::kIdWizardNext); },
-            page(S::kStepTakeover, {{CWzdPageOption4::kTakeover, "\xDC"
-                                                                 "bernahme"}}),
-            [&]
-            {
-                EXPECT_TRUE(next->IsShown()); // expert mode goes on
-                Press(window.PagePanel(S::kStepTakeover), CWzdPageOption4::kTakeover);
-            },
-            [&] { Press(&window, platform::kIdWizardNext); },
-            page(S::kStepProtection,
-                 {{CWzdPageOption6::kAutostart, "Dalvano bei Starten des Computers ausf\xFChren"},
-                  {CWzdPageOption6::kProtection, "Dialerschutz aktivieren"}}),
-            [&]
-            {
-                auto* levels = Get<wxChoice>(window.PagePanel(S::kStepProtection),
-                                             CWzdPageOption6::kConnectionWatch);
-                ASSERT_NE(levels, nullptr);
-                EXPECT_EQ(levels->GetCount(), 4u);
-                EXPECT_GE(levels->GetSize().x, levels->GetBestSize().x) << "the longest level fits";
-                Press(&window, platform::kIdWizardNext);
-            },
-            page(S::kStepPrefixes, {{CWzdPageOption7::kAdd, "Hinzuf\xFCgen"},
-                                    {CWzdPageOption7::kChange, "\xC4ndern"},
-                                    {CWzdPageOption7::kRemove, "Entfernen"}}),
-            [&]
-            {
-                EXPECT_GT(Get<platform::ReportList>(window.PagePanel(S::kStepPrefixes),
-                                                    CWzdPageOption7::kList)
-                              ->GetItemCount(),
-                          5);
-                Press(window.PagePanel(S::kStepPrefixes), CWzdPageOption7::kAdd);
-            },
-            [&] { Press(&window, platform::kIdWizardNext); }, page(S::kStepEntries, {}),
-            [&] { Press(&window, platform::kIdWizardNext); },
-            page(S::kStepNumbers, {{CWzdPageOption9::kAdd, "Hinzuf\xFCgen"},
-                                   {CWzdPageOption9::kChange, "\xC4ndern"},
-                                   {CWzdPageOption9::kRemove, "Entfernen"}}),
-            [&] { Press(&window, platform::kIdWizardNext); },
-            page(S::kStepAutostart,
-                 {{CWzdPageOption10::kDeleteFile, "Datei l\xF6schen"},
-                  {CWzdPageOption10::kDeleteValue, "Registry-Eintrag l\xF6schen"}}),
-            [&]
-            {
-                EXPECT_TRUE(finish->IsShown() && finish->IsEnabled());
-                EXPECT_EQ(finish->GetPosition(), next->GetPosition());
-                EXPECT_EQ(FromWx(finish->GetLabel()), "Fertig stellen");
-                Press(&window, platform::kIdWizardFinish);
-            }});
+    Script(
+        &window,
+        {page(S::kStepWelcome, {{CWzdPageOption1::kStandard, "Standard (empfohlene Einstellung)"},
+                                {CWzdPageOption1::kExpert, "Expertenmodus"}}),
+         [&]
+         {
+             EXPECT_TRUE(Get<wxRadioButton>(&window, CWzdPageOption1::kStandard)->GetValue());
+             EXPECT_FALSE(Get<wxButton>(&window, platform::kIdWizardBack)->IsEnabled());
+             Press(&window, platform::kIdHelp);
+             window.PageView(S::kStepWelcome).SetCheck(CWzdPageOption1::kExpert, true);
+             Press(&window, platform::kIdWizardNext);
+         },
+         page(S::kStepDevice, {}),
+         [&]
+         {
+             auto* devices =
+                 Get<wxChoice>(window.PagePanel(S::kStepDevice), CWzdPageOption2::kDevice);
+             ASSERT_NE(devices, nullptr);
+             EXPECT_EQ(devices->GetCount(), 2u);
+             EXPECT_EQ(FromWx(devices->GetStringSelection()), "Standardmodem");
+             auto* dial =
+                 Get<wxTextCtrl>(window.PagePanel(S::kStepDevice), CWzdPageOption2::kDialString);
+             dial->ChangeValue("0");
+             Press(&window, platform::kIdWizardNext);
+         },
+         page(S::kStepMailbox, {{CWzdPageOption3::kCheckEachDialIn, "Bei jeder Einwahl abfragen"},
+                                {CWzdPageOption3::kOpenMailbox, "Mailvork Postfach \xF6"
+                                                                "ffnen"},
+                                {CWzdPageOption3::kSavePassword, "Passwort speichern"}}),
+         [&]
+         {
+             wxWindow* panel = window.PagePanel(S::kStepMailbox);
+             EXPECT_FALSE(Get<wxWindow>(panel, CWzdPageOption3::kPasswordAgain)->IsShown());
+             EXPECT_FALSE(Get<wxWindow>(panel, CWzdPageOption3::kOpenMailbox)->IsEnabled());
+             EXPECT_EQ(FromWx(Get<wxTextCtrl>(panel, CWzdPageOption3::kUser)->GetValue()),
+                       "Benutzer");
+             Press(&window, platform::kIdWizardNext);
+         },
+         page(S::kStepProviderTest, {{CWzdPageOption5::kActive, "Anbieter-Test aktivieren bei"}}),
+         [&] { Press(&window, platform::kIdWizardNext); },
+         page(S::kStepTakeover, {{CWzdPageOption4::kTakeover, "\xDC"
+                                                              "bernahme"}}),
+         [&]
+         {
+             EXPECT_TRUE(next->IsShown()); // expert mode goes on
+             Press(window.PagePanel(S::kStepTakeover), CWzdPageOption4::kTakeover);
+         },
+         [&] { Press(&window, platform::kIdWizardNext); },
+         page(S::kStepProtection,
+              {{CWzdPageOption6::kAutostart, "Dalvano bei Starten des Computers ausf\xFChren"},
+               {CWzdPageOption6::kProtection, "Dialerschutz aktivieren"}}),
+         [&]
+         {
+             auto* levels = Get<wxChoice>(window.PagePanel(S::kStepProtection),
+                                          CWzdPageOption6::kConnectionWatch);
+             ASSERT_NE(levels, nullptr);
+             EXPECT_EQ(levels->GetCount(), 4u);
+             EXPECT_GE(levels->GetSize().x, levels->GetBestSize().x) << "the longest level fits";
+             Press(&window, platform::kIdWizardNext);
+         },
+         page(S::kStepPrefixes, {{CWzdPageOption7::kAdd, "Hinzuf\xFCgen"},
+                                 {CWzdPageOption7::kChange, "\xC4ndern"},
+                                 {CWzdPageOption7::kRemove, "Entfernen"}}),
+         [&]
+         {
+             EXPECT_GT(Get<platform::ReportList>(window.PagePanel(S::kStepPrefixes),
+                                                 CWzdPageOption7::kList)
+                           ->GetItemCount(),
+                       5);
+             Press(window.PagePanel(S::kStepPrefixes), CWzdPageOption7::kAdd);
+         },
+         [&] { Press(&window, platform::kIdWizardNext); },
+         page(S::kStepEntries, {}),
+         [&] { Press(&window, platform::kIdWizardNext); },
+         page(S::kStepNumbers, {{CWzdPageOption9::kAdd, "Hinzuf\xFCgen"},
+                                {CWzdPageOption9::kChange, "\xC4ndern"},
+                                {CWzdPageOption9::kRemove, "Entfernen"}}),
+         [&] { Press(&window, platform::kIdWizardNext); },
+         page(S::kStepAutostart, {{CWzdPageOption10::kDeleteFile, "Datei l\xF6schen"},
+                                  {CWzdPageOption10::kDeleteValue, "Registry-Eintrag l\xF6schen"}}),
+         [&]
+         {
+             EXPECT_TRUE(finish->IsShown() && finish->IsEnabled());
+             EXPECT_EQ(finish->GetPosition(), next->GetPosition());
+             EXPECT_EQ(FromWx(finish->GetLabel()), "Fertig stellen");
+             Press(&window, platform::kIdWizardFinish);
+         }});
     EXPECT_EQ(window.RunWizard(), platform::kIdWizardFinish);
     EXPECT_EQ(help.count, 1);
     EXPECT_EQ(takeover.count, 1);
