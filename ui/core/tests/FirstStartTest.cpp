@@ -3,9 +3,9 @@
 // when it is cancelled; the update wizard when the speed-test setting asks.
 #include "MainDialogTestSupport.h"
 #include "platform/loop/MainWindowMessages.h"
-#include "rasdial/RasEntry.h"
 #include "platform/ras/RasControl.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
+#include "rasdial/RasEntry.h"
 #include "settings/Settings.h"
 #include "ui/core/WzdSheetOption.h"
 #include "ui/core/WzdSheetUpdate.h"
