@@ -26,6 +26,7 @@ using R = CProtectedRecords;
 using S = CWzdSheetOption;
 using platform::PromptAnswer;
 using ui_core_test::FakeWizardWindows;
+using ui_core_test::MakeEntry;
 using ui_core_test::ScriptedAddDialogs;
 using ui_core_test::WizardRun;
 using P1 = CWzdPageOption1;
@@ -39,18 +40,6 @@ constexpr unsigned kBackFinish = platform::kWizardBack | platform::kWizardFinish
 constexpr const char* kProtectionItems[] = {
     CSettings::kConnectionWatch,    CSettings::kRasEntryWatch,   CSettings::kAutoStartWatch,
     CSettings::kDialerPreselection, CSettings::kValidRasNumbers, CSettings::kValidRasEntries};
-
-void MakeEntry(const std::string& name, const std::string& area, const std::string& local)
-{
-    DvRasEntry record;
-    std::memset(&record, 0, sizeof record);
-    record.size = sizeof record;
-    std::strcpy(record.areaCode, area.c_str());
-    std::strcpy(record.localNumber, local.c_str());
-    std::strcpy(record.deviceType, "modem");
-    std::strcpy(record.deviceName, "Standardmodem");
-    ASSERT_EQ(platform::RasControl::CreateEntry(name, record, "", nullptr), 0u) << name;
-}
 
 // Every value below a key, with its path: what a wizard may have written.
 void Snapshot(platform::RegRoot root, const std::string& path,

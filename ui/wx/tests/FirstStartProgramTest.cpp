@@ -96,8 +96,7 @@ TEST_F(FirstStartProgramTest, TheWizardComesFirstAndItsFinishOpensTheMainWindow)
     for (int step = CWzdSheetOption::kStepWelcome; step <= CWzdSheetOption::kStepTakeover; ++step)
     {
         ScreenRect wizard;
-        ASSERT_TRUE(WaitForWindow(CWzdSheetOption::PageTitle(step), wizard))
-            << "step " << step + 1;
+        ASSERT_TRUE(WaitForWindow(CWzdSheetOption::PageTitle(step), wizard)) << "step " << step + 1;
         EXPECT_FALSE(EntryExists(kProductEntryName)) << "before the wizard's finish";
         EXPECT_FALSE(platform::test::SaveScreenScreenshot("first-start-" + std::to_string(step + 1))
                          .empty());
