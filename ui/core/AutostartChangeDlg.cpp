@@ -12,9 +12,6 @@ namespace
 {
 constexpr unsigned kTextProgramTitle = 138;
 constexpr unsigned kTextExpertQuestion = 5125;
-constexpr unsigned kTextEntryColumn = 5648;
-constexpr unsigned kTextProgramColumn = 5649;
-constexpr unsigned kTextTypeColumn = 5650;
 
 CAutostartList Copy(const CAutostartList& items)
 {
@@ -24,55 +21,25 @@ CAutostartList Copy(const CAutostartList& items)
             std::make_unique<CAutostartItem>(item->GetName(), item->GetPath(), item->GetType()));
     return copy;
 }
-
-bool IsFolderType(int type)
-{
-    return type == 6 || type == 7;
-}
 } // namespace
 
 CAutostartChangeDlg::CAutostartChangeDlg(const CAutostartList& items, CSettings* settings)
-    : m_arrItems(Copy(items)), m_arrShown(Copy(items)), m_pSettings(settings)
+    : m_arrShown(Copy(items)), m_pSettings(settings)
 {
 }
 
 CAutostartChangeDlg::~CAutostartChangeDlg() = default;
-
-std::string CAutostartChangeDlg::SourceText(int type)
-{
-    platform::RegRoot root;
-    std::string path;
-    if (CAutostartItem::GetSourceKey(type, root, path))
-        return std::string(platform::Registry::RootName(root)) + "\\" + path;
-    return CAutostartItem::GetSourceFolder(type);
-}
 
 void CAutostartChangeDlg::OnInitDialog()
 {
     m_bExpert = m_pSettings ? m_pSettings->GetExpertMode() : 0;
     if (!m_pView)
         return;
-    platform::DialogView& view = *m_pView;
-    view.SetCaption(kCaption);
-    view.SetCheck(kExpert, m_bExpert != 0);
-    view.InsertColumn(kList, 0, platform::ProgramString(kTextEntryColumn), 180);
-    view.InsertColumn(kList, 1, platform::ProgramString(kTextProgramColumn), 250);
-    view.InsertColumn(kList, 2, platform::ProgramString(kTextTypeColumn), 250);
-    int row = 0;
-    for (const auto& item : m_arrItems)
-    {
-        const int type = item->GetType();
-        SetListCellText(item->GetName(), view, kList, row, 0,
-                        IsFolderType(type) ? kImageFolder : kImageRegistry);
-        view.SetRowData(kList, row, type);
-        SetListCellText(item->GetPath(), view, kList, row, 1, -1);
-        SetListCellText(SourceText(type), view, kList, row, 2, -1);
-        ++row;
-    }
-    view.EnableItem(kDeleteFile, false);
-    view.EnableItem(kDeleteValue, false);
-    ShowDeleteButtons(m_bExpert != 0);
-    view.SetDefaultButton(kTakeOver);
+    m_pView->SetCaption(kCaption);
+    m_pView->SetCheck(kExpert, m_bExpert != 0);
+    m_list.Fill(m_arrShown);
+    m_list.ShowDeleteButtons(m_bExpert != 0);
+    m_pView->SetDefaultButton(kTakeOver);
 }
 
 bool CAutostartChangeDlg::OnControl(const platform::ControlEvent& event)
@@ -109,39 +76,22 @@ bool CAutostartChangeDlg::OnControl(const platform::ControlEvent& event)
     }
 }
 
-const CAutostartItem* CAutostartChangeDlg::RowItem(int row) const
-{
-    if (row < 0 || row >= static_cast<int>(m_arrItems.size()))
-        return nullptr;
-    return m_arrItems[static_cast<size_t>(row)].get();
-}
-
 void CAutostartChangeDlg::RemoveRow(int row)
 {
-    m_pView->DeleteRow(kList, row);
-    m_arrItems.erase(m_arrItems.begin() + row);
+    m_list.RemoveRow(row);
     UpdateDeleteButtons();
 }
 
 void CAutostartChangeDlg::UpdateDeleteButtons()
 {
-    if (!m_pView)
-        return;
-    const CAutostartItem* item = RowItem(m_pView->GetSelectedRow(kList));
-    if (!item)
-        return;
-    const bool folder = IsFolderType(item->GetType());
-    m_pView->EnableItem(kDeleteFile, folder);
-    m_pView->EnableItem(kDeleteValue, !folder);
+    m_list.UpdateDeleteButtons();
 }
 
 void CAutostartChangeDlg::OnDeleteFile()
 {
-    if (!m_pView)
-        return;
-    const int row = m_pView->GetSelectedRow(kList);
-    const CAutostartItem* item = RowItem(row);
-    if (!item || !IsFolderType(item->GetType()))
+    int row;
+    const CAutostartItem* item = m_list.SelectedItem(row);
+    if (!item || !CAutostartListEditor::IsFolderType(item->GetType()))
         return;
     // the very file the scan listed, never one made from its name or text
     const std::string path = item->GetPath();
@@ -151,10 +101,8 @@ void CAutostartChangeDlg::OnDeleteFile()
 
 void CAutostartChangeDlg::OnDeleteRegistryValue()
 {
-    if (!m_pView)
-        return;
-    const int row = m_pView->GetSelectedRow(kList);
-    const CAutostartItem* item = RowItem(row);
+    int row;
+    const CAutostartItem* item = m_list.SelectedItem(row);
     platform::RegRoot root;
     std::string key;
     if (!item || !CAutostartItem::GetSourceKey(item->GetType(), root, key))
@@ -164,15 +112,9 @@ void CAutostartChangeDlg::OnDeleteRegistryValue()
         RemoveRow(row);
         return;
     }
-    platform::AskUser("Eintrag " + SourceText(item->GetType()) + "\\" + item->GetName() +
-                          " konnte nicht gel\xF6scht werden",
+    platform::AskUser("Eintrag " + CAutostartListEditor::SourceText(item->GetType()) + "\\" +
+                          item->GetName() + " konnte nicht gel\xF6scht werden",
                       "Fehler", platform::PromptButtons::Ok, platform::PromptIcon::Warning);
-}
-
-void CAutostartChangeDlg::ShowDeleteButtons(bool show)
-{
-    m_pView->ShowItem(kDeleteFile, show);
-    m_pView->ShowItem(kDeleteValue, show);
 }
 
 void CAutostartChangeDlg::OnExpertMode()
@@ -182,7 +124,7 @@ void CAutostartChangeDlg::OnExpertMode()
     if (!m_pView->IsChecked(kExpert))
     {
         m_bExpert = 0;
-        ShowDeleteButtons(false);
+        m_list.ShowDeleteButtons(false);
         return;
     }
     m_bExpert = 1;
@@ -191,7 +133,7 @@ void CAutostartChangeDlg::OnExpertMode()
                           platform::PromptButtons::YesNo, platform::PromptIcon::Question,
                           this) == platform::PromptAnswer::Yes)
     {
-        ShowDeleteButtons(true);
+        m_list.ShowDeleteButtons(true);
         return;
     }
     m_bExpert = 0;

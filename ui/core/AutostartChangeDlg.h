@@ -2,6 +2,7 @@
 #include "platform/loop/DialogView.h"
 #include "platform/loop/Window.h"
 #include "settings/AutostartItem.h"
+#include "ui/core/AutostartListEditor.h"
 
 #include <string>
 
@@ -31,14 +32,18 @@ class CAutostartChangeDlg : public platform::Window, public platform::DialogHand
     static constexpr int kTakeOver = platform::kIdOk;
     static constexpr int kAbort = platform::kIdCancel;
     // the list's small pictures
-    static constexpr int kImageRegistry = 0;
-    static constexpr int kImageFolder = 1;
+    static constexpr int kImageRegistry = CAutostartListEditor::kImageRegistry;
+    static constexpr int kImageFolder = CAutostartListEditor::kImageFolder;
 
     // Copies the items.
     CAutostartChangeDlg(const CAutostartList& items, CSettings* settings);
     ~CAutostartChangeDlg() override;
 
-    void SetView(platform::DialogView* view) { m_pView = view; }
+    void SetView(platform::DialogView* view)
+    {
+        m_pView = view;
+        m_list.SetView(view);
+    }
     void OnInitDialog();
     bool OnControl(const platform::ControlEvent& event) override;
 
@@ -50,19 +55,14 @@ class CAutostartChangeDlg : public platform::Window, public platform::DialogHand
     void OnOK();
     void OnCancel();
 
-    // The source column's text of a type: the Run key's full path or the folder.
-    static std::string SourceText(int type);
     int IsExpert() const { return m_bExpert; }
 
   private:
     void StoreExpertMode();
-    void ShowDeleteButtons(bool show);
-    // The item of a row of the list; nullptr when none.
-    const CAutostartItem* RowItem(int row) const;
     void RemoveRow(int row);
 
     // what the warning shows, in the list's order
-    CAutostartList m_arrItems;
+    CAutostartListEditor m_list{{kList, kDeleteFile, kDeleteValue}};
     // what it showed when it opened: "Übernehmen" takes these
     CAutostartList m_arrShown;
     int m_bExpert = 0;

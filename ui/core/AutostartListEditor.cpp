@@ -52,6 +52,16 @@ bool CAutostartListEditor::IsInItsFolder(const CAutostartItem& item)
 
 void CAutostartListEditor::Fill(const CAutostartList& items, const CSettings& settings)
 {
+    Fill(items, &settings);
+}
+
+void CAutostartListEditor::Fill(const CAutostartList& items)
+{
+    Fill(items, nullptr);
+}
+
+void CAutostartListEditor::Fill(const CAutostartList& items, const CSettings* settings)
+{
     m_arrItems.clear();
     if (!m_pView)
         return;
@@ -61,7 +71,7 @@ void CAutostartListEditor::Fill(const CAutostartList& items, const CSettings& se
     view.InsertColumn(m_ids.list, 2, platform::ProgramString(kTextTypeColumn), 250);
     for (const auto& item : items)
     {
-        if (settings.IsAutostartIgnored(item->GetName()))
+        if (settings && settings->IsAutostartIgnored(item->GetName()))
             continue;
         const int type = item->GetType();
         const int row = static_cast<int>(m_arrItems.size());

@@ -33,6 +33,8 @@ class CAutostartListEditor
     // The columns and a row for each item not ignored by the settings (a
     // copy of each); both buttons disabled and hidden.
     void Fill(const CAutostartList& items, const CSettings& settings);
+    // The same with a row for every item.
+    void Fill(const CAutostartList& items);
     void ShowDeleteButtons(bool show);
     // True when the event belongs to the list or its buttons.
     bool OnControl(const platform::ControlEvent& event);
@@ -48,9 +50,12 @@ class CAutostartListEditor
     // Whether the path is a file directly in the startup folder of the type.
     static bool IsInItsFolder(const CAutostartItem& item);
 
-  private:
+    // The item of the selected row, and its row; nullptr when none.
     const CAutostartItem* SelectedItem(int& row) const;
     void RemoveRow(int row);
+
+  private:
+    void Fill(const CAutostartList& items, const CSettings* settings);
 
     CAutostartListIds m_ids;
     platform::DialogView* m_pView = nullptr;

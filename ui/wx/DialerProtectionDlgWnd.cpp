@@ -12,6 +12,8 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -26,6 +28,19 @@ void List(platform::DialogLayout& layout, int id, const wxBitmap& rows)
 {
     layout.ListView(id, platform::ReportList::kSingleSelection, RowPictures(rows), 1)
         ->SetMinSize(layout.Parent()->FromDIP(wxSize(440, 250)));
+}
+
+// A page of a list with its buttons in a row below it.
+void ListPage(platform::DialogLayout& layout, int id, const wxBitmap& rows,
+              std::initializer_list<std::pair<int, const char*>> buttons)
+{
+    layout.Column(1);
+    List(layout, id, rows);
+    layout.Row();
+    for (const auto& [button, text] : buttons)
+        layout.Button(button, text);
+    layout.End();
+    layout.End();
 }
 
 void WatchGroup(platform::DialogLayout& layout, const char* title, int group, int list)
@@ -70,30 +85,15 @@ CDialerProtectionDlgWnd::CDialerProtectionDlgWnd(wxWindow* parent, CDialerProtec
     layout.Stretch();
     layout.End();
 
-    layout.Column(1);
-    List(layout, D::kPrefixList, rows);
-    layout.Row();
-    layout.Button(D::kAddPrefix, "Hinzuf\xFCgen");
-    layout.Button(D::kChangePrefix, "\xC4ndern");
-    layout.Button(D::kRemovePrefix, "Entfernen");
-    layout.End();
-    layout.End();
-
-    layout.Column(1);
-    List(layout, D::kEntryList, rows);
-    layout.Row();
-    layout.Button(D::kDeleteRasEntry, "DF\xDC-Verbindung l\xF6schen");
-    layout.End();
-    layout.End();
-
-    layout.Column(1);
-    List(layout, D::kNumberList, rows);
-    layout.Row();
-    layout.Button(D::kAddNumber, "Hinzuf\xFCgen");
-    layout.Button(D::kChangeNumber, "\xC4ndern");
-    layout.Button(D::kRemoveNumber, "Entfernen");
-    layout.End();
-    layout.End();
+    ListPage(layout, D::kPrefixList, rows,
+             {{D::kAddPrefix, "Hinzuf\xFCgen"},
+              {D::kChangePrefix, "\xC4ndern"},
+              {D::kRemovePrefix, "Entfernen"}});
+    ListPage(layout, D::kEntryList, rows, {{D::kDeleteRasEntry, "DF\xDC-Verbindung l\xF6schen"}});
+    ListPage(layout, D::kNumberList, rows,
+             {{D::kAddNumber, "Hinzuf\xFCgen"},
+              {D::kChangeNumber, "\xC4ndern"},
+              {D::kRemoveNumber, "Entfernen"}});
 
     layout.Column(1);
     List(layout, D::kAutostartList, ProgramBitmap(kAutostartRows));

@@ -5,6 +5,7 @@
 #include "platform/base/StringTable.h"
 #include "platform/loop/Prompter.h"
 #include "settings/Settings.h"
+#include "ui/wx/DialerProtectionDlgWnd.h"
 #include "ui/wx/DlgCostLogsWnd.h"
 #include "ui/wx/DlgCustomBillWnd.h"
 #include "ui/wx/DlgFreeMinutesWnd.h"
@@ -61,9 +62,9 @@ void COptionsWindows::RunOwnEntrySettings(CTarifModel&, CSettings&)
     NotYet("DF\xDC-Netzwerkeinstellungen");
 }
 
-void COptionsWindows::RunDialerProtection(CActiveProvider*, CSettings&)
+void COptionsWindows::RunDialerProtection(CActiveProvider* controller, CSettings& settings)
 {
-    NotYet("Dialerschutz");
+    CDialerProtectionDlgWnd::Run(m_owner, controller, settings, m_knownAutostart);
 }
 
 void COptionsWindows::ShowRichInfo(const std::string& text, int helpMode)

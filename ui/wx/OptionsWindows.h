@@ -1,4 +1,5 @@
 #pragma once
+#include "settings/AutostartItem.h"
 #include "ui/core/OptionsDialogs.h"
 
 class wxWindow;
@@ -8,7 +9,12 @@ class wxWindow;
 class COptionsWindows : public COptionsDialogs
 {
   public:
-    explicit COptionsWindows(wxWindow* owner) : m_owner(owner) {}
+    // The main dialog's known autostart items go to the dialer protection
+    // (borrowed).
+    COptionsWindows(wxWindow* owner, const CAutostartList& knownAutostart)
+        : m_owner(owner), m_knownAutostart(knownAutostart)
+    {
+    }
 
     void RunProviderSelect(CDlgProviderSelect& dialog) override;
     void RunMailCheck(CSettings& settings) override;
@@ -22,4 +28,5 @@ class COptionsWindows : public COptionsDialogs
 
   private:
     wxWindow* m_owner;
+    const CAutostartList& m_knownAutostart;
 };

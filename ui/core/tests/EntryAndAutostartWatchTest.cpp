@@ -194,7 +194,7 @@ TEST_F(AutostartWatchTest, NewItemsAreReportedUntilTakenOver)
     const std::string user = StartupFile(7, "Neu.desktop");
     const std::string common = StartupFile(6, "Neu.desktop");
     const std::vector<std::string> expected = {
-        "Einmal|/tmp/once|" + A::SourceText(1),
+        "Einmal|/tmp/once|" + CAutostartListEditor::SourceText(1),
         "Lang|" + longCommand.substr(0, 511) + "|" + kUserRun,
         "Dialer|/tmp/dialer -s|" + std::string(kUserRun),
         "Neu|" + common + "|" + CAutostartItem::GetSourceFolder(6),

@@ -15,11 +15,11 @@
 #include "ui/wx/AddDialerPrefixDlgWnd.h"
 #include "ui/wx/AddNumberDlgWnd.h"
 #include "ui/wx/DialerProtectionDlgWnd.h"
+#include "ui/wx/tests/WindowDriver.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/modalhook.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,31 +36,9 @@ namespace
 using D = CDialerProtectionDlg;
 using platform::FindControl;
 using platform::FromWx;
-
-template <class T> T* Get(wxWindow* root, int id)
-{
-    T* control = FindControl<T>(root, id);
-    EXPECT_NE(control, nullptr) << "control " << id;
-    return control;
-}
-
-// The event a control sends when the user works it.
-void Emit(wxWindow* control, wxEventType type, int value = 0)
-{
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    event.SetInt(value);
-    control->ProcessWindowEvent(event);
-}
-
-void Press(wxWindow* root, int id)
-{
-    if (auto* button = Get<wxButton>(root, id))
-    {
-        EXPECT_TRUE(button->IsShown() && button->IsEnabled()) << id;
-        Emit(button, wxEVT_BUTTON);
-    }
-}
+using ui_wx_test::Click;
+using ui_wx_test::Get;
+using ui_wx_test::WhenShown;
 
 // A real click of the mouse in the middle of the control.
 void MouseClick(wxWindow* control)
@@ -78,28 +55,6 @@ template <class Condition> bool Settle(platform::WxMessageLoop& loop, Condition 
         loop.Wait(20);
     return done();
 }
-
-// Runs the action on each modal dialog of type T once it shows.
-template <class T> class WhenShown : public wxModalDialogHook
-{
-  public:
-    explicit WhenShown(std::function<void(T&)> action) : m_action(std::move(action)) { Register(); }
-    ~WhenShown() override { Unregister(); }
-    int Enter(wxDialog* dialog) override
-    {
-        if (T* shown = dynamic_cast<T*>(dialog))
-        {
-            ++count;
-            shown->CallAfter([this, shown] { m_action(*shown); });
-        }
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-    int count = 0;
-
-  private:
-    std::function<void(T&)> m_action;
-};
 
 // The texts of a window's labels, top to bottom.
 std::vector<std::string> Labels(wxWindow* window)
@@ -269,7 +224,7 @@ TEST_F(DialerProtectionWindowsTest, ClicksAddAPrefixAndOkStoresItWhileAbbrechenS
             mouse.MouseMove(tree->ClientToScreen(row.GetPosition() + wxPoint(5, row.height / 2)));
             mouse.MouseClick();
             ASSERT_TRUE(Settle(Loop(), [&] { return logic.GetShownPage() == D::kPagePrefixes; }));
-            Press(&window, D::kAddPrefix);
+            Click(&window, D::kAddPrefix);
             EXPECT_EQ(answer.count, 2);
             EXPECT_EQ(shownDescriptions, (std::vector<std::string>{"", "Mehrwert, gro\xDF"}));
             ASSERT_FALSE(m_prompter.Questions().empty());
@@ -278,11 +233,9 @@ TEST_F(DialerProtectionWindowsTest, ClicksAddAPrefixAndOkStoresItWhileAbbrechenS
                 platform::test::SaveScreenshot(&window, "dialer-protection-added").empty());
             // the expert mode, asked for and granted
             tree->SelectItem(tree->GetLastChild(tree->GetRootItem()));
-            auto* expert = Get<wxCheckBox>(&window, D::kExpert);
-            expert->SetValue(true);
-            Emit(expert, wxEVT_CHECKBOX, 1);
+            Click(&window, D::kExpert);
             EXPECT_TRUE(Get<wxButton>(&window, D::kDeleteFile)->IsShown());
-            Press(&window, platform::kIdOk);
+            Click(&window, platform::kIdOk);
         });
     EXPECT_EQ(window.ShowModal(), platform::kIdOk);
     const std::vector<std::string>& lines = m_settings->GetDialerPreselection();
@@ -299,8 +252,7 @@ TEST_F(DialerProtectionWindowsTest, ClicksAddAPrefixAndOkStoresItWhileAbbrechenS
     second.CallAfter(
         [&]
         {
-            Get<wxCheckBox>(&second, D::kProtection)->SetValue(false);
-            Emit(Get<wxCheckBox>(&second, D::kProtection), wxEVT_CHECKBOX);
+            Click(&second, D::kProtection);
             wxKeyEvent escape(wxEVT_CHAR_HOOK);
             escape.m_keyCode = WXK_ESCAPE;
             escape.SetEventObject(&second);

@@ -177,7 +177,7 @@ TEST_F(DialerWarningsTest, BothWarningsBuildWithTheirControlsOnTopOfTheOthers)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetItemCount(), 2);
     EXPECT_EQ(list->GetColumnCount(), 3);
-    EXPECT_EQ(platform::FromWx(list->GetCell(0, 2)), A::SourceText(4));
+    EXPECT_EQ(platform::FromWx(list->GetCell(0, 2)), CAutostartListEditor::SourceText(4));
     EXPECT_EQ(list->GetRowImage(1), A::kImageFolder);
     ASSERT_NE(platform::FindControl<wxCheckBox>(autostart, A::kExpert), nullptr);
     for (int id : {A::kDeleteFile, A::kDeleteValue, A::kTakeOver, A::kAbort})

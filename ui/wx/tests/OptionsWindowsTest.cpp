@@ -13,6 +13,7 @@
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
 #include "settings/Settings.h"
+#include "settings/ShellHelpers.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
 #include "ui/core/Dalvano2xDlg.h"
@@ -20,6 +21,7 @@
 #include "ui/core/DlgProviderSelect.h"
 #include "ui/core/Psh_Sheet.h"
 #include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/DialerProtectionDlgWnd.h"
 #include "ui/wx/DlgCustomBillWnd.h"
 #include "ui/wx/DlgProviderSelectView.h"
 #include "ui/wx/OptionsSheetView.h"
@@ -283,6 +285,50 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
     EXPECT_EQ(m_dlg->GetSettings().GetProviderCheck(), 1);
     EXPECT_EQ(m_view->GetItemText(main_ids::kProviderTest), "A&nzeigen");
     EXPECT_EQ(m_prompter.Questions().size(), 1u);
+}
+
+TEST_F(OptionsWindowsTest, EinstellungenOpensTheDialerProtectionWithTheKnownAutostartItems)
+{
+    // a startup file the main dialog knows
+    const std::string startup = platform::NativePath(GetUserShellFolder("Startup"));
+    ASSERT_TRUE(platform::MakeDirectories(startup));
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(startup, "Wecker.desktop"), "x\n"));
+    CAutostartList current;
+    m_dlg->ReadAutostartFolders(current, false);
+    m_dlg->TakeCurrentAutostart(current);
+    ASSERT_EQ(m_dlg->GetKnownAutostart().size(), 1u);
+    ASSERT_TRUE(m_dlg->GetSettings().GetProviderTyp());
+
+    COptionsSheetView* sheet = nullptr;
+    CDialerProtectionDlgWnd* protection = nullptr;
+    Script({[&]
+            {
+                sheet = TopWindow<COptionsSheetView>();
+                ASSERT_NE(sheet, nullptr);
+                Script({[&]
+                        {
+                            protection = TopWindow<CDialerProtectionDlgWnd>();
+                            ASSERT_NE(protection, nullptr);
+                            EXPECT_EQ(platform::FromWx(protection->GetTitle()),
+                                      "Dialerschutz Einstellungen Allgemein");
+                            platform::DialogView& view = protection->View();
+                            ASSERT_EQ(view.GetRowCount(1202), 1);
+                            EXPECT_EQ(view.GetRowText(1202, 0, 0),
+                                      m_dlg->GetKnownAutostart()[0]->GetName());
+                            Click(protection, 1192); // "Dialerschutz aktivieren" off
+                            EXPECT_FALSE(view.IsItemEnabled(1193));
+                            EXPECT_FALSE(platform::test::SaveScreenshot(protection,
+                                                                        "options-dialer-protection")
+                                             .empty());
+                            Click(protection, platform::kIdOk);
+                        }});
+                Click(sheet->PagePanel(CPsh_Sheet::kPageStandard), 1183); // runs modally
+            },
+            [&] { Click(sheet, platform::kIdCancel); }});
+    m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
+    ASSERT_NE(protection, nullptr);
+    EXPECT_FALSE(m_dlg->GetSettings().GetProviderTyp()) << "stored by the dialog's OK";
+    EXPECT_EQ(m_prompter.Questions().size(), 0u);
 }
 
 TEST_F(OptionsWindowsTest, KostenOpensItsPageWhoseButtonsOpenTheBillAndTheProviderSelection)
