@@ -190,6 +190,9 @@ class CActiveProvider
     // A tariff reload re-points the session's provider; the active one follows by id.
     void FollowSessionProvider();
     bool LookupAssignedEntry(const CTarifProvider& provider, std::string& entry);
+    // The dialogs, or null after telling the user that the window a step
+    // needs is not there (the step then counts as cancelled).
+    CControllerDialogs* Dialogs();
     void RefreshRanking(int64_t evenDisabled);
 
     bool m_bServerInfoFetched = false;

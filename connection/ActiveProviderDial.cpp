@@ -19,6 +19,8 @@ constexpr unsigned kTextOtherConnection = 147;
 constexpr unsigned kTextAssignmentUnreadable = 5114;
 constexpr unsigned kTextRefusedNumber = 5626;
 constexpr const char* kWarningCaption = "Warnung";
+constexpr const char* kTextNoDialog =
+    "Das Fenster, das dieser Schritt braucht, steht nicht zur Verf\xFCgung.";
 // The pause between two attempts is cut into slices, so a cancel ends it.
 constexpr uint32_t kPauseSliceMs = 100;
 
@@ -77,6 +79,14 @@ void CActiveProvider::ShowConnectFailed(const char* errorText)
                                       platform::PromptButtons::Ok, platform::PromptIcon::Warning);
 }
 
+CControllerDialogs* CActiveProvider::Dialogs()
+{
+    if (!m_pDialogs && m_pMessageHelper)
+        m_pMessageHelper->ShowMessage(kTextNoDialog, platform::PromptButtons::Ok,
+                                      platform::PromptIcon::Warning);
+    return m_pDialogs;
+}
+
 bool CActiveProvider::LookupAssignedEntry(const CTarifProvider& provider, std::string& entry)
 {
     double date = 0.0;
@@ -113,9 +123,12 @@ int CActiveProvider::DialViaOwnEntry()
     }
 
     m_strEntryName = kProductEntryName;
-    if (provider.HasFreeMinutes() && provider.GetCalls() == 0 &&
-        !(m_pDialogs && m_pDialogs->RunFreeMinutes(provider)))
-        return DIAL_CANCELLED;
+    if (provider.HasFreeMinutes() && provider.GetCalls() == 0)
+    {
+        CControllerDialogs* dialogs = Dialogs();
+        if (!dialogs || !dialogs->RunFreeMinutes(provider))
+            return DIAL_CANCELLED;
+    }
     std::string entry = kProductEntryName;
     m_rasEntry.SetDefaultConnection(entry.data());
     m_strOwnEntryNumber = provider.GetPhoneNumber();

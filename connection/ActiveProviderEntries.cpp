@@ -103,7 +103,8 @@ int CActiveProvider::DialBtxEntry()
     {
         CEntryLogin login{user, dialPassword, saved};
         const std::string name = m_pProvider ? m_pProvider->GetName() : std::string();
-        if (!m_pDialogs || !m_pDialogs->RunUserData(*this, name, false, false, login))
+        CControllerDialogs* dialogs = Dialogs();
+        if (!dialogs || !dialogs->RunUserData(*this, name, false, false, login))
             return DIAL_CANCELLED;
         if (const int rc = m_rasEntry.UpdateDialEntryProperties(
                 entry.data(), &m_session, login.userName.data(), login.password.data(),
@@ -116,7 +117,8 @@ int CActiveProvider::DialBtxEntry()
 
 int CActiveProvider::CreateProviderEntry(CTarifProvider* provider, std::string& entryName)
 {
-    if (!provider)
+    // without the new-entry dialog the question would lead nowhere
+    if (!provider || !Dialogs())
         return DIAL_CANCELLED;
     const std::string caption = platform::ProgramString(kTextProgramTitle);
     if (Lower(provider->GetName()).find("freenet") != std::string::npos)
@@ -207,10 +209,13 @@ int CActiveProvider::EditProviderLogin(std::string& password, bool allowDelete, 
         return DIAL_CANCELLED;
     if (m_pProvider->IsRegistered() && m_pProvider->IsRegistrationRequired())
     {
+        CControllerDialogs* dialogs = Dialogs();
+        if (!dialogs)
+            return DIAL_CANCELLED;
         CEntryLogin login;
         GetEntryLoginData(login.userName, login.password, login.savePassword);
-        if (!m_pDialogs || !m_pDialogs->RunUserData(*this, m_pProvider->GetName(), allowDelete,
-                                                    showActivation, login))
+        if (!dialogs->RunUserData(*this, m_pProvider->GetName(), allowDelete, showActivation,
+                                  login))
             return DIAL_CANCELLED;
         SetEntryLoginData(login.userName, login.password, login.savePassword);
         password = login.password;

@@ -267,6 +267,29 @@ TEST_F(ControllerDialTest, FreeMinutesDialogCancelledCancelsTheConnect)
     EXPECT_TRUE(Boxes().empty()) << BoxTexts();
 }
 
+TEST_F(ControllerDialTest, WithoutTheDialogsAConnectThatNeedsOneSaysSoAndDialsNothing)
+{
+    auto providers = DefaultProviders();
+    providers.push_back(
+        {"id-6", "Freiminuten", "019301006", "1.0", "60", "0", "<freiminuten>J</freiminuten>"});
+    Start(providers);
+    m_controller->SetDialogs(nullptr);
+    // free minutes without counters, and a registration: neither asks its
+    // question, each says that its window is missing
+    for (const char* id : {"id-6", "id-4"})
+    {
+        const size_t before = Boxes().size();
+        EXPECT_TRUE(ConnectTo(id)) << id;
+        EXPECT_FALSE(m_controller->IsConnected()) << id;
+        ASSERT_EQ(Boxes().size(), before + 1) << id << BoxTexts();
+        EXPECT_EQ(Boxes().back().request.text,
+                  "Das Fenster, das dieser Schritt braucht, steht nicht zur Verf\xFCgung.");
+        EXPECT_EQ(Boxes().back().request.caption, "Dalvano 3.0");
+    }
+    EXPECT_TRUE(JournalNumbers("dial").empty());
+    EXPECT_TRUE(m_dialogs.calls.empty());
+}
+
 TEST_F(ControllerDialTest, DialStatusTexts)
 {
     Start();

@@ -1,6 +1,7 @@
 #include "RavikTestSupport.h"
 
 #include "rasdial/RasEntry.h"
+#include "rasdial/RasEntryEditor.h"
 #include "rasdial/RasStandardUI.h"
 
 #include <string>
@@ -91,5 +92,40 @@ TEST_F(StandardUITest, WithoutTheDialogLibraryTheOldDialogIsShown)
     EXPECT_TRUE(ui.ShowPhonebookDlg(parent, entry));
     EXPECT_EQ((std::vector<std::string>{"Provider"}), m_editor.entries);
     EXPECT_EQ(static_cast<void*>(parent), m_editor.owner);
+}
+
+// The program's own editor, installed through the class.
+struct OwnEditor : CRasEntryEditor
+{
+    bool EditEntry(const char* entry, platform::Window* owner) override
+    {
+        entries.push_back(entry ? entry : "(neu)");
+        owners.push_back(owner);
+        return answer;
+    }
+    bool answer = true;
+    std::vector<std::string> entries;
+    std::vector<platform::Window*> owners;
+};
+
+TEST_F(StandardUITest, TheProgramsEditorTakesThePlaceOfTheSystemsDialog)
+{
+    ASSERT_EQ(0u, MakeEntry("Provider", "", "0192658"));
+    OwnEditor editor;
+    ASSERT_TRUE(CRasEntryEditor::Install(&editor));
+    CRasStandardUI ui;
+    ui.InitRasUI();
+    platform::Window* owner = reinterpret_cast<platform::Window*>(&editor);
+    EXPECT_EQ(1, ui.EditPhonebookEntryDlgNT(owner, "Provider"));
+    editor.answer = false;
+    EXPECT_EQ(0, ui.EditPhonebookEntryDlgNT(nullptr, "Provider"));
+    EXPECT_EQ((std::vector<std::string>{"Provider", "Provider"}), editor.entries);
+    EXPECT_EQ(owner, editor.owners[0]);
+    EXPECT_TRUE(m_editor.entries.empty());
+
+    // without an editor the dialog ends as cancelled
+    ASSERT_TRUE(CRasEntryEditor::Install(nullptr));
+    EXPECT_EQ(0, ui.EditPhonebookEntryDlgNT(nullptr, "Provider"));
+    EXPECT_EQ(2u, editor.entries.size());
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
 #include "ui/wx/DialerWarnings.h"
+#include "ui/wx/DlgEditRasEntryWnd.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -88,9 +89,13 @@ int main(int argc, char** argv)
         dialog.SetView(view);
         ui::CDialerWarnings warnings;
         dialog.SetWarningWindows(&warnings);
+        // the dial-up service shows the program's own entry editor
+        CRasEntryEditorWindows entryEditor;
+        CRasEntryEditor::Install(&entryEditor);
         if (view->InitAndShow())
             loop.Run();
         dialog.DestroyWindow();
+        CRasEntryEditor::Install(nullptr);
         // Now, not at the toolkit's clean-up: the window tells the prompter
         // it is gone, and the prompter ends before that.
         delete view;

@@ -169,7 +169,12 @@ void CDalvano2xDlg::OnConnect()
         m_pView->EnableItem(kCancel, true);
         UpdateProviderTestButton();
         if (answered)
-            SetStatus("ERROR", "Verbindung zu " + name + " wurde abgebrochen.");
+        {
+            // a dialog cancelled or a cancel during the dial: nothing stands
+            const std::string message = "Verbindung zu " + name + " wurde abgebrochen.";
+            m_pView->SetItemText(kStatusLine, message);
+            SetStatus("ERROR", message);
+        }
         else
         {
             m_pView->SetItemText(kStatusLine, "");

@@ -1,12 +1,13 @@
 // The windows the main window opens for the connection and the online
-// tasks: the download dialog, the speed-test results, the free minutes and
-// the information dialog.
+// tasks: the download dialog, the speed-test results, the free minutes, the
+// login dialogs and the information dialog.
 #include "connection/ActiveProvider.h"
 #include "costs/DlgFreeMinutes.h"
 #include "online/DlgDownload.h"
-#include "platform/base/Log.h"
 #include "tariffs/TarifProvider.h"
 #include "ui/core/Dalvano2xDlg.h"
+#include "ui/core/DlgNewRasEntry.h"
+#include "ui/core/DlgUserData.h"
 #include "ui/core/MainDialogView.h"
 
 using namespace main_ids;
@@ -63,16 +64,39 @@ void CDalvano2xDlg::ShowRichInfo(const std::string& text)
         m_pView->ShowInformation(text);
 }
 
-// The login dialogs have no windows in this program yet: the controller
-// takes each as cancelled, as it did before it had dialogs.
-bool CDalvano2xDlg::RunUserData(CActiveProvider&, const std::string&, bool, bool, CEntryLogin&)
+bool CDalvano2xDlg::RunUserData(CActiveProvider& controller, const std::string& providerName,
+                                bool allowDelete, bool showActivation, CEntryLogin& login)
 {
-    platform::LogLine("Dialog der Zugangsdaten nicht vorhanden");
-    return false;
+    if (!m_pView)
+        return false;
+    CDlgUserData dialog(&controller, allowDelete, showActivation);
+    dialog.SetProviderName(providerName);
+    dialog.SetUserName(login.userName);
+    dialog.SetPassword(login.password);
+    dialog.SetSavePassword(login.savePassword);
+    if (m_pView->RunUserData(dialog) != kIdOk)
+        return false;
+    login = {dialog.GetUserName(), dialog.GetPassword(), dialog.GetSavePassword()};
+    return true;
 }
 
-bool CDalvano2xDlg::RunNewRasEntry(CActiveProvider&, CTarifProvider&, bool, CNewEntryData&)
+bool CDalvano2xDlg::RunNewRasEntry(CActiveProvider& controller, CTarifProvider& provider,
+                                   bool fixedProvider, CNewEntryData& data)
 {
-    platform::LogLine("Dialog der neuen DF\xC3\x9C-Verbindung nicht vorhanden");
-    return false;
+    if (!m_pView)
+        return false;
+    CDlgNewRasEntry dialog;
+    dialog.SetProvider(&provider);
+    dialog.SetActiveProvider(&controller);
+    dialog.SetRasConnection(&controller.GetSession());
+    dialog.SetFixedProvider(fixedProvider);
+    dialog.SetEntryName(data.entryName);
+    dialog.SetUserName(data.login.userName);
+    dialog.SetPassword(data.login.password);
+    if (m_pView->RunNewRasEntry(dialog) != kIdOk)
+        return false;
+    data.entryName = dialog.GetEntryName();
+    data.login = {dialog.GetUserName(), dialog.GetPassword(), dialog.GetSavePassword()};
+    data.activationDate = dialog.GetActivationDate();
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
+#include "platform/loop/DialogView.h"
 #include "platform/registry/ServerAddress.h"
 #include "platform/shell/Browser.h"
 #include "settings/Settings.h"
@@ -32,4 +33,14 @@ void CDialogHelp::Show(CSettings* settings, int topic, std::initializer_list<uns
     }
     if (window)
         window->ShowHelpText(BuiltInText(texts));
+}
+
+void CDialogHelp::SetToolTips(platform::DialogView& view, std::initializer_list<int> ids)
+{
+    for (const int id : ids)
+    {
+        const std::string tip = platform::ProgramString(static_cast<unsigned>(id));
+        if (!tip.empty())
+            view.SetToolTip(id, tip);
+    }
 }

@@ -4,6 +4,11 @@
 
 class CSettings;
 
+namespace platform
+{
+class DialogView;
+}
+
 // Where a dialog's built-in help text goes: the information dialog in help
 // mode. The window layer implements it.
 class CHelpTextWindow
@@ -23,4 +28,7 @@ class CDialogHelp
                      CHelpTextWindow* window);
     // The texts joined, then string 5140 and the online help's address.
     static std::string BuiltInText(std::initializer_list<unsigned> texts);
+    // Each control's tip: the string with the control's number, where the
+    // table has one.
+    static void SetToolTips(platform::DialogView& view, std::initializer_list<int> ids);
 };

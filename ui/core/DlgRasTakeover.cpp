@@ -41,6 +41,8 @@ void CDlgRasTakeover::OnInitDialog(platform::DialogView* view)
     }
     if (m_pView)
     {
+        CDialogHelp::SetToolTips(
+            *m_pView, {kUnassigned, kAssign, kAssigned, kRelease, platform::kIdOk, kHelp});
         m_pView->InsertColumn(kUnassigned, 0, "Eintragsname", 150, ColumnAlign::Right);
         m_pView->InsertColumn(kUnassigned, 1, "Telefon-Nr.", 100, ColumnAlign::Right);
         m_pView->InsertColumn(kUnassigned, 2, "Benutzername", 100, ColumnAlign::Right);

@@ -4,8 +4,10 @@
 
 class CDlgDownload;
 class CDlgFreeMinutes;
+class CDlgNewRasEntry;
 class CDlgProviderCheckResult;
 class CDlgQuickTest;
+class CDlgUserData;
 class CPsh_Sheet;
 class CWzdSheetOption;
 class CWzdSheetUpdate;
@@ -114,6 +116,9 @@ class CMainDialogView
     // (platform/loop/SheetFlow.h) when the wizard was finished.
     virtual int RunSetupWizard(CWzdSheetOption& sheet) = 0;
     virtual int RunUpdateWizard(CWzdSheetUpdate& sheet) = 0;
+    // The controller's login dialog and new-entry dialog.
+    virtual int RunUserData(CDlgUserData& dialog) = 0;
+    virtual int RunNewRasEntry(CDlgNewRasEntry& dialog) = 0;
     // The non-modal speed-test results over their logic, which the main
     // dialog keeps until it closes them (or the window's OK posts
     // MYWM_RANKING_CLOSED); at most one at a time.

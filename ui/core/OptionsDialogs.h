@@ -20,7 +20,9 @@ class COptionsDialogs
     virtual void RunMailCheck(CSettings& settings) = 0;
     virtual void RunCostLogs(CSettings& settings, CTarifModel& model) = 0;
     virtual void RunTakeOverEntries(CActiveProvider& controller) = 0;
-    virtual void RunOwnEntrySettings(CTarifModel& model, CSettings& settings) = 0;
+    // The controller makes and deletes the providers' own entries; may be null.
+    virtual void RunOwnEntrySettings(CTarifModel& model, CSettings& settings,
+                                     CActiveProvider* controller) = 0;
 
     // ---- page Standard ----
     virtual void RunDialerProtection(CActiveProvider* controller, CSettings& settings) = 0;

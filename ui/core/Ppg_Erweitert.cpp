@@ -97,7 +97,7 @@ bool CPpg_Erweitert::OnControl(const platform::ControlEvent& event)
         return true;
     case kOwnEntry:
         if (dialogs && settings && model)
-            dialogs->RunOwnEntrySettings(*model, *settings);
+            dialogs->RunOwnEntrySettings(*model, *settings, controller);
         return true;
     default:
         return false;

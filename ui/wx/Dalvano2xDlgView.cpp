@@ -12,9 +12,11 @@
 #include "ui/wx/DlgDownloadWnd.h"
 #include "ui/wx/DlgFreeMinutesWnd.h"
 #include "ui/wx/DlgMailPasswordWnd.h"
+#include "ui/wx/DlgNewRasEntryWnd.h"
 #include "ui/wx/DlgProviderCheckResultWnd.h"
 #include "ui/wx/DlgQuickTestWnd.h"
 #include "ui/wx/DlgRichInfo.h"
+#include "ui/wx/DlgUserDataWnd.h"
 #include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SortListCtrl.h"
 #include "ui/wx/SplashWindow.h"
@@ -511,6 +513,18 @@ int CDalvano2xDlgView::RunQuickTestHint(CDlgQuickTest& dialog)
 {
     CDlgQuickTestWnd window(this, dialog);
     return window.ShowModal();
+}
+
+int CDalvano2xDlgView::RunUserData(CDlgUserData& dialog)
+{
+    CDlgUserDataWnd window(this, dialog);
+    return window.Run();
+}
+
+int CDalvano2xDlgView::RunNewRasEntry(CDlgNewRasEntry& dialog)
+{
+    CDlgNewRasEntryWnd window(this, dialog);
+    return window.Run();
 }
 
 void CDalvano2xDlgView::ShowProviderCheckResult(CDlgProviderCheckResult& window)

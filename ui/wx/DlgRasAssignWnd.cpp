@@ -64,8 +64,5 @@ int CDlgRasAssignWnd::Run()
 
 void CDlgRasAssignWnd::ShowHelpText(const std::string& text)
 {
-    CDlgRichInfo info(this);
-    info.SetText(text);
-    info.SetHelpMode(1);
-    info.Show();
+    CDlgRichInfo::Show(text, 1);
 }

@@ -37,8 +37,8 @@ CDlgRasTakeoverWnd::CDlgRasTakeoverWnd(wxWindow* parent, CDlgRasTakeover& dialog
     using D = CDlgRasTakeover;
     DialogLayout layout(this);
     layout.Row(1);
-    ListWithButton(layout, "Noch nicht zugeordenete Eintr\xE4ge:", D::kUnassigned, D::kAssign, 360);
-    ListWithButton(layout, "Bereits zugeordnete Eintr\xE4ge:", D::kAssigned, D::kRelease, 360);
+    ListWithButton(layout, "Noch nicht zugeordenete Eintr\xE4ge:", D::kUnassigned, D::kAssign, 440);
+    ListWithButton(layout, "Bereits zugeordnete Eintr\xE4ge:", D::kAssigned, D::kRelease, 440);
     layout.End();
     layout.Buttons({{DialogLayout::kOk, "&Schlie\xDF"
                                         "en"},
@@ -66,8 +66,5 @@ int CDlgRasTakeoverWnd::RunRasAssign(CDlgRasAssign& dialog)
 
 void CDlgRasTakeoverWnd::ShowHelpText(const std::string& text)
 {
-    CDlgRichInfo info(this);
-    info.SetText(text);
-    info.SetHelpMode(1);
-    info.Show();
+    CDlgRichInfo::Show(text, 1);
 }

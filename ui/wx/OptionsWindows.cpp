@@ -5,12 +5,16 @@
 #include "platform/base/StringTable.h"
 #include "platform/loop/Prompter.h"
 #include "settings/Settings.h"
+#include "ui/core/DlgRasSettings.h"
+#include "ui/core/DlgRasTakeover.h"
 #include "ui/wx/DialerProtectionDlgWnd.h"
 #include "ui/wx/DlgCostLogsWnd.h"
 #include "ui/wx/DlgCustomBillWnd.h"
 #include "ui/wx/DlgFreeMinutesWnd.h"
 #include "ui/wx/DlgMailCheckWnd.h"
 #include "ui/wx/DlgProviderSelectView.h"
+#include "ui/wx/DlgRasSettingsWnd.h"
+#include "ui/wx/DlgRasTakeoverWnd.h"
 #include "ui/wx/DlgRichInfo.h"
 
 #include <string>
@@ -51,15 +55,24 @@ void COptionsWindows::RunCostLogs(CSettings& settings, CTarifModel& model)
     window.ShowModal();
 }
 
-void COptionsWindows::RunTakeOverEntries(CActiveProvider&)
+void COptionsWindows::RunTakeOverEntries(CActiveProvider& controller)
 {
-    NotYet("\xDC"
-           "bernahme bestehender DF\xDC-Eintr\xE4ge");
+    CDlgRasTakeover dialog;
+    dialog.SetAutoAssign(false);
+    CDlgRasTakeover::SetController(&controller);
+    CDlgRasTakeoverWnd window(m_owner, dialog);
+    window.Run();
 }
 
-void COptionsWindows::RunOwnEntrySettings(CTarifModel&, CSettings&)
+void COptionsWindows::RunOwnEntrySettings(CTarifModel& model, CSettings& settings,
+                                          CActiveProvider* controller)
 {
-    NotYet("DF\xDC-Netzwerkeinstellungen");
+    CDlgRasSettings dialog;
+    dialog.SetTarifModel(&model);
+    dialog.SetSettings(&settings);
+    dialog.SetController(controller);
+    CDlgRasSettingsWnd window(m_owner, dialog);
+    window.Run();
 }
 
 void COptionsWindows::RunDialerProtection(CActiveProvider* controller, CSettings& settings)

@@ -20,7 +20,8 @@ class COptionsWindows : public COptionsDialogs
     void RunMailCheck(CSettings& settings) override;
     void RunCostLogs(CSettings& settings, CTarifModel& model) override;
     void RunTakeOverEntries(CActiveProvider& controller) override;
-    void RunOwnEntrySettings(CTarifModel& model, CSettings& settings) override;
+    void RunOwnEntrySettings(CTarifModel& model, CSettings& settings,
+                             CActiveProvider* controller) override;
     void RunDialerProtection(CActiveProvider* controller, CSettings& settings) override;
     void ShowRichInfo(const std::string& text, int helpMode) override;
     void RunCustomBill(CDlgCustomBill& dialog) override;

@@ -13,6 +13,8 @@
 #include "platform/registry/Registry.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifScramble.h"
+#include "ui/core/DlgNewRasEntry.h"
+#include "ui/core/DlgUserData.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,6 +104,31 @@ class DownloadView : public CDlgDownloadView
     int result = 0;
 };
 } // namespace
+
+namespace
+{
+template <class Dialog> int PlayDialog(Dialog& dialog, const FakeView::Play& play, int& shown)
+{
+    ++shown;
+    platform::HeadlessDialogView view(&dialog);
+    dialog.OnInitDialog(&view);
+    if (play)
+        play(view);
+    else
+        view.Click(platform::kIdCancel);
+    return view.IsEnded() ? view.GetEndCode() : platform::kIdCancel;
+}
+} // namespace
+
+int FakeView::RunUserData(CDlgUserData& dialog)
+{
+    return PlayDialog(dialog, playUserData, userDataShown);
+}
+
+int FakeView::RunNewRasEntry(CDlgNewRasEntry& dialog)
+{
+    return PlayDialog(dialog, playNewRasEntry, newRasEntryShown);
+}
 
 int FakeView::RunDownloadDialog(CDlgDownload& dialog)
 {

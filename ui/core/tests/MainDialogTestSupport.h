@@ -98,6 +98,10 @@ class FakeView : public CMainDialogView
         ++updateWizardsRun;
         return runUpdateWizard ? runUpdateWizard(sheet) : platform::kIdCancel;
     }
+    // The login dialogs on a headless view, played by the test's script;
+    // without one the user cancels.
+    int RunUserData(CDlgUserData& dialog) override;
+    int RunNewRasEntry(CDlgNewRasEntry& dialog) override;
     void ShowProviderCheckResult(CDlgProviderCheckResult& window) override
     {
         resultWindow = &window;
@@ -140,6 +144,11 @@ class FakeView : public CMainDialogView
     int hintAnswer = 1;
     CDlgProviderCheckResult* resultWindow = nullptr;
     int resultWindowsShown = 0;
+    using Play = std::function<void(platform::HeadlessDialogView&)>;
+    Play playUserData;
+    Play playNewRasEntry;
+    int userDataShown = 0;
+    int newRasEntryShown = 0;
 };
 
 using tarif_test::TestProvider;

@@ -23,7 +23,7 @@ class RecordingDialogs : public COptionsDialogs
     void RunMailCheck(CSettings&) override { calls.push_back("RunMailCheck"); }
     void RunCostLogs(CSettings&, CTarifModel&) override { calls.push_back("RunCostLogs"); }
     void RunTakeOverEntries(CActiveProvider&) override { calls.push_back("RunTakeOverEntries"); }
-    void RunOwnEntrySettings(CTarifModel&, CSettings&) override
+    void RunOwnEntrySettings(CTarifModel&, CSettings&, CActiveProvider*) override
     {
         calls.push_back("RunOwnEntrySettings");
     }
