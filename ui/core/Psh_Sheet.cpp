@@ -24,7 +24,7 @@ CPsh_Sheet::CPsh_Sheet()
 {
 }
 
-platform::SheetPage& CPsh_Sheet::Page(int index)
+template <class Role> Role& CPsh_Sheet::PageAs(int index)
 {
     switch (index)
     {
@@ -39,19 +39,14 @@ platform::SheetPage& CPsh_Sheet::Page(int index)
     }
 }
 
+platform::SheetPage& CPsh_Sheet::Page(int index)
+{
+    return PageAs<platform::SheetPage>(index);
+}
+
 platform::DialogHandler& CPsh_Sheet::Handler(int index)
 {
-    switch (index)
-    {
-    case kPageErweitert:
-        return m_pageErweitert;
-    case kPageProviderTest:
-        return m_pageProviderTest;
-    case kPageKosten:
-        return m_pageKosten;
-    default:
-        return m_pageOptionen;
-    }
+    return PageAs<platform::DialogHandler>(index);
 }
 
 void CPsh_Sheet::SetPageView(int index, platform::DialogView* view)

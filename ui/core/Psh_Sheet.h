@@ -98,6 +98,9 @@ class CPsh_Sheet
     static std::string DeviceTypeFor(const std::string& deviceType, const std::string& dialString);
 
   private:
+    // The page of the index as one of the roles every page has.
+    template <class Role> Role& PageAs(int index);
+
     CDlgProvidercheck m_pageProviderTest;
     CPpg_Erweitert m_pageErweitert;
     CPpg_Kosten m_pageKosten;

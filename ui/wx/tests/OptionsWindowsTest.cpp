@@ -1,23 +1,14 @@
-#include "config/Registry.h"
-#include "config/tests/RegistryTestValues.h"
-#include "connection/ActiveProvider.h"
-#include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/ScriptedPrompter.h"
-#include "platform/ras/RasControl.h"
-#include "platform/registry/Registry.h"
-#include "platform/testsupport/LoopbackPort.h"
 #include "platform/wx/DialogLayout.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/tests/support/LayoutCheck.h"
 #include "platform/wx/tests/support/Screenshot.h"
-#include "platform/wx/tests/support/WindowTest.h"
 #include "settings/Settings.h"
 #include "settings/ShellHelpers.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
 #include "ui/core/Dalvano2xDlg.h"
-#include "ui/core/DalvanoApp.h"
 #include "ui/core/DlgProviderSelect.h"
 #include "ui/core/Psh_Sheet.h"
 #include "ui/wx/Dalvano2xDlgView.h"
@@ -25,6 +16,7 @@
 #include "ui/wx/DlgCustomBillWnd.h"
 #include "ui/wx/DlgProviderSelectView.h"
 #include "ui/wx/OptionsSheetView.h"
+#include "ui/wx/tests/MainWindowFixture.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -48,15 +40,8 @@ using platform::FindControl;
 using platform::PromptAnswer;
 using Texts = std::vector<std::pair<int, std::string>>;
 
-void WriteValue(platform::RegRoot root, const char* name, const std::string& text)
-{
-    const char* path = root == platform::RegRoot::LocalMachine ? CRegistry::kMachineKeyPath
-                                                               : CRegistry::kUserKeyPath;
-    ASSERT_EQ(platform::Registry::WriteText(root, path, name, text), platform::RegResult::Success);
-}
-
 // A click as the toolkit reports one: a check box toggles first.
-void Click(wxWindow* parent, int id)
+void ClickIn(wxWindow* parent, int id)
 {
     wxWindow* control = wxWindow::FindWindowById(id, parent);
     ASSERT_NE(control, nullptr) << id;
@@ -129,51 +114,22 @@ void ExpectTidy(wxWindow* window)
         ADD_FAILURE() << fault;
 }
 
-// The main window on the shipped tariff data and the simulated line, with
-// the options sheet behind its buttons.
-class OptionsWindowsTest : public platform::test::WindowTest
+// The main window with the options sheet behind its buttons.
+class OptionsWindowsTest : public ui_wx_test::MainWindowTest
 {
   protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        MainWindowTest::SetUp();
         // a tip under the resting mouse would cover the screenshots
         wxToolTip::Enable(false);
-        m_folder = platform::JoinPath(platform::RootDir(), "install");
-        platform::MakeDirectories(m_folder);
-        for (const char* name : {"Dalvano.strings", "tarif.dat", "Feiertags.dat"})
-            ASSERT_TRUE(platform::CopyFile(platform::JoinPath(DALVANO_DATA_DIR, name),
-                                           platform::JoinPath(m_folder, name)));
-        platform::SetProgramStringFile(platform::JoinPath(m_folder, "Dalvano.strings"));
-        WriteValue(platform::RegRoot::LocalMachine, "PATH", m_folder);
-        WriteValue(platform::RegRoot::CurrentUser, "DefaultDFUDeviceName", "Standardmodem");
-        WriteValue(platform::RegRoot::CurrentUser, "MaxDialAttempts", "1");
-        config_test::PointServersAtThisMachine(m_reachable.Port());
-        ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));
-        m_dlg = std::make_unique<CDalvano2xDlg>(m_app);
-        ASSERT_EQ(1, m_dlg->CheckSingleInstance());
-        m_dlg->SetAfterDll(true);
-        m_view = new ui::CDalvano2xDlgView(*m_dlg, nullptr);
-        m_dlg->SetView(m_view);
-        m_view->Show();
-        ASSERT_TRUE(m_dlg->OnInitDialog());
+        Open();
     }
     void TearDown() override
     {
-        if (m_dlg)
-            m_dlg->DestroyWindow();
-        delete m_view;
-        m_dlg.reset();
+        MainWindowTest::TearDown();
         wxToolTip::Enable(true);
-        WindowTest::TearDown();
     }
-
-    std::string m_folder;
-    platform::test::LoopbackPort m_reachable{true};
-    platform::ScriptedPrompter m_prompter;
-    CDalvanoApp m_app;
-    std::unique_ptr<CDalvano2xDlg> m_dlg;
-    ui::CDalvano2xDlgView* m_view = nullptr;
 };
 
 TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStoresThem)
@@ -216,7 +172,7 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
                 EXPECT_EQ(sheet->PageView(0).GetItemText(1020), "Einmal t\xE4glich");
                 EXPECT_FALSE(sheet->PageView(0).IsItemEnabled(1049));
                 ExpectTidy(standard);
-                Click(standard, 1122);
+                ClickIn(standard, 1122);
             },
             [&]
             {
@@ -237,7 +193,7 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
                     EXPECT_TRUE(HasText(page, text)) << text;
                 EXPECT_FALSE(wxWindow::FindWindowById(1004, page)->IsShown());
                 m_prompter.Script({PromptAnswer::Yes});
-                Click(page, 1083);
+                ClickIn(page, 1083);
                 EXPECT_TRUE(wxWindow::FindWindowById(1004, page)->IsShown());
                 EXPECT_FALSE(
                     platform::test::SaveScreenshot(sheet, "options-erweitert-experte").empty());
@@ -252,7 +208,7 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
                 EXPECT_EQ(sheet->PageView(2).GetRowText(1141, 0, 0), "jeder Einwahl");
                 EXPECT_EQ(sheet->PageView(2).GetRowText(1141, 1, 0), "Ersteinwahl des Tages");
                 EXPECT_FALSE(sheet->PageView(2).IsItemEnabled(1155));
-                Click(page, 1134);
+                ClickIn(page, 1134);
                 EXPECT_TRUE(sheet->PageView(2).IsItemEnabled(1155));
             },
             [&]
@@ -277,13 +233,17 @@ TEST_F(OptionsWindowsTest, TheSheetShowsItsFourPagesWithTheirControlsAndOkStores
                     EXPECT_FALSE(sum->IsEditable()) << id;
                 }
                 showPage(CPsh_Sheet::kPageStandard, "options-standard");
-                Click(sheet, platform::kIdOk);
+                ClickIn(sheet, platform::kIdOk);
             }});
     m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(m_dlg->GetSettings().HasAutostartLink());
     EXPECT_EQ(m_dlg->GetSettings().GetProviderCheck(), 1);
     EXPECT_EQ(m_view->GetItemText(main_ids::kProviderTest), "A&nzeigen");
+    // the main window after another showing of the sheet, left with "Abbrechen"
+    Script({[&] { ClickIn(TopWindow<COptionsSheetView>(), platform::kIdCancel); }});
+    m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
+    EXPECT_FALSE(platform::test::SaveScreenshot(m_view, "options-main-after").empty());
     EXPECT_EQ(m_prompter.Questions().size(), 1u);
 }
 
@@ -365,12 +325,12 @@ TEST_F(OptionsWindowsTest, KostenOpensItsPageWhoseButtonsOpenTheBillAndTheProvid
             ASSERT_GT(shown->GetCount(), 1u);
             hidden = platform::FromWx(shown->GetString(0));
             shown->SetSelection(0);
-            Click(select, 1000);
+            ClickIn(select, 1000);
             auto* removed = FindControl<wxListBox>(select, 1034);
             ASSERT_EQ(removed->GetCount(), 1u);
             EXPECT_EQ(platform::FromWx(removed->GetString(0)), hidden);
             EXPECT_FALSE(platform::test::SaveScreenshot(select, "provider-select").empty());
-            Click(select, 1);
+            ClickIn(select, 1);
         }};
     bool customBillShown = false;
     Script({[&]
@@ -383,18 +343,18 @@ TEST_F(OptionsWindowsTest, KostenOpensItsPageWhoseButtonsOpenTheBillAndTheProvid
                             auto* bill = TopWindow<CDlgCustomBillWnd>();
                             ASSERT_NE(bill, nullptr);
                             customBillShown = true;
-                            Click(bill, 2);
+                            ClickIn(bill, 2);
                         }});
-                Click(sheet->PagePanel(CPsh_Sheet::kPageKosten), 1000); // runs modally
+                ClickIn(sheet->PagePanel(CPsh_Sheet::kPageKosten), 1000); // runs modally
             },
             [&]
             {
                 EXPECT_TRUE(customBillShown);
                 ASSERT_TRUE(sheet->Flow().SetActivePage(CPsh_Sheet::kPageErweitert));
                 Script(inSelection);
-                Click(sheet->PagePanel(CPsh_Sheet::kPageErweitert), 1000); // runs modally
+                ClickIn(sheet->PagePanel(CPsh_Sheet::kPageErweitert), 1000); // runs modally
             },
-            [&] { Click(sheet, platform::kIdCancel); }});
+            [&] { ClickIn(sheet, platform::kIdCancel); }});
     m_dlg->OnOptions(CPsh_Sheet::kStartKosten);
     ASSERT_NE(select, nullptr);
     EXPECT_FALSE(m_dlg->GetSettings().GetFilterProvider().empty()) << "stored at once";
