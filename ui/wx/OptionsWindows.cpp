@@ -2,8 +2,7 @@
 
 #include "costs/DlgCostLogs.h"
 #include "mail/DlgMailCheck.h"
-#include "platform/base/StringTable.h"
-#include "platform/loop/Prompter.h"
+#include "platform/loop/DialogView.h"
 #include "settings/Settings.h"
 #include "ui/core/DlgRasSettings.h"
 #include "ui/core/DlgRasTakeover.h"
@@ -18,19 +17,6 @@
 #include "ui/wx/DlgRichInfo.h"
 
 #include <string>
-
-namespace
-{
-constexpr unsigned kTextProgramTitle = 138;
-
-void NotYet(const std::string& window)
-{
-    platform::AskUser("Das Fenster \"" + window +
-                          "\" ist in dieser Version noch nicht verf\xFCgbar.",
-                      platform::ProgramString(kTextProgramTitle), platform::PromptButtons::Ok,
-                      platform::PromptIcon::Information);
-}
-} // namespace
 
 void COptionsWindows::RunProviderSelect(CDlgProviderSelect& dialog)
 {

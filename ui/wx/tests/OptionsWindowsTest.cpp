@@ -275,16 +275,16 @@ TEST_F(OptionsWindowsTest, EinstellungenOpensTheDialerProtectionWithTheKnownAuto
                             ASSERT_EQ(view.GetRowCount(1202), 1);
                             EXPECT_EQ(view.GetRowText(1202, 0, 0),
                                       m_dlg->GetKnownAutostart()[0]->GetName());
-                            Click(protection, 1192); // "Dialerschutz aktivieren" off
+                            ClickIn(protection, 1192); // "Dialerschutz aktivieren" off
                             EXPECT_FALSE(view.IsItemEnabled(1193));
                             EXPECT_FALSE(platform::test::SaveScreenshot(protection,
                                                                         "options-dialer-protection")
                                              .empty());
-                            Click(protection, platform::kIdOk);
+                            ClickIn(protection, platform::kIdOk);
                         }});
-                Click(sheet->PagePanel(CPsh_Sheet::kPageStandard), 1183); // runs modally
+                ClickIn(sheet->PagePanel(CPsh_Sheet::kPageStandard), 1183); // runs modally
             },
-            [&] { Click(sheet, platform::kIdCancel); }});
+            [&] { ClickIn(sheet, platform::kIdCancel); }});
     m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
     ASSERT_NE(protection, nullptr);
     EXPECT_FALSE(m_dlg->GetSettings().GetProviderTyp()) << "stored by the dialog's OK";
