@@ -4,7 +4,6 @@
 #include "connection/ActiveProvider.h"
 #include "costs/DlgFreeMinutes.h"
 #include "online/DlgDownload.h"
-#include "platform/base/Log.h"
 #include "tariffs/TarifProvider.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DlgNewRasEntry.h"
@@ -63,20 +62,6 @@ void CDalvano2xDlg::ShowRichInfo(const std::string& text)
     // a server information without the tip has nothing to show
     if (m_pView && !text.empty())
         m_pView->ShowInformation(text);
-}
-
-// The wizards have no windows in this program yet: the controller takes
-// each as cancelled, as it did before it had dialogs.
-bool CDalvano2xDlg::RunSetupWizard(CActiveProvider&)
-{
-    platform::LogLine("Einrichtungsassistent nicht vorhanden");
-    return false;
-}
-
-bool CDalvano2xDlg::RunUpdateWizard()
-{
-    platform::LogLine("Update-Assistent nicht vorhanden");
-    return false;
 }
 
 bool CDalvano2xDlg::RunUserData(CActiveProvider& controller, const std::string& providerName,

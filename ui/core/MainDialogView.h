@@ -9,6 +9,8 @@ class CDlgProviderCheckResult;
 class CDlgQuickTest;
 class CDlgUserData;
 class CPsh_Sheet;
+class CWzdSheetOption;
+class CWzdSheetUpdate;
 
 // Control ids of the main dialog.
 namespace main_ids
@@ -109,6 +111,11 @@ class CMainDialogView
     virtual int RunDownloadDialog(CDlgDownload& dialog) = 0;
     virtual int RunFreeMinutes(CDlgFreeMinutes& dialog) = 0;
     virtual int RunQuickTestHint(CDlgQuickTest& dialog) = 0;
+    // The setup and the update wizard over their logic, modally and without
+    // an owner (the window is not up yet); kIdWizardFinish
+    // (platform/loop/SheetFlow.h) when the wizard was finished.
+    virtual int RunSetupWizard(CWzdSheetOption& sheet) = 0;
+    virtual int RunUpdateWizard(CWzdSheetUpdate& sheet) = 0;
     // The controller's login dialog and new-entry dialog.
     virtual int RunUserData(CDlgUserData& dialog) = 0;
     virtual int RunNewRasEntry(CDlgNewRasEntry& dialog) = 0;

@@ -71,6 +71,8 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     int RunDownloadDialog(CDlgDownload& dialog) override;
     int RunFreeMinutes(CDlgFreeMinutes& dialog) override;
     int RunQuickTestHint(CDlgQuickTest& dialog) override;
+    int RunSetupWizard(CWzdSheetOption& sheet) override;
+    int RunUpdateWizard(CWzdSheetUpdate& sheet) override;
     int RunUserData(CDlgUserData& dialog) override;
     int RunNewRasEntry(CDlgNewRasEntry& dialog) override;
     void ShowProviderCheckResult(CDlgProviderCheckResult& window) override;

@@ -1,6 +1,7 @@
 #include "ui/wx/DialerPictures.h"
 
 #include <wx/dcmemory.h>
+#include <wx/imaglist.h>
 
 namespace
 {
@@ -76,4 +77,11 @@ wxBitmap DialerPicture(int id)
         return Draw(16, [](wxDC& dc) { Cross(dc, 0, kRed, 2); });
     }
     return wxBitmap();
+}
+
+wxImageList* RowPictures(const wxBitmap& strip)
+{
+    auto* pictures = new wxImageList(16, 16, true);
+    pictures->Add(strip, *wxWHITE);
+    return pictures;
 }

@@ -8,7 +8,6 @@
 #include "ui/wx/ProgramPictures.h"
 
 #include <wx/choice.h>
-#include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
 
@@ -19,23 +18,15 @@
 namespace
 {
 using D = CDialerProtectionDlg;
-constexpr int kPicture = 16;
 constexpr int kListRows = 204;
 constexpr int kAutostartRows = 5515;
 constexpr int kAllowPicture = 205;
 constexpr int kForbidPicture = 5514;
 
-wxImageList* Pictures(const wxBitmap& strip)
-{
-    auto* pictures = new wxImageList(kPicture, kPicture, true);
-    pictures->Add(strip, *wxWHITE);
-    return pictures;
-}
-
 // A page's list, as tall as the tree beside it.
 void List(platform::DialogLayout& layout, int id, const wxBitmap& rows)
 {
-    layout.ListView(id, platform::ReportList::kSingleSelection, Pictures(rows), 1)
+    layout.ListView(id, platform::ReportList::kSingleSelection, RowPictures(rows), 1)
         ->SetMinSize(layout.Parent()->FromDIP(wxSize(440, 250)));
 }
 

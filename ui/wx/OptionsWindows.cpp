@@ -2,8 +2,7 @@
 
 #include "costs/DlgCostLogs.h"
 #include "mail/DlgMailCheck.h"
-#include "platform/base/StringTable.h"
-#include "platform/loop/Prompter.h"
+#include "platform/loop/DialogView.h"
 #include "settings/Settings.h"
 #include "ui/core/DlgRasSettings.h"
 #include "ui/core/DlgRasTakeover.h"

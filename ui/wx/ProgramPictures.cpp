@@ -78,6 +78,15 @@ wxBitmap ProgramBitmap(int id)
                         dc.Clear();
                         DrawMark(dc, wxRect(4, 4, w - 8, h - 8));
                     });
+    case 160: // beside every page of the wizards
+        return Draw(120, 300,
+                    [](wxDC& dc, int w, int h)
+                    {
+                        dc.GradientFillLinear(wxRect(0, 0, w, h), kBlue, kLight, wxSOUTH);
+                        DrawMark(dc, wxRect(20, 24, w - 40, w - 40));
+                        dc.SetTextForeground(*wxWHITE);
+                        DrawFitting(dc, "Dalvano", 14, w + 4, w - 8, 16, true);
+                    });
     case 5513:
         return Draw(120, 32,
                     [](wxDC& dc, int w, int h)

@@ -1,13 +1,16 @@
 #pragma once
 // Playing the user in the dialer protection's add dialogs: each dialog that
-// opens takes the next scripted answer on a headless view of its own.
+// opens takes the next scripted answer on a headless view of its own; the
+// entries of the phonebook its lists show.
 #include "platform/loop/HeadlessDialogView.h"
+#include "platform/ras/RasControl.h"
 #include "ui/core/AddDialerPrefixDlg.h"
 #include "ui/core/AddNumberDlg.h"
 #include "ui/core/DialerListDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -16,6 +19,19 @@
 
 namespace ui_core_test
 {
+// A phonebook entry made outside the program, on the modem.
+inline void MakeEntry(const std::string& name, const std::string& area, const std::string& local)
+{
+    DvRasEntry record;
+    std::memset(&record, 0, sizeof record);
+    record.size = sizeof record;
+    std::strcpy(record.areaCode, area.c_str());
+    std::strcpy(record.localNumber, local.c_str());
+    std::strcpy(record.deviceType, "modem");
+    std::strcpy(record.deviceName, "Standardmodem");
+    ASSERT_EQ(platform::RasControl::CreateEntry(name, record, "", nullptr), 0u) << name;
+}
+
 class ScriptedAddDialogs : public CDialerListDialogs
 {
   public:

@@ -26,22 +26,11 @@ namespace
 using D = CDialerProtectionDlg;
 using R = CProtectedRecords;
 using platform::PromptAnswer;
+using ui_core_test::MakeEntry;
 using ui_core_test::ScriptedAddDialogs;
 using TreeItem = platform::DialogView::TreeItem;
 
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-void MakeEntry(const std::string& name, const std::string& area, const std::string& local)
-{
-    DvRasEntry record;
-    std::memset(&record, 0, sizeof record);
-    record.size = sizeof record;
-    std::strcpy(record.areaCode, area.c_str());
-    std::strcpy(record.localNumber, local.c_str());
-    std::strcpy(record.deviceType, "modem");
-    std::strcpy(record.deviceName, "Standardmodem");
-    ASSERT_EQ(platform::RasControl::CreateEntry(name, record, "", nullptr), 0u) << name;
-}
 
 bool EntryExists(const std::string& name)
 {

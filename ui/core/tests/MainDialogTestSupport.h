@@ -6,6 +6,7 @@
 #include "platform/loop/HeadlessDialogView.h"
 #include "platform/loop/HeadlessLoop.h"
 #include "platform/loop/ScriptedPrompter.h"
+#include "platform/loop/SheetFlow.h"
 #include "platform/testsupport/LoopbackPort.h"
 #include "platform/testsupport/TempRoot.h"
 #include "tariffs/tests/TarifTestSupport.h"
@@ -86,6 +87,17 @@ class FakeView : public CMainDialogView
     }
     // Plays the user: the box as hintDontShowAgain says, then hintAnswer.
     int RunQuickTestHint(CDlgQuickTest& dialog) override;
+    // The wizards run as the test scripts them; without a script they are cancelled.
+    int RunSetupWizard(CWzdSheetOption& sheet) override
+    {
+        ++setupWizardsRun;
+        return runSetupWizard ? runSetupWizard(sheet) : platform::kIdCancel;
+    }
+    int RunUpdateWizard(CWzdSheetUpdate& sheet) override
+    {
+        ++updateWizardsRun;
+        return runUpdateWizard ? runUpdateWizard(sheet) : platform::kIdCancel;
+    }
     // The login dialogs on a headless view, played by the test's script;
     // without one the user cancels.
     int RunUserData(CDlgUserData& dialog) override;
@@ -123,6 +135,10 @@ class FakeView : public CMainDialogView
     std::vector<std::string> downloads;
     int freeMinutesShown = 0;
     int freeMinutesAnswer = 2;
+    std::function<int(CWzdSheetOption&)> runSetupWizard;
+    int setupWizardsRun = 0;
+    std::function<int(CWzdSheetUpdate&)> runUpdateWizard;
+    int updateWizardsRun = 0;
     int hintsShown = 0;
     bool hintDontShowAgain = false;
     int hintAnswer = 1;

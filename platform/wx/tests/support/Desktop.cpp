@@ -312,6 +312,67 @@ bool IsOnScreen(wxWindow* window)
            attributes.map_state == IsViewable;
 }
 
+namespace
+{
+std::string TitleOf(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, AtomOf("_NET_WM_NAME"), 0, 1024, False,
+                           AtomOf("UTF8_STRING"), &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), items);
+    if (data)
+        XFree(data);
+    return title;
+}
+
+bool FindTitled(Display* display, Window window, Window root, const std::string& title,
+                ScreenRect& place)
+{
+    Window rootReturn = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i)
+    {
+        XWindowAttributes attributes{};
+        if (TitleOf(display, children[i]) == title &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+        {
+            Window unused = None;
+            XTranslateCoordinates(display, children[i], root, 0, 0, &place.x, &place.y, &unused);
+            place.width = attributes.width;
+            place.height = attributes.height;
+            found = true;
+        }
+        else
+            found = FindTitled(display, children[i], root, title, place);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+bool FindWindowByTitle(const std::string& title, ScreenRect& place)
+{
+    Display* display = Connection();
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    return FindTitled(display, root, root, title, place);
+}
+
 std::string SaveScreenScreenshot(const std::string& name)
 {
     Display* display = Connection();

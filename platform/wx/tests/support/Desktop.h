@@ -62,6 +62,10 @@ WmState WindowManagerState(wxWindow* window);
 // Whether the window is mapped and visible on the screen.
 bool IsOnScreen(wxWindow* window);
 
+// A top-level window of any program on the display, mapped and visible,
+// whose title (UTF-8) is the text: true and its place on the screen.
+bool FindWindowByTitle(const std::string& title, ScreenRect& place);
+
 // The whole screen (the tray host and open menus too) as <name>.png, where
 // SaveScreenshot puts its pictures; the file's path, empty when nothing
 // could be saved.
