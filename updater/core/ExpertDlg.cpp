@@ -27,8 +27,9 @@ void CExpertDlg::OnInitDialog()
     view.InsertColumn(kIdList, 1, "Lokal", 70, ColumnAlign::Right);
     view.InsertColumn(kIdList, 2, "Remote", 70, ColumnAlign::Right);
     view.InsertColumn(kIdList, 3, "Start", 50, ColumnAlign::Right);
-    view.InsertColumn(kIdList, 4, "Gr\xF6\xDF"
-                                  "e",
+    view.InsertColumn(kIdList, 4,
+                      "Gr\xF6\xDF"
+                      "e",
                       60, ColumnAlign::Right);
     Fill();
 }
@@ -149,7 +150,8 @@ void CExpertDlg::OnSendClose()
     if (!module || module->m_nPid == 0)
         return;
     const bool main = platform::EqualsNoCase(InstalledName(*module), "Dalvano.exe");
-    CProcessControl(m_app).SendCloseToProcess(module->m_nPid, main ? MYWM_EXIT : platform::kMsgClose);
+    CProcessControl(m_app).SendCloseToProcess(module->m_nPid,
+                                              main ? MYWM_EXIT : platform::kMsgClose);
 }
 
 bool CExpertDlg::OnControl(const platform::ControlEvent& event)
@@ -158,7 +160,8 @@ bool CExpertDlg::OnControl(const platform::ControlEvent& event)
     if (event.id == kIdList)
     {
         // a check mark or a selection changed
-        if (event.action == ControlAction::RowCheck || event.action == ControlAction::SelectionChange)
+        if (event.action == ControlAction::RowCheck ||
+            event.action == ControlAction::SelectionChange)
             UpdateSizeText();
         return false;
     }

@@ -19,8 +19,7 @@ void CReportDlg::OnSave()
     const std::string path = m_askFile();
     if (path.empty() || m_app.SaveLogFile(path))
         return;
-    platform::AskUser("Der Bericht konnte nicht in der Datei \"" + path +
-                          "\" gespeichert werden.",
+    platform::AskUser("Der Bericht konnte nicht in der Datei \"" + path + "\" gespeichert werden.",
                       "Update Report", platform::PromptButtons::Ok, platform::PromptIcon::Stop);
 }
 

@@ -16,7 +16,8 @@ std::string LinkIn(std::string folder)
 {
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
-    return folder.empty() ? std::string() : platform::JoinPath(folder, CUpdaterSettingsDlg::kLinkName);
+    return folder.empty() ? std::string()
+                          : platform::JoinPath(folder, CUpdaterSettingsDlg::kLinkName);
 }
 } // namespace
 
@@ -41,8 +42,8 @@ std::string CUpdaterSettingsDlg::UserStartupFolder()
 
 void CUpdaterSettingsDlg::WriteStartupEntry()
 {
-    const std::string folder = CUpdaterRegistry::ReadString(platform::RegRoot::LocalMachine,
-                                                            kMachineKey, "PATH", "");
+    const std::string folder =
+        CUpdaterRegistry::ReadString(platform::RegRoot::LocalMachine, kMachineKey, "PATH", "");
     // without an installation there is nothing the entry could start
     if (folder.empty())
         return;

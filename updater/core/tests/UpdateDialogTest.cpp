@@ -61,14 +61,18 @@ TEST_F(UpdateDialog, TheSizeLineShowsTheWorkListsSizeInWholeKilobytes)
         const char* line;
     };
     const Case cases[] = {
-        {{1536, 1024}, "Downloadgr\xF6\xDF"
-                       "e : 2 kB"},
-        {{2560}, "Downloadgr\xF6\xDF"
-                 "e : 2 kB"},
-        {{1023}, "Downloadgr\xF6\xDF"
-                 "e : 0 kB"},
-        {{1048576, 1023}, "Downloadgr\xF6\xDF"
-                          "e : 1024 kB"},
+        {{1536, 1024},
+         "Downloadgr\xF6\xDF"
+         "e : 2 kB"},
+        {{2560},
+         "Downloadgr\xF6\xDF"
+         "e : 2 kB"},
+        {{1023},
+         "Downloadgr\xF6\xDF"
+         "e : 0 kB"},
+        {{1048576, 1023},
+         "Downloadgr\xF6\xDF"
+         "e : 1024 kB"},
         {{0, 0}, "L\xF6schen nicht mehr ben\xF6tigter Dateien."},
     };
     for (const Case& c : cases)
@@ -115,7 +119,7 @@ TEST_F(UpdateDialog, TheNoticeShowsUntilAnInstallSucceededAfterItAppeared)
         bool isNew;
     };
     const Case cases[] = {
-        {"no notice", -1, 0, false}, {"every time", 0, 9, true}, {"seen", 5, 5, false},
+        {"no notice", -1, 0, false}, {"every time", 0, 9, true},   {"seen", 5, 5, false},
         {"a newer one", 6, 5, true}, {"never stored", 1, 0, true},
     };
     for (const Case& c : cases)
@@ -126,7 +130,7 @@ TEST_F(UpdateDialog, TheNoticeShowsUntilAnInstallSucceededAfterItAppeared)
                                                      "HintNrLink", c.shown));
         else
             (void)CUpdaterRegistry::DeleteValue(platform::RegRoot::CurrentUser,
-                                          "Software\\KORVX\\Dalvano\\TolviUpd", "HintNrLink");
+                                                "Software\\KORVX\\Dalvano\\TolviUpd", "HintNrLink");
         EXPECT_EQ(Dlg::IsNoticeNew(c.id), c.isNew) << c.what;
     }
     // what a successful install stores; smaller ids are not stored

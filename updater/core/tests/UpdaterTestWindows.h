@@ -51,8 +51,7 @@ struct RecordingTray : CAgentTray
 // the dialog's end code.
 struct HeadlessWindows : CUpdaterWindows
 {
-    template <class Dialog>
-    using Play = std::function<int(Dialog&, platform::HeadlessDialogView&)>;
+    template <class Dialog> using Play = std::function<int(Dialog&, platform::HeadlessDialogView&)>;
 
     template <class Dialog> int Run(Dialog& dialog, const Play<Dialog>& play)
     {
