@@ -16,7 +16,7 @@ class CAgentTray
     // notification area.
     virtual bool Create(CommandHandler onCommand, const std::string& tip, int iconId,
                         int menuId) = 0;
-    // Adds the icon again when it was removed.
+    // Adds the icon again after RemoveIcon.
     virtual bool ShowIcon() = 0;
     virtual void RemoveIcon() = 0;
     virtual void SetIcon(int iconId) = 0;
