@@ -1,5 +1,7 @@
-// The sums and the HTML bill over a cost log of 100,000 records, next to a
-// plain sequential read of the same file.
+// The sums and the HTML bill over cost logs of 10,000 and 100,000 records,
+// each next to its floor: a plain read of the same log, and for the bill
+// that read plus a plain write of as many bytes as the bill has. The bill
+// benchmarks also report the peak of heap bytes in use while they run.
 
 #include "BenchRoot.h"
 #include "config/Registry.h"
@@ -14,21 +16,84 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 
 namespace
 {
-constexpr int kRecords = 100000;
-const double kFirst = platform::MakeDate(2004, 1, 1, 8, 0, 0);
-// a record every 20 minutes: the log spans almost four years
-const double kLast = kFirst + (kRecords - 1) / 72.0;
+// Heap bytes in use and their peak, counted by the operators below.
+std::atomic<size_t> g_heapInUse{0};
+std::atomic<size_t> g_heapPeak{0};
 
-// One emulated machine for the whole run, with the log stored in it; bills
-// are "opened" by a stand-in that does nothing.
+void CountAllocation(void* p)
+{
+    const size_t now = g_heapInUse += ::malloc_usable_size(p);
+    for (size_t peak = g_heapPeak; now > peak && !g_heapPeak.compare_exchange_weak(peak, now);)
+    {
+    }
+}
+
+void* Allocate(size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    CountAllocation(p);
+    return p;
+}
+
+void Release(void* p)
+{
+    if (!p)
+        return;
+    g_heapInUse -= ::malloc_usable_size(p);
+    std::free(p);
+}
+} // namespace
+
+void* operator new(size_t n)
+{
+    return Allocate(n);
+}
+void* operator new[](size_t n)
+{
+    return Allocate(n);
+}
+void operator delete(void* p) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    Release(p);
+}
+
+namespace
+{
+const double kFirst = platform::MakeDate(2004, 1, 1, 8, 0, 0);
+
+// A record every 20 minutes: 100,000 records span almost four years.
+double LastStart(int records)
+{
+    return kFirst + (records - 1) / 72.0;
+}
+
+// One emulated machine for the whole run; bills are "opened" by a stand-in
+// that does nothing.
 const std::string& InstallFolder()
 {
     static const std::string folder = []
@@ -40,88 +105,164 @@ const std::string& InstallFolder()
         const char* path = std::getenv("PATH");
         ::setenv("PATH", (bin + ":" + (path ? path : "")).c_str(), 1);
         platform::SetProgramStringFile(std::string(DALVANO_DATA_DIR) + "/Dalvano.strings");
-
-        const char* names[] = {"Sekundenfunk", "Minutenwerk", "Zehner Netz", "Nachtfalter",
-                               "Tagwerk"};
-        std::string log;
-        for (int i = 0; i < kRecords; ++i)
-        {
-            CCostSegment s;
-            s.providerId = "id-1000" + std::to_string(i % 5);
-            s.providerName = names[i % 5];
-            s.phoneNumber = "01930100" + std::to_string(i % 5);
-            s.start = kFirst + i / 72.0;
-            s.end = s.start + (60 + i % 3600) / platform::kSecondsPerDay;
-            s.takt = i % 2 ? 60 : 1;
-            s.price = 0.99f + 0.1f * static_cast<float>(i % 7);
-            s.dialInFee = i % 4 ? 0.0f : 3.9f;
-            s.continued = i % 3 == 0;
-            s.units = (60 + i % 3600) / s.takt + 1;
-            std::string record = CCostLog::ComposeRecord(s);
-            CCostLog::Scramble(record);
-            log += record;
-        }
-        platform::AtomicReplace(dir + "/" + CCostLog::kLogName, log);
         return dir;
     }();
     return folder;
 }
 
-int64_t LogBytes()
+std::string LogPath()
 {
-    return platform::FileSize(InstallFolder() + "/" + CCostLog::kLogName);
+    return InstallFolder() + "/" + CCostLog::kLogName;
 }
 
-void BM_RawSequentialRead(benchmark::State& state)
+// Puts a log of that many records in place, five providers taking turns.
+void UseLog(int records)
 {
-    const std::string path = InstallFolder() + "/" + CCostLog::kLogName;
-    for (auto _ : state)
+    static int current = 0;
+    if (current == records)
+        return;
+    const char* names[] = {"Sekundenfunk", "Minutenwerk", "Zehner Netz", "Nachtfalter", "Tagwerk"};
+    std::string log;
+    for (int i = 0; i < records; ++i)
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        char buffer[65536];
-        unsigned sum = 0;
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            for (ssize_t i = 0; i < n; ++i)
-                sum += static_cast<unsigned char>(buffer[i]);
-        ::close(fd);
-        benchmark::DoNotOptimize(sum);
+        CCostSegment s;
+        s.providerId = "id-1000" + std::to_string(i % 5);
+        s.providerName = names[i % 5];
+        s.phoneNumber = "01930100" + std::to_string(i % 5);
+        s.start = kFirst + i / 72.0;
+        s.end = s.start + (60 + i % 3600) / platform::kSecondsPerDay;
+        s.takt = i % 2 ? 60 : 1;
+        s.price = 0.99f + 0.1f * static_cast<float>(i % 7);
+        s.dialInFee = i % 4 ? 0.0f : 3.9f;
+        s.continued = i % 3 == 0;
+        s.units = (60 + i % 3600) / s.takt + 1;
+        std::string record = CCostLog::ComposeRecord(s);
+        CCostLog::Scramble(record);
+        log += record;
     }
-    state.SetBytesProcessed(state.iterations() * LogBytes());
+    platform::AtomicReplace(LogPath(), log);
+    current = records;
 }
-BENCHMARK(BM_RawSequentialRead)->Unit(benchmark::kMillisecond);
+
+// Reads the file in blocks of 64 KiB and adds its bytes up.
+void ReadPlain(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[65536];
+    unsigned sum = 0;
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        for (ssize_t i = 0; i < n; ++i)
+            sum += static_cast<unsigned char>(buffer[i]);
+    ::close(fd);
+    benchmark::DoNotOptimize(sum);
+}
+
+// Writes that many bytes, in blocks of 64 KiB, over the file.
+void WritePlain(const std::string& path, int64_t bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    static const std::string block(65536, 'x');
+    for (int64_t left = bytes; left > 0;)
+    {
+        const ssize_t n =
+            ::write(fd, block.data(), static_cast<size_t>(std::min<int64_t>(left, 65536)));
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    ::close(fd);
+}
 
 // The cost log of the emulated machine, as the costs page holds one.
 struct BenchLog
 {
-    BenchLog()
+    explicit BenchLog(int records)
     {
-        InstallFolder();
+        UseLog(records);
         log.SetSettings(&settings);
     }
     CSettings settings;
     CCostLog log;
 };
 
+void Records(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("records")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+void BillArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"grouped", "records"})->Unit(benchmark::kMillisecond);
+    for (int records : {10000, 100000})
+        for (int grouped : {0, 1})
+            b->Args({grouped, records});
+}
+
+void BM_RawSequentialRead(benchmark::State& state)
+{
+    UseLog(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        ReadPlain(LogPath());
+    state.SetBytesProcessed(state.iterations() * platform::FileSize(LogPath()));
+}
+BENCHMARK(BM_RawSequentialRead)->Apply(Records);
+
 void BM_SumCosts(benchmark::State& state)
 {
-    BenchLog bench;
+    const int records = static_cast<int>(state.range(0));
+    BenchLog bench(records);
     for (auto _ : state)
-        if (bench.log.SumCosts(kFirst, kLast) <= 0)
+        if (bench.log.SumCosts(kFirst, LastStart(records)) <= 0)
             state.SkipWithError("the log did not sum");
-    state.SetBytesProcessed(state.iterations() * LogBytes());
+    state.SetBytesProcessed(state.iterations() * platform::FileSize(LogPath()));
 }
-BENCHMARK(BM_SumCosts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumCosts)->Apply(Records);
+
+// The floor of a bill: the log read once, the bill's bytes written once.
+void BM_BillFloor(benchmark::State& state)
+{
+    const int records = static_cast<int>(state.range(1));
+    BenchLog bench(records);
+    bench.log.SetSortByProvider(state.range(0) != 0);
+    if (!bench.log.ShowBill(kFirst, LastStart(records)))
+        state.SkipWithError("no bill");
+    const int64_t billBytes = platform::FileSize(bench.log.GetBillPath());
+    const std::string target = InstallFolder() + "/floor.html";
+    for (auto _ : state)
+    {
+        ReadPlain(LogPath());
+        WritePlain(target, billBytes);
+    }
+    state.counters["bill_MB"] = static_cast<double>(billBytes) / 1e6;
+}
+BENCHMARK(BM_BillFloor)->Apply(BillArgs);
 
 void BM_ShowBill(benchmark::State& state)
 {
-    BenchLog bench;
+    const int records = static_cast<int>(state.range(1));
+    BenchLog bench(records);
     bench.log.SetSortByProvider(state.range(0) != 0);
+    const size_t before = g_heapInUse;
+    g_heapPeak = before;
     for (auto _ : state)
-        if (!bench.log.ShowBill(kFirst, kLast))
+        if (!bench.log.ShowBill(kFirst, LastStart(records)))
             state.SkipWithError("no bill");
-    state.SetBytesProcessed(state.iterations() * LogBytes());
+    state.counters["heap_peak_MB"] = static_cast<double>(g_heapPeak - before) / 1e6;
+    state.counters["bill_MB"] =
+        static_cast<double>(platform::FileSize(bench.log.GetBillPath())) / 1e6;
 }
-BENCHMARK(BM_ShowBill)->Arg(0)->Arg(1)->ArgName("grouped")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowBill)->Apply(BillArgs);
+
+// What every bill costs besides its rows: the log read through, the style
+// sheets, the head and foot, and starting the browser.
+void BM_ShowBillWithoutRows(benchmark::State& state)
+{
+    BenchLog bench(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        if (!bench.log.ShowBill(kFirst - 2, kFirst - 1))
+            state.SkipWithError("no bill");
+}
+BENCHMARK(BM_ShowBillWithoutRows)->Apply(Records);
 } // namespace
 
 BENCHMARK_MAIN();

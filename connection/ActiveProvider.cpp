@@ -4,6 +4,7 @@
 #include "connection/ControllerDialogs.h"
 #include "connection/ControllerMessages.h"
 #include "connection/CostLogSink.h"
+#include "connection/DialerProtectionCheck.h"
 #include "connection/OnlineTasks.h"
 #include "connection/SessionReport.h"
 #include "platform/base/Clock.h"
@@ -11,6 +12,7 @@
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/loop/MessageLoop.h"
+#include "settings/ProtectedRecords.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
@@ -170,11 +172,10 @@ bool CActiveProvider::Initialize()
         std::string text;
         for (const CAssignmentEntry& a : m_assignments.GetEntries())
         {
-            char local[20] = "", area[10] = "";
-            if (m_session.GetEntryPhoneNumber(a.m_strEntryName.c_str(), local, sizeof local, area,
-                                              sizeof area) == 0)
-                text += platform::FormatC("%s\t\t\t%s%s\t\t\t%d\t\t\t\n", a.m_strEntryName.c_str(),
-                                          area, local, 1);
+            CEntryNumber number;
+            if (CDialerProtectionCheck::ReadEntryNumber(m_session, a.m_strEntryName, number) &&
+                number.readable)
+                text += CProtectedRecords::MakeRecord({a.m_strEntryName, number.Joined(), "1"});
         }
         m_pSettings->StoreProtectedItem(CSettings::kValidRasEntries, text);
     }

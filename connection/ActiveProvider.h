@@ -80,6 +80,10 @@ class CActiveProvider
 
     // ---- the connected sequence, billing and hang-up ----
     void OnConnected();
+    // Ends the waits of a connected sequence in progress (the user hangs up
+    // meanwhile); the sequence returns without its online jobs.
+    void EndConnectedSequence() { m_bEndSequence = true; }
+    bool IsInConnectedSequence() const { return m_bInSequence; }
     bool HangUp();
     // The main dialog's billing timer: one unit, after a segment change when
     // the provider's tariff changed.
@@ -180,6 +184,7 @@ class CActiveProvider
     // The connected sequence's wait for the clock thread; false when it ended
     // the sequence (line gone or a new dial).
     bool AwaitClockResult();
+    bool SequenceInterrupted() const { return m_bDialling || m_bEndSequence; }
     void WriteSegment(const CCostSegment& segment);
     // A tariff reload re-points the session's provider; the active one follows by id.
     void FollowSessionProvider();
@@ -194,6 +199,8 @@ class CActiveProvider
     int m_nSyncResult = 0;
     float m_fClockOffset = 0.0f;
     bool m_bDialling = false;
+    bool m_bEndSequence = false;
+    bool m_bInSequence = false;
     int m_nPendingUnits = 0;
     int m_nBusy = 0;
     int m_bTimeChanged = 0;

@@ -2,6 +2,7 @@
 
 #include "connection/ControllerDialogs.h"
 #include "connection/ControllerMessages.h"
+#include "connection/DialerProtectionCheck.h"
 #include "platform/base/StringTable.h"
 #include "platform/base/WindowsVersion.h"
 #include "platform/loop/MainWindowMessages.h"
@@ -20,15 +21,6 @@ constexpr unsigned kTextRefusedNumber = 5626;
 constexpr const char* kWarningCaption = "Warnung";
 // The pause between two attempts is cut into slices, so a cancel ends it.
 constexpr uint32_t kPauseSliceMs = 100;
-
-std::string DialPrefix(const std::string& dialString)
-{
-    std::string prefix;
-    for (char c : dialString)
-        if (c != 'i' && c != 'I' && c != 'm' && c != 'M')
-            prefix += c;
-    return prefix;
-}
 
 bool EndsRedial(int result)
 {
@@ -149,16 +141,19 @@ void CActiveProvider::PauseBetweenAttempts(uint32_t ms)
 int CActiveProvider::RedialLoop(const char* user, const char* password, bool usePrefix)
 {
     std::string prefix =
-        usePrefix && m_pSettings ? DialPrefix(m_pSettings->GetDefaultDialString()) : std::string();
+        usePrefix && m_pSettings
+            ? CDialerProtectionCheck::DialPrefixOf(m_pSettings->GetDefaultDialString())
+            : std::string();
     const int maxAttempts = m_pSettings ? m_pSettings->GetMaxDialAttempts() : 1;
     const int waitSeconds = m_pSettings ? m_pSettings->GetWaitingTimeForDialAttempts() : 0;
     int result = -1;
     m_bCancel = false;
     m_session.SetDialStatusCallback(m_pMainDlg, MYWM_DIAL_STATUS);
 
-    char local[20] = "", area[10] = "";
-    m_session.GetEntryPhoneNumber(m_strEntryName.c_str(), local, sizeof local, area, sizeof area);
-    m_session.SetDialledNumber(std::string(area) + local);
+    // whole, as the connection watch compares it with the entry's number
+    CEntryNumber number;
+    CDialerProtectionCheck::ReadEntryNumber(m_session, m_strEntryName, number);
+    m_session.SetDialledNumber(number.Joined());
 
     std::string userText = user ? user : "", passwordText = password ? password : "";
     for (int attempt = 1; !EndsRedial(result); ++attempt)

@@ -85,11 +85,10 @@ int CActiveProvider::DialBtxEntry()
         ShowBox(kTextAssignmentUnreadable, platform::PromptIcon::Warning);
         return DIAL_CANCELLED;
     }
-    char local[20] = "", area[10] = "";
-    m_session.GetEntryPhoneNumber(m_strEntryName.c_str(), local, sizeof local, area, sizeof area);
-    if (!m_pSettings ||
-        !CDialerProtectionCheck::AllowsDial(*m_pSettings, m_pSettings->GetProviderTyp(),
-                                            m_strEntryName, std::string(area) + local))
+    CEntryNumber number;
+    CDialerProtectionCheck::ReadEntryNumber(m_session, m_strEntryName, number);
+    if (!m_pSettings || !CDialerProtectionCheck::AllowsDial(
+                            *m_pSettings, m_pSettings->GetProviderTyp(), m_strEntryName, number))
         return RASR_NUMBER_REFUSED;
 
     char user[kLoginBuffer] = "", password[kLoginBuffer] = "";

@@ -144,7 +144,7 @@ bool CActiveProvider::AwaitClockResult()
         }
         PumpMessages();
         Wait(kWaitStepMs);
-        if (m_bDialling)
+        if (SequenceInterrupted())
         {
             StopTimeServerThread();
             EndBusy();
@@ -152,7 +152,7 @@ bool CActiveProvider::AwaitClockResult()
         }
     }
     StopTimeServerThread();
-    if (!IsConnected() || m_bDialling)
+    if (!IsConnected() || SequenceInterrupted())
     {
         EndBusy();
         return false;
@@ -165,8 +165,15 @@ bool CActiveProvider::AwaitClockResult()
 void CActiveProvider::OnConnected()
 {
     m_bDialling = false;
+    m_bEndSequence = false;
     if (!IsConnected() || !m_pProvider)
         return;
+    struct SequenceMark
+    {
+        bool& running;
+        explicit SequenceMark(bool& flag) : running(flag) { running = true; }
+        ~SequenceMark() { running = false; }
+    } mark(m_bInSequence);
     CTarifProvider* provider = m_pProvider;
     const double start = platform::Now();
     m_nConnectedTickMs = platform::TickMs();
@@ -198,7 +205,9 @@ void CActiveProvider::OnConnected()
         return;
 
     if (m_nSyncResult == kSyncClockSet)
-        for (int round = 0; round < kTimeChangeRounds && !m_bTimeChanged && IsConnected(); ++round)
+        for (int round = 0; round < kTimeChangeRounds && !m_bTimeChanged && IsConnected() &&
+                            !SequenceInterrupted();
+             ++round)
         {
             PumpMessages();
             Wait(kWaitStepMs);
@@ -214,7 +223,7 @@ void CActiveProvider::OnConnected()
     {
         PumpMessages();
         Wait(kReachabilityPauseMs);
-        if (m_bDialling)
+        if (SequenceInterrupted())
         {
             EndBusy();
             return;
@@ -224,7 +233,7 @@ void CActiveProvider::OnConnected()
         m_pReport->SendLastConnectionData();
     EndBusy();
     m_nSyncResult = 0;
-    if (!m_bDialling)
+    if (!SequenceInterrupted())
         RunOnlineJobs();
 }
 

@@ -1,35 +1,92 @@
 #include "connection/DialerProtectionCheck.h"
 
+#include "rasdial/DialString.h"
 #include "rasdial/RasEntry.h"
 #include "rasdial/UT_RAS.h"
 #include "settings/Settings.h"
 #include "settings/ShellHelpers.h"
 
+#include <cstring>
+
 namespace
 {
-// The first occurrence counts: at the start, or behind "010xx" or "019xxxx".
-bool SuspiciousAt(const std::string& digits, const std::string& prefix)
+// The buffers the dial-up library dials an entry's number from.
+constexpr size_t kLocalBuffer = 128;
+constexpr size_t kAreaBuffer = 10;
+
+std::string PrefixDigits(const std::string& line)
 {
-    const size_t position = digits.find(prefix);
-    if (position == std::string::npos)
-        return false;
-    return position == 0 || CUT_RAS::CheckCallByCall(digits, static_cast<int>(position));
+    std::string prefix = line, description;
+    SplitAtLastComma(line, prefix, description);
+    return KeepDigits(prefix);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
 }
 } // namespace
 
-bool CDialerProtectionCheck::IsDialerNumber(const std::vector<std::string>& prefixLines,
-                                            const std::string& number)
+std::string CEntryNumber::Dialled() const
 {
-    const std::string digits = KeepDigits(number);
-    if (SuspiciousAt(digits, "00"))
-        return true;
-    for (const std::string& line : prefixLines)
+    return (!area.empty() && area[0] != '0' ? "0" : "") + area + local;
+}
+
+bool CDialerProtectionCheck::ReadEntryNumber(CUT_RAS& ras, const std::string& entry,
+                                             CEntryNumber& number)
+{
+    number = CEntryNumber();
+    // Filled without a terminating zero, so that a value that was not
+    // copied is told from an empty one.
+    char local[kLocalBuffer], area[kAreaBuffer];
+    std::memset(local, 1, sizeof local);
+    std::memset(area, 1, sizeof area);
+    if (ras.GetEntryPhoneNumber(entry.c_str(), local, sizeof local, area, sizeof area) != 0)
     {
-        std::string prefix = line, description;
-        SplitAtLastComma(line, prefix, description);
-        if (SuspiciousAt(digits, KeepDigits(prefix)))
-            return true;
+        number.readable = false;
+        return false;
     }
+    const bool localFits = std::memchr(local, 0, sizeof local) != nullptr;
+    const bool areaFits = std::memchr(area, 0, sizeof area) != nullptr;
+    if (localFits)
+        number.local = local;
+    if (areaFits)
+        number.area = area;
+    number.readable = localFits && areaFits;
+    return true;
+}
+
+std::string CDialerProtectionCheck::DialPrefixOf(const std::string& dialString)
+{
+    std::string prefix;
+    for (char c : dialString)
+        if (c != 'i' && c != 'I' && c != 'm' && c != 'M')
+            prefix += c;
+    return prefix;
+}
+
+bool CDialerProtectionCheck::IsUsablePrefixLine(const std::string& line)
+{
+    return !PrefixDigits(line).empty();
+}
+
+bool CDialerProtectionCheck::IsDialerNumber(const std::vector<std::string>& prefixLines,
+                                            const std::string& dialPrefix,
+                                            const CEntryNumber& number)
+{
+    if (!number.readable)
+        return true;
+    std::vector<std::string> numbers;
+    if (!CDialString::OnTheLine(dialPrefix, number.Dialled(), numbers))
+        return true;
+    std::vector<std::string> prefixes = {"00"};
+    for (const std::string& line : prefixLines)
+        if (IsUsablePrefixLine(line))
+            prefixes.push_back(PrefixDigits(line));
+    for (const std::string& n : numbers)
+        for (const std::string& prefix : prefixes)
+            if (StartsWith(n, prefix))
+                return true;
     return false;
 }
 
@@ -48,7 +105,7 @@ bool CDialerProtectionCheck::IsAllowedConnection(const CSettings& settings,
 }
 
 bool CDialerProtectionCheck::AllowsDial(const CSettings& settings, bool protectionOn,
-                                        const std::string& entry, const std::string& number)
+                                        const std::string& entry, const CEntryNumber& number)
 {
     if (entry == kProductEntryName || entry == "Dalvano")
         return true;
@@ -56,7 +113,8 @@ bool CDialerProtectionCheck::AllowsDial(const CSettings& settings, bool protecti
     // the watch hangs up only at levels 2 and 3
     if (!protectionOn || (level != 2 && level != 3))
         return true;
-    if (IsAllowedConnection(settings, entry, number))
+    if (number.readable && IsAllowedConnection(settings, entry, number.Joined()))
         return true;
-    return level == 2 && !IsDialerNumber(settings.GetDialerPreselection(), number);
+    // the program dials such an entry without a dial prefix
+    return level == 2 && !IsDialerNumber(settings.GetDialerPreselection(), "", number);
 }

@@ -1,18 +1,16 @@
 #pragma once
-#include <cstdint>
-#include <string>
+#include <string_view>
 
-// One row of the HTML bill, its texts as shown (not yet escaped), and its
-// cost in milli-euros as read from the cost text the row shows.
+// One row of the HTML bill, its texts as shown (not yet escaped); they
+// refer to the record and the start text the row is made from.
 struct CBillRow
 {
-    std::string start; // DD.MM.YYYY HH:MM:SS
-    std::string duration;
-    std::string takt;
-    std::string price;
-    std::string dialInFee;
-    std::string name;
-    std::string number;
-    std::string cost;
-    int64_t costMilli = 0;
+    std::string_view start; // DD.MM.YYYY HH:MM:SS
+    std::string_view duration;
+    std::string_view takt;
+    std::string_view price;
+    std::string_view dialInFee;
+    std::string_view name;
+    std::string_view number;
+    std::string_view cost;
 };

@@ -29,6 +29,45 @@ void AddField(std::string& record, std::string_view field)
     record.append(field);
     record += ';';
 }
+
+// The most a record takes, and enough of the log's end to hold a whole
+// record and one that broke off behind it.
+constexpr size_t kMaxRecordBytes = 12 * (CCostLogReader::kMaxFieldBytes + 1);
+constexpr size_t kTailBytes = 3 * kMaxRecordBytes;
+
+// Whether the bytes end with a whole record: the last twelve fields form a
+// record of the current layout or the last eleven one of the older layout,
+// with the kind and a start where they belong. `atStart`: the bytes begin
+// where the log begins.
+bool EndsWithWholeRecord(std::string_view data, bool atStart)
+{
+    if (data.empty())
+        return atStart;
+    if (data.back() != ';')
+        return false;
+    for (const size_t fields : {size_t{12}, size_t{11}})
+    {
+        // the record begins behind the ';' that ends the field before it
+        size_t begin = data.size() - 1;
+        size_t seen = 0;
+        while (seen < fields && begin != std::string_view::npos)
+        {
+            begin = begin == 0 ? std::string_view::npos : data.rfind(';', begin - 1);
+            ++seen;
+        }
+        if (begin == std::string_view::npos && (!atStart || seen < fields))
+            continue;
+        const std::string_view window =
+            begin == std::string_view::npos ? data : data.substr(begin + 1);
+        CCostLogReader reader(window);
+        CCostLogRecord record;
+        if (reader.Next(record) == CCostLogReader::Result::Record &&
+            record.raw.size() == window.size() && record.Get(CCostLogRecord::kKind) == "default" &&
+            record.Get(CCostLogRecord::kStart).find('/') != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 void CCostLog::BuildPaths()
@@ -105,7 +144,33 @@ bool CCostLog::WriteEntry(const CCostSegment& segment)
     Scramble(record);
     SetPath(m_szLogPath);
     CreateIfMissing();
-    return AppendText(record);
+    return AppendEntry(record, WholeRecordsLength);
+}
+
+uint64_t CCostLog::WholeRecordsLength(uint64_t size, const ReadFrom& read)
+{
+    const uint64_t tailStart = size > kTailBytes ? size - kTailBytes : 0;
+    std::string tail;
+    if (!read(tailStart, tail))
+        return size;
+    // the end of the last whole record, looked for behind the last ';'s; a
+    // record that broke off is shorter than a whole one
+    for (size_t end = tail.size(); tail.size() - end <= kMaxRecordBytes; --end)
+    {
+        const std::string_view before = std::string_view(tail).substr(0, end);
+        if ((end == 0 || tail[end - 1] == ';') && EndsWithWholeRecord(before, tailStart == 0))
+        {
+            // only the start of a record is cut, never bytes that are none
+            CCostLogRecord record;
+            const bool torn = end == tail.size() ||
+                              CCostLogReader(std::string_view(tail).substr(end)).Next(record) ==
+                                  CCostLogReader::Result::End;
+            return torn ? tailStart + end : size;
+        }
+        if (end == 0)
+            break;
+    }
+    return size; // no record boundary at all: not ours to cut
 }
 
 int64_t CCostLog::CentsOf(int64_t milliEuros)
@@ -125,60 +190,42 @@ std::string CCostLog::EuroText(int64_t cents)
                              static_cast<long long>(magnitude % 100));
 }
 
-CCostLog::LoadResult CCostLog::LoadLog(std::string& data)
+CCostLog::LoadResult CCostLog::OpenLog(std::optional<CCostLogReader>& reader)
 {
     BuildPaths();
-    data.clear();
     if (m_szLogPath.empty())
         return LoadResult::Failed;
     const std::string path = platform::NativePath(m_szLogPath);
     if (!platform::FileExists(path) && !platform::IsDirectory(path))
         return LoadResult::Missing;
-    return platform::ReadWholeFile(path, data, kMaxLogBytes) ? LoadResult::Ok : LoadResult::Failed;
+    if (!platform::FileExists(path) ||
+        static_cast<uint64_t>(platform::FileSize(path)) > kMaxLogBytes)
+        return LoadResult::Failed;
+    reader.emplace(CCostLogReader::File{path});
+    return LoadResult::Ok;
 }
 
-bool CCostLog::CollectRows(const std::string& data, double from, double to,
-                           std::vector<CBillRow>* rows, int64_t& milliSum) const
+CCostLog::Period::Period(double from, double to)
+    : fromMs(std::llround(from * platform::kSecondsPerDay * 1000.0)),
+      toMs(std::llround(to * platform::kSecondsPerDay * 1000.0))
 {
-    milliSum = 0;
-    const long long fromMs = std::llround(from * platform::kSecondsPerDay * 1000.0);
-    const long long toMs = std::llround(to * platform::kSecondsPerDay * 1000.0);
-    CCostLogReader reader(data);
-    CCostLogRecord record;
-    CCostLogReader::Result result;
-    while ((result = reader.Next(record)) == CCostLogReader::Result::Record)
-    {
-        CCostLogRecord::Start start;
-        int64_t milli = 0;
-        if (!record.ParseStart(start) || !record.CostMilliEuros(milli))
-            return false;
-        const long long startMs = CCostLogRecord::SecondsOf(start) * 1000;
-        if (startMs < fromMs || startMs > toMs)
-            continue;
-        milliSum += milli;
-        if (!rows)
-            continue;
-        CBillRow row;
-        row.start = platform::FormatC("%02d.%02d.%04d %02d:%02d:%02d", start.day, start.month,
-                                      start.year, start.hour, start.minute, start.second)
-                        .substr(0, 19);
-        row.duration = record.Get(CCostLogRecord::kDuration);
-        row.takt = record.Get(CCostLogRecord::kTakt);
-        row.price = record.Get(CCostLogRecord::kPrice);
-        row.dialInFee = record.Get(CCostLogRecord::kDialInFee);
-        row.name = record.Get(CCostLogRecord::kName);
-        row.number = record.Get(CCostLogRecord::kNumber);
-        row.cost = record.Get(CCostLogRecord::kCost);
-        row.costMilli = milli;
-        rows->push_back(std::move(row));
-    }
-    return result == CCostLogReader::Result::End;
+}
+
+bool CCostLog::Period::Contains(const CCostLogRecord::Start& start) const
+{
+    const long long startMs = CCostLogRecord::SecondsOf(start) * 1000;
+    return startMs >= fromMs && startMs <= toMs;
+}
+
+bool CCostLog::ReadCost(const CCostLogRecord& record, CCostLogRecord::Start& start, int64_t& milli)
+{
+    return record.ParseStart(start) && record.CostMilliEuros(milli);
 }
 
 double CCostLog::SumCosts(double from, double to)
 {
-    std::string data;
-    switch (LoadLog(data))
+    std::optional<CCostLogReader> reader;
+    switch (OpenLog(reader))
     {
     case LoadResult::Failed:
         return -1;
@@ -189,7 +236,8 @@ double CCostLog::SumCosts(double from, double to)
         break;
     }
     int64_t milli = 0;
-    if (!CollectRows(data, from, to, nullptr, milli))
-        return -1;
-    return static_cast<double>(CentsOf(milli));
+    const bool read = ForEachInPeriod(*reader, Period(from, to),
+                                      [&milli](const CCostLogRecord&, const CCostLogRecord::Start&,
+                                               int64_t cost) { milli += cost; });
+    return read ? static_cast<double>(CentsOf(milli)) : -1;
 }

@@ -1,12 +1,17 @@
 #pragma once
 #include "connection/CostLogSink.h"
 #include "costs/BillRow.h"
+#include "costs/CostLogReader.h"
+#include "costs/CostLogRecord.h"
 #include "tariffs/LogFile.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class CTarifSettings;
 struct CCostSegment;
@@ -34,8 +39,12 @@ class CCostLog : public CLogFile, public CCostLogSink
     const std::string& GetBillPath() const { return m_szBillPath; }
 
     // Appends the record of a segment with the values it was billed with;
-    // false when it could not be written (the user was told).
+    // false when it could not be written (the user was told). A record
+    // that broke off at the end of the log is cut away first.
     bool WriteEntry(const CCostSegment& segment);
+    // The length up to which the log holds whole records: a log of `size`
+    // bytes, read through `read`, without a record that broke off at its end.
+    static uint64_t WholeRecordsLength(uint64_t size, const ReadFrom& read);
     // The controller's end of a segment.
     void WriteSegment(const CCostSegment& segment) override { WriteEntry(segment); }
     // The record of a segment before scrambling: twelve fields, each ended by ';'.
@@ -54,7 +63,8 @@ class CCostLog : public CLogFile, public CCostLogSink
     double SumCosts(double from, double to);
     // Writes the style sheets and the bill of the period, grouped by
     // provider when asked, and opens it in the browser. False, with no bill
-    // written, when the log cannot be read.
+    // written, when the log cannot be read. The log is read and the bill
+    // written a block at a time, so a bill of any length takes the same memory.
     bool ShowBill(double from, double to);
 
     // Whole cents of a sum of milli-euros, rounded half up; a positive sum
@@ -63,39 +73,85 @@ class CCostLog : public CLogFile, public CCostLogSink
     // Cents as euros with two decimals: "0.36", "-1.05".
     static std::string EuroText(int64_t cents);
 
+  private:
     enum class LoadResult
     {
         Ok,
         Missing,
         Failed
     };
-    // The whole log, bounded.
-    LoadResult LoadLog(std::string& data);
+    // The log opened for reading, bounded.
+    LoadResult OpenLog(std::optional<CCostLogReader>& reader);
 
-  private:
-    // Reads every record of the log and adds the costs of the period; its
-    // rows are appended when asked for. False when a record cannot be read.
-    bool CollectRows(const std::string& data, double from, double to, std::vector<CBillRow>* rows,
-                     int64_t& milliSum) const;
+    // The period as whole milliseconds, both ends included.
+    struct Period
+    {
+        Period(double from, double to);
+        bool Contains(const CCostLogRecord::Start& start) const;
+        long long fromMs;
+        long long toMs;
+    };
+    // The start and the cost of a record; false when it is unreadable.
+    static bool ReadCost(const CCostLogRecord& record, CCostLogRecord::Start& start,
+                         int64_t& milli);
+    // Reads the log to its end and hands each record of the period, with
+    // its start and cost, to `use`; false when a record cannot be read.
+    template <class Use>
+    static bool ForEachInPeriod(CCostLogReader& reader, const Period& period, const Use& use)
+    {
+        CCostLogRecord record;
+        CCostLogReader::Result result;
+        while ((result = reader.Next(record)) == CCostLogReader::Result::Record)
+        {
+            CCostLogRecord::Start start;
+            int64_t milli = 0;
+            if (!ReadCost(record, start, milli))
+                return false;
+            if (period.Contains(start))
+                use(record, start, milli);
+        }
+        return result == CCostLogReader::Result::End;
+    }
+
     // The markup of the bill, appended to m_strHtml.
     void WriteBillHeader(bool grouped, double from, double to);
     void WriteColumnHeader(bool grouped, bool printOnly);
-    void WriteRowStart();
     void WriteCellSeparator();
-    void WriteCell(const std::string& text, bool left, const char* unit = "");
     void WriteRowEnd();
     void WriteRuleLine(bool grouped);
-    void WriteGroupHeader(const std::string& name);
+    void WriteGroupHeader(std::string_view name);
     void WriteRow(const CBillRow& row, bool grouped);
     void WriteSumLine(const char* label, int64_t cents, const char* unit, int span);
     void WriteBillFoot();
-    void WriteUngroupedBill(const std::vector<CBillRow>& rows, double from, double to);
-    void WriteGroupedBill(double from, double to);
+    // False when a record of the log cannot be read.
+    bool WriteUngroupedBill(CCostLogReader& reader, double from, double to);
+    bool WriteGroupedBill(CCostLogReader& reader, double from, double to);
+    // One provider's rows of a grouped bill.
+    struct BillGroup
+    {
+        uint64_t first = 0;    // the offset of its first row's record
+        uint64_t end = 0;      // the offset behind its last row's record
+        uint64_t bytes = 0;    // at most what its rows take
+        std::string scrambled; // its name as a scrambled record holds it
+        int slot = -1;         // its place in the reading under way
+        std::string rows;      // its rows, while they wait for the groups before it
+    };
+    using BillGroups = std::map<std::string, BillGroup, std::less<>>;
+    // Reads every record and finds the providers of the period's records.
+    bool FindBillGroups(CCostLogReader& reader, const Period& period, BillGroups& groups);
+    // Writes the groups [begin, end) from one more reading of the log and
+    // adds their subtotals, as shown, to the total.
+    bool WriteBillGroups(CCostLogReader& reader, const Period& period, BillGroups& groups,
+                         BillGroups::iterator begin, BillGroups::iterator end, int64_t& totalCents);
+    // Moves m_strHtml to the bill file; only the end of a bill is kept in memory.
+    void FlushHtml();
+    void WriteToBill(std::string_view bytes);
 
     std::string m_strHtml;
     bool m_bSortByProvider = false;
     CTarifSettings* m_pSettings = nullptr;
     std::string m_szLogPath;
     std::string m_szBillPath;
-    std::vector<CBillRow> m_aBillRows;
+    std::FILE* m_pBillFile = nullptr;
+    bool m_bBillFailed = false;
 };

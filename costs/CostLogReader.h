@@ -2,6 +2,10 @@
 #include "costs/CostLogRecord.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <string_view>
 
 // Splits the bytes of a cost log into records, the same way for the sums,
@@ -14,27 +18,66 @@ class CCostLogReader
   public:
     enum class Result
     {
-        Record, // `record` holds the next record
-        End,    // no whole record is left; a record that breaks off at the end is not used
-        Damaged // a field longer than any writer makes: not a cost log
+        Record,    // `record` holds the next record
+        End,       // no whole record is left; a record that breaks off at the end is not used
+        Damaged,   // a field longer than any writer makes: not a cost log
+        Unreadable // the file could not be opened or read
     };
 
     // Longer fields are not read: the writer never makes one.
-    static constexpr size_t kMaxFieldBytes = 255;
+    static constexpr size_t kMaxFieldBytes = CCostLogRecord::kMaxFieldBytes;
 
+    // Names the file to read.
+    struct File
+    {
+        std::string path;
+    };
+
+    // Reads a log held in memory.
     explicit CCostLogReader(std::string_view data) : m_data(data) {}
+    // Reads the file a block at a time, so a log of any length takes the
+    // same memory; a record's `raw` then lasts until the next call.
+    explicit CCostLogReader(const File& file);
 
     Result Next(CCostLogRecord& record);
 
+    // Where the next record begins, counted from the start of the log or data.
+    uint64_t Offset() const { return m_base + m_pos; }
+    // Goes on at that offset of the file, which a record began at.
+    bool Seek(uint64_t offset);
+
+    // The provider name of the next record as it is stored (scrambled
+    // unless `plain`) and the record's length, found without taking the
+    // record apart, so a reader looking for some providers' records steps
+    // over the others quickly (Skip). False when the record is not that
+    // simple: Next then reads it.
+    bool PeekName(std::string_view& name, bool& plain, size_t& length);
+    void Skip(size_t length) { m_pos += length; }
+
   private:
-    enum class FieldResult
+    struct FileCloser
     {
-        Ok,
-        End,
-        TooLong
+        void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    FieldResult ReadField(size_t& pos, std::string_view& field) const;
+
+    // Makes sure a whole record is in the buffer unless the file ends first.
+    bool Fill();
+    static constexpr size_t kMaxFields = CCostLogRecord::kFieldCount + 1;
+    // The ';' behind each field of a record that ends within the 128 bytes
+    // at `begin`, which must all be there; false for a longer record.
+    static bool ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker);
+    // Finds the fields of the record at `begin` and its length: SplitShort
+    // those of a record that ends within 128 bytes that are all there,
+    // SplitLong those of any other. marker: a record of the current layout.
+    static bool SplitShort(const char* begin, CCostLogRecord& record, size_t& length, bool& marker);
+    static Result SplitLong(const char* begin, size_t left, CCostLogRecord& record, size_t& length,
+                            bool& marker);
 
     std::string_view m_data;
     size_t m_pos = 0;
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::string m_buffer;
+    uint64_t m_base = 0; // the offset of m_data in the file
+    bool m_atEnd = true; // no more bytes to read into the buffer
+    bool m_failed = false;
 };

@@ -1,43 +1,94 @@
 #include "costs/CostLogRecord.h"
 
 #include "platform/base/DateTime.h"
-#include "platform/base/Numbers.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
 // more than any cost has; a whole log of such costs still adds up in int64
 constexpr size_t kMaxEuroDigits = 9;
+// more than any part of a date or time
+constexpr int kTooLarge = 100000;
 
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-// A decimal part of the start: it must hold a number, as the calendar needs one.
+// A decimal part of the start, read as the C library reads a number:
+// blanks, a sign, digits, and whatever follows. It must hold a digit, as
+// the calendar needs a number; one too large for any part stays too large.
 bool ReadPart(std::string_view text, int& value)
 {
-    bool ok = false;
-    value = platform::ParseInt(text, &ok);
-    return ok;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    const size_t first = i;
+    int magnitude = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        magnitude = std::min(magnitude * 10 + (text[i] - '0'), kTooLarge);
+    value = negative ? -magnitude : magnitude;
+    return i > first;
+}
+
+// The start as the writer makes it, digits between the separators: read
+// in one go. False when it holds anything else, which ParseStart then
+// reads part by part.
+bool ReadPlainStart(std::string_view text, CCostLogRecord::Start& s)
+{
+    static constexpr char kSeparators[] = {'/', '/', ' ', ':', ':'};
+    int* const parts[] = {&s.month, &s.day, &s.year, &s.hour, &s.minute, &s.second};
+    size_t i = 0;
+    for (size_t part = 0; part < std::size(parts); ++part)
+    {
+        const size_t first = i;
+        int value = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i)
+            value = std::min(value * 10 + (text[i] - '0'), kTooLarge);
+        if (i == first)
+            return false;
+        *parts[part] = value;
+        if (part < std::size(kSeparators))
+        {
+            if (i == text.size() || text[i] != kSeparators[part])
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// The start split at the first '/', the next '/', the next ' ', the next
+// ':' and the next ':', each part read as a number.
+bool ReadStartByParts(std::string_view text, CCostLogRecord::Start& s)
+{
+    static constexpr char kSeparators[] = {'/', '/', ' ', ':', ':'};
+    size_t cut[std::size(kSeparators)];
+    size_t found = 0;
+    for (size_t i = 0; i < text.size() && found < std::size(kSeparators); ++i)
+        if (text[i] == kSeparators[found])
+            cut[found++] = i;
+    if (found < std::size(kSeparators))
+        return false;
+    const auto part = [&](size_t from, size_t to) { return text.substr(from, to - from); };
+    return ReadPart(part(0, cut[0]), s.month) && ReadPart(part(cut[0] + 1, cut[1]), s.day) &&
+           ReadPart(part(cut[1] + 1, cut[2]), s.year) &&
+           ReadPart(part(cut[2] + 1, cut[3]), s.hour) &&
+           ReadPart(part(cut[3] + 1, cut[4]), s.minute) &&
+           ReadPart(text.substr(cut[4] + 1), s.second);
 }
 } // namespace
 
 bool CCostLogRecord::ParseStart(Start& start) const
 {
-    const std::string_view text = fields[kStart];
-    const size_t slash1 = text.find('/');
-    const size_t slash2 = slash1 == std::string_view::npos ? slash1 : text.find('/', slash1 + 1);
-    const size_t blank = slash2 == std::string_view::npos ? slash2 : text.find(' ', slash2 + 1);
-    const size_t colon1 = blank == std::string_view::npos ? blank : text.find(':', blank + 1);
-    const size_t colon2 = colon1 == std::string_view::npos ? colon1 : text.find(':', colon1 + 1);
-    if (colon2 == std::string_view::npos)
-        return false;
-    const auto part = [&](size_t from, size_t to) { return text.substr(from, to - from); };
+    const std::string_view text = Get(kStart);
     Start s;
-    if (!ReadPart(part(0, slash1), s.month) || !ReadPart(part(slash1 + 1, slash2), s.day) ||
-        !ReadPart(part(slash2 + 1, blank), s.year) || !ReadPart(part(blank + 1, colon1), s.hour) ||
-        !ReadPart(part(colon1 + 1, colon2), s.minute) ||
-        !ReadPart(text.substr(colon2 + 1), s.second))
+    if (!ReadPlainStart(text, s) && !ReadStartByParts(text, s))
         return false;
     if (s.year < 100 || s.year > 9999 || s.month < 1 || s.month > 12 || s.day < 1 ||
         s.day > platform::DaysInMonth(s.year, s.month) || s.hour < 0 || s.hour > 23 ||
@@ -102,7 +153,7 @@ bool CCostLogRecord::ParseMilliEuros(std::string_view text, int64_t& milli)
 
 bool CCostLogRecord::CostMilliEuros(int64_t& milli) const
 {
-    return ParseMilliEuros(fields[kCost], milli);
+    return ParseMilliEuros(Get(kCost), milli);
 }
 
 bool CCostLogRecord::IsReadable() const

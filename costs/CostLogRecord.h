@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 // One record of the cost log "rechnung.log" as the readers see it: the
@@ -44,12 +44,19 @@ class CCostLogRecord
     static constexpr unsigned char kScrambleKey = 0xB6;
     static constexpr unsigned char kMarkerByte = 0xAA;
 
-    std::array<std::string, kFieldCount> fields;
+    // Longer fields are not read: the writer never makes one.
+    static constexpr size_t kMaxFieldBytes = 255;
+    // The most a record takes: twelve fields, each with its ';'.
+    static constexpr size_t kMaxRecordBytes = 12 * (kMaxFieldBytes + 1);
+
     std::string_view raw;   // the stored bytes, every ';' included
     bool hasMarker = false; // a record of the current, 12-field layout
     bool plain = false;     // stored unscrambled
 
-    const std::string& Get(Field field) const { return fields[field]; }
+    std::string_view Get(Field field) const
+    {
+        return std::string_view(m_text.data() + m_begin[field], m_length[field]);
+    }
 
     // The start field split at "/", "/", " ", ":", ":" into a valid date-time.
     bool ParseStart(Start& start) const;
@@ -67,4 +74,12 @@ class CCostLogRecord
     // a number too large to be a cost.
     static bool ParseMilliEuros(std::string_view text, int64_t& milli);
     static int64_t SecondsOf(const Start& start);
+
+  private:
+    friend class CCostLogReader;
+
+    // The record unscrambled, each field where m_begin says.
+    std::array<char, kMaxRecordBytes> m_text{};
+    std::array<uint16_t, kFieldCount> m_begin{};
+    std::array<uint16_t, kFieldCount> m_length{};
 };

@@ -9,6 +9,7 @@
 #include "tariffs/TarifSettings.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -40,6 +41,55 @@ bool SplitRecords(std::string_view data, std::vector<StoredRecord>& records)
         records.push_back(stored);
     }
     return result == CCostLogReader::Result::End;
+}
+
+// The own records with the new ones of the source among them; nothing when
+// every source record is there already, so the log is not even rewritten.
+//
+// A new record goes before the first record that does not start earlier:
+// the first whose running maximum of starts reaches its own start. Own
+// records keep their order; a new record goes before own records of the
+// same key, and new records of one key keep the order of the source.
+std::optional<std::string> MergedText(const std::vector<StoredRecord>& merged,
+                                      const std::vector<StoredRecord>& source, size_t bytes)
+{
+    struct Placed
+    {
+        int64_t key;
+        bool own;
+        size_t order;
+        std::string_view text;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(merged.size() + source.size());
+    int64_t running = INT64_MIN;
+    for (size_t i = 0; i < merged.size(); ++i)
+    {
+        running = std::max(running, merged[i].start);
+        placed.push_back({running, true, i, merged[i].text});
+    }
+    std::unordered_set<std::string_view> texts;
+    texts.reserve(placed.size() + source.size());
+    for (const StoredRecord& r : merged)
+        texts.insert(r.text);
+    const size_t ownCount = placed.size();
+    for (size_t i = 0; i < source.size(); ++i)
+        if (texts.insert(source[i].text).second)
+            placed.push_back({source[i].start, false, i, source[i].text});
+    if (placed.size() == ownCount)
+        return std::nullopt;
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b)
+                     {
+                         if (a.key != b.key)
+                             return a.key < b.key;
+                         return !a.own && b.own;
+                     });
+    std::string data;
+    data.reserve(bytes);
+    for (const Placed& p : placed)
+        data.append(p.text);
+    return data;
 }
 
 void Tell(const std::string& text, platform::PromptIcon icon)
@@ -251,60 +301,28 @@ bool CDlgCostLogs::Delete()
 
 bool CDlgCostLogs::MergeCostLog(const std::string& sourcePath)
 {
-    std::string own;
-    if (m_costLog.LoadLog(own) != CCostLog::LoadResult::Ok)
-        return false;
     std::string imported;
-    if (!platform::ReadWholeFile(platform::NativePath(sourcePath), imported,
-                                 CCostLog::kMaxLogBytes))
-        return false;
-    std::vector<StoredRecord> merged;
     std::vector<StoredRecord> source;
-    if (!SplitRecords(own, merged) || !SplitRecords(imported, source))
+    if (!platform::ReadWholeFile(platform::NativePath(sourcePath), imported,
+                                 CCostLog::kMaxLogBytes) ||
+        !SplitRecords(imported, source))
+        return false;
+    m_costLog.BuildPaths();
+    if (m_costLog.GetLogPath().empty())
         return false;
 
-    // A new record goes before the first record that does not start
-    // earlier: the first whose running maximum of starts reaches its own
-    // start. Own records keep their order; a new record goes before own
-    // records of the same key, and new records of one key keep the order
-    // of the source.
-    struct Placed
+    // The own log is read and replaced under its lock, which every writer
+    // of a record takes, so a record appended meanwhile is not lost.
+    bool read = false;
+    const auto merge = [&](const std::string& own) -> std::optional<std::string>
     {
-        int64_t key;
-        bool own;
-        size_t order;
-        std::string_view text;
+        std::vector<StoredRecord> merged;
+        if (!SplitRecords(own, merged))
+            return std::nullopt;
+        read = true;
+        return MergedText(merged, source, own.size() + imported.size());
     };
-    std::vector<Placed> placed;
-    placed.reserve(merged.size() + source.size());
-    int64_t running = INT64_MIN;
-    for (size_t i = 0; i < merged.size(); ++i)
-    {
-        running = std::max(running, merged[i].start);
-        placed.push_back({running, true, i, merged[i].text});
-    }
-    std::unordered_set<std::string_view> texts;
-    texts.reserve(placed.size() + source.size());
-    for (const StoredRecord& r : merged)
-        texts.insert(r.text);
-    const size_t ownCount = placed.size();
-    for (size_t i = 0; i < source.size(); ++i)
-        if (texts.insert(source[i].text).second)
-            placed.push_back({source[i].start, false, i, source[i].text});
-    if (placed.size() == ownCount)
-        return true; // every record is there already: the log stays as it is
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed& a, const Placed& b)
-                     {
-                         if (a.key != b.key)
-                             return a.key < b.key;
-                         return !a.own && b.own;
-                     });
-
-    std::string data;
-    data.reserve(own.size() + imported.size());
-    for (const Placed& p : placed)
-        data.append(p.text);
-    // a crash while writing leaves the old log or the whole new one
-    return platform::AtomicReplace(platform::NativePath(m_costLog.GetLogPath()), data);
+    m_costLog.SetPath(m_costLog.GetLogPath());
+    return platform::FileExists(platform::NativePath(m_costLog.GetLogPath())) &&
+           m_costLog.Rewrite(CCostLog::kMaxLogBytes, merge) && read;
 }

@@ -49,6 +49,21 @@ bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+
+// One outside-line digit, with or without a pause behind it ("0", "0,"):
+// the exchange sees only what follows it.
+bool IsOutsideLineDigit(const std::string& prefix)
+{
+    const size_t at = prefix.find_first_not_of(' ');
+    if (at == std::string::npos || !IsDigit(prefix[at]))
+        return false;
+    return prefix.find_first_not_of(", WwPpTt", at + 1) == std::string::npos;
+}
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
 } // namespace
 
 bool CDialString::Split(const std::string& text, std::vector<std::string>& pieces)
@@ -117,5 +132,36 @@ bool CDialString::Read(const std::string& text, std::vector<std::string>& number
     if (!Split(text, pieces))
         return false;
     numbers = Numbers(pieces);
+    return true;
+}
+
+bool CDialString::OnTheLine(const std::string& prefix, const std::string& number,
+                            std::vector<std::string>& numbers)
+{
+    std::vector<std::string> prefixPieces, numberPieces, line;
+    numbers.clear();
+    if (!Split(prefix, prefixPieces) || !Split(number, numberPieces))
+        return false;
+    numbers = Numbers(numberPieces);
+    if (IsOutsideLineDigit(prefix))
+        return true;
+    if (!Split(prefix + number, line))
+    {
+        numbers.clear();
+        return false;
+    }
+    Append(numbers, Numbers(line));
+    bool prefixDials = false;
+    for (const std::string& piece : prefixPieces)
+        prefixDials = prefixDials || !piece.empty();
+    if (!prefixDials)
+        return true;
+    for (std::string& piece : line)
+        if (!piece.empty())
+        {
+            piece.erase(0, 1);
+            break;
+        }
+    Append(numbers, Numbers(line));
     return true;
 }

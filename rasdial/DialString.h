@@ -32,4 +32,13 @@ class RAVIK_EXPORT CDialString
     // The digits behind each call-by-call prefix they may begin with, as
     // they stand (no "0049" turned, no exception for the product's own numbers).
     static std::vector<std::string> BehindCarrier(const std::string& digits);
+
+    // Every number the exchange may take when `prefix` (the outside-line
+    // digits of the settings) is dialled right before `number`: the
+    // number's own (Numbers), and unless the prefix is one outside-line
+    // digit, those of both joined, from their start and from behind the
+    // prefix's first digit, which may be an outside-line digit. False (and
+    // no numbers) when either text cannot be read.
+    static bool OnTheLine(const std::string& prefix, const std::string& number,
+                          std::vector<std::string>& numbers);
 };

@@ -1,5 +1,6 @@
 #include "rasdial/RasEntry.h"
 
+#include "platform/base/Files.h"
 #include "platform/base/WindowsVersion.h"
 #include "platform/registry/Registry.h"
 
@@ -18,9 +19,10 @@ template <size_t N> void Put(char (&field)[N], const char* text)
     std::snprintf(field, N, "%s", text ? text : "");
 }
 
+// The library as the service loads it and as the user reads it in the entry.
 std::string LibraryPath(const char* dllFolder)
 {
-    return std::string(dllFolder ? dllFolder : "") + "\\" + kRavikLibraryName;
+    return platform::NativePath(platform::JoinPath(dllFolder ? dllFolder : "", kRavikLibraryName));
 }
 
 void SetDevice(DvRasEntry& record, const char* deviceType, const char* deviceName)

@@ -37,58 +37,22 @@ bool PrefixPieceAllowed(const std::string& digits)
             return true;
     return false;
 }
-
-bool AnyPremium(const std::vector<std::string>& pieces)
-{
-    for (const std::string& number : CDialString::Numbers(pieces))
-        if (IsPremium(number))
-            return true;
-    return false;
-}
-
-// One outside-line digit, with or without a pause behind it ("0", "0,"):
-// the exchange sees only what follows it.
-bool IsOutsideLineDigit(const std::string& prefix)
-{
-    const size_t at = prefix.find_first_not_of(' ');
-    if (at == std::string::npos || prefix[at] < '0' || prefix[at] > '9')
-        return false;
-    return prefix.find_first_not_of(", WwPpTt", at + 1) == std::string::npos;
-}
 } // namespace
 
 bool DialStringAllowed(const std::string& prefix, const std::string& number)
 {
-    std::vector<std::string> prefixPieces, numberPieces, line;
-    if (!CDialString::Split(prefix, prefixPieces) || !CDialString::Split(number, numberPieces))
+    std::vector<std::string> prefixPieces, numbers;
+    if (!CDialString::Split(prefix, prefixPieces))
         return false;
     for (const std::string& piece : prefixPieces)
         if (!PrefixPieceAllowed(piece))
             return false;
-    // the number as the exchange sees it behind the outside-line digits
-    if (AnyPremium(numberPieces))
+    if (!CDialString::OnTheLine(prefix, number, numbers))
         return false;
-    if (IsOutsideLineDigit(prefix))
-        return true;
-    // Anything else in the prefix reaches the line with the number: judged
-    // joined, from its start and from behind the prefix's first digit, which
-    // may be an outside-line digit.
-    if (!CDialString::Split(prefix + number, line))
-        return false;
-    if (AnyPremium(line))
-        return false;
-    bool prefixDials = false;
-    for (const std::string& piece : prefixPieces)
-        prefixDials = prefixDials || !piece.empty();
-    if (!prefixDials)
-        return true;
-    for (std::string& piece : line)
-        if (!piece.empty())
-        {
-            piece.erase(0, 1);
-            break;
-        }
-    return !AnyPremium(line);
+    for (const std::string& n : numbers)
+        if (IsPremium(n))
+            return false;
+    return true;
 }
 
 std::string CUT_RAS::TrimNumber(const std::string& number)

@@ -543,7 +543,15 @@ void CSettings::ParseDialerPreselection(const std::string& itemText)
     std::string text = itemText;
     if (!VerifyItem(text))
         text = kBuiltInPreselection;
-    m_arrDialerPreselection = CProtectedRecords::ParsePreselectionList(text);
+    m_arrDialerPreselection.clear();
+    // A prefix without a digit would stand at the start of every number.
+    for (std::string& line : CProtectedRecords::ParsePreselectionList(text))
+    {
+        std::string prefix = line, description;
+        SplitAtLastComma(line, prefix, description);
+        if (!KeepDigits(prefix).empty())
+            m_arrDialerPreselection.push_back(std::move(line));
+    }
 }
 
 void CSettings::ParseValidRasNumbers(const std::string& itemText)

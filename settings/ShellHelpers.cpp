@@ -1,5 +1,6 @@
 #include "settings/ShellHelpers.h"
 
+#include "platform/loop/DialogView.h"
 #include "platform/shell/Shell.h"
 
 long CreateShellLink(const std::string& target, const std::string& linkFile,
@@ -46,4 +47,17 @@ void SplitAtLastComma(const std::string& text, std::string& first, std::string& 
     std::string after = text.substr(comma + 1);
     first = std::move(before);
     second = std::move(after);
+}
+
+void SetListCellText(const std::string& text, platform::DialogView& view, int listId, int row,
+                     int column, int image)
+{
+    const std::string cell = text.substr(0, 511);
+    if (column == 0)
+        view.InsertRow(listId, row, {cell}, image);
+    else
+        view.SetRowText(listId, row, column, cell);
+    const int width = view.GetTextWidth(listId, cell) + 24;
+    if (view.GetColumnWidth(listId, column) < width)
+        view.SetColumnWidth(listId, column, width);
 }

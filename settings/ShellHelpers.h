@@ -1,6 +1,11 @@
 #pragma once
 #include "platform/registry/Registry.h"
 
+namespace platform
+{
+class DialogView;
+}
+
 #include <string>
 
 // The result of CreateShellLink on failure (0 is success).
@@ -21,3 +26,8 @@ std::string KeepDigits(const std::string& text);
 // Splits at the last comma; without a comma `first` is the whole text and
 // `second` stays as it was.
 void SplitAtLastComma(const std::string& text, std::string& first, std::string& second);
+// Writes one cell of a list view, the text cut to 511 characters: column 0
+// inserts a new row at `row` with the image, another column sets that row's
+// text. A column narrower than the text (plus 24 pixels) is widened to it.
+void SetListCellText(const std::string& text, platform::DialogView& view, int listId, int row,
+                     int column, int image);

@@ -75,8 +75,7 @@ int RunChild(const std::string& mode, int bareRows, double startedMs, const std:
             dialog.SetAfterDll(true); // the start without the splash's pause
             auto* view = new ui::CDalvano2xDlgView(dialog, &prompter);
             dialog.SetView(view);
-            view->Show();
-            if (!dialog.OnInitDialog())
+            if (!view->InitAndShow())
                 return 1;
             rows = view->GetRowCount();
             frame = view;

@@ -47,20 +47,25 @@ TEST_F(ControllerEntriesTest, StartUpCreatesTheOwnEntryAndAllowsTheAssignedEntri
 {
     Start(DefaultProviders(), false);
     MakeEntry("Eigen", "0301234", "anna", "geheim");
+    // a name that holds the stored item's separator stays one record
+    const std::string odd = "Zweit *###* Netz";
+    MakeEntry(odd, "0401234", "anna", "geheim");
     ASSERT_TRUE(m_controller->GetAssignmentStore().Add("id-4", "Eigen", 46000.0));
+    ASSERT_TRUE(m_controller->GetAssignmentStore().Add("id-5", odd, 46000.0));
     ASSERT_TRUE(m_controller->Initialize()) << BoxTexts();
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(std::string(ReadEntry(kProductEntryName).localNumber), "01925555");
     EXPECT_EQ(StoredUser(kProductEntryName), "mov");
     EXPECT_EQ(m_tasks.calls, std::vector<std::string>{"ServerInfo local"});
     const auto& allowed = m_settings.GetValidRasEntries();
-    ASSERT_EQ(allowed.size(), 1u);
+    ASSERT_EQ(allowed.size(), 2u);
     EXPECT_EQ(allowed[0]->GetName(), "Eigen");
     EXPECT_EQ(allowed[0]->GetNumber(), "0301234");
+    EXPECT_EQ(allowed[1]->GetName(), odd);
     // stored, so a new settings object reads the same list
     CSettings other;
     ASSERT_TRUE(other.LoadProtectedItem(CSettings::kValidRasEntries));
-    EXPECT_EQ(other.GetValidRasEntries().size(), 1u);
+    EXPECT_EQ(other.GetValidRasEntries().size(), 2u);
 }
 
 TEST_F(ControllerEntriesTest, StartUpFailuresEndTheProgram)

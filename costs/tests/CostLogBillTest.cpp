@@ -123,14 +123,112 @@ TEST_F(CostLogTest, TheGroupedBillOrdersProvidersAndKeepsLogOrderWithinOne)
     EXPECT_LT(b12, lower);
     EXPECT_EQ(Count(bill, "Summe:</B> 0.01&nbsp; &nbsp;EUR"), 2u) << "A 0.004, B 0.005";
     EXPECT_NE(bill.find("Summe:</B> 0.02&nbsp; &nbsp;EUR"), std::string::npos) << "a";
-    // 0.029 from the rows as the costs page adds them, not 0.04 from the subtotals
-    EXPECT_NE(bill.find("Gesamtsumme:</B> 0.03&nbsp;&nbsp;&nbsp;EUR"), std::string::npos);
+    // the subtotals as shown, 0.01 + 0.01 + 0.02, not the rows' 0.029
+    EXPECT_NE(bill.find("Gesamtsumme:</B> 0.04&nbsp;&nbsp;&nbsp;EUR"), std::string::npos);
     EXPECT_EQ(m_log.SumCosts(kFrom, kTo), 3);
     EXPECT_EQ(Count(bill, ">Tarifname</TD>"), 0u) << "no name column in groups";
     EXPECT_NE(bill.find("Kosten vom 07.03.2005 00:00:00 bis 09.03.2005 23:59:00"),
               std::string::npos);
     EXPECT_EQ(bill.find("screen.css"), std::string::npos);
     EXPECT_EQ(OpenerArguments(), std::vector<std::string>{BillPath()});
+}
+
+TEST_F(CostLogTest, TheGrandTotalAddsTheSubtotalsAsShown)
+{
+    const struct
+    {
+        std::vector<std::pair<const char*, const char*>> rows; // name, cost
+        const char* subtotals[2];
+        const char* total;
+    } cases[] = {
+        {{{"A", "0.004"}, {"B", "0.004"}}, {"0.01", "0.01"}, "0.02"},
+        {{{"A", "0.014"}, {"B", "0.014"}}, {"0.01", "0.01"}, "0.02"},
+        {{{"A", "0.010"}, {"B", "0.005"}, {"A", "0.005"}, {"B", "0.010"}},
+         {"0.02", "0.02"},
+         "0.04"},
+        {{{"B", "0.125"}, {"A", "0.125"}}, {"0.13", "0.13"}, "0.26"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string log;
+        int minute = 0;
+        for (const auto& [name, cost] : c.rows)
+            log += OldAt("3/8/2005 10:" + std::to_string(minute++) + ":0", name, cost);
+        WriteLog(log);
+        m_log.SetSortByProvider(true);
+        ASSERT_TRUE(m_log.ShowBill(kFrom, kTo));
+        const std::string bill = Bill();
+        SCOPED_TRACE(c.total);
+        size_t at = 0;
+        for (const char* subtotal : c.subtotals)
+        {
+            at = bill.find(std::string("Summe:</B> ") + subtotal + "&nbsp;", at);
+            ASSERT_NE(at, std::string::npos) << subtotal;
+            ++at;
+        }
+        EXPECT_NE(bill.find(std::string("Gesamtsumme:</B> ") + c.total + "&nbsp;&nbsp;&nbsp;EUR"),
+                  std::string::npos);
+        OpenerArguments();
+    }
+}
+
+// A log far longer than the blocks it is read and written in: the bill
+// holds every row once, each provider's rows in log order under its name.
+TEST_F(CostLogTest, ALongLogIsBilledRowByRow)
+{
+    constexpr int kRows = 9000;
+    const std::string names[] = {"Anbieter C", "Anbieter A", "Anbieter B"};
+    std::string log;
+    for (int i = 0; i < kRows; ++i)
+    {
+        std::string record = CCostLog::ComposeRecord(
+            Segment(kFrom + 0.5 + i / 86400.0, 60, 60, 1.0f + (i % 3) * 0.5f, 0, 1, names[i % 3]));
+        CCostLog::Scramble(record);
+        log += record;
+    }
+    WriteLog(log);
+    const int64_t cents[] = {100, 150, 200}; // per 100 rows of each provider, at 1, 1.5, 2 ct
+    EXPECT_EQ(m_log.SumCosts(kFrom, kTo), (cents[0] + cents[1] + cents[2]) * kRows / 300);
+
+    ASSERT_TRUE(m_log.ShowBill(kFrom, kTo));
+    EXPECT_EQ(Count(Bill(), " EUR</TD>"), static_cast<size_t>(kRows)) << "every row's cost";
+    EXPECT_EQ(Count(Bill(), "page-break-before:always"), static_cast<size_t>(kRows / 56));
+    OpenerArguments();
+
+    m_log.SetSortByProvider(true);
+    ASSERT_TRUE(m_log.ShowBill(kFrom, kTo));
+    const std::string bill = Bill();
+    std::vector<size_t> headers;
+    for (const char* name : {"Anbieter A", "Anbieter B", "Anbieter C"})
+        headers.push_back(bill.find(std::string("Tarifname : ") + name + "</B>"));
+    headers.push_back(bill.find("Gesamtsumme:"));
+    for (size_t group = 0; group < 3; ++group)
+    {
+        SCOPED_TRACE(group);
+        ASSERT_NE(headers[group], std::string::npos);
+        ASSERT_LT(headers[group], headers[group + 1]);
+        const std::string rows = bill.substr(headers[group], headers[group + 1] - headers[group]);
+        // provider A wrote rows 1, 4, 7, ..., one second apart
+        const size_t first = (group + 1) % 3;
+        size_t at = 0;
+        size_t found = 0;
+        for (size_t row = first; row < kRows; row += 3, ++found)
+        {
+            const int second = static_cast<int>(row);
+            const std::string start = platform::FormatC(
+                ">07.03.2005 %02d:%02d:%02d<", 12 + second / 3600, second / 60 % 60, second % 60);
+            at = rows.find(start, at);
+            if (at == std::string::npos)
+                break;
+        }
+        EXPECT_EQ(found, static_cast<size_t>(kRows / 3)) << "in log order";
+        EXPECT_EQ(Count(rows, " EUR</TD>"), static_cast<size_t>(kRows / 3)) << "and no other rows";
+        EXPECT_NE(rows.find("<B>Summe:</B> " + CCostLog::EuroText(cents[first] * kRows / 300)),
+                  std::string::npos);
+    }
+    EXPECT_NE(bill.find("Gesamtsumme:</B> " + CCostLog::EuroText(450 * kRows / 300)),
+              std::string::npos);
+    OpenerArguments();
 }
 
 TEST_F(CostLogTest, AnEmptyGroupedBillHasOnlyTitleAndFoot)
@@ -186,6 +284,20 @@ TEST_F(CostLogTest, AnUnreadableRecordWritesNoBill)
     }
     EXPECT_TRUE(OpenerArguments(false).empty());
     EXPECT_TRUE(prompter.Questions().empty());
+}
+
+TEST_F(CostLogTest, ABillThatCannotBeWrittenIsTold)
+{
+    platform::ScriptedPrompter prompter;
+    prompter.Script({platform::PromptAnswer::Ok});
+    WriteLog(OldAt("3/7/2005 10:0:0", "A", "0.100"));
+    ASSERT_TRUE(platform::MakeDirectories(BillPath())); // a folder where the bill should be
+    EXPECT_TRUE(m_log.ShowBill(kFrom, kTo));
+    const auto questions = prompter.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].request.text.substr(0, 53),
+              "Das Rechnungsprotokoll kann nicht geschrieben werden.");
+    EXPECT_EQ(ReadFile(m_folder + "/print.css"), "#Print {}\n#NoPrint {display:none;}");
 }
 
 TEST_F(CostLogTest, EveryLayoutIsBilledAlike)

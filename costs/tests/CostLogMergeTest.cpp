@@ -2,9 +2,13 @@
 
 #include "costs/CostLogReader.h"
 #include "costs/DlgCostLogs.h"
+#include "platform/testsupport/ForkedChild.h"
 
+#include <atomic>
 #include <chrono>
 #include <random>
+#include <set>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +153,79 @@ TEST_F(CostLogMergeTest, ADamagedLogIsNeitherMergedIntoNorFrom)
     EXPECT_FALSE(platform::FileExists(LogPath()));
     WriteLog(own);
     EXPECT_FALSE(m_dialog.MergeCostLog(m_root.File("fremd/fehlt.log")));
+}
+
+// Records that the connection controller, another instance of the program
+// or the dialer append while a merge runs are all in the merged log.
+TEST_F(CostLogMergeTest, RecordsAppendedDuringMergesAreKept)
+{
+    constexpr int kAppends = 120;
+    const auto appendAll = [](CCostLog& log, const std::string& name)
+    {
+        for (int i = 0; i < kAppends; ++i)
+            if (!log.WriteEntry(Segment(platform::MakeDate(2005, 3, 1 + i % 28, i % 24, 30, 0), 60,
+                                        60, 1.0f, 0, 1, name + std::to_string(i))))
+                return false;
+        return true;
+    };
+    WriteLog(Current(1, 0));
+    platform::test::ForkedChild program(
+        [&](int commands, int report)
+        {
+            char go = 0;
+            if (::read(commands, &go, 1) != 1)
+                return;
+            CSettings settings;
+            CCostLog log;
+            log.SetSettings(&settings);
+            const char done = appendAll(log, "Programm ") ? 'd' : 'f';
+            (void)::write(report, &done, 1);
+        });
+    std::atomic<bool> appending{true};
+    char programDone = 0;
+    bool threadDone = false;
+    std::thread controller(
+        [&]
+        {
+            CSettings settings;
+            CCostLog log;
+            log.SetSettings(&settings);
+            threadDone = appendAll(log, "Faden ");
+            programDone = program.Receive();
+            appending = false;
+        });
+    ASSERT_TRUE(program.Send('g'));
+    int merges = 0;
+    while (appending || merges < 6)
+    {
+        // each source holds a record that is new, so every merge replaces the log
+        WriteSource(Old(1 + merges % 28, merges % 24, "Import " + std::to_string(merges)));
+        const bool merged = m_dialog.MergeCostLog(m_source);
+        EXPECT_TRUE(merged);
+        if (!merged)
+            break;
+        ++merges;
+    }
+    controller.join();
+    ASSERT_TRUE(threadDone);
+    ASSERT_EQ(programDone, 'd');
+
+    std::multiset<std::string> names;
+    const std::string log = ReadFile(LogPath());
+    CCostLogReader reader(log);
+    CCostLogRecord record;
+    CCostLogReader::Result result;
+    while ((result = reader.Next(record)) == CCostLogReader::Result::Record)
+        names.emplace(record.Get(CCostLogRecord::kName));
+    EXPECT_EQ(result, CCostLogReader::Result::End);
+    EXPECT_EQ(names.size(), 1u + 2 * kAppends + merges);
+    for (int i = 0; i < kAppends; ++i)
+    {
+        EXPECT_EQ(names.count("Programm " + std::to_string(i)), 1u) << i;
+        EXPECT_EQ(names.count("Faden " + std::to_string(i)), 1u) << i;
+    }
+    for (int i = 0; i < merges; ++i)
+        EXPECT_EQ(names.count("Import " + std::to_string(i)), 1u) << i;
 }
 
 // A merge killed at any moment leaves the old log or the whole new one.

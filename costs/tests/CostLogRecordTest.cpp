@@ -2,8 +2,13 @@
 
 #include "costs/CostLogReader.h"
 #include "platform/loop/ScriptedPrompter.h"
+#include "platform/testsupport/ForkedChild.h"
 
 #include <algorithm>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using costlog_test::CostLogTest;
 using costlog_test::OldRecord;
@@ -242,9 +247,13 @@ TEST(CostLogRecord, StartsAndCostsAreCheckedAsEveryReaderChecksThem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.start) + " / " + c.cost);
-        CCostLogRecord record;
-        record.fields[CCostLogRecord::kStart] = c.start;
-        record.fields[CCostLogRecord::kCost] = c.cost;
+        OldRecord fields;
+        fields.start = c.start;
+        fields.cost = c.cost;
+        const std::string text = OldRecordText(fields, false);
+        const auto records = ReadAll(text);
+        ASSERT_EQ(records.size(), 1u);
+        const CCostLogRecord& record = records[0];
         EXPECT_EQ(record.IsReadable(), c.readable);
         int64_t milli = 0;
         if (c.readable)
@@ -267,6 +276,71 @@ TEST_F(CostLogTest, WriteEntryCreatesTheLogAndAppends)
     CCostLog::Scramble(expected);
     EXPECT_EQ(data, expected);
     EXPECT_EQ(data.find("default"), std::string::npos) << "nothing readable in an editor";
+}
+
+TEST_F(CostLogTest, ARecordThatBrokeOffIsCutBeforeTheNextIsAppended)
+{
+    const auto stored = [](const CCostSegment& segment)
+    {
+        std::string record = CCostLog::ComposeRecord(segment);
+        CCostLog::Scramble(record);
+        return record;
+    };
+    const std::string before = stored(Segment(kMarch7, 61, 60, 1.99f, 0, 2));
+    const std::string torn = stored(Segment(kMarch7 + 0.1, 300, 60, 1.0f, 0, 5, "Abgerissen"));
+    const CCostSegment next = Segment(kMarch7 + 0.2, 5, 1, 1.0f, 0, 5, "Danach");
+    for (size_t cut = 1; cut < torn.size(); ++cut)
+    {
+        SCOPED_TRACE(cut);
+        WriteLog(before + torn.substr(0, cut));
+        ASSERT_TRUE(m_log.WriteEntry(next));
+        EXPECT_EQ(ReadFile(LogPath()), before + stored(next));
+    }
+    WriteLog(torn.substr(0, 30));
+    ASSERT_TRUE(m_log.WriteEntry(next));
+    EXPECT_EQ(ReadFile(LogPath()), stored(next)) << "a log of one torn record";
+
+    // whole records of every layout, and bytes that are no record, stay
+    OldRecord old;
+    old.start = "3/6/2005 8:0:0";
+    for (const std::string& kept :
+         {std::string(), OldRecordText(old, true), before + OldRecordText(old, false),
+          before + std::string(300, 'x'), std::string(300, 'x') + ";"})
+    {
+        WriteLog(kept);
+        ASSERT_TRUE(m_log.WriteEntry(next));
+        EXPECT_EQ(ReadFile(LogPath()), kept + stored(next));
+    }
+}
+
+// A full disk or a size limit stops a write part way: the log is left as
+// it was, not with the start of a record at its end.
+TEST_F(CostLogTest, ARecordThatCannotBeWrittenWholeLeavesTheLogAsItWas)
+{
+    platform::ScriptedPrompter prompter;
+    prompter.Script({platform::PromptAnswer::Ok});
+    std::string before = CCostLog::ComposeRecord(Segment(kMarch7, 61, 60, 1.99f, 0, 2));
+    CCostLog::Scramble(before);
+    WriteLog(before);
+    const CCostSegment next = Segment(kMarch7 + 0.2, 5, 1, 1.0f, 0, 5, "Danach");
+    platform::test::ForkedChild child(
+        [&](int, int report)
+        {
+            const rlim_t limit = before.size() + 10;
+            const struct rlimit size = {limit, limit};
+            ::signal(SIGXFSZ, SIG_IGN);
+            const char written = ::setrlimit(RLIMIT_FSIZE, &size) != 0 ? '?'
+                                 : m_log.WriteEntry(next)              ? 'w'
+                                                                       : 'n';
+            (void)::write(report, &written, 1);
+        });
+    EXPECT_EQ(child.Receive(), 'n');
+    child.Reap();
+    EXPECT_EQ(ReadFile(LogPath()), before);
+    ASSERT_TRUE(m_log.WriteEntry(next));
+    std::string after = CCostLog::ComposeRecord(next);
+    CCostLog::Scramble(after);
+    EXPECT_EQ(ReadFile(LogPath()), before + after);
 }
 
 TEST_F(CostLogTest, ALogThatCannotBeWrittenIsTold)

@@ -42,6 +42,16 @@ double ShownCents(const std::string& bill, const std::string& label)
         return -1;
     return std::round(platform::ParseDouble(bill.substr(at + label.size() + 5)) * 100.0);
 }
+
+// The amounts of every "Summe:" line, in cents, added up.
+double ShownSubtotals(const std::string& bill)
+{
+    double cents = 0;
+    for (size_t at = bill.find("Summe:</B> "); at != std::string::npos;
+         at = bill.find("Summe:</B> ", at + 1))
+        cents += ShownCents(bill.substr(at), "Summe:");
+    return cents;
+}
 } // namespace
 
 // A week of connections written segment by segment as the meter closes
@@ -111,12 +121,16 @@ TEST_F(CostLogTest, AWeekOfConnectionsBillsWhatTheMeterCounted)
         const double weekEnd = monday + 7 - 1 / platform::kSecondsPerDay;
         const double sum = m_log.SumCosts(monday, weekEnd);
         EXPECT_LT(std::fabs(sum - meterCents), 1.0) << sum << " against " << meterCents;
-        for (bool grouped : {false, true})
-        {
-            m_log.SetSortByProvider(grouped);
-            ASSERT_TRUE(m_log.ShowBill(monday, weekEnd));
-            EXPECT_EQ(ShownCents(Bill(), grouped ? "Gesamtsumme:" : "Summe:"), sum);
-            OpenerArguments();
-        }
+        ASSERT_TRUE(m_log.ShowBill(monday, weekEnd));
+        EXPECT_EQ(ShownCents(Bill(), "Summe:"), sum);
+        OpenerArguments();
+        // grouped, the total adds the subtotals as shown, each rounded to the cent
+        m_log.SetSortByProvider(true);
+        ASSERT_TRUE(m_log.ShowBill(monday, weekEnd));
+        const double total = ShownCents(Bill(), "Gesamtsumme:");
+        EXPECT_EQ(total, ShownSubtotals(Bill()));
+        EXPECT_LE(std::fabs(total - meterCents), std::size(kTariffs) * 0.5 + 1.0);
+        OpenerArguments();
+        m_log.SetSortByProvider(false);
     }
 }

@@ -34,9 +34,15 @@ bool IsWebAddress(std::string_view url)
     return true;
 }
 
+int Start(const std::string& argument)
+{
+    int pid = 0;
+    return ChildProcess::Start({kOpener, argument}, {}, &pid) ? pid : 0;
+}
+
 bool Open(const std::string& argument)
 {
-    return ChildProcess::Start({kOpener, argument});
+    return Start(argument) != 0;
 }
 } // namespace
 
@@ -69,9 +75,14 @@ std::string HelpPagePath(const std::string& helpFolder, int topic)
     return FileExists(contents) ? contents : std::string();
 }
 
-bool OpenHelpTopic(const std::string& helpFolder, int topic)
+int StartHelpTopic(const std::string& helpFolder, int topic)
 {
     const std::string page = HelpPagePath(helpFolder, topic);
-    return !page.empty() && OpenLocalFile(page);
+    return page.empty() ? 0 : Start(NativePath(page));
+}
+
+bool OpenHelpTopic(const std::string& helpFolder, int topic)
+{
+    return StartHelpTopic(helpFolder, topic) != 0;
 }
 } // namespace platform

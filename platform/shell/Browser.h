@@ -21,4 +21,7 @@ PLATFORM_SHELL_API bool OpenLocalFile(const std::string& path);
 // Empty when neither exists.
 PLATFORM_SHELL_API std::string HelpPagePath(const std::string& helpFolder, int topic);
 PLATFORM_SHELL_API bool OpenHelpTopic(const std::string& helpFolder, int topic);
+// The same, giving the process id of xdg-open (0 when it could not be
+// started), whose exit code tells whether it found a program for the page.
+PLATFORM_SHELL_API int StartHelpTopic(const std::string& helpFolder, int topic);
 } // namespace platform

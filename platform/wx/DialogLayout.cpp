@@ -34,6 +34,9 @@ bool DialogLayout::InRow() const
 
 int DialogLayout::FlagsOfOpen(int flags) const
 {
+    // the items of a stack stand where the stack stands, which has its spacing
+    if (dynamic_cast<StackSizer*>(Open()))
+        return flags;
     // spacing on every side but the one towards the next item of the sizer
     return flags | (InRow() ? (wxLEFT | wxTOP | wxBOTTOM) : (wxLEFT | wxRIGHT | wxTOP));
 }

@@ -3,6 +3,8 @@
 #include "platform/wx/WxText.h"
 
 #include <wx/msgdlg.h>
+// after msgdlg.h, which declares its base
+#include <wx/generic/msgdlgg.h>
 
 using platform::PromptAnswer;
 using platform::PromptButtons;
@@ -88,7 +90,9 @@ PromptAnswer WxPrompter::Ask(const platform::PromptRequest& request)
     long style = ButtonStyle(request.buttons) | IconStyle(request.icon) | wxCENTRE;
     if (request.systemModal)
         style |= wxSTAY_ON_TOP;
-    wxMessageDialog box(parent, ToWx(request.text), ToWx(request.caption), style);
+    // The toolkit's own box, not the system's: the system's shows no icon
+    // for a question, a warning, a notice or an error.
+    wxGenericMessageDialog box(parent, ToWx(request.text), ToWx(request.caption), style);
     if (request.buttons == PromptButtons::RetryCancel)
         box.SetOKCancelLabels(wxString::FromUTF8(kRetryLabel), wxString::FromUTF8(kCancelLabel));
     else if (request.buttons == PromptButtons::OkCancel)

@@ -7,8 +7,8 @@ class wxWindow;
 
 namespace platform
 {
-// The message boxes of the program: a toolkit message dialog for each
-// question (platform::AskUser brings questions of other threads here).
+// The message boxes of the program: a toolkit message dialog with the
+// icon asked for, for each question (platform::AskUser brings questions of other threads here).
 // Views tell it which toolkit window stands for a core window, so that a
 // box asked for with an owner is modal to that window.
 class WxPrompter : public platform::Prompter

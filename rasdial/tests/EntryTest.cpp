@@ -54,9 +54,9 @@ TEST_F(EntryTest, AddEntryNamesTheLibraryAndCustomDialOnlyForTheProductOnVersion
         SetMajorVersion(c.major);
         ASSERT_EQ(0, Add(c.name)) << c.name;
         const DvRasEntry e = ReadEntry(c.name);
-        EXPECT_STREQ("/opt/dalvano\\libRavik.so", e.autoDialDll);
+        EXPECT_STREQ("/opt/dalvano/libRavik.so", e.autoDialDll);
         EXPECT_STREQ("AutoDialFunc", e.autoDialFunction);
-        EXPECT_STREQ(c.customDial ? "/opt/dalvano\\libRavik.so" : "", e.customDialDll)
+        EXPECT_STREQ(c.customDial ? "/opt/dalvano/libRavik.so" : "", e.customDialDll)
             << c.name << " " << c.major;
         EXPECT_STREQ("0192658", e.localNumber);
         EXPECT_STREQ("modem", e.deviceType);
@@ -84,15 +84,15 @@ TEST_F(EntryTest, EditEntryRewritesNumberAndLibraryAndKeepsTheRest)
     DvRasEntry e = ReadEntry("Dalvano2000");
     EXPECT_STREQ("0191011", e.localNumber);
     EXPECT_STREQ("Standardmodem", e.deviceName); // kept
-    EXPECT_STREQ("/usr/lib/dalvano\\libRavik.so", e.autoDialDll);
-    EXPECT_STREQ("/usr/lib/dalvano\\libRavik.so", e.customDialDll);
+    EXPECT_STREQ("/usr/lib/dalvano/libRavik.so", e.autoDialDll);
+    EXPECT_STREQ("/usr/lib/dalvano/libRavik.so", e.customDialDll);
     EXPECT_EQ(0x318u, e.options);
 
     SetMajorVersion(5);
     ASSERT_EQ(0, Edit("Dalvano2000", false, true));
     e = ReadEntry("Dalvano2000");
     EXPECT_STREQ("", e.customDialDll);
-    EXPECT_STREQ("/usr/lib/dalvano\\libRavik.so", e.autoDialDll);
+    EXPECT_STREQ("/usr/lib/dalvano/libRavik.so", e.autoDialDll);
     EXPECT_STREQ("AutoDialFunc", e.autoDialFunction);
     EXPECT_STREQ("ISDN-Adapter Kanal 1", e.deviceName);
     EXPECT_STREQ("isdn", e.deviceType);

@@ -248,4 +248,32 @@ TEST(DialStringTest, NumbersTheExchangeMayTakeAndUnreadableStrings)
     EXPECT_EQ((Numbers{"01", ""}), CDialString::BehindCarrier("0193001"));
     EXPECT_EQ(Numbers{}, CDialString::BehindCarrier("0192"));
 }
+
+TEST(DialStringTest, ThePrefixJoinsTheNumberUnlessItIsOneOutsideLineDigit)
+{
+    using Numbers = std::vector<std::string>;
+    struct Case
+    {
+        const char* prefix;
+        const char* number;
+        bool readable;
+        Numbers numbers;
+    };
+    const Case cases[] = {
+        {"", "0301234", true, {"0301234", "0301234"}},
+        {"0", "0301234", true, {"0301234"}},
+        {"0,", "0301234", true, {"0301234"}},
+        {"01", "90123", true, {"90123", "0190123", "190123"}},
+        {"*31#", "0137", true, {"0137", "0137", "0137"}}, // a code dials no digit
+        {"#31", "0301234", false, {}},
+        {"0", "0*31", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Numbers numbers{"alt"};
+        EXPECT_EQ(c.readable, CDialString::OnTheLine(c.prefix, c.number, numbers))
+            << c.prefix << " " << c.number;
+        EXPECT_EQ(c.numbers, numbers) << c.prefix << " " << c.number;
+    }
+}
 } // namespace

@@ -289,3 +289,15 @@ TEST_F(ProtectedItemsTest, EveryKeyGivesEveryItemANameOfItsOwn)
         }
     }
 }
+
+TEST_F(ProtectedItemsTest, APrefixLineWithoutADigitIsDropped)
+{
+    m_settings.StoreProtectedItem(
+        CSettings::kDialerPreselection,
+        R::MakePreselectionRecord("0190", "alt") + R::MakePreselectionRecord("", "leer") +
+            R::MakePreselectionRecord("abc", "0900") + R::MakePreselectionRecord("0-900", ""));
+    EXPECT_EQ(m_settings.GetDialerPreselection(), (std::vector<std::string>{"0190,alt", "0-900,"}));
+    CSettings fresh;
+    ASSERT_TRUE(fresh.LoadProtectedItem(CSettings::kDialerPreselection));
+    EXPECT_EQ(fresh.GetDialerPreselection(), m_settings.GetDialerPreselection());
+}

@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 
 #include "platform/base/Files.h"
+#include "platform/loop/HeadlessDialogView.h"
 #include "platform/shell/Shell.h"
 #include "platform/testsupport/TempRoot.h"
 
@@ -141,4 +142,24 @@ TEST(ShellHelpers, DigitsAndCommas)
     std::string second;
     SplitAtLastComma(same, same, second);
     EXPECT_EQ(same + "|" + second, "a|b");
+}
+
+TEST(ShellHelpers, AListCellWidensItsColumnOnlyForAWiderText)
+{
+    constexpr int kList = 1202;
+    platform::HeadlessDialogView headless;
+    platform::DialogView& view = headless;
+    view.InsertColumn(kList, 0, "Eintrag", 100);
+    view.InsertColumn(kList, 1, "Anwendung", 100);
+    SetListCellText("kurz", view, kList, 0, 0, 1);
+    ASSERT_EQ(view.GetRowCount(kList), 1);
+    EXPECT_EQ(view.GetRowImage(kList, 0), 1);
+    EXPECT_EQ(view.GetColumnWidth(kList, 0), 100);
+    const std::string wide(40, 'x');
+    SetListCellText(wide, view, kList, 0, 1, -1);
+    EXPECT_EQ(view.GetRowText(kList, 0, 1), wide);
+    EXPECT_EQ(view.GetColumnWidth(kList, 1), view.GetTextWidth(kList, wide) + 24);
+    SetListCellText(std::string(600, 'y'), view, kList, 0, 0, 0);
+    EXPECT_EQ(view.GetRowCount(kList), 2);
+    EXPECT_EQ(view.GetRowText(kList, 0, 0).size(), 511u) << "a new row in front";
 }

@@ -12,6 +12,7 @@
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
+#include "ui/wx/DialerWarnings.h"
 
 #include <string>
 #include <vector>
@@ -62,8 +63,9 @@ int main(int argc, char** argv)
         dialog.SetAfterDll(CDalvanoApp::IsAfterDllArgument(app.GetFirstPlainArgument()));
         auto* view = new ui::CDalvano2xDlgView(dialog, &prompter);
         dialog.SetView(view);
-        view->Show();
-        if (dialog.OnInitDialog())
+        ui::CDialerWarnings warnings;
+        dialog.SetWarningWindows(&warnings);
+        if (view->InitAndShow())
             loop.Run();
         dialog.DestroyWindow();
         // Now, not at the toolkit's clean-up: the window tells the prompter

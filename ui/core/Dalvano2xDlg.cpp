@@ -19,6 +19,7 @@ namespace
 {
 constexpr unsigned kTextProgramTitle = 138;
 constexpr unsigned kTextStillOnline = 5115;
+constexpr unsigned kTextAboutItem = 101;
 constexpr uint32_t kClockMs = 1000;
 constexpr uint32_t kRankingTickMs = 60000;
 constexpr uint32_t kAutoConnectMs = 100;
@@ -32,6 +33,11 @@ CDalvano2xDlg::~CDalvano2xDlg()
 {
     if (m_pController || m_pView)
         DestroyWindow();
+    if (CDialerWatchHost::Main() == this)
+    {
+        CDialerWatchHost::SetMain(nullptr);
+        CSettings::SetMainAutostartList(nullptr);
+    }
     platform::WindowDirectory::Instance().Unregister(this);
 }
 
@@ -187,8 +193,11 @@ void CDalvano2xDlg::OnRemoteExit()
 bool CDalvano2xDlg::OnInitDialog()
 {
     platform::WindowDirectory::Instance().Register(this, *Loop(), kCaption);
+    LoadWatchSettings();
     if (m_pView)
     {
+        if (const std::string about = platform::ProgramString(kTextAboutItem); !about.empty())
+            m_pView->AddSystemMenuItem(kCmdAbout, about);
         m_pView->SetItemText(kStatusLine, "");
         for (int id : {kRanking, kQuickTest, kDetails, kChangeLogin, kInfoLine, kStatusLine,
                        kConnect, kDisconnect, kOptions, kCosts, kCancel, kHelp, kProviderTest})
@@ -223,6 +232,7 @@ bool CDalvano2xDlg::OnInitDialog()
         m_bInitComplete = 0;
         return false;
     }
+    LoadRasEntries();
     m_bInitComplete = 1;
     m_pController->SetAfterDll(m_bAfterDll);
     uint64_t splashShown = 0;
@@ -256,6 +266,7 @@ bool CDalvano2xDlg::OnInitDialog()
 
 void CDalvano2xDlg::OnCancel()
 {
+    SaveWatchLists();
     if (!m_pController || m_pController->IsBusy())
         return;
     if (IsConnected() &&
@@ -271,6 +282,7 @@ void CDalvano2xDlg::ForceExit()
 {
     if (!m_pController)
         return;
+    SaveWatchLists();
     CloseNow();
 }
 
@@ -307,6 +319,13 @@ void CDalvano2xDlg::ResetWindowAfterClose()
 
 void CDalvano2xDlg::DestroyWindow()
 {
+    // the warnings still open reach nothing of this window from now on
+    if (CDialerWatchHost::Main() == this)
+    {
+        CDialerWatchHost::SetMain(nullptr);
+        CSettings::SetMainAutostartList(nullptr);
+    }
+    FreeAutostartItems(m_arrAutostart);
     m_pController.reset();
     m_onlineJobs.SetController(nullptr);
     m_pMailCheck.reset();

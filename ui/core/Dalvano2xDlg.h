@@ -1,22 +1,27 @@
 #pragma once
 #include "clock/TimeServerThread.h"
+#include "connection/DialerProtectionCheck.h"
 #include "costs/CostLog.h"
 #include "mail/MailCheck.h"
 #include "online/OnlineJobs.h"
 #include "online/Report.h"
 #include "platform/loop/Window.h"
 #include "platform/sys/NamedMutex.h"
+#include "rasdial/UT_RAS.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
+#include "ui/core/DialerWatchHost.h"
 #include "ui/core/MessageHelper.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CActiveProvider;
 class CDalvanoApp;
+class CDialerWarningWindows;
 class CMainDialogView;
 class CTarifProvider;
 class CTarifRanking;
@@ -33,7 +38,7 @@ constexpr int64_t kRemoteGuardL = 0x32303035;
 // The program's main window, without its toolkit: it owns the settings, the
 // tariff model, the cost log and the connection controller, fills the
 // ranking, and runs every command, timer and message of the window.
-class CDalvano2xDlg : public platform::Window
+class CDalvano2xDlg : public platform::Window, public CDialerWatchHost
 {
   public:
     static constexpr const char* kCaption = "Korvex Dalvano";
@@ -59,6 +64,8 @@ class CDalvano2xDlg : public platform::Window
     void OnTimer(uint32_t id) override;
 
     // ---- commands ----
+    // A button or menu command by its number.
+    void OnCommand(int id);
     void OnCancel();
     void ForceExit();
     void OnConnect();
@@ -100,6 +107,63 @@ class CDalvano2xDlg : public platform::Window
     double GetTimeJump() const { return m_timeJump; }
     bool OwnsConnectedMutex() const { return m_bConnectedMutexOwned; }
 
+    // ---- dialer protection: the connection watch ----
+    // Known phonebook entries: name to number.
+    using CKnownRasEntries = std::map<std::string, CEntryNumber>;
+    // Where the warnings open; without it none is shown.
+    void SetWarningWindows(CDialerWarningWindows* windows) { m_pWarnings = windows; }
+    void LoadWatchSettings();
+    // The number of connections found; 0 when off or they cannot be listed.
+    int WatchConnections();
+    void CheckNewConnections(int count);
+    void PruneSeenConnections(const std::vector<DvRasConn>& connectedNow);
+    void CheckConnection(const CONNECTION_DATA& data, const CEntryNumber& number);
+    bool IsAllowedConnection(const std::string& entry, const std::string& number);
+    bool IsDialerNumber(const CEntryNumber& number);
+    // kind 0 a connection, 1 a phonebook entry (null handle)
+    void ShowNetworkWarning(int kind, const CONNECTION_DATA& data, const std::string& number,
+                            bool hungUp);
+    void AllowOnce(const std::string& entry) override;
+    const std::vector<DvRasConn>& GetSeenConnections() const { return m_listSeenConnections; }
+    const std::vector<std::string>& GetAllowOnce() const { return m_listAllowOnce; }
+
+    // ---- dialer protection: the phonebook-entry and autostart watches ----
+    void LoadRasEntries();
+    void WatchRasEntries();
+    void EnumRasEntries(CKnownRasEntries& entries, bool pump);
+    // The entries of current that known lacks or knows with other digits.
+    static void FindNewRasEntries(const CKnownRasEntries& current, const CKnownRasEntries& known,
+                                  CKnownRasEntries& found);
+    // True when no warning was opened.
+    bool WarnNewRasEntries(const CKnownRasEntries& found);
+    void SetKnownRasEntries(const CKnownRasEntries& entries);
+    void TakeCurrentRasEntries(const std::map<std::string, std::string>& shown) override;
+    void BuildRasEntries();
+    void SaveRasEntries(const CKnownRasEntries& entries);
+    void ReadRasEntries(const std::string& itemText);
+    const CKnownRasEntries& GetKnownRasEntries() const { return m_mapRasEntries; }
+
+    void WatchAutostart();
+    void ReadAutostartFolders(CAutostartList& items, bool pump);
+    void ScanRunKey(platform::RegRoot root, const std::string& path, CAutostartList& items,
+                    int type, bool pump);
+    void ScanStartupFolder(const std::string& folder, CAutostartList& items, int type, bool pump);
+    // Copies of the current items that known lacks, in current order.
+    static void FindNewAutostart(const CAutostartList& current, const CAutostartList& known,
+                                 CAutostartList& found);
+    static bool IsKnownAutostart(const CAutostartItem& item, const CAutostartList& items);
+    static void FreeAutostartItems(CAutostartList& items);
+    // m_arrAutostart takes the items.
+    void SetKnownAutostart(CAutostartList& items);
+    void TakeCurrentAutostart(const CAutostartList& shown) override;
+    void ScanAutostart();
+    void SaveAutostart(const CAutostartList& items);
+    void ReadAutostart(const std::string& itemText);
+    void ShowAutostartWarning(const CAutostartList& items);
+    const CAutostartList& GetKnownAutostart() const { return m_arrAutostart; }
+    void PumpMessages();
+    void PumpMessagesWithPause(int passes);
+
   private:
     platform::MessageLoop* Loop() const;
     void SetTimer(uint32_t id, uint32_t ms);
@@ -110,6 +174,9 @@ class CDalvano2xDlg : public platform::Window
     bool IsBusy() const;
     void SetStatus(const char* word, const std::string& message);
     void ShowOnlineLabels(bool show);
+    // The controls of a line that stands: from its first online second on,
+    // while the connected sequence still runs, and again once it ended.
+    void ShowConnectedControls();
     void UpdateProviderTestButton();
     void SetProviderTestTip();
     void ResetWindowAfterClose();
@@ -132,6 +199,8 @@ class CDalvano2xDlg : public platform::Window
     void OnRemoteHangup();
     void OnRemoteExit();
     std::string InstallPath(const char* name);
+    // Whether the opener started for a page found a program for it.
+    bool OpenerFoundAProgram(int pid);
     // Whole minutes of a date, for the refresh rule.
     static int64_t MinuteOf(double date);
 
@@ -161,6 +230,26 @@ class CDalvano2xDlg : public platform::Window
     int m_bInitComplete = 0;
     bool m_bSplashShown = false;
     bool m_bClosing = false;
+    // "Trennen" came during the connected sequence: the hang-up follows it.
+    bool m_bHangUpAfterSequence = false;
     // The minute of the last ranking refresh: a refresh is due whenever it changed.
     int64_t m_lastRefreshMinute = -1;
+
+    // ---- dialer protection ----
+    // The watch timers: each stops itself while it runs.
+    void OnWatchTimer(uint32_t id);
+    // What the three closing paths store of the watches.
+    void SaveWatchLists();
+    // The connection watch's own number test, with the line's dial prefix.
+    std::string WatchDialPrefix();
+    bool IsOwnConnection(const CONNECTION_DATA& data, const CEntryNumber& number);
+    // Uses up one "Einmalig zulassen" of the entry; false when there is none.
+    bool TakeAllowOnce(const std::string& entry);
+    CDialerWarningWindows* m_pWarnings = nullptr;
+    // the connections examined and still there, by their handles
+    std::vector<DvRasConn> m_listSeenConnections;
+    std::vector<std::string> m_listAllowOnce;
+    CKnownRasEntries m_mapRasEntries;
+    CAutostartList m_arrAutostart;
+    int m_bRasWatchStarted = 0;
 };

@@ -1,5 +1,6 @@
 // The commands of the main window: connect, hang up and the buttons beside them.
 #include "connection/ActiveProvider.h"
+#include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
@@ -19,6 +20,8 @@ constexpr unsigned kTextProgramTitle = 138;
 constexpr uint32_t kAfterHangUpMs = 1000;
 constexpr uint32_t kToTrayMs = 100;
 constexpr int kHelpTopic = 1000;
+constexpr uint32_t kOpenerCheckMs = 3000;
+constexpr uint32_t kOpenerSliceMs = 100;
 constexpr int kPageProviderTest = 4;
 } // namespace
 
@@ -30,6 +33,63 @@ void CDalvano2xDlg::ShowOnlineLabels(bool show)
         m_pView->ShowItem(id, show);
     m_pView->ShowItem(kEuroUnit, show);
     m_pView->SetItemText(kStatusLine, "");
+}
+
+void CDalvano2xDlg::ShowConnectedControls()
+{
+    if (!m_pView || !m_pController)
+        return;
+    m_pView->SetItemText(kDisconnect, "&Trennen");
+    m_pView->EnableItem(kDisconnect, true);
+    if (m_pView->IsItemShown(kOnlineCost))
+        return;
+    m_pView->SetItemText(kInfoLine, "");
+    if (CTarifProvider* billed = m_pController->GetSession().GetProvider())
+        m_pView->SetItemText(kConnectionGroup, "Aktuelle Verbindung : " + billed->GetName());
+    ShowOnlineLabels(true);
+}
+
+void CDalvano2xDlg::OnCommand(int id)
+{
+    switch (id)
+    {
+    case kConnect:
+        OnConnect();
+        break;
+    case kDisconnect:
+        OnDisconnect();
+        break;
+    case kDetails:
+        OnDetails();
+        break;
+    case kChangeLogin:
+        OnChangeLogin();
+        break;
+    case kOptions:
+        OnOptions(1);
+        break;
+    case kCosts:
+        OnOptions(3);
+        break;
+    case kProviderTest:
+        OnProviderTest();
+        break;
+    case kQuickTest:
+        OnQuickTest();
+        break;
+    case kHelp:
+        OnHelp();
+        break;
+    case kCancel:
+        OnCancel();
+        break;
+    case kCmdAbout:
+        if (m_pView)
+            m_pView->ShowAbout();
+        break;
+    default:
+        break;
+    }
 }
 
 void CDalvano2xDlg::SetProviderTestTip()
@@ -91,15 +151,11 @@ void CDalvano2xDlg::OnConnect()
     if (m_pView && answered && IsConnected())
     {
         TakeConnectedMutex();
-        m_pView->SetItemText(kDisconnect, "&Trennen");
-        m_pView->EnableItem(kDisconnect, true);
         m_pView->EnableItem(kCancel, true);
+        ShowConnectedControls();
         m_pView->SetItemText(kInfoLine, "");
         CTarifProvider* billed = m_pController->GetSession().GetProvider();
         const std::string billedName = billed ? billed->GetName() : name;
-        if (billed)
-            m_pView->SetItemText(kConnectionGroup, "Aktuelle Verbindung : " + billedName);
-        ShowOnlineLabels(true);
         std::string message = "Verbindung zu " + billedName + " hergestellt.";
         if (m_app.IsCommandDriven())
             message += "\n" + FirstConnectionEntry();
@@ -131,6 +187,11 @@ void CDalvano2xDlg::OnConnect()
     Post(MYWM_REFRESH_RANKING, 0, 0);
     if (m_app.IsCommandDriven())
         WriteStatusFile();
+    if (m_bHangUpAfterSequence)
+    {
+        m_bHangUpAfterSequence = false;
+        OnDisconnect();
+    }
 }
 
 void CDalvano2xDlg::OnDisconnect()
@@ -140,7 +201,18 @@ void CDalvano2xDlg::OnDisconnect()
     if (IsConnected() || m_pController->IsConnectionLost())
     {
         if (m_pController->IsBusy())
+        {
+            // The connected sequence may wait a minute for the internet to
+            // answer: it ends its waits, and the hang-up follows at once.
+            if (m_pController->IsInConnectedSequence())
+            {
+                m_bHangUpAfterSequence = true;
+                m_pController->EndConnectedSequence();
+                if (m_pView)
+                    m_pView->SetItemText(kStatusLine, "Trenne Verbindung ...");
+            }
             return;
+        }
         m_bHungUpByProgram = 1;
         if (m_pView && m_pView->HasTray() && m_pView->IsTrayIconShown())
         {
@@ -254,11 +326,43 @@ void CDalvano2xDlg::OnHelp()
     Send(MYWM_REFRESH_RANKING, 0, 0);
 }
 
+bool CDalvano2xDlg::OpenerFoundAProgram(int pid)
+{
+    if (pid <= 0)
+        return false;
+    // xdg-open ends soon with an error when no browser starts; one that
+    // still runs has started one
+    platform::MessageLoop* loop = Loop();
+    for (uint32_t waited = 0; waited < kOpenerCheckMs; waited += kOpenerSliceMs)
+    {
+        int code = 0;
+        if (platform::ChildProcess::WaitFor(pid, kOpenerSliceMs, &code) !=
+            platform::ChildProcess::State::Running)
+            return code == 0;
+        if (loop)
+            loop->PumpPending();
+    }
+    return true;
+}
+
 void CDalvano2xDlg::OnHelpTopic()
 {
     const std::string folder = m_settings.GetPATH();
-    if (!folder.empty())
-        platform::OpenHelpTopic(platform::JoinPath(folder, "help"), kHelpTopic);
+    const std::string help =
+        folder.empty() ? std::string("help") : platform::JoinPath(folder, "help");
+    const std::string page = platform::HelpPagePath(help, kHelpTopic);
+    std::string text;
+    if (page.empty())
+        text = "Die Hilfe wurde nicht gefunden. Sie geh\xf6rt in den Ordner\n" +
+               platform::NativePath(help);
+    else if (!OpenerFoundAProgram(platform::StartHelpTopic(help, kHelpTopic)))
+        text = "Die Hilfe konnte nicht angezeigt werden: Es lie\xdf sich kein Browser "
+               "starten.\nSie k\xf6nnen die Hilfe auch selbst in einem Browser \xf6"
+               "ffnen:\n" +
+               platform::NativePath(page);
+    if (!text.empty())
+        platform::AskUser(text, platform::ProgramString(kTextProgramTitle),
+                          platform::PromptButtons::Ok, platform::PromptIcon::Warning, this);
 }
 
 void CDalvano2xDlg::OnMinimize()

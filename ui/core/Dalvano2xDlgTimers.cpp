@@ -98,6 +98,7 @@ int64_t CDalvano2xDlg::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
         OnTimeChange();
         return 0;
     case platform::kMsgQueryEndSession:
+        SaveWatchLists();
         Send(MYWM_EXIT, 0, 0);
         return 1;
     case platform::kMsgClose:
@@ -168,8 +169,7 @@ void CDalvano2xDlg::OnTimer(uint32_t id)
     case IDT_CONNECTION_WATCH:
     case IDT_RASENTRY_WATCH:
     case IDT_AUTOSTART_WATCH:
-        // The dialer protection's watches are not part of this window yet.
-        KillTimer(id);
+        OnWatchTimer(id);
         break;
     case IDT_SESSION_CHECK:
         KillTimer(id);
@@ -267,10 +267,14 @@ void CDalvano2xDlg::OnAutoConnect()
 
 void CDalvano2xDlg::OnOnlineSecond()
 {
-    if (!m_pController || m_pController->IsBusy())
+    if (!m_pController)
         return;
+    // The display runs through the connected sequence as well: it keeps the
+    // controller busy for as long as the internet does not answer.
+    const bool busy = m_pController->IsBusy();
     if (IsConnected())
     {
+        ShowConnectedControls();
         COnlineSession& session = m_pController->GetSession();
         CTarifProvider* provider = session.GetProvider();
         const double now = platform::Now();
@@ -292,6 +296,8 @@ void CDalvano2xDlg::OnOnlineSecond()
                 m_pView->SetTrayTip("Zeit(h):" + time + " | Kosten(EUR): " + cost + " | " +
                                     (provider ? provider->GetName() : std::string()));
         }
+        if (busy)
+            return;
         KillTimer(IDT_RANKING_TICK);
         // A refresh in each new minute, even when a second was skipped, so a
         // price change of the minute is billed from its start.
@@ -299,6 +305,8 @@ void CDalvano2xDlg::OnOnlineSecond()
             Send(MYWM_REFRESH_RANKING, 0, 0);
         return;
     }
+    if (busy)
+        return;
     SetTimer(IDT_CONNECTION_WATCH, kConnectionWatchMs);
     if (m_bHungUpByProgram == 0 && m_pController->IsLineLost())
     {

@@ -6,6 +6,8 @@
 namespace main_ids
 {
 constexpr int kCancel = 2;
+// the about box's command, where the window's own menu offers it
+constexpr int kCmdAbout = 16;
 constexpr int kDetails = 1006;
 constexpr int kOptions = 1042;
 constexpr int kConnect = 1050;
@@ -82,6 +84,10 @@ class CMainDialogView
     virtual bool IsTrayIconShown() const = 0;
     virtual void SetTrayTip(const std::string& text) = 0;
     virtual void EnableTrayHangUp(bool enable) = 0;
+
+    // An item of the window's own menu (the system menu of the Windows
+    // original) with its command number.
+    virtual void AddSystemMenuItem(int command, const std::string& text) = 0;
 
     // ---- the other windows ----
     virtual void ShowAbout() = 0;

@@ -1,7 +1,8 @@
 #pragma once
 #include <wx/dialog.h>
 
-// "Info über Dalvano": the product picture, the slogan and the version.
+// "Info über Dalvano": the product picture, the slogan, the version, the
+// maker's mark and the two credit lines of the string table.
 class CAboutDlg : public wxDialog
 {
   public:

@@ -4,19 +4,23 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
 #include "platform/wx/DialogLayout.h"
+#include "platform/wx/MenuIds.h"
 #include "platform/wx/WxPrompter.h"
 #include "platform/wx/WxText.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/wx/AboutDlg.h"
 #include "ui/wx/DlgRichInfo.h"
+#include "ui/wx/ProgramPictures.h"
 #include "ui/wx/SortListCtrl.h"
 #include "ui/wx/SplashWindow.h"
 #include "ui/wx/SystemTray.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/control.h>
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -36,6 +40,8 @@ namespace
 constexpr int kImageSize = 16;
 constexpr int kTrayIcon = 197;
 constexpr unsigned kTextProgramTitle = 138;
+constexpr const char* kSlogan =
+    ".... f\xFCr alle auf der Suche nach\nden g\xFCnstigsten Internet-Tarifen\nder Galaxie!";
 
 // The two row markers: usable now, and needing a registration first.
 wxBitmap Marker(const wxColour& colour)
@@ -49,6 +55,15 @@ wxBitmap Marker(const wxColour& colour)
     dc.DrawCircle(kImageSize / 2, kImageSize / 2, 5);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
+}
+
+// Room for the widest text the control takes while the program runs.
+void ReserveWidthFor(wxWindow* window, const std::string& widest)
+{
+    const wxSize best = window->GetBestSize();
+    const int extra = window->GetTextExtent(wxControl::RemoveMnemonics(platform::ToWx(widest))).x -
+                      window->GetTextExtent(wxControl::RemoveMnemonics(window->GetLabel())).x;
+    window->SetMinSize(wxSize(best.x + std::max(0, extra), best.y));
 }
 
 void ShowBox(const std::string& text, const std::string& caption)
@@ -152,7 +167,14 @@ void CDalvano2xDlgView::Build()
     layout.Button(kCancel, "&Beenden");
     layout.Button(kHelp, "&Hilfe");
     layout.End();
+    layout.Row();
+    layout.Picture(wxID_ANY, ProgramBitmap(159));
+    layout.Column(1);
+    layout.Label(wxID_ANY, kSlogan);
     layout.Label(wxID_ANY, "Version 3.0");
+    layout.End();
+    layout.Picture(wxID_ANY, ProgramBitmap(5513));
+    layout.End();
     layout.Finish();
 
     // The group box of the running connection carries its number, as its
@@ -166,12 +188,49 @@ void CDalvano2xDlgView::Build()
         connect->SetDefault();
     EnableItem(kDisconnect, false);
     EnableItem(kChangeLogin, false);
+    // The window keeps its size for good: a fixed-size window that would
+    // have to grow waits for the window manager and is neither laid out nor
+    // painted meanwhile. So the labels of the running connection keep their
+    // room while hidden, the changing texts have room for their widest, and
+    // the two message lines take the window's width whatever their text.
+    for (const auto& [id, widest] :
+         std::initializer_list<std::pair<int, const char*>>{{kDisconnect, "&Abbrechen"},
+                                                            {kOnlinePrice, "999.99 Ct"},
+                                                            {kOnlineTakt, "9999"},
+                                                            {kOnlineFee, "999.99 Ct"},
+                                                            {kOnlineCost, "9999.999"}})
+        if (wxWindow* window = FindWindowById(id, m_panel))
+            ReserveWidthFor(window, widest);
+    for (int id : {kInfoLine, kStatusLine})
+        if (wxWindow* line = FindWindowById(id, m_panel))
+        {
+            line->SetMinSize(wxSize(1, line->GetBestSize().y));
+            if (wxSizer* sizer = line->GetContainingSizer())
+                if (wxSizerItem* item = sizer->GetItem(line))
+                    item->SetFlag(item->GetFlag() | wxEXPAND);
+        }
     for (int id = kOnlineTaktLabel; id <= kEuroUnit; ++id)
-        ShowItem(id, false);
+        if (wxWindow* label = FindWindowById(id, m_panel))
+        {
+            if (wxSizer* sizer = label->GetContainingSizer())
+                if (wxSizerItem* item = sizer->GetItem(label))
+                    item->SetFlag(item->GetFlag() | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+            label->Hide();
+        }
+    m_panel->GetSizer()->SetSizeHints(m_panel);
     wxBoxSizer* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(m_panel, 1, wxEXPAND);
     SetSizerAndFit(frameSizer);
     Centre();
+}
+
+bool CDalvano2xDlgView::InitAndShow()
+{
+    if (!m_dialog.OnInitDialog())
+        return false;
+    Show();
+    Raise();
+    return true;
 }
 
 void CDalvano2xDlgView::SetItemText(int id, const std::string& text)
@@ -388,6 +447,26 @@ void CDalvano2xDlgView::EnableTrayHangUp(bool enable)
         m_tray->GreyDisconnectItem();
 }
 
+void CDalvano2xDlgView::AddSystemMenuItem(int command, const std::string& text)
+{
+    // The title bar's menu belongs to the window manager here: the window
+    // carries a menu of its own, "?" as the help menus of German programs.
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+    {
+        bar = new wxMenuBar;
+        bar->Append(new wxMenu, "&?");
+        SetMenuBar(bar);
+    }
+    wxMenu* menu = bar->GetMenu(0);
+    if (menu->GetMenuItemCount() > 0)
+        menu->AppendSeparator();
+    menu->Append(platform::ToMenuItemId(command), platform::ToWx(text));
+    // the menu takes its room from the window, which keeps its content whole
+    Fit();
+    Centre();
+}
+
 void CDalvano2xDlgView::ShowAbout()
 {
     CAboutDlg about(this);
@@ -421,42 +500,10 @@ bool CDalvano2xDlgView::RunOptionsSheet(int page)
 
 void CDalvano2xDlgView::OnButton(wxCommandEvent& event)
 {
-    switch (event.GetId())
-    {
-    case kConnect:
-        m_dialog.OnConnect();
-        break;
-    case kDisconnect:
-        m_dialog.OnDisconnect();
-        break;
-    case kDetails:
-        m_dialog.OnDetails();
-        break;
-    case kChangeLogin:
-        m_dialog.OnChangeLogin();
-        break;
-    case kOptions:
-        m_dialog.OnOptions(1);
-        break;
-    case kCosts:
-        m_dialog.OnOptions(3);
-        break;
-    case kProviderTest:
-        m_dialog.OnProviderTest();
-        break;
-    case kQuickTest:
-        m_dialog.OnQuickTest();
-        break;
-    case kHelp:
-        m_dialog.OnHelp();
-        break;
-    case kCancel:
-        m_dialog.OnCancel();
-        break;
-    default:
+    if (event.GetId() < 0)
         event.Skip();
-        break;
-    }
+    else
+        m_dialog.OnCommand(event.GetId());
 }
 
 void CDalvano2xDlgView::OnClose(wxCloseEvent& event)
@@ -494,6 +541,9 @@ void CDalvano2xDlgView::OnMenu(wxCommandEvent& event)
 {
     switch (event.GetId())
     {
+    case platform::ToMenuItemId(kCmdAbout):
+        m_dialog.OnCommand(kCmdAbout);
+        break;
     case CSystemTray::kCmdRestore:
         RestoreFromTray();
         break;

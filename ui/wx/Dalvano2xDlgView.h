@@ -60,10 +60,16 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void SetTrayTip(const std::string& text) override;
     void EnableTrayHangUp(bool enable) override;
 
+    void AddSystemMenuItem(int command, const std::string& text) override;
     void ShowAbout() override;
     void ShowProviderDetails(const std::string& title, const std::string& text) override;
     void ShowInformation(const std::string& text) override;
     bool RunOptionsSheet(int page) override;
+
+    // The dialog's initialisation while this window is still hidden (the
+    // splash stands alone meanwhile), then the window appears, as a dialog
+    // appears once it is initialised; false when the start-up check failed.
+    bool InitAndShow();
 
     CSortListCtrl* GetRankingList() const { return m_list; }
     // The icon of the last hiding into the tray; null before the first.

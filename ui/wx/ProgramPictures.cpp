@@ -89,6 +89,35 @@ wxBitmap ProgramBitmap(int id)
                         const wxSize text = dc.GetTextExtent("KORVEX");
                         dc.DrawText("KORVEX", (w - text.x) / 2, (h - text.y) / 2);
                     });
+    case 212: // the dialer warning's sign
+        return Draw(32, 32,
+                    [](wxDC& dc, int w, int h)
+                    {
+                        dc.SetBackground(*wxWHITE_BRUSH);
+                        dc.Clear();
+                        const wxPoint sign[] = {{w / 2, 1}, {w - 1, h - 2}, {0, h - 2}};
+                        dc.SetPen(wxPen(wxColour(0x80, 0x50, 0x00), 2));
+                        dc.SetBrush(wxBrush(wxColour(0xFF, 0xD2, 0x1F)));
+                        dc.DrawPolygon(3, sign);
+                        dc.SetTextForeground(*wxBLACK);
+                        dc.SetFont(wxFontInfo(15).Bold());
+                        const wxSize mark = dc.GetTextExtent("!");
+                        dc.DrawText("!", (w - mark.x) / 2, h - 3 - mark.y);
+                    });
+    case 5515: // the autostart list's rows: a Run value, a startup folder's file
+        return Draw(32, 16,
+                    [](wxDC& dc, int, int)
+                    {
+                        dc.SetBackground(*wxWHITE_BRUSH);
+                        dc.Clear();
+                        dc.SetPen(wxPen(kBlue, 1));
+                        dc.SetBrush(wxBrush(kLight));
+                        for (int i = 0; i < 3; ++i)
+                            dc.DrawRectangle(2 + i * 4, 3 + i * 3, 8, 6);
+                        dc.SetBrush(wxBrush(kOrange));
+                        dc.DrawRectangle(17, 3, 6, 3);
+                        dc.DrawRectangle(17, 5, 14, 9);
+                    });
     case 197:
         return Draw(22, 22,
                     [](wxDC& dc, int w, int h)

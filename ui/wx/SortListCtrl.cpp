@@ -117,6 +117,7 @@ void CSortListCtrl::Sort(int column, bool ascending)
     m_nSortColumn = column;
     m_bAscending = ascending;
     ShowSortIndicator(column, ascending);
+    KeepHeadingReadable(column);
     std::vector<std::string> columnTexts;
     for (const auto& [key, row] : m_rows)
         columnTexts.push_back(row.pszTexts[column]);
@@ -153,11 +154,27 @@ void CSortListCtrl::LoadColumnInfo()
         SetColumnWidth(column, FromDialogPixels(widths[column]));
 }
 
+void CSortListCtrl::KeepHeadingReadable(int column)
+{
+    // The sort arrow sits at the heading's right end; a column too narrow
+    // for both would have the arrow over its text.
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    if (!GetColumn(column, heading))
+        return;
+    const int needed = GetTextExtent(heading.GetText()).x + kArrowRoom;
+    if (GetColumnWidth(column) < needed)
+        SetColumnWidth(column, needed);
+}
+
 void CSortListCtrl::OnColumnClick(wxListEvent& event)
 {
     const int column = event.GetColumn();
-    Sort(column, column != m_nSortColumn || !m_bAscending);
+    // the toolkit's list drops the selection when it sorts: the row is
+    // found again by its key
     const long selected = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    const wxUIntPtr key = selected >= 0 ? wxListCtrl::GetItemData(selected) : 0;
+    Sort(column, column != m_nSortColumn || !m_bAscending);
     if (selected >= 0)
-        SetSel(selected, true);
+        SetSel(FindItem(-1, key), true);
 }

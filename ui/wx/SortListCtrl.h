@@ -51,9 +51,14 @@ class CSortListCtrl : public wxListCtrl
         intptr_t lParam = 0;
     };
 
+    // The room a heading's sort arrow takes beside its text, with the margins.
+    static constexpr int kArrowRoom = 24;
+
     struct SortContext;
     static int wxCALLBACK CompareRows(wxIntPtr a, wxIntPtr b, wxIntPtr data);
     void OnColumnClick(wxListEvent& event);
+    // Widens the sort column when its heading text and arrow would overlap.
+    void KeepHeadingReadable(int column);
     const Row* RowAt(long row) const;
 
     int m_nColumns = 0;

@@ -2,7 +2,17 @@
 
 #include "ui/wx/ProgramPictures.h"
 
+#include "platform/base/Clock.h"
+
+#include <wx/app.h>
 #include <wx/dcclient.h>
+
+namespace
+{
+// The toolkit draws a new window only once it has handled the events that
+// map it; a splash that is not on the screen by then never will be.
+constexpr uint64_t kPaintWaitMs = 1000;
+} // namespace
 
 CSplashWindow::CSplashWindow(wxWindow* parent, const wxBitmap& bitmap)
     : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -30,7 +40,15 @@ CSplashWindow* CSplashWindow::ShowSplashScreen(wxWindow* parent)
         return nullptr;
     s_pSplash = new CSplashWindow(parent, bitmap);
     s_pSplash->Show();
-    s_pSplash->Update(); // painted at once
+    // painted at once: the caller waits without handling the toolkit's events
+    const uint64_t until = platform::TickMs() + kPaintWaitMs;
+    while (s_pSplash && !s_pSplash->m_bPainted && platform::TickMs() < until)
+    {
+        if (wxTheApp)
+            wxTheApp->Yield(true);
+        if (s_pSplash && !s_pSplash->m_bPainted)
+            platform::SleepMs(5);
+    }
     return s_pSplash;
 }
 
@@ -48,4 +66,5 @@ void CSplashWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     dc.DrawBitmap(m_bitmap, 0, 0);
+    m_bPainted = true;
 }

@@ -2,8 +2,9 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 
-// The picture shown for a moment while the main dialog starts. One at a time
-// for the process; it deletes itself once its window is gone.
+// The picture shown for a moment while the main dialog starts, on the screen
+// once ShowSplashScreen returns. One at a time for the process; it deletes
+// itself once its window is gone.
 class CSplashWindow : public wxFrame
 {
   public:
@@ -15,6 +16,7 @@ class CSplashWindow : public wxFrame
     static CSplashWindow* ShowSplashScreen(wxWindow* parent);
     static void HideSplashScreen();
     static CSplashWindow* Current() { return s_pSplash; }
+    bool IsPainted() const { return m_bPainted; }
 
   private:
     CSplashWindow(wxWindow* parent, const wxBitmap& bitmap);
@@ -22,6 +24,7 @@ class CSplashWindow : public wxFrame
     void OnPaint(wxPaintEvent& event);
 
     wxBitmap m_bitmap;
+    bool m_bPainted = false;
     static inline bool s_bEnabled = false;
     static inline CSplashWindow* s_pSplash = nullptr;
 };

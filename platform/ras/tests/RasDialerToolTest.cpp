@@ -101,6 +101,20 @@ TEST_F(RasDialerToolTest, ArgumentsThatWouldBeCutOrMisreadGiveTheUsage)
     EXPECT_EQ(path, e.customDialDll);
 }
 
+TEST_F(RasDialerToolTest, EntriesShowTheLibrariesAsPathsOfThisSystem)
+{
+    // an entry written with the Windows separator, as earlier versions stored it
+    std::string out;
+    ASSERT_EQ(0, RunTool({"create", "Alt", "0192658", "--custom-dial", "/opt/dalvano\\libRavik.so",
+                          "--autodial", "/opt/dalvano\\libRavik.so"},
+                         &out))
+        << out;
+    ASSERT_EQ(0, RunTool({"entries"}, &out)) << out;
+    EXPECT_NE(out.find("Custom-Dial: /opt/dalvano/libRavik.so"), std::string::npos) << out;
+    EXPECT_NE(out.find("AutoDial: /opt/dalvano/libRavik.so"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\\'), std::string::npos) << out;
+}
+
 TEST_F(RasDialerToolTest, TheJournalKeepsItsNewestCallsWithinItsLimit)
 {
     std::string old;

@@ -1,6 +1,7 @@
 // dalvano-dialer: the system's own dialer on the command line, for users and
 // tests that act as "a program outside Dalvano". The exit status is the
 // service's error number (modulo 256, never 0 for a failure).
+#include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/Text.h"
 #include "platform/ras/RasApi.h"
@@ -178,9 +179,9 @@ int ListEntries()
         std::string line = FormatC("%s\t%s%s%s\t%s", name.name, e.areaCode,
                                    e.areaCode[0] ? " " : "", e.localNumber, e.deviceName);
         if (e.customDialDll[0])
-            line += std::string("\tCustom-Dial: ") + e.customDialDll;
+            line += "\tCustom-Dial: " + NativePath(e.customDialDll);
         if (e.autoDialDll[0])
-            line += std::string("\tAutoDial: ") + e.autoDialDll + " " + e.autoDialFunction;
+            line += "\tAutoDial: " + NativePath(e.autoDialDll) + " " + e.autoDialFunction;
         Out(line);
     }
     if (names.empty())

@@ -1,5 +1,6 @@
 #include "platform/shell/Browser.h"
 
+#include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "platform/testsupport/TempRoot.h"
 
@@ -55,6 +56,24 @@ class BrowserTest : public testing::Test
     std::string m_savedPath;
 };
 } // namespace
+
+TEST_F(BrowserTest, AHelpTopicGivesTheOpenersProcess)
+{
+    const std::string help = m_root.File("help");
+    ASSERT_TRUE(MakeDirectories(help));
+    ASSERT_TRUE(AtomicReplace(JoinPath(help, "1000.html"), "<p>Hilfe</p>"));
+    // what xdg-open does when it finds no browser that starts
+    ASSERT_TRUE(
+        AtomicReplace(JoinPath(m_root.File("bin"), "xdg-open"), "#!/bin/sh\nexit 4\n", 0755));
+    const int pid = StartHelpTopic(help, 1000);
+    ASSERT_GT(pid, 0);
+    int code = 0;
+    EXPECT_EQ(ChildProcess::WaitFor(pid, 10000, &code), ChildProcess::State::Ended);
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(StartHelpTopic(m_root.File("fehlt"), 1000), 0) << "no page";
+    setenv("PATH", m_root.File("leer").c_str(), 1);
+    EXPECT_EQ(StartHelpTopic(help, 1000), 0) << "no xdg-open at all";
+}
 
 TEST_F(BrowserTest, OnlyWebAddressesAreOpened)
 {

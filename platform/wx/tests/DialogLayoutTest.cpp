@@ -72,3 +72,27 @@ TEST_F(DialogLayoutTest, ControlsCarryTheirNumbersAndTextsAndTheButtonsEndTheDia
         EXPECT_EQ(dialog.ShowModal(), button);
     }
 }
+
+TEST_F(DialogLayoutTest, ButtonsStackedInOnePlaceLineUpWithTheirRow)
+{
+    wxDialog dialog(nullptr, wxID_ANY, "Warnung");
+    platform::DialogLayout layout(&dialog);
+    layout.Row();
+    layout.Button(1196, "Trennen");
+    layout.Stack();
+    layout.Button(1198, "Einmalig zulassen");
+    layout.Button(1200, "DF\xDC-Verbindung l\xF6schen")->Hide();
+    layout.End();
+    layout.Button(2, "Ignorieren");
+    layout.End();
+    layout.Finish();
+    auto* before = platform::FindControl<wxButton>(&dialog, 1196);
+    auto* stacked = platform::FindControl<wxButton>(&dialog, 1198);
+    auto* hidden = platform::FindControl<wxButton>(&dialog, 1200);
+    auto* after = platform::FindControl<wxButton>(&dialog, 2);
+    EXPECT_EQ(stacked->GetPosition().y, before->GetPosition().y);
+    EXPECT_EQ(hidden->GetPosition(), stacked->GetPosition());
+    // the stack is as wide as its widest control, with the row's gap on both sides
+    EXPECT_EQ(stacked->GetPosition().x - before->GetRect().GetRight(),
+              after->GetPosition().x - hidden->GetRect().GetRight());
+}

@@ -6,6 +6,7 @@
 
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -30,7 +31,7 @@ class AnswerHook : public wxModalDialogHook
 
     int Enter(wxDialog* dialog) override
     {
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
         if (box)
         {
             message = box->GetMessage();
@@ -124,7 +125,13 @@ class ShotHook : public wxModalDialogHook
                      [this, dialog](wxTimerEvent&)
                      {
                          if (shot.empty())
+                         {
                              shot = platform::test::SaveScreenshot(dialog, "message-box");
+                             icons = 0;
+                             for (wxWindow* child : dialog->GetChildren())
+                                 if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
+                                     icons += picture->GetBitmap().IsOk();
+                         }
                          // again until it is gone: without a window manager
                          // the box may not have the keys at once
                          dialog->Raise();
@@ -135,6 +142,7 @@ class ShotHook : public wxModalDialogHook
     }
     void Exit(wxDialog*) override { m_timer.Stop(); }
     std::string shot;
+    int icons = -1; // the pictures the box shows
 
   private:
     wxTimer m_timer;
@@ -150,4 +158,5 @@ TEST_F(WxPrompterTest, TheBoxShowsItsGermanTextAndButtons)
                                     PromptIcon::Question};
     EXPECT_EQ(prompter.Ask(request), PromptAnswer::Cancel) << "Escape cancels";
     EXPECT_FALSE(hook.shot.empty());
+    EXPECT_EQ(hook.icons, 1) << "the question's icon";
 }

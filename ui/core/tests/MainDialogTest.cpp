@@ -10,6 +10,8 @@
 #include "platform/registry/Registry.h"
 #include "tariffs/TarifProvider.h"
 
+#include <cstdlib>
+
 namespace ui_core_test
 {
 using namespace main_ids;
@@ -35,6 +37,52 @@ TEST_F(MainDialogTest, InitialisationFillsTheRankingByPrice)
     EXPECT_TRUE(m_loop.HasTimer(m_dlg.get(), IDT_RANKING_TICK));
     EXPECT_FALSE(m_loop.HasTimer(m_dlg.get(), IDT_AUTO_CONNECT));
     EXPECT_TRUE(m_dlg->IsInitComplete());
+}
+
+TEST_F(MainDialogTest, TheWindowsMenuOffersTheAboutBox)
+{
+    Start();
+    EXPECT_EQ(m_view.menuItems, (std::map<int, std::string>{{16, "Inf&o \xfc"
+                                                                 "ber Dalvano 3.0..."}}));
+    m_dlg->OnCommand(kCmdAbout);
+    EXPECT_EQ(m_view.abouts, 1);
+}
+
+TEST_F(MainDialogTest, HelpThatCannotBeShownIsExplained)
+{
+    Start();
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", m_root.File("leer").c_str(), 1); // no program opens pages
+    m_dlg->OnHelpTopic();
+    EXPECT_EQ(BoxTexts().find("[Korvex Dalvano 3.0] Die Hilfe wurde nicht gefunden."), 0u)
+        << BoxTexts();
+    const std::string help = platform::JoinPath(m_folder, "help");
+    ASSERT_TRUE(platform::MakeDirectories(help));
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(help, "1000.html"), "<p>Hilfe</p>"));
+    m_dlg->OnHelpTopic();
+    // an opener that finds no browser that starts ends with an error
+    const std::string bin = m_root.File("bin");
+    ASSERT_TRUE(platform::MakeDirectories(bin));
+    ASSERT_TRUE(
+        platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"), "#!/bin/sh\nexit 3\n", 0755));
+    setenv("PATH", bin.c_str(), 1);
+    m_dlg->OnHelpTopic();
+    // and one that runs on has started one
+    ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"),
+                                        "#!/bin/sh\nexec /bin/sleep 4\n", 0755));
+    m_dlg->OnHelpTopic();
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_EQ(m_prompter.Questions().size(), 3u) << BoxTexts();
+
+    for (size_t i : {1u, 2u})
+    {
+        const platform::PromptRequest& box = m_prompter.Questions()[i].request;
+        EXPECT_NE(box.text.find("kein Browser"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(platform::JoinPath(help, "1000.html")), std::string::npos)
+            << "names the page to open by hand";
+        EXPECT_EQ(box.icon, platform::PromptIcon::Warning);
+    }
 }
 
 TEST_F(MainDialogTest, RankingMarksForEachFlagCombination)

@@ -63,7 +63,11 @@ class FakeView : public CMainDialogView
     bool IsTrayIconShown() const override { return false; }
     void SetTrayTip(const std::string& text) override { trayTip = text; }
     void EnableTrayHangUp(bool) override {}
-    void ShowAbout() override {}
+    void AddSystemMenuItem(int command, const std::string& text) override
+    {
+        menuItems[command] = text;
+    }
+    void ShowAbout() override { ++abouts; }
     void ShowProviderDetails(const std::string& title, const std::string& text) override
     {
         details.push_back(title + "|" + text);
@@ -85,6 +89,8 @@ class FakeView : public CMainDialogView
     int trayHides = 0;
     bool trayOnline = false;
     int broughtToFront = 0;
+    std::map<int, std::string> menuItems;
+    int abouts = 0;
     std::string trayTip;
     std::vector<bool> splashCalls;
     std::vector<std::string> details;

@@ -67,8 +67,7 @@ class MainWindowTest : public platform::test::WindowTest
         m_dlg->SetAfterDll(true);
         m_view = new ui::CDalvano2xDlgView(*m_dlg, nullptr);
         m_dlg->SetView(m_view);
-        m_view->Show();
-        ASSERT_TRUE(m_dlg->OnInitDialog());
+        ASSERT_TRUE(m_view->InitAndShow());
     }
 
     void Click(int id)

@@ -30,8 +30,16 @@ class MainWindowTrayTest : public ui_wx_test::MainWindowTest
     // window, which goes into the tray 100 ms later.
     void MinimiseByTitleBar()
     {
-        IconifyByWindowManager(m_view);
-        ASSERT_TRUE(RunUntil([&] { return !m_view->IsShown() && m_view->IsTrayIconShown(); }));
+        // a window just shown may not be managed yet, and the window manager
+        // iconifies only what it manages: ask again until it has
+        ASSERT_TRUE(RunUntil([&] { return IsOnScreen(m_view); }));
+        const auto hidden = [&] { return !m_view->IsShown() && m_view->IsTrayIconShown(); };
+        for (int attempt = 0; attempt < 5 && !hidden(); ++attempt)
+        {
+            IconifyByWindowManager(m_view);
+            RunUntil(hidden, 2000);
+        }
+        ASSERT_TRUE(hidden());
         ASSERT_TRUE(WaitForTrayIcons(1));
         EXPECT_FALSE(IsOnScreen(m_view));
     }

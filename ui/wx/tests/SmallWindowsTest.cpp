@@ -9,18 +9,43 @@
 #include "ui/wx/SplashWindow.h"
 
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
 #include <wx/modalhook.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 namespace
 {
 using SmallWindowsTest = platform::test::WindowTest;
+
+// Whether the screen itself shows the bitmap's pixel at point (x, y) of the
+// window: what the display shows, not what the window would draw.
+bool ScreenShows(wxWindow* window, const wxBitmap& bitmap, int x, int y)
+{
+    wxBitmap one(1, 1, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(one);
+        // asked of the server: the position the toolkit keeps can lag behind
+        // the window manager's framing under load
+        const wxPoint at = window->ClientToScreen(wxPoint(0, 0));
+        memory.Blit(0, 0, 1, 1, &screen, at.x + x, at.y + y);
+    }
+    const wxImage shown = one.ConvertToImage();
+    const wxImage drawn = bitmap.ConvertToImage();
+    return std::abs(shown.GetRed(0, 0) - drawn.GetRed(x, y)) < 8 &&
+           std::abs(shown.GetGreen(0, 0) - drawn.GetGreen(x, y)) < 8 &&
+           std::abs(shown.GetBlue(0, 0) - drawn.GetBlue(x, y)) < 8;
+}
 
 // Answers the folder browser at once and notes its title.
 class AnswerHook : public wxModalDialogHook
@@ -52,15 +77,25 @@ TEST_F(SmallWindowsTest, OneSplashAtATimeAndOnlyWhenEnabled)
     CSplashWindow::EnableSplashScreen(true);
     CSplashWindow* splash = CSplashWindow::ShowSplashScreen(nullptr);
     ASSERT_NE(splash, nullptr);
+    const wxBitmap picture = ProgramBitmap(CSplashWindow::kBitmap);
+    // at once: the caller waits without handling the toolkit's events
+    EXPECT_TRUE(ScreenShows(splash, picture, 10, 10));
+    EXPECT_TRUE(ScreenShows(splash, picture, 60, 60));
     EXPECT_EQ(CSplashWindow::ShowSplashScreen(nullptr), nullptr) << "a second one while shown";
-    EXPECT_EQ(splash->GetClientSize(), ProgramBitmap(CSplashWindow::kBitmap).GetSize());
+    EXPECT_EQ(splash->GetClientSize(), picture.GetSize());
     EXPECT_FALSE(platform::test::SaveScreenshot(splash, "splash").empty());
     CSplashWindow::HideSplashScreen();
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
     EXPECT_FALSE(splash->IsShown()) << "hidden at once";
-    Loop().Wait(30); // the window goes away
-    for (wxWindow* top : wxTopLevelWindows)
-        EXPECT_NE(top, splash);
+    // the window goes away once the toolkit is idle
+    const auto listed = [&]
+    {
+        return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), splash) !=
+               wxTopLevelWindows.end();
+    };
+    for (int i = 0; i < 200 && listed(); ++i)
+        Loop().Wait(10);
+    EXPECT_FALSE(listed());
     CSplashWindow::EnableSplashScreen(false);
 }
 
@@ -73,6 +108,21 @@ TEST_F(SmallWindowsTest, TheAboutBoxShowsTheVersionOfTheStringTable)
     auto* version = platform::FindControl<wxStaticText>(&about, CAboutDlg::kVersionLabel);
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(platform::FromWx(version->GetLabel()), "3.00.001");
+    // the credit lines come from the string table, as every text that may change
+    std::vector<std::string> labels;
+    for (wxWindow* child : about.GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child))
+            labels.push_back(platform::FromWx(label->GetLabel()));
+    for (const std::string& text :
+         {std::string("Version"), platform::ProgramString(118), platform::ProgramString(119)})
+    {
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text;
+    }
+    int pictures = 0;
+    for (wxWindow* child : about.GetChildren())
+        pictures += dynamic_cast<wxStaticBitmap*>(child) != nullptr;
+    EXPECT_EQ(pictures, 2) << "the product picture and the maker's mark";
     ASSERT_NE(platform::FindControl<wxButton>(&about, platform::DialogLayout::kOk), nullptr);
     EXPECT_FALSE(platform::test::SaveScreenshot(&about, "about").empty());
     platform::SetProgramStringFile({});

@@ -79,6 +79,39 @@ TEST_F(SortListCtrlTest, HeadingClicksSortByThatColumnAndASecondReverses)
     EXPECT_FALSE(platform::test::SaveScreenshot(frame, "sort-list").empty());
 }
 
+TEST_F(SortListCtrlTest, AfterAHeadingClickTheSelectedRowIsSelectedAndInView)
+{
+    for (int i = 0; i < 40; ++i)
+        list->AddItem("", "1,00 Ct", "0 unbek.", "Netz " + std::to_string(100 + i));
+    platform::test::ShowAndSettle(frame);
+    const long arcor = list->FindItem(-1, "!");
+    ASSERT_EQ(list->SetSel(arcor, true), 1);
+    ClickHeading(3); // "Arcor by Call" comes first
+    ClickHeading(3); // and then last, out of the first page
+    const long selected = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    ASSERT_EQ(selected, list->GetItemCount() - 1);
+    EXPECT_EQ(list->GetCellText(selected, 3), "Arcor by Call");
+    EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), selected);
+    platform::test::ShowAndSettle(frame, 100);
+    EXPECT_GE(selected, list->GetTopItem());
+    EXPECT_LT(selected, list->GetTopItem() + list->GetCountPerPage());
+}
+
+TEST_F(SortListCtrlTest, TheSortArrowLeavesTheHeadingReadable)
+{
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(0, heading);
+    const int text = list->GetTextExtent(heading.GetText()).x;
+    ASSERT_LT(list->GetColumnWidth(0), text + 20) << "the narrow heading of the marks";
+    ClickHeading(0);
+    EXPECT_GE(list->GetColumnWidth(0), text + 20);
+    const int wide = list->GetColumnWidth(3);
+    ClickHeading(3);
+    EXPECT_EQ(list->GetColumnWidth(3), wide) << "a wide column keeps its width";
+    EXPECT_FALSE(platform::test::SaveScreenshot(frame, "sort-list-marks").empty());
+}
+
 TEST_F(SortListCtrlTest, RowsKeepTheirDataAndSelectionStaysInRange)
 {
     ASSERT_TRUE(list->SetItemData(0, 4711));

@@ -1,0 +1,231 @@
+// The dialer protection's connection watch: every dial-up connection on the
+// machine that the program did not make itself is examined once, and one
+// that is suspicious or not allowed gets the network warning and, at the
+// higher levels, is hung up.
+#include "connection/ActiveProvider.h"
+#include "platform/base/Clock.h"
+#include "platform/loop/MainWindowMessages.h"
+#include "platform/loop/MessageLoop.h"
+#include "settings/Settings.h"
+#include "settings/ShellHelpers.h"
+#include "ui/core/Dalvano2xDlg.h"
+#include "ui/core/DialerWarningWindows.h"
+#include "ui/core/NetworkChangeDlg.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t kWatchIdleMs = 100;
+constexpr uint32_t kWatchBusyMs = 500;
+constexpr uint32_t kRasEntryWatchMs = 300000;
+constexpr uint32_t kAutostartWatchMs = 240000;
+constexpr uint32_t kPumpPauseMs = 10;
+
+bool Contains(const std::vector<DvRasConn>& list, DvRasConn conn)
+{
+    return std::find(list.begin(), list.end(), conn) != list.end();
+}
+} // namespace
+
+void CDalvano2xDlg::OnWatchTimer(uint32_t id)
+{
+    KillTimer(id);
+    switch (id)
+    {
+    case IDT_CONNECTION_WATCH:
+    {
+        uint32_t next = kWatchBusyMs;
+        if (m_settings.GetConnectionWatch() > 0 && m_settings.GetProviderTyp())
+            next = WatchConnections() > 0 ? kWatchBusyMs : kWatchIdleMs;
+        SetTimer(id, next);
+        break;
+    }
+    case IDT_RASENTRY_WATCH:
+        WatchRasEntries();
+        SetTimer(id, kRasEntryWatchMs);
+        break;
+    case IDT_AUTOSTART_WATCH:
+        WatchAutostart();
+        SetTimer(id, kAutostartWatchMs);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDalvano2xDlg::LoadWatchSettings()
+{
+    CSettings::SetMainAutostartList(&m_arrAutostart);
+    CDialerWatchHost::SetMain(this);
+    m_settings.LoadProtectedItem(CSettings::kConnectionWatch);
+    m_settings.LoadProtectedItem(CSettings::kRasEntryWatch);
+    m_settings.LoadProtectedItem(CSettings::kAutoStartWatch);
+    if (!m_settings.LoadProtectedItem(CSettings::kDialerPreselection))
+        m_settings.ParseDialerPreselection(CSettings::kBuiltInPreselection);
+    m_settings.LoadProtectedItem(CSettings::kValidRasNumbers);
+    std::string text;
+    if (m_settings.ReadProtectedItem(CSettings::kMyAutostart, m_settings.GetProtectionPassphrase(),
+                                     text))
+        ReadAutostart(text);
+    else
+        ScanAutostart();
+    SetTimer(IDT_CONNECTION_WATCH, kWatchIdleMs);
+}
+
+int CDalvano2xDlg::WatchConnections()
+{
+    if (m_settings.GetConnectionWatch() <= 0 || !m_settings.GetProviderTyp() || !m_pController)
+    {
+        m_listSeenConnections.clear();
+        return 0;
+    }
+    COnlineSession& session = m_pController->GetSession();
+    if (session.EnumConnections() != 0)
+    {
+        m_listSeenConnections.clear();
+        return 0;
+    }
+    const uint32_t count = session.GetConnectionCount();
+    if (count == 0 || count == 0xFFFFFFFFu)
+    {
+        m_listSeenConnections.clear();
+        return 0;
+    }
+    CheckNewConnections(static_cast<int>(count));
+    return static_cast<int>(count);
+}
+
+void CDalvano2xDlg::CheckNewConnections(int count)
+{
+    // The records first: an examination may wait for messages, and what runs
+    // meanwhile may list the connections anew in the same session.
+    COnlineSession& session = m_pController->GetSession();
+    std::vector<CONNECTION_DATA> records;
+    for (int i = 0; i < count; ++i)
+    {
+        CONNECTION_DATA data;
+        if (session.GetConnectionData(&data, static_cast<uint32_t>(i)) == 0)
+            records.push_back(data);
+    }
+    std::vector<DvRasConn> connectedNow;
+    for (const CONNECTION_DATA& data : records)
+    {
+        connectedNow.push_back(data.hRasConn);
+        if (Contains(m_listSeenConnections, data.hRasConn))
+            continue;
+        // seen before it is examined, so it is examined once however that ends
+        m_listSeenConnections.push_back(data.hRasConn);
+        // a line whose entry cannot be read (gone since it dialled) tells
+        // nothing good: it counts as suspicious
+        CEntryNumber number;
+        number.readable = false;
+        if (m_pController)
+            CDialerProtectionCheck::ReadEntryNumber(m_pController->GetSession(), data.szEntryName,
+                                                    number);
+        CheckConnection(data, number);
+    }
+    PruneSeenConnections(connectedNow);
+}
+
+void CDalvano2xDlg::PruneSeenConnections(const std::vector<DvRasConn>& connectedNow)
+{
+    std::erase_if(m_listSeenConnections,
+                  [&](DvRasConn conn) { return !Contains(connectedNow, conn); });
+}
+
+bool CDalvano2xDlg::IsOwnConnection(const CONNECTION_DATA& data, const CEntryNumber& number)
+{
+    // Only the program's own line, with the number it dialled: an entry's
+    // name proves nothing, any program can call its entry so.
+    if (!m_pController || data.hRasConn == 0)
+        return false;
+    COnlineSession& session = m_pController->GetSession();
+    return data.hRasConn == session.GetRasConnHandle() &&
+           m_pController->GetEntryName() == data.szEntryName && number.readable &&
+           KeepDigits(number.Joined()) == KeepDigits(session.GetDialledNumber());
+}
+
+void CDalvano2xDlg::CheckConnection(const CONNECTION_DATA& data, const CEntryNumber& number)
+{
+    if (IsOwnConnection(data, number))
+        return;
+    const std::string entry = data.szEntryName;
+    const std::string joined = number.Joined();
+    // a number that cannot be read matches no allowed one; the user's
+    // "Einmalig zulassen" of the name still counts
+    if (number.readable ? IsAllowedConnection(entry, joined) : TakeAllowOnce(entry))
+        return;
+    const int level = m_settings.GetConnectionWatch();
+    bool act = false;
+    if (level == 1 || level == 2)
+        act = IsDialerNumber(number);
+    else if (level == 3)
+        act = true;
+    if (!act)
+        return;
+    bool hungUp = false;
+    if (level >= 2)
+    {
+        hungUp = m_pController && m_pController->GetSession().HangUp(data.hRasConn) == 0;
+        if (!hungUp)
+            CNetworkChangeDlg::ShowHangUpFailed(entry, joined);
+    }
+    ShowNetworkWarning(CNetworkChangeDlg::kKindConnection, data, joined, hungUp);
+}
+
+bool CDalvano2xDlg::IsAllowedConnection(const std::string& entry, const std::string& number)
+{
+    return CDialerProtectionCheck::IsAllowedConnection(m_settings, entry, number) ||
+           TakeAllowOnce(entry);
+}
+
+bool CDalvano2xDlg::TakeAllowOnce(const std::string& entry)
+{
+    const auto once = std::find(m_listAllowOnce.begin(), m_listAllowOnce.end(), entry);
+    if (once == m_listAllowOnce.end())
+        return false;
+    m_listAllowOnce.erase(once);
+    return true;
+}
+
+std::string CDalvano2xDlg::WatchDialPrefix()
+{
+    return CDialerProtectionCheck::DialPrefixOf(m_settings.GetDefaultDialString());
+}
+
+bool CDalvano2xDlg::IsDialerNumber(const CEntryNumber& number)
+{
+    return CDialerProtectionCheck::IsDialerNumber(m_settings.GetDialerPreselection(),
+                                                  WatchDialPrefix(), number);
+}
+
+void CDalvano2xDlg::ShowNetworkWarning(int kind, const CONNECTION_DATA& data,
+                                       const std::string& number, bool hungUp)
+{
+    if (!m_pWarnings)
+        return;
+    m_pWarnings->ShowNetworkWarning(std::make_unique<CNetworkChangeDlg>(
+        kind, data.szEntryName, number, data.hRasConn, hungUp, m_pController.get(), &m_settings));
+}
+
+void CDalvano2xDlg::AllowOnce(const std::string& entry)
+{
+    m_listAllowOnce.push_back(entry);
+}
+
+void CDalvano2xDlg::PumpMessages()
+{
+    if (platform::MessageLoop* loop = Loop())
+        loop->PumpPending();
+}
+
+void CDalvano2xDlg::PumpMessagesWithPause(int passes)
+{
+    for (int i = 0; i < passes; ++i)
+    {
+        PumpMessages();
+        platform::SleepMs(kPumpPauseMs);
+    }
+}

@@ -1,0 +1,65 @@
+#include "DialerWatchTestSupport.h"
+
+#include "platform/base/Files.h"
+#include "platform/ras/testsupport/DialTestSupport.h"
+
+#include <cstring>
+
+namespace ui_core_test
+{
+void DialerWatchTest::StartWatching()
+{
+    Start({}, false);
+    m_dlg->SetWarningWindows(&m_warnings);
+    ASSERT_TRUE(m_dlg->OnInitDialog()) << BoxTexts();
+}
+
+void DialerWatchTest::SetLevel(const char* item, const char* level)
+{
+    Settings().StoreProtectedItem(item, level);
+}
+
+void DialerWatchTest::Outside(const std::vector<std::string>& args)
+{
+    std::string output;
+    ASSERT_EQ(0, dialtest::RunTool(args, &output)) << args[0] << ": " << output;
+}
+
+DvRasConn DialerWatchTest::Line(const std::string& entry)
+{
+    for (const DvRasConnection& c : dialtest::Connections())
+        if (entry == c.entryName && dialtest::StatusOf(c.handle).state == DVRAS_STATE_CONNECTED)
+            return c.handle;
+    return 0;
+}
+
+std::vector<FakeWarnings::Open<CNetworkChangeDlg>*>
+DialerWatchTest::WarningsAbout(const std::string& entry)
+{
+    std::vector<FakeWarnings::Open<CNetworkChangeDlg>*> found;
+    for (auto& warning : m_warnings.network)
+        if (warning.dialog->GetEntry() == entry)
+            found.push_back(&warning);
+    return found;
+}
+
+std::string DialerWatchTest::StartupFile(int type, const std::string& name)
+{
+    const std::string folder = CAutostartItem::GetSourceFolder(type);
+    EXPECT_TRUE(platform::MakeDirectories(folder));
+    const std::string path = platform::JoinPath(folder, name);
+    EXPECT_TRUE(platform::AtomicReplace(path, "[Desktop Entry]\nType=Application\nExec=x\n"));
+    return path;
+}
+
+std::vector<std::string> DialerWatchTest::Rows(const FakeWarnings::Open<CAutostartChangeDlg>& w)
+{
+    std::vector<std::string> rows;
+    const platform::DialogView& view = *w.view;
+    for (int row = 0; row < view.GetRowCount(CAutostartChangeDlg::kList); ++row)
+        rows.push_back(view.GetRowText(CAutostartChangeDlg::kList, row, 0) + "|" +
+                       view.GetRowText(CAutostartChangeDlg::kList, row, 1) + "|" +
+                       view.GetRowText(CAutostartChangeDlg::kList, row, 2));
+    return rows;
+}
+} // namespace ui_core_test

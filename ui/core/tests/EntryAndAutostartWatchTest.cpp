@@ -1,0 +1,302 @@
+#include "DialerWatchTestSupport.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/StringTable.h"
+#include "platform/loop/MainWindowMessages.h"
+#include "platform/registry/Registry.h"
+#include "settings/ProtectedRecords.h"
+#include "settings/ShellHelpers.h"
+
+#include <algorithm>
+
+namespace ui_core_test
+{
+namespace
+{
+using D = CNetworkChangeDlg;
+using A = CAutostartChangeDlg;
+using platform::PromptAnswer;
+using platform::RegRoot;
+
+constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr const char* kUserRun =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+void WriteRun(RegRoot root, const char* key, const std::string& name, const std::string& command)
+{
+    ASSERT_EQ(platform::Registry::WriteText(root, key, name, command),
+              platform::RegResult::Success);
+}
+
+std::vector<std::string> Names(const CDalvano2xDlg::CKnownRasEntries& entries)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, number] : entries)
+        names.push_back(name + "=" + number.Joined());
+    return names;
+}
+
+class EntryWatchTest : public DialerWatchTest
+{
+  protected:
+    // The entries the phonebook watch warns about in one run.
+    std::vector<std::string> WatchEntries()
+    {
+        const size_t before = m_warnings.network.size();
+        m_dlg->OnTimer(IDT_RASENTRY_WATCH);
+        std::vector<std::string> reported;
+        for (size_t i = before; i < m_warnings.network.size(); ++i)
+        {
+            const auto& w = m_warnings.network[i];
+            EXPECT_EQ(w.dialog->GetKind(), D::kKindEntry);
+            reported.push_back(w.dialog->GetEntry() + "=" + w.view->GetItemText(D::kNumber));
+        }
+        std::sort(reported.begin(), reported.end());
+        return reported;
+    }
+    FakeWarnings::Open<D>& LastAbout(const std::string& entry)
+    {
+        return *WarningsAbout(entry).back();
+    }
+};
+
+TEST_F(EntryWatchTest, NewAndChangedEntriesAreReportedUntilTheUserActs)
+{
+    Outside({"create", "Alt", "0301111"});
+    StartWatching();
+    // the first start takes the phonebook as it is
+    EXPECT_TRUE(m_warnings.network.empty());
+    EXPECT_EQ(Names(m_dlg->GetKnownRasEntries()), std::vector<std::string>{"Alt=0301111"});
+
+    Outside({"delete", "Alt"});
+    Outside({"create", "Alt", "0302222"});
+    Outside({"create", "Neu", "0401234"});
+    Outside({"create", "Teuer", "123", "--area", "190"});
+    Outside({"create", "Dalvano", "0900123"});
+    // read whole, and what the dial-up library cannot dial as it stands is suspicious
+    const std::string longNumber = "0301234567890123456789";
+    Outside({"create", "Lang", longNumber});
+    Outside({"create", "Ueberlang", std::string(128, '1')});
+    const std::vector<std::string> all = {"Alt=0302222", "Lang=" + longNumber, "Neu=0401234",
+                                          "Teuer=190123", "Ueberlang="};
+    EXPECT_EQ(WatchEntries(), all);
+    const auto& first = LastAbout("Neu");
+    EXPECT_TRUE(first.view->IsItemShown(D::kDeleteEntry));
+    EXPECT_FALSE(first.view->IsItemShown(D::kHangUp));
+    EXPECT_FALSE(first.view->IsItemShown(D::kAllowOnce));
+    EXPECT_EQ(first.view->GetItemText(D::kMessage), platform::ProgramString(5647));
+    EXPECT_EQ(WatchEntries(), all) << "ignored: reported again";
+
+    SetLevel(CSettings::kRasEntryWatch, "1");
+    EXPECT_EQ(WatchEntries(), (std::vector<std::string>{"Teuer=190123", "Ueberlang="}))
+        << "only the suspicious";
+    SetLevel(CSettings::kRasEntryWatch, "2");
+
+    // "Immer zulassen" takes the entry it showed, not the others found with it
+    LastAbout("Teuer").view->Click(D::kAllowAlways);
+    LastAbout("Lang").view->Click(D::kDeleteEntry);
+    LastAbout("Ueberlang").view->Click(D::kDeleteEntry);
+    EXPECT_EQ(WatchEntries(), (std::vector<std::string>{"Alt=0302222", "Neu=0401234"}));
+    ASSERT_EQ(Settings().GetValidRasEntries().size(), 1u);
+    EXPECT_EQ(Settings().GetValidRasEntries()[0]->GetName(), "Teuer");
+
+    LastAbout("Neu").view->Click(D::kDeleteEntry);
+    EXPECT_TRUE(LastAbout("Neu").view->IsEnded());
+    EXPECT_EQ(WatchEntries(), std::vector<std::string>{"Alt=0302222"});
+
+    // level 0: no warning, and the known list follows the phonebook
+    SetLevel(CSettings::kRasEntryWatch, "0");
+    EXPECT_TRUE(WatchEntries().empty());
+    SetLevel(CSettings::kRasEntryWatch, "2");
+    EXPECT_TRUE(WatchEntries().empty());
+    // with the connection watch off the phonebook watch does not run
+    SetLevel(CSettings::kConnectionWatch, "0");
+    Outside({"create", "Spaeter", "0501234"});
+    EXPECT_TRUE(WatchEntries().empty());
+    EXPECT_EQ(m_dlg->GetKnownRasEntries().count("Spaeter"), 0u);
+}
+
+TEST_F(EntryWatchTest, TheKnownListsAreStoredByEveryWayOfClosing)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t msg; // 0: the close command
+    };
+    const Case cases[] = {{"close", 0},
+                          {"forced exit", MYWM_EXIT},
+                          {"end of the session", platform::kMsgQueryEndSession}};
+    int round = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_dlg.reset();
+        m_warnings = FakeWarnings();
+        m_view.endCode = -1;
+        StartWatching();
+        const std::string entry = "Eintrag " + std::to_string(++round);
+        Outside({"create", entry, "0301234"});
+        SetLevel(CSettings::kRasEntryWatch, "0"); // taken as known without a warning
+        m_dlg->OnTimer(IDT_RASENTRY_WATCH);
+        SetLevel(CSettings::kRasEntryWatch, "2");
+        const std::string odd = "Start\t\t\tx\nFremd *###* y";
+        WriteRun(RegRoot::CurrentUser, kRun, odd + std::to_string(round), "/bin/true");
+        SetLevel(CSettings::kAutoStartWatch, "1");
+        m_dlg->OnTimer(IDT_AUTOSTART_WATCH);
+        ASSERT_EQ(m_warnings.autostart.size(), 1u);
+        m_warnings.autostart.back().view->Click(A::kTakeOver);
+        if (c.msg)
+            m_dlg->OnMessage(c.msg, 0, 0);
+        else
+            m_dlg->OnCancel();
+        EXPECT_EQ(m_view.endCode, main_ids::kCancel);
+
+        // the next start knows both and reports nothing
+        m_dlg.reset();
+        m_warnings = FakeWarnings();
+        StartWatching();
+        EXPECT_TRUE(m_warnings.network.empty());
+        EXPECT_TRUE(m_warnings.autostart.empty());
+        EXPECT_EQ(m_dlg->GetKnownRasEntries().count(entry), 1u);
+        const auto& known = m_dlg->GetKnownAutostart();
+        EXPECT_TRUE(std::any_of(known.begin(), known.end(),
+                                [&](const auto& item)
+                                { return item->GetName() == odd + std::to_string(round); }));
+    }
+}
+
+class AutostartWatchTest : public DialerWatchTest
+{
+  protected:
+    FakeWarnings::Open<A>* WatchAutostart()
+    {
+        const size_t before = m_warnings.autostart.size();
+        m_dlg->OnTimer(IDT_AUTOSTART_WATCH);
+        EXPECT_LE(m_warnings.autostart.size(), before + 1);
+        return m_warnings.autostart.size() > before ? &m_warnings.autostart.back() : nullptr;
+    }
+};
+
+TEST_F(AutostartWatchTest, NewItemsAreReportedUntilTakenOver)
+{
+    WriteRun(RegRoot::CurrentUser, kRun, "Tray", "/usr/bin/tray -q");
+    const std::string note = StartupFile(7, "Notiz.desktop");
+    StartWatching();
+    EXPECT_TRUE(m_warnings.autostart.empty()) << "the first start takes what is there";
+    EXPECT_EQ(m_dlg->GetKnownAutostart().size(), 2u);
+
+    // a value too long for the old buffers neither ends the key nor is cut
+    const std::string longCommand = "/opt/" + std::string(600, 'l');
+    WriteRun(RegRoot::CurrentUser, kRun, "Lang", longCommand);
+    WriteRun(RegRoot::CurrentUser, kRun, "Dialer", "/tmp/dialer -s");
+    WriteRun(RegRoot::LocalMachine, kRunOnce, "Einmal", "/tmp/once");
+    const std::string user = StartupFile(7, "Neu.desktop");
+    const std::string common = StartupFile(6, "Neu.desktop");
+    const std::vector<std::string> expected = {
+        "Einmal|/tmp/once|" + A::SourceText(1),
+        "Lang|" + longCommand.substr(0, 511) + "|" + kUserRun,
+        "Dialer|/tmp/dialer -s|" + std::string(kUserRun),
+        "Neu|" + common + "|" + CAutostartItem::GetSourceFolder(6),
+        "Neu|" + user + "|" + CAutostartItem::GetSourceFolder(7),
+    };
+    auto* first = WatchAutostart();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Rows(*first), expected);
+    EXPECT_EQ(first->view->GetRowImage(A::kList, 0), A::kImageRegistry);
+    EXPECT_EQ(first->view->GetRowImage(A::kList, 4), A::kImageFolder);
+    EXPECT_EQ(first->view->GetCaption(), "\xC4nderung des Autostart-Men\xFCs");
+    auto* second = WatchAutostart();
+    ASSERT_NE(second, nullptr) << "not taken over: reported again";
+    EXPECT_EQ(Rows(*second), expected);
+    second->view->Click(A::kAbort);
+    EXPECT_TRUE(second->view->IsEnded());
+
+    // "Übernehmen" takes what its warning showed, not what came since
+    const std::string later = StartupFile(7, "Spaeter.desktop");
+    m_warnings.autostart.front().view->Click(A::kTakeOver);
+    auto* third = WatchAutostart();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(Rows(*third), std::vector<std::string>{"Spaeter|" + later + "|" +
+                                                     CAutostartItem::GetSourceFolder(7)});
+    third->view->Click(A::kTakeOver);
+    EXPECT_EQ(WatchAutostart(), nullptr);
+
+    // a removed item drops out of the known list
+    ASSERT_TRUE(platform::RemoveFile(note));
+    EXPECT_EQ(WatchAutostart(), nullptr);
+    for (const auto& item : m_dlg->GetKnownAutostart())
+        EXPECT_NE(item->GetPath(), note);
+    // the autostart watch off
+    SetLevel(CSettings::kAutoStartWatch, "0");
+    StartupFile(7, "Noch.desktop");
+    EXPECT_EQ(WatchAutostart(), nullptr);
+}
+
+TEST_F(AutostartWatchTest, TheExpertDeletesTheListedFileOrValue)
+{
+    StartWatching();
+    const std::string named = StartupFile(7, "Gut.desktop");
+    const std::string listed = StartupFile(7, "Gut.desktop x");
+    WriteRun(RegRoot::CurrentUser, kRun, "Dialer", "/tmp/dialer");
+    WriteRun(RegRoot::CurrentUser, kRun, "Weg", "/tmp/weg");
+    auto* warning = WatchAutostart();
+    ASSERT_NE(warning, nullptr);
+    platform::HeadlessDialogView& view = *warning->view;
+    ASSERT_EQ(view.GetRowCount(A::kList), 4);
+    EXPECT_FALSE(view.IsItemShown(A::kDeleteFile));
+    EXPECT_FALSE(view.IsItemShown(A::kDeleteValue));
+
+    m_prompter.Script({PromptAnswer::No, PromptAnswer::Yes});
+    view.Click(A::kExpert);
+    EXPECT_FALSE(view.IsChecked(A::kExpert)) << "answered No";
+    EXPECT_FALSE(view.IsItemShown(A::kDeleteFile));
+    view.Click(A::kExpert);
+    EXPECT_TRUE(view.IsChecked(A::kExpert));
+    EXPECT_TRUE(view.IsItemShown(A::kDeleteFile));
+    EXPECT_TRUE(view.IsItemShown(A::kDeleteValue));
+    EXPECT_EQ(m_prompter.Questions().back().request.text, platform::ProgramString(5125));
+    EXPECT_EQ(m_prompter.Questions().back().request.caption, "Korvex Dalvano 3.0");
+
+    auto rowOf = [&](const std::string& text, int column)
+    {
+        for (int row = 0; row < view.GetRowCount(A::kList); ++row)
+            if (view.GetRowText(A::kList, row, column) == text)
+                return row;
+        return -1;
+    };
+    // the file listed as "Gut.desktop x", not "Gut.desktop" that a command
+    // line cut at its last blank would give
+    ASSERT_NE(rowOf(listed, 1), -1);
+    view.ClickRow(A::kList, rowOf(listed, 1));
+    EXPECT_TRUE(view.IsItemEnabled(A::kDeleteFile));
+    EXPECT_FALSE(view.IsItemEnabled(A::kDeleteValue));
+    view.Click(A::kDeleteFile);
+    EXPECT_FALSE(platform::FileExists(listed));
+    EXPECT_TRUE(platform::FileExists(named));
+    EXPECT_EQ(rowOf(listed, 1), -1);
+
+    view.ClickRow(A::kList, rowOf("Dialer", 0));
+    EXPECT_TRUE(view.IsItemEnabled(A::kDeleteValue));
+    view.Click(A::kDeleteValue);
+    std::string command;
+    EXPECT_EQ(platform::Registry::ReadText(RegRoot::CurrentUser, kRun, "Dialer", command),
+              platform::RegResult::NotFound);
+    EXPECT_EQ(rowOf("Dialer", 0), -1);
+
+    // a value gone meanwhile: said so, and the row stays
+    ASSERT_EQ(platform::Registry::DeleteValue(RegRoot::CurrentUser, kRun, "Weg"),
+              platform::RegResult::Success);
+    m_prompter.Script({PromptAnswer::Ok});
+    view.ClickRow(A::kList, rowOf("Weg", 0));
+    view.Click(A::kDeleteValue);
+    EXPECT_NE(rowOf("Weg", 0), -1);
+    EXPECT_EQ(m_prompter.Questions().back().request.text,
+              std::string("Eintrag ") + kUserRun + "\\Weg konnte nicht gel\xF6scht werden");
+    EXPECT_EQ(m_prompter.Questions().back().request.caption, "Fehler");
+
+    view.Click(A::kAbort);
+    EXPECT_EQ(Settings().GetExpertMode(), 1) << "kept for the run";
+}
+} // namespace
+} // namespace ui_core_test
