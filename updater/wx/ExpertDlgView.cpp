@@ -11,8 +11,8 @@
 using Dlg = CExpertDlg;
 
 CExpertDlgView::CExpertDlgView(CExpertDlg& dialog)
-    : wxDialog(nullptr, wxID_ANY, "Pelko Updater - Expert Mode", wxDefaultPosition,
-               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX),
+    : wxDialog(nullptr, wxID_ANY, "Pelko Updater - Expert Mode", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX),
       m_view(this, &dialog)
 {
     platform::DialogLayout layout(this);
@@ -21,9 +21,10 @@ CExpertDlgView::CExpertDlgView(CExpertDlg& dialog)
     layout.Button(Dlg::kIdStart, "Start Update");
     layout.End();
     using platform::ReportList;
-    layout.ListView(Dlg::kIdList,
-                    ReportList::kSingleSelection | ReportList::kCheckBoxes | ReportList::kGridLines,
-                    nullptr, 1)
+    layout
+        .ListView(Dlg::kIdList,
+                  ReportList::kSingleSelection | ReportList::kCheckBoxes | ReportList::kGridLines,
+                  nullptr, 1)
         ->SetMinSize(FromDIP(wxSize(470, 220)));
     layout.Row();
     layout.Button(Dlg::kIdRefresh, "Aktualisieren");

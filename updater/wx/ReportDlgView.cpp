@@ -27,8 +27,8 @@ CReportDlgView::CReportDlgView(CReportDlg& dialog)
 
 std::string CReportDlgView::AskFile()
 {
-    wxFileDialog ask(this, platform::ToWx("Save..."), wxEmptyString, "report.txt",
-                     "*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog ask(this, platform::ToWx("Save..."), wxEmptyString, "report.txt", "*.txt",
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (ask.ShowModal() != wxID_OK)
         return {};
     std::string path = platform::FromWx(ask.GetPath());

@@ -19,8 +19,7 @@ class CSystemTray : public CAgentTray
 
     CSystemTray();
 
-    bool Create(CommandHandler onCommand, const std::string& tip, int iconId,
-                int menuId) override;
+    bool Create(CommandHandler onCommand, const std::string& tip, int iconId, int menuId) override;
     bool ShowIcon() override;
     void RemoveIcon() override;
     void SetIcon(int iconId) override;

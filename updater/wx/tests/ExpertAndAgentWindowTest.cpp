@@ -36,8 +36,7 @@ class AgentWindow : public updater_wx_test::UpdaterWindowTest
 
     CSystemTray* Tray()
     {
-        return m_app.m_dlgAgent ? dynamic_cast<CSystemTray*>(m_app.m_dlgAgent->GetTray())
-                                : nullptr;
+        return m_app.m_dlgAgent ? dynamic_cast<CSystemTray*>(m_app.m_dlgAgent->GetTray()) : nullptr;
     }
     // Picks the menu's item that `downs` presses of the Down key reach.
     bool Pick(int downs, const std::string& screenshot = "")
@@ -58,54 +57,55 @@ TEST_F(ExpertDialogWindow, ListsTheModulesAndInstallsTheOneLeftChecked)
                                Module("hilfe.dat", std::string(1024, 'h'))});
     m_app.m_cmdInfo.m_bExpert = 1;
     bool updated = false;
-    WhenShown("Pelko Updater - Expert Mode",
-              [&](wxDialog& dialog)
-              {
-                  auto* list = Get<platform::ReportList>(dialog, CExpertDlg::kIdList);
-                  ASSERT_NE(list, nullptr);
-                  ASSERT_EQ(list->GetItemCount(), 2);
-                  EXPECT_EQ(platform::FromWx(list->GetCell(0, 0)), "liesmich.txt");
-                  EXPECT_EQ(platform::FromWx(list->GetCell(0, 4)), "2 kB");
-                  EXPECT_TRUE(list->IsItemChecked(0));
-                  EXPECT_TRUE(list->IsItemChecked(1));
-                  EXPECT_EQ(Text(dialog, CExpertDlg::kIdProduct),
-                            "Aktuelles Produkt: Korvex Dalvano AutoUpdate 3.0.7");
-                  EXPECT_EQ(Text(dialog, CExpertDlg::kIdSize), "3 kB");
-                  for (const std::string& fault : LayoutFaults(&dialog))
-                      ADD_FAILURE() << fault;
-                  EXPECT_FALSE(SaveScreenshot(&dialog, "updater-expert").empty());
+    WhenShown(
+        "Pelko Updater - Expert Mode",
+        [&](wxDialog& dialog)
+        {
+            auto* list = Get<platform::ReportList>(dialog, CExpertDlg::kIdList);
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->GetItemCount(), 2);
+            EXPECT_EQ(platform::FromWx(list->GetCell(0, 0)), "liesmich.txt");
+            EXPECT_EQ(platform::FromWx(list->GetCell(0, 4)), "2 kB");
+            EXPECT_TRUE(list->IsItemChecked(0));
+            EXPECT_TRUE(list->IsItemChecked(1));
+            EXPECT_EQ(Text(dialog, CExpertDlg::kIdProduct),
+                      "Aktuelles Produkt: Korvex Dalvano AutoUpdate 3.0.7");
+            EXPECT_EQ(Text(dialog, CExpertDlg::kIdSize), "3 kB");
+            for (const std::string& fault : LayoutFaults(&dialog))
+                ADD_FAILURE() << fault;
+            EXPECT_FALSE(SaveScreenshot(&dialog, "updater-expert").empty());
 
-                  // the second left out: a click on its check box, which stands at
-                  // the row's left
-                  wxRect row;
-                  ASSERT_TRUE(list->GetItemRect(1, row));
-                  const wxPoint where = list->GetScreenPosition();
-                  const wxSize box = wxRendererNative::Get().GetCheckBoxSize(list);
-                  ClickAt(where.x + row.x + 5 + box.x / 2, where.y + row.y + row.height / 2);
-                  ASSERT_TRUE(RunUntil([&] { return !list->IsItemChecked(1); }, 5000));
-                  EXPECT_EQ(Text(dialog, CExpertDlg::kIdSize), "2 kB");
+            // the second left out: a click on its check box, which stands at
+            // the row's left
+            wxRect row;
+            ASSERT_TRUE(list->GetItemRect(1, row));
+            const wxPoint where = list->GetScreenPosition();
+            const wxSize box = wxRendererNative::Get().GetCheckBoxSize(list);
+            ClickAt(where.x + row.x + 5 + box.x / 2, where.y + row.y + row.height / 2);
+            ASSERT_TRUE(RunUntil([&] { return !list->IsItemChecked(1); }, 5000));
+            EXPECT_EQ(Text(dialog, CExpertDlg::kIdSize), "2 kB");
 
-                  WhenShown("Dalvano Updater",
-                            [&](wxDialog& update)
-                            {
-                                // it starts at once
-                                ASSERT_TRUE(RunUntil(
-                                    [&] { return Text(update, CUpdateDlg::kIdCancel) == "Beenden"; }));
-                                EXPECT_EQ(Text(update, CUpdateDlg::kIdPrompt),
-                                          "Die Installation wurde erfolgreich beendet.");
-                                updated = true;
-                                Click(update, CUpdateDlg::kIdCancel);
-                                RunUntil([&] { return !update.IsShown(); }, 5000);
-                            });
-                  Click(dialog, CExpertDlg::kIdStart);
-                  ASSERT_TRUE(RunUntil([&] { return updated && !ShownDialog("Dalvano Updater"); }));
-                  Click(dialog, CExpertDlg::kIdRefresh);
-                  EXPECT_TRUE(RunUntil(
-                      [&] { return !platform::FromWx(list->GetCell(0, 1)).empty(); }, 5000))
-                      << "the installed version";
-                  Click(dialog, CExpertDlg::kIdClose);
-                  RunUntil([&] { return !dialog.IsShown(); }, 5000);
-              });
+            WhenShown("Dalvano Updater",
+                      [&](wxDialog& update)
+                      {
+                          // it starts at once
+                          ASSERT_TRUE(RunUntil(
+                              [&] { return Text(update, CUpdateDlg::kIdCancel) == "Beenden"; }));
+                          EXPECT_EQ(Text(update, CUpdateDlg::kIdPrompt),
+                                    "Die Installation wurde erfolgreich beendet.");
+                          updated = true;
+                          Click(update, CUpdateDlg::kIdCancel);
+                          RunUntil([&] { return !update.IsShown(); }, 5000);
+                      });
+            Click(dialog, CExpertDlg::kIdStart);
+            ASSERT_TRUE(RunUntil([&] { return updated && !ShownDialog("Dalvano Updater"); }));
+            Click(dialog, CExpertDlg::kIdRefresh);
+            EXPECT_TRUE(
+                RunUntil([&] { return !platform::FromWx(list->GetCell(0, 1)).empty(); }, 5000))
+                << "the installed version";
+            Click(dialog, CExpertDlg::kIdClose);
+            RunUntil([&] { return !dialog.IsShown(); }, 5000);
+        });
     int result = 7;
     EXPECT_EQ(m_app.RunUpdate(result), 0);
     EXPECT_TRUE(updated);

@@ -33,34 +33,33 @@ TEST_F(UpdateDialogWindow, AnUpdateRunsThroughTheDialogToItsEndAndItsReportIsSho
     ASSERT_TRUE(platform::MakeDirectories(Root() + "/bericht"));
 
     bool reportSeen = false;
-    WhenShown(
-        "Update Report",
-        [&](wxDialog& dialog)
-        {
-            reportSeen = true;
-            auto* list = Get<wxListBox>(dialog, CReportDlg::kIdList);
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(list->GetCount(), m_app.GetLogLines().size());
-            EXPECT_EQ(platform::FromWx(list->GetString(0)), m_app.GetLogLines()[0]);
-            for (const std::string& fault : LayoutFaults(&dialog))
-                ADD_FAILURE() << fault;
-            EXPECT_FALSE(SaveScreenshot(&dialog, "updater-report").empty());
-            // "Save...": the file question, the path typed in, Return
-            WhenShown("Save...",
-                      [&](wxDialog&)
-                      {
-                          wxUIActionSimulator keys;
-                          keys.Char('a', wxMOD_CONTROL);
-                          keys.Text(report.c_str());
-                          ShowAndSettle(nullptr, 200);
-                          keys.Char(WXK_RETURN);
-                          RunUntil([&] { return !ShownDialog("Save..."); }, 5000);
-                      });
-            Click(dialog, CReportDlg::kIdSave);
-            EXPECT_TRUE(RunUntil([&] { return platform::FileExists(report); }, 10000));
-            Click(dialog, platform::kIdOk);
-            RunUntil([&] { return !dialog.IsShown(); }, 5000);
-        });
+    WhenShown("Update Report",
+              [&](wxDialog& dialog)
+              {
+                  reportSeen = true;
+                  auto* list = Get<wxListBox>(dialog, CReportDlg::kIdList);
+                  ASSERT_NE(list, nullptr);
+                  EXPECT_EQ(list->GetCount(), m_app.GetLogLines().size());
+                  EXPECT_EQ(platform::FromWx(list->GetString(0)), m_app.GetLogLines()[0]);
+                  for (const std::string& fault : LayoutFaults(&dialog))
+                      ADD_FAILURE() << fault;
+                  EXPECT_FALSE(SaveScreenshot(&dialog, "updater-report").empty());
+                  // "Save...": the file question, the path typed in, Return
+                  WhenShown("Save...",
+                            [&](wxDialog&)
+                            {
+                                wxUIActionSimulator keys;
+                                keys.Char('a', wxMOD_CONTROL);
+                                keys.Text(report.c_str());
+                                ShowAndSettle(nullptr, 200);
+                                keys.Char(WXK_RETURN);
+                                RunUntil([&] { return !ShownDialog("Save..."); }, 5000);
+                            });
+                  Click(dialog, CReportDlg::kIdSave);
+                  EXPECT_TRUE(RunUntil([&] { return platform::FileExists(report); }, 10000));
+                  Click(dialog, platform::kIdOk);
+                  RunUntil([&] { return !dialog.IsShown(); }, 5000);
+              });
     WhenShown(
         "Dalvano Updater",
         [&](wxDialog& dialog)
@@ -135,8 +134,7 @@ TEST_F(UpdateDialogWindow, TheNoticeLinkOpensOnlyWebAddressesAsOneArgument)
     const std::string log = Root() + "/opened";
     ASSERT_TRUE(platform::MakeDirectories(bin));
     ASSERT_TRUE(platform::AtomicReplace(bin + "/xdg-open",
-                                        "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log + "'\n",
-                                        0755));
+                                        "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log + "'\n", 0755));
     platform::test::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
     wxDialog dialog(nullptr, wxID_ANY, "Hinweis");
     auto* link = new CHyperlinkStatic(&dialog, Dlg::kIdNoticeLink, "Installationshinweis URL");
