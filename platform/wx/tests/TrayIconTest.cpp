@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,17 +51,9 @@ class TrayIconTest : public WindowTest
         ASSERT_TRUE(TrayIcon::IsAvailable()) << "run-with-xvfb starts a tray host";
     }
 
-    // Runs the loop until the condition holds, at most ms.
     static bool RunUntil(const std::function<bool()>& done, unsigned ms = 5000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            ShowAndSettle(nullptr, 20);
-        }
-        return true;
+        return platform::test::RunUntil(done, ms);
     }
 
     // Where the one icon of the tray host is.

@@ -131,14 +131,14 @@ TEST_F(AgentWindow, TheFirstRunComesAtOnceAndTheTrayMenusExitCancelsItsDialogAnd
                   EXPECT_EQ(platform::FromWx(menu->FindItemByPosition(2)->GetItemLabelText()),
                             "Beenden");
                   EXPECT_EQ(tray->GetDefaultItem(), 2);
+                  EXPECT_TRUE(WaitForTrayIcons(1));
+                  EXPECT_FALSE(SaveScreenScreenshot("updater-agent-tray").empty());
                   // "Beenden", while the update is still offered
                   ASSERT_TRUE(Pick(2, "updater-agent-menu"));
                   cancelled = RunUntil([&] { return !dialog.IsShown(); }, 5000);
               });
+    // the first run's dialog comes from the loop, before it the icon
     ASSERT_EQ(m_app.InitInstance(), 1);
-    EXPECT_TRUE(WaitForTrayIcons(1));
-    ShowAndSettle(nullptr, 300);
-    EXPECT_FALSE(SaveScreenScreenshot("updater-agent-tray").empty());
     EXPECT_EQ(Loop().Run(), 0) << "the agent's end ends the loop";
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(m_app.m_dlgAgent->IsDestroyed());

@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -133,17 +132,9 @@ class UpdaterWindowTest : public WindowTest
         return nullptr;
     }
 
-    // Runs the loop until the condition holds, at most ms.
     static bool RunUntil(const std::function<bool()>& done, unsigned ms = 20000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            ShowAndSettle(nullptr, 20);
-        }
-        return true;
+        return platform::test::RunUntil(done, ms);
     }
 
     template <class T> static T* Get(wxWindow& dialog, int id)
