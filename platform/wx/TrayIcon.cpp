@@ -5,12 +5,27 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/dialog.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
+#include <wx/weakref.h>
 
 namespace platform
 {
+namespace
+{
+// The dialog that holds the input now, the latest one opened.
+wxDialog* ModalDialog()
+{
+    wxDialog* modal = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+            modal = dialog;
+    return modal;
+}
+} // namespace
+
 // The toolkit's icon; its events go to the tray icon while it is attached.
 class TrayIcon::Icon : public wxTaskBarIcon
 {
@@ -38,7 +53,16 @@ class TrayIcon::Icon : public wxTaskBarIcon
   protected:
     wxMenu* CreatePopupMenu() override
     {
-        return m_owner ? m_owner->CreateMenu().release() : nullptr;
+        if (!m_owner)
+            return nullptr;
+        // While a dialog is modal the desktop gives a menu of a window
+        // outside it no input: the menu opens over that dialog then.
+        if (wxDialog* modal = ModalDialog())
+        {
+            m_owner->PopupOver(modal);
+            return nullptr;
+        }
+        return m_owner->CreateMenu().release();
     }
 
   private:
@@ -111,6 +135,25 @@ std::unique_ptr<wxMenu> TrayIcon::CreateMenu() const
         menu->Enable(id, item.enabled);
     }
     return menu;
+}
+
+void TrayIcon::PopupOver(wxDialog* dialog)
+{
+    // after the toolkit's event, from the dialog's loop
+    Defer(
+        [over = wxWeakRef<wxDialog>(dialog)](TrayIcon& icon)
+        {
+            std::unique_ptr<wxMenu> menu = icon.CreateMenu();
+            if (!over || !over->IsModal())
+                return;
+            menu->Bind(wxEVT_MENU,
+                       [&icon](wxCommandEvent& event)
+                       {
+                           const int command = FromMenuItemId(event.GetId());
+                           icon.Defer([command](TrayIcon& self) { self.RunCommand(command); });
+                       });
+            over->PopupMenu(menu.get(), over->ScreenToClient(wxGetMousePosition()));
+        });
 }
 
 void TrayIcon::RunCommand(int command)

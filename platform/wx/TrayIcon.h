@@ -8,6 +8,7 @@
 #include <vector>
 
 class wxBitmap;
+class wxDialog;
 class wxMenu;
 
 namespace platform
@@ -71,6 +72,8 @@ class TrayIcon
 
   private:
     class Icon;
+    // Opens the menu over the dialog that holds the input.
+    void PopupOver(wxDialog* dialog);
     // Hands a toolkit event on to the owner from the loop, unless the icon is gone by then.
     void Defer(std::function<void(TrayIcon&)> action);
 

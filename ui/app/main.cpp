@@ -7,15 +7,13 @@
 #include "platform/loop/Prompter.h"
 #include "platform/wx/WxMessageLoop.h"
 #include "platform/wx/WxPrompter.h"
+#include "platform/wx/WxToolkit.h"
 #include "settings/Settings.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
 #include "ui/wx/DialerWarnings.h"
 #include "ui/wx/DlgEditRasEntryWnd.h"
-
-#include <wx/app.h>
-#include <wx/image.h>
 
 #include <string>
 #include <vector>
@@ -31,27 +29,6 @@ void LoadStrings()
         platform::SetProgramStringFile(
             platform::JoinPath(platform::NativePath(folder), "Dalvano.strings"));
 }
-
-class Toolkit
-{
-  public:
-    Toolkit(int& argc, char** argv)
-    {
-        wxApp::SetInstance(new wxApp);
-        m_started = wxEntryStart(argc, argv);
-        if (m_started)
-            wxInitAllImageHandlers();
-    }
-    ~Toolkit()
-    {
-        if (m_started)
-            wxEntryCleanup();
-    }
-    bool Started() const { return m_started; }
-
-  private:
-    bool m_started = false;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +45,7 @@ int main(int argc, char** argv)
     if (optionsGood && dialog.CheckSingleInstance() == 0)
         return 0;
 
-    Toolkit toolkit(argc, argv);
+    platform::WxToolkit toolkit(argc, argv);
     if (!toolkit.Started())
         return 1;
     platform::WxMessageLoop loop;

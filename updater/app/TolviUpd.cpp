@@ -1,36 +1,43 @@
-// The updater's program: one update or uninstall run from the command line.
-// A silent run ("-q") ends with its result as exit code: 1 success, 0 not.
-// Without windows its questions come on the terminal.
+// The updater's program: one update or uninstall run from the command line,
+// or with "-p" the resident agent. A silent run ("-q") needs no display: it
+// ends with its result as exit code (1 success, 0 not) and asks its
+// questions on the terminal; every other mode shows windows.
 #include "platform/loop/HeadlessLoop.h"
+#include "updater/app/RunWithWindows.h"
 #include "updater/core/ConsolePrompter.h"
 #include "updater/core/UpdaterApp.h"
 
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace
+{
+int RunSilently(CUpdaterApp& app)
 {
     platform::HeadlessLoop loop;
     platform::SetLoop(&loop);
     CConsolePrompter prompter(stdin, stderr);
     platform::SetPrompter(&prompter);
     int code = 0;
-    {
-        CUpdaterApp app;
-        app.LogMessage(LOG_ENTRY, "Starting Updater: InitInstance()");
-        app.m_cmdInfo.ParseCommandLine(argc, argv);
-        if (app.m_cmdInfo.m_bAgent)
-            std::fprintf(stderr, "TolviUpd: the resident agent needs the desktop windows.\n");
-        else
-        {
-            int result = 0;
-            if (app.RunUpdate(result) == 1)
-                code = loop.Run();
-            else if (app.m_cmdInfo.m_bSilent && !app.m_cmdInfo.m_strLog.empty())
-                // nobody sees a silent run end early: the log tells why
-                app.SaveLogFile(app.m_cmdInfo.m_strLog);
-        }
-    }
+    if (app.InitInstance() == 1)
+        code = loop.Run();
+    else if (!app.m_cmdInfo.m_strLog.empty())
+        // nobody sees a silent run end early: the log tells why
+        app.SaveLogFile(app.m_cmdInfo.m_strLog);
+    app.ExitInstance();
     platform::SetPrompter(nullptr);
     platform::SetLoop(nullptr);
     return code;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CUpdaterApp app;
+    app.m_cmdInfo.ParseCommandLine(argc, argv);
+    if (app.m_cmdInfo.m_bSilent && !app.m_cmdInfo.m_bAgent)
+        return RunSilently(app);
+    // another agent runs for this user: it ends before it opens the display
+    if (app.m_cmdInfo.m_bAgent && app.CreateAgentMutex())
+        return 0;
+    return RunWithWindows(app, argc, argv);
 }

@@ -4,11 +4,15 @@
 #include "platform/base/DateTime.h"
 #include "platform/base/Files.h"
 #include "platform/base/WindowsVersion.h"
+#include "platform/loop/DialogView.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
+#include "updater/core/AgentDlg.h"
 #include "updater/core/SilentModeFrame.h"
 #include "updater/core/UpdaterFolders.h"
 #include "updater/core/UpdaterRegistry.h"
 #include "updater/core/UpdaterStrings.h"
+#include "updater/core/UpdaterWindows.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -53,8 +57,50 @@ CUpdaterApp::CUpdaterApp() : m_nOsClass(GetOsClass()), m_strTempPath(GetUpdaterT
 
 CUpdaterApp::~CUpdaterApp()
 {
-    // its workers use the lists and the log
+    ExitInstance();
+}
+
+int CUpdaterApp::InitInstance()
+{
+    LogMessage(LOG_ENTRY, "Starting Updater: InitInstance()");
+    m_nOsClass = GetOsClass();
+    if (!m_cmdInfo.m_bAgent)
+    {
+        int result = 0;
+        return RunUpdate(result);
+    }
+    // another agent runs for this user
+    if (!m_hAgentMutex.IsOpen() && CreateAgentMutex())
+        return 0;
+    platform::MessageLoop* loop = platform::GetLoop();
+    if (!loop || !m_pWindows)
+    {
+        LogMessage(LOG_ERROR, "Error: The agent needs the windows.");
+        return 0;
+    }
+    m_dlgAgent = std::make_unique<CAgentDlg>(*this, *loop);
+    m_pMainWnd = m_dlgAgent.get();
+    m_dlgAgent->OnInitDialog();
+    return 1;
+}
+
+int CUpdaterApp::ExitInstance()
+{
+    // their workers use the lists and the log
     m_pSilentFrame.reset();
+    m_pMainWnd = nullptr;
+    m_dlgAgent.reset();
+    CloseRunMutex();
+    CloseAgentMutex();
+    return 0;
+}
+
+void CUpdaterApp::CancelCurrentDialog()
+{
+    platform::DialogHandler* dialog = m_pCurrentDialog;
+    m_pCurrentDialog = nullptr;
+    if (dialog)
+        dialog->OnControl({platform::kIdCancel, platform::ControlAction::Click, -1});
 }
 
 void CUpdaterApp::LogMessage(uint32_t level, const char* format, ...)

@@ -21,20 +21,14 @@ constexpr uint32_t LOG_EXIT = 0x20000;
 // ordinary progress: matches no tag
 constexpr uint32_t LOG_PROGRESS = LOG_INFO1 | LOG_INFO2 | LOG_INFO3;
 
-class CSilentModeFrame;
-class CUpdaterApp;
-
-// The update, expert and report windows, which the windows layer supplies.
-class CUpdaterWindows
+namespace platform
 {
-  public:
-    virtual ~CUpdaterWindows();
-    // The update dialog over the module list and the work list; true when
-    // it ended with success.
-    virtual bool RunUpdateDialog(CUpdaterApp& app, CModuleList& modules, CModuleList& work,
-                                 bool uninstall) = 0;
-    virtual void RunExpertDialog(CUpdaterApp& app, CModuleList& modules) = 0;
-};
+class DialogHandler;
+class Window;
+} // namespace platform
+class CAgentDlg;
+class CSilentModeFrame;
+class CUpdaterWindows;
 
 // The updater's state and what it decides, without any window: options,
 // run log, texts, the two run locks, and the module list of a run with its
@@ -46,6 +40,16 @@ class CUpdaterApp
     ~CUpdaterApp();
     CUpdaterApp(const CUpdaterApp&) = delete;
     CUpdaterApp& operator=(const CUpdaterApp&) = delete;
+
+    // After the command line: one update run, or with "p" the resident
+    // agent; 1 when the loop is to run (the agent, a silent run), else 0.
+    // The agent's mutex may have been taken before (before the windows
+    // were set up); another agent of the user makes it 0 at once.
+    int InitInstance();
+    // The agent and the silent window go, both mutexes are given up.
+    int ExitInstance();
+    // The agent's exit: the dialog of the running run is cancelled.
+    void CancelCurrentDialog();
 
     // One line of the run log; safe from any thread.
     void LogMessage(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -101,6 +105,12 @@ class CUpdaterApp
     CUpdaterWindows* m_pWindows = nullptr;
     // The silent run's window while it runs.
     std::unique_ptr<CSilentModeFrame> m_pSilentFrame;
+    // The hidden agent window, with "p" only.
+    std::unique_ptr<CAgentDlg> m_dlgAgent;
+    // The agent's, else the dialog of the run while it runs.
+    platform::Window* m_pMainWnd = nullptr;
+    // With "p": the dialog of the running run, so the agent can cancel it.
+    platform::DialogHandler* m_pCurrentDialog = nullptr;
 
     std::string m_strListVersion;
     std::string m_strNoticeUrl;
@@ -127,6 +137,9 @@ class CUpdaterApp
                          std::string& data);
     int RunUninstall(int& result);
     int RunInstall(int& result);
+    // Runs the dialog modally, registered as the current dialog (agent) or
+    // the main window for its time.
+    template <class Dialog> int RunDialog(Dialog& dialog);
     void AddUninstallEntries(const std::string& base, CModuleList& list);
 
     mutable std::mutex m_logMutex;

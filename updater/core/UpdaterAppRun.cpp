@@ -10,14 +10,17 @@
 #include "platform/sys/Process.h"
 #include "updater/core/ComponentRegistry.h"
 #include "updater/core/DeferredFileOps.h"
+#include "updater/core/ExpertDlg.h"
 #include "updater/core/FileVersionInfo.h"
 #include "updater/core/InstallJournal.h"
 #include "updater/core/ListTrust.h"
 #include "updater/core/ProcessControl.h"
 #include "updater/core/SilentModeFrame.h"
+#include "updater/core/UpdateDlg.h"
 #include "updater/core/UpdaterApp.h"
 #include "updater/core/UpdaterFolders.h"
 #include "updater/core/UpdaterRegistry.h"
+#include "updater/core/UpdaterWindows.h"
 #include "updater/core/UrlFile.h"
 
 #include <unistd.h>
@@ -56,6 +59,21 @@ void AddProgram(std::vector<std::string>* programs, const std::string& name)
     programs->push_back(name);
 }
 } // namespace
+
+template <class Dialog> int CUpdaterApp::RunDialog(Dialog& dialog)
+{
+    const bool agent = m_cmdInfo.m_bAgent != 0;
+    if (agent)
+        m_pCurrentDialog = &dialog;
+    else
+        m_pMainWnd = &dialog;
+    const int code = m_pWindows->DoModal(dialog);
+    if (agent)
+        m_pCurrentDialog = nullptr;
+    else
+        m_pMainWnd = nullptr;
+    return code;
+}
 
 void CUpdaterApp::FindModulesInUse(CModuleList& list, std::vector<std::string>* programs)
 {
@@ -275,11 +293,11 @@ int CUpdaterApp::RunUninstall(int& result)
     if (BuildUninstallList(m_modules) < 1)
         return 0;
     SweepInstallLeftovers();
+    platform::MessageLoop* loop = platform::GetLoop();
+    if (!loop)
+        return 0;
     if (m_cmdInfo.m_bSilent)
     {
-        platform::MessageLoop* loop = platform::GetLoop();
-        if (!loop)
-            return 0;
         LogMessage(LOG_PROGRESS, "Starting in Silent-Mode.");
         m_pSilentFrame = std::make_unique<CSilentModeFrame>(*this, *loop);
         m_pSilentFrame->SetModuleList(&m_modules);
@@ -287,7 +305,12 @@ int CUpdaterApp::RunUninstall(int& result)
         m_pSilentFrame->StartUninstall();
         return 1;
     }
-    const bool ok = m_pWindows->RunUpdateDialog(*this, m_modules, m_modules, true);
+    CUpdateDlg dialog(*this, *loop, true);
+    dialog.SetInstallMode(false);
+    dialog.SetModuleList(&m_modules);
+    dialog.SetWorkList(&m_modules);
+    RunDialog(dialog);
+    const bool ok = dialog.IsSuccess();
     if (!m_cmdInfo.m_strLog.empty())
         SaveLogFile(m_cmdInfo.m_strLog);
     if (ok)
@@ -355,8 +378,12 @@ int CUpdaterApp::RunInstall(int& result)
     {
         FindModulesInUse(m_modules, nullptr);
         LogMessage(LOG_PROGRESS, "Starting in Expert-View-Mode.");
-        if (m_pWindows)
-            m_pWindows->RunExpertDialog(*this, m_modules);
+        if (platform::MessageLoop* loop = platform::GetLoop(); m_pWindows && loop)
+        {
+            CExpertDlg dialog(*this, *loop);
+            dialog.SetModuleList(&m_modules);
+            RunDialog(dialog);
+        }
         else
             LogMessage(LOG_ERROR, "Error: No expert window.");
         if (m_bExecuteBatch)
@@ -393,13 +420,19 @@ int CUpdaterApp::RunInstall(int& result)
         return 1;
     }
     LogMessage(LOG_PROGRESS, "Starting in Standard-View-Mode.");
-    if (!m_pWindows)
+    platform::MessageLoop* loop = platform::GetLoop();
+    if (!m_pWindows || !loop)
     {
         LogMessage(LOG_ERROR, "Error: No update window.");
         CloseRunMutex();
         return 0;
     }
-    if (m_pWindows->RunUpdateDialog(*this, m_modules, list, false))
+    CUpdateDlg dialog(*this, *loop, false);
+    dialog.SetInstallMode(true);
+    dialog.SetModuleList(&m_modules);
+    dialog.SetWorkList(&list);
+    RunDialog(dialog);
+    if (dialog.IsSuccess())
     {
         StoreNoticeId(m_nNoticeId);
         result = 1;

@@ -7,11 +7,12 @@
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,17 +51,9 @@ class TrayIconTest : public WindowTest
         ASSERT_TRUE(TrayIcon::IsAvailable()) << "run-with-xvfb starts a tray host";
     }
 
-    // Runs the loop until the condition holds, at most ms.
     static bool RunUntil(const std::function<bool()>& done, unsigned ms = 5000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            ShowAndSettle(nullptr, 20);
-        }
-        return true;
+        return platform::test::RunUntil(done, ms);
     }
 
     // Where the one icon of the tray host is.
@@ -134,5 +127,36 @@ TEST_F(TrayIconTest, ARightClickOpensTheOwnersMenuAndThePickedCommandReachesTheO
     EXPECT_TRUE(RunUntil([&] { return !commands.empty(); }));
     // the greyed first item is passed over
     EXPECT_EQ(commands, std::vector<int>{40002});
+}
+
+TEST_F(TrayIconTest, TheMenuWorksWhileAModalDialogIsOpen)
+{
+    TrayIcon icon(127);
+    icon.SetMenu(OfflineMenu);
+    std::vector<int> commands;
+    wxDialog dialog(nullptr, wxID_ANY, "Update");
+    dialog.SetClientSize(dialog.FromDIP(wxSize(300, 120)));
+    // the pick ends the dialog, as the menu's "Beenden" would
+    icon.OnCommand(
+        [&](int command)
+        {
+            commands.push_back(command);
+            dialog.EndModal(wxID_CANCEL);
+        });
+    ASSERT_TRUE(icon.Show(Picture(), "Korvex Dalvano 3.0"));
+    bool picked = false;
+    wxTimer pick;
+    pick.Bind(wxEVT_TIMER,
+              [&](wxTimerEvent&)
+              {
+                  picked = PickFromTrayMenu(icon, TheIcon(), OfflineMenu, 2, "tray-menu-modal");
+                  // a menu that gave nothing ends the dialog all the same
+                  if (!RunUntil([&] { return !commands.empty(); }))
+                      dialog.EndModal(wxID_OK);
+              });
+    pick.StartOnce(300);
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(commands, std::vector<int>{40004});
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/sys/Process.h"
+#include "platform/testsupport/ScopedEnv.h"
 #include "platform/testsupport/TempRoot.h"
 #include "tests/peers/http/NginxPeer.h"
 #include "tests/peers/http/ScriptedHttpServer.h"
@@ -13,10 +14,9 @@
 #include "updater/core/UpdaterApp.h"
 #include "updater/core/UpdaterFolders.h"
 #include "updater/core/UrlFile.h"
+#include "updater/core/tests/server/UpdateServer.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <fcntl.h>
@@ -30,114 +30,18 @@ using platform::RegRoot;
 
 namespace
 {
-std::string Hex(const unsigned char* data, size_t size)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (size_t i = 0; i < size; ++i)
-    {
-        hex += digits[data[i] >> 4];
-        hex += digits[data[i] & 15];
-    }
-    return hex;
-}
-
-std::string Sha256Hex(const std::string& data)
-{
-    const auto digest = platform::Sha256Of(data);
-    return Hex(digest.data(), digest.size());
-}
-
-std::string Gzip(const std::string& data, const std::string& scratch)
-{
-    gzFile gz = gzopen(scratch.c_str(), "wb");
-    if (!gz)
-        return {};
-    gzwrite(gz, data.data(), static_cast<unsigned>(data.size()));
-    gzclose(gz);
-    std::string out;
-    platform::ReadWholeFile(scratch, out);
-    platform::RemoveFile(scratch);
-    return out;
-}
-
-// The maker's signing key, made fresh for each test.
-class SigningKey
-{
-  public:
-    SigningKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
-    std::string PublicHex() const
-    {
-        unsigned char raw[32];
-        size_t size = sizeof raw;
-        if (!m_key || EVP_PKEY_get_raw_public_key(m_key.get(), raw, &size) != 1)
-            return {};
-        return Hex(raw, size);
-    }
-    std::string Sign(const std::string& data) const
-    {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free);
-        unsigned char sig[64];
-        size_t size = sizeof sig;
-        if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, m_key.get()) != 1 ||
-            EVP_DigestSign(ctx.get(), sig, &size,
-                           reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1)
-            return {};
-        return std::string(reinterpret_cast<char*>(sig), size);
-    }
-
-  private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
-};
-
-struct Module
-{
-    Module(std::string id, std::string bytes, int date = 1600000000)
-        : id(std::move(id)), bytes(std::move(bytes)), date(date)
-    {
-    }
-    Module& Served(std::string gz)
-    {
-        served = std::move(gz);
-        return *this;
-    }
-    Module& Missing()
-    {
-        missing = true;
-        return *this;
-    }
-    Module& Extra(std::string children)
-    {
-        extra = std::move(children);
-        return *this;
-    }
-
-    std::string id;
-    std::string bytes;
-    int date;
-    std::string extra; // further children of the element
-    std::string run;
-    // what the server sends in place of the right .gz; nullopt: the right one
-    std::optional<std::string> served;
-    bool missing = false;
-};
+using updater_test::Gzip;
+using updater_test::Module;
 
 class SilentMode : public testing::Test
 {
   protected:
     void SetUp() override
     {
-        m_certs = peers::GetTestCertificates();
-        ASSERT_NE(m_certs, nullptr) << "tests/peers/make-certs failed";
-        m_trust.emplace(*m_certs);
         if (!peers::NginxPeer::Installed())
             GTEST_SKIP() << "nginx is not installed";
-        ASSERT_TRUE(m_nginx.Start(m_root.File("nginx"), m_root.File("www"), *m_certs))
-            << m_nginx.ErrorLog();
-        ASSERT_EQ(Registry::WriteText(RegRoot::LocalMachine, list_trust::kTrustKey,
-                                      list_trust::kKeyValue, m_key.PublicHex()),
-                  platform::RegResult::Success);
+        std::string error;
+        ASSERT_TRUE(m_server.Start(m_root.Path(), error)) << error;
         ASSERT_EQ(Registry::WriteText(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano2.0", "PATH",
                                       Installation()),
                   platform::RegResult::Success);
@@ -163,36 +67,11 @@ class SilentMode : public testing::Test
     }
     std::string Desktop() const { return GetCommonShellFolder("Common Desktop"); }
 
-    void Serve(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = m_root.File("www/update/" + name);
-        platform::MakeDirectories(platform::DirName(path));
-        ASSERT_TRUE(platform::AtomicReplace(path, bytes));
-    }
-
-    // Publishes a signed list of the modules; `signature` replaces the right one.
+    void Serve(const std::string& name, const std::string& bytes) { m_server.Serve(name, bytes); }
     void Publish(const std::string& version, const std::vector<Module>& modules,
                  const std::optional<std::string>& signature = std::nullopt)
     {
-        std::string xml = "<?xml version=\"1.0\"?>\n<tolvi version=\"" + version + "\">\n";
-        for (const Module& m : modules)
-        {
-            xml += "  <module id=\"" + m.id + "\"" +
-                   (m.run.empty() ? "" : " run=\"" + m.run + "\"") +
-                   "><fileversion>1</fileversion><filesize>" + std::to_string(m.bytes.size()) +
-                   "</filesize><filedate>" + std::to_string(m.date) +
-                   "</filedate><path>%TARGETDIR%</path><sha256>" + Sha256Hex(m.bytes) +
-                   "</sha256>" + m.extra + "</module>\n";
-            const std::string gz = m_root.File("www/update/" + m.id + ".gz");
-            if (m.missing)
-                platform::RemoveFile(gz);
-            else
-                Serve(m.id + ".gz",
-                      m.served ? *m.served : Gzip(m.bytes, m_root.File("scratch.gz")));
-        }
-        xml += "</tolvi>\n";
-        Serve("tolviver.xml", xml);
-        Serve("tolviver.xml.sig", signature ? *signature : m_key.Sign(xml));
+        m_server.Publish(version, modules, signature);
     }
 
     // Runs the program given (the built updater by default) silently; what
@@ -277,11 +156,11 @@ class SilentMode : public testing::Test
     }
 
     platform::test::TempRoot m_root;
-    peers::NoProxyEnvironment m_noProxy;
-    const peers::TestCertificates* m_certs = nullptr;
-    std::optional<peers::TrustTestAuthority> m_trust;
-    peers::NginxPeer m_nginx;
-    SigningKey m_key;
+    // the silent mode needs no display
+    platform::test::ScopedEnv m_noDisplay{"DISPLAY", nullptr};
+    platform::test::ScopedEnv m_noWayland{"WAYLAND_DISPLAY", nullptr};
+    updater_test::UpdateServer m_server;
+    peers::NginxPeer& m_nginx = m_server.Nginx();
     std::string m_standIn;
     std::string m_updater;
 };
@@ -391,7 +270,8 @@ TEST_F(SilentMode, ARefusedListOrModuleInstallsNothingAndTheLogSaysWhy)
     {
         SCOPED_TRACE(c.what);
         Publish("1", {c.module},
-                c.badSignature ? std::optional<std::string>(m_key.Sign("other")) : std::nullopt);
+                c.badSignature ? std::optional<std::string>(m_server.Key().Sign("other"))
+                               : std::nullopt);
         EXPECT_EQ(Install(), 0);
         EXPECT_TRUE(Logged(c.logged)) << LogText();
         EXPECT_FALSE(platform::FileExists(Installed("readme.txt")));
@@ -458,7 +338,8 @@ TEST_F(SilentMode, EvenASilentRemovalIsTheUsersToConfirm)
 
 TEST_F(SilentMode, AServerThatKeepsSendingALittleHoldsNoDownloadOfTheUpdater)
 {
-    peers::ScriptedHttpServer server(m_certs->ServerCert(), m_certs->ServerKey());
+    peers::ScriptedHttpServer server(m_server.Certificates()->ServerCert(),
+                                     m_server.Certificates()->ServerKey());
     ASSERT_TRUE(server.Ok());
     // ten seconds each, with never a pause as long as the receive time-out
     const peers::ScriptedAnswer head = peers::TrickledHeadAnswer(40, 250);

@@ -1,7 +1,9 @@
 #include "platform/loop/ScriptedPrompter.h"
 #include "platform/testsupport/TempRoot.h"
+#include "updater/core/AgentTray.h"
 #include "updater/core/ConsolePrompter.h"
 #include "updater/core/UpdaterApp.h"
+#include "updater/core/UpdaterWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +37,15 @@ TEST(UninstallQuestion, TheRemovalIsConfirmedFirstSilentOrNot)
         // windows that would fail the test if the removal got as far as them
         struct NoWindows : CUpdaterWindows
         {
-            bool RunUpdateDialog(CUpdaterApp&, CModuleList&, CModuleList&, bool) override
+            int DoModal(CUpdateDlg&) override
             {
                 ADD_FAILURE() << "no dialog: nothing is installed";
-                return false;
+                return 2;
             }
-            void RunExpertDialog(CUpdaterApp&, CModuleList&) override {}
+            int DoModal(CExpertDlg&) override { return 2; }
+            int DoModal(CReportDlg&) override { return 2; }
+            int DoModal(CUpdaterSettingsDlg&) override { return 2; }
+            std::unique_ptr<CAgentTray> NewTrayIcon() override { return nullptr; }
         } windows;
         app.m_pWindows = &windows;
         int result = 7;

@@ -1,8 +1,11 @@
 #include "platform/wx/tests/support/WindowTest.h"
 
 #include "platform/loop/MessageLoop.h"
+#include "platform/wx/tests/support/Screenshot.h"
 
 #include <wx/toplevel.h>
+
+#include <chrono>
 
 namespace platform::test
 {
@@ -10,6 +13,18 @@ void CloseTopLevelWindows()
 {
     while (!wxTopLevelWindows.empty())
         delete wxTopLevelWindows.GetFirst()->GetData();
+}
+
+bool RunUntil(const std::function<bool()>& done, unsigned ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        ShowAndSettle(nullptr, 20);
+    }
+    return true;
 }
 
 void WindowTest::SetUp()

@@ -1,0 +1,40 @@
+#include "updater/app/RunWithWindows.h"
+
+#include "platform/loop/MessageLoop.h"
+#include "platform/loop/Prompter.h"
+#include "platform/wx/WxMessageLoop.h"
+#include "platform/wx/WxPrompter.h"
+#include "platform/wx/WxToolkit.h"
+#include "updater/core/UpdaterApp.h"
+#include "updater/wx/UpdaterWxWindows.h"
+
+#include <cstdio>
+
+int RunWithWindows(CUpdaterApp& app, int& argc, char** argv)
+{
+    platform::WxToolkit toolkit(argc, argv);
+    if (!toolkit.Started())
+    {
+        std::fprintf(stderr, "TolviUpd: Die Fenster des Updaters brauchen eine grafische "
+                             "Sitzung (DISPLAY); ohne sie l\xC3\xA4uft nur \"-q\".\n");
+        return 0;
+    }
+    int code = 0;
+    {
+        platform::WxMessageLoop loop;
+        platform::SetLoop(&loop);
+        platform::WxPrompter prompter;
+        platform::SetPrompter(&prompter);
+        CUpdaterWxWindows windows(&prompter);
+        app.m_pWindows = &windows;
+        if (app.InitInstance() == 1)
+            code = loop.Run();
+        // the agent's icon and the windows go while the toolkit is still there
+        app.ExitInstance();
+        app.m_pWindows = nullptr;
+        loop.PumpPending();
+        platform::SetPrompter(nullptr);
+        platform::SetLoop(nullptr);
+    }
+    return code;
+}
