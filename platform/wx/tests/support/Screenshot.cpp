@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "platform/loop/MessageLoop.h"
@@ -60,8 +61,7 @@ void ShowAndSettle(wxWindow* window, unsigned ms)
         window->Raise();
         window->Refresh();
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
+    const auto pump = []
     {
         if (platform::MessageLoop* loop = platform::GetLoop(); loop && loop->IsLoopThread())
             loop->Wait(20);
@@ -70,9 +70,23 @@ void ShowAndSettle(wxWindow* window, unsigned ms)
             wxTheApp->Yield(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        pump();
         if (window)
             window->Update();
     }
+    // The window manager's frame sizes come late under load; until they do, a
+    // top-level window can be a few pixels below its least size, which the
+    // toolkit mends once it has them.
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (top && top->IsShown() &&
+           (top->GetSize().x < top->GetMinSize().x || top->GetSize().y < top->GetMinSize().y) &&
+           std::chrono::steady_clock::now() < bound)
+        pump();
 }
 
 std::string ScreenshotPath(const std::string& name)
