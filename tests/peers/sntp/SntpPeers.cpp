@@ -90,8 +90,12 @@ bool AnswersTime(uint16_t port, int ms)
     {
         pollfd watch{fd, POLLIN, 0};
         uint8_t answer[kPacketBytes];
+        // a server answers before its reference is in force, as unsynchronised
+        // (leap indicator 3, stratum 0); only an answer a client takes counts
         answered = ::poll(&watch, 1, ms) > 0 &&
-                   ::recv(fd, answer, sizeof answer, 0) == static_cast<ssize_t>(kPacketBytes);
+                   ::recv(fd, answer, sizeof answer, 0) == static_cast<ssize_t>(kPacketBytes) &&
+                   (answer[0] & 0x07) == 4 && (answer[0] >> 6) != 3 && answer[1] >= 1 &&
+                   answer[1] <= 15;
     }
     ::close(fd);
     return answered;
