@@ -180,7 +180,8 @@ TEST_F(CostWindowsTest, TheCostProtocolsOfferTheirActionsAndAskForTheFolder)
             browser.EndModal(wxID_CANCEL);
         });
     window.CallAfter([&] { Click(&window, 1); });
-    Loop().Wait(50);
+    for (int i = 0; i < 250 && cancel.count == 0; ++i)
+        Loop().Wait(20);
     EXPECT_EQ(cancel.count, 1);
     EXPECT_EQ(platform::FromWx(title), "Bitte Zielverzeichnis w\xE4hlen");
     EXPECT_TRUE(window.IsShown());

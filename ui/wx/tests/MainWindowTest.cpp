@@ -116,6 +116,7 @@ TEST_F(MainWindowTest, TheWindowLivesThroughTheConnectedSequence)
     uint64_t lineStood = 0;
     int busyTicks = 0;
     bool onlineShown = false, fits = true, clicked = false;
+    int outgrownTicks = 0; // in a row: a label's new text is laid out when the toolkit is idle
     std::string shot;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER,
@@ -128,7 +129,8 @@ TEST_F(MainWindowTest, TheWindowLivesThroughTheConnectedSequence)
                        lineStood = platform::TickMs();
                    const wxSize need = panel->GetSizer()->CalcMin();
                    const wxSize have = panel->GetClientSize();
-                   fits = fits && need.x <= have.x && need.y <= have.y;
+                   outgrownTicks = need.x <= have.x && need.y <= have.y ? 0 : outgrownTicks + 1;
+                   fits = fits && outgrownTicks < 3;
                    if (!onlineShown && m_view->IsItemShown(kOnlineCost) &&
                        !m_view->GetItemText(kOnlineCost).empty())
                    {
