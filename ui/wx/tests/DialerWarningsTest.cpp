@@ -35,6 +35,7 @@
 
 namespace
 {
+using platform::test::RunUntil;
 using D = CNetworkChangeDlg;
 using A = CAutostartChangeDlg;
 
@@ -68,18 +69,6 @@ class DialerWarningsTest : public platform::test::WindowTest
     {
         return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), window) !=
                wxTopLevelWindows.end();
-    }
-    bool RunUntil(const std::function<bool()>& done, uint32_t ms = 10000)
-    {
-        const uint64_t end = platform::TickMs() + ms;
-        while (!done())
-        {
-            if (platform::TickMs() > end)
-                return false;
-            wxTheApp->ProcessIdle();
-            Loop().Wait(20);
-        }
-        return true;
     }
     // A click on a button of the window, as the toolkit delivers it.
     static void Press(wxWindow* window, int id)

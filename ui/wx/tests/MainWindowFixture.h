@@ -25,6 +25,8 @@
 
 namespace ui_wx_test
 {
+using platform::test::RunUntil;
+
 inline void WriteValue(platform::RegRoot root, const char* name, const std::string& text)
 {
     const char* path = root == platform::RegRoot::LocalMachine ? CRegistry::kMachineKeyPath
@@ -78,19 +80,6 @@ class MainWindowTest : public platform::test::WindowTest
         wxCommandEvent event(wxEVT_BUTTON, id);
         event.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(event);
-    }
-
-    // Runs the loop until the condition holds, at most ms.
-    bool RunUntil(const std::function<bool()>& done, uint32_t ms = 10000)
-    {
-        const uint64_t end = platform::TickMs() + ms;
-        while (!done())
-        {
-            if (platform::TickMs() > end)
-                return false;
-            Loop().Wait(20);
-        }
-        return true;
     }
 
     std::string m_folder;

@@ -42,6 +42,7 @@ namespace
 {
 using namespace main_ids;
 using ui_wx_test::MainWindowTest;
+using ui_wx_test::RunUntil;
 using ui_wx_test::WriteValue;
 
 TEST_F(MainWindowTest, BuildsWithEveryNamedControlAndTheRanking)

@@ -3,6 +3,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/wx/tests/support/Screenshot.h"
 
+#include <wx/app.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
@@ -22,6 +23,9 @@ bool RunUntil(const std::function<bool()>& done, unsigned ms)
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
+        // closed windows go away when the toolkit is idle, as in its own loop
+        if (wxTheApp)
+            wxTheApp->ProcessIdle();
         ShowAndSettle(nullptr, 20);
     }
     return true;

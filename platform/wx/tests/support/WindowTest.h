@@ -12,7 +12,7 @@ namespace platform::test
 void CloseTopLevelWindows();
 
 // Runs the loop until the condition holds, at most ms; whether it came to hold.
-bool RunUntil(const std::function<bool()>& done, unsigned ms);
+bool RunUntil(const std::function<bool()>& done, unsigned ms = 10000);
 
 // A test with windows: the toolkit's loop installed as the process's loop
 // for the test, and every top-level window still open at its end closed.
