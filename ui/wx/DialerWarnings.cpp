@@ -5,6 +5,8 @@
 #include "ui/wx/AutostartChangeDlgView.h"
 #include "ui/wx/NetworkChangeDlgView.h"
 
+#include <wx/sizer.h>
+
 namespace ui
 {
 namespace
@@ -15,9 +17,10 @@ template <class View, class Logic> bool Open(std::unique_ptr<Logic> dialog)
         return false;
     auto* window = new View(std::move(dialog));
     window->Logic().OnInitDialog();
-    // the texts are in: the window takes the size they need, where it stands
+    // the texts are in: the window takes the size they need, where it stands,
+    // and keeps it as its least size once the window manager's frame is known
     window->Layout();
-    window->Fit();
+    window->GetSizer()->SetSizeHints(window);
     window->ShowOnTop();
     return true;
 }

@@ -141,6 +141,8 @@ TEST_F(DialerWarningsTest, BothWarningsBuildWithTheirControlsOnTopOfTheOthers)
         EXPECT_EQ(window->View().IsItemShown(D::kAllowOnce), connection);
         EXPECT_EQ(window->View().IsItemShown(D::kDeleteEntry), !connection);
         EXPECT_FALSE(window->View().IsItemEnabled(D::kHangUp) && connection) << "hung up";
+        // the picture once the window has its size and has painted it
+        platform::test::ShowAndSettle(window);
         EXPECT_EQ(platform::test::LayoutFaults(window, {{D::kAllowOnce, D::kDeleteEntry}}),
                   std::vector<std::string>{});
         EXPECT_FALSE(platform::test::SaveScreenshot(window, connection ? "network-warning"
