@@ -33,9 +33,8 @@ void WriteAssertion(const wxString& file, int line, const wxString& function,
         std::lock_guard lock(g_lock);
         log = g_log;
     }
-    const std::string text =
-        AssertionLine(file.utf8_string(), line, function.utf8_string(), condition.utf8_string(),
-                      message.utf8_string());
+    const std::string text = AssertionLine(file.utf8_string(), line, function.utf8_string(),
+                                           condition.utf8_string(), message.utf8_string());
     if (log)
         log(text);
     else
