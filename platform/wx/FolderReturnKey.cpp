@@ -2,7 +2,6 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
-#include <wx/utils.h>
 
 #include <dlfcn.h>
 
@@ -17,9 +16,9 @@ template <class F> F Find(const char* name)
     return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
 }
 
-constexpr unsigned kKeyReturn = 0xff0d;   // GDK_KEY_Return
-constexpr unsigned kKeyKpEnter = 0xff8d;  // GDK_KEY_KP_Enter
-constexpr int kResponseAccept = -3;       // GTK_RESPONSE_ACCEPT
+constexpr unsigned kKeyReturn = 0xff0d;  // GDK_KEY_Return
+constexpr unsigned kKeyKpEnter = 0xff8d; // GDK_KEY_KP_Enter
+constexpr int kResponseAccept = -3;      // GTK_RESPONSE_ACCEPT
 
 // The text of the entry that holds the keyboard in the dialog, if one does.
 wxString FocusedEntryText(void* window)
@@ -37,20 +36,6 @@ wxString FocusedEntryText(void* window)
     return text ? wxString::FromUTF8(text) : wxString();
 }
 
-// The folder the dialog shows.
-wxString CurrentFolder(void* chooser)
-{
-    auto current = Find<char* (*)(void*)>("gtk_file_chooser_get_current_folder");
-    auto release = Find<void (*)(void*)>("g_free");
-    if (!current || !release)
-        return {};
-    char* folder = current(chooser);
-    if (!folder)
-        return {};
-    const wxString path = wxString::FromUTF8(folder);
-    release(folder);
-    return path;
-}
 } // namespace
 
 FolderReturnKey::FolderReturnKey(wxDirDialog& dialog) : m_widget(dialog.GetHandle())
@@ -59,8 +44,8 @@ FolderReturnKey::FolderReturnKey(wxDirDialog& dialog) : m_widget(dialog.GetHandl
     auto connect = Find<Connect>("g_signal_connect_data");
     if (m_widget && connect)
         // before the dialog's own handling of the key
-        m_handler = connect(m_widget, "key-press-event", reinterpret_cast<void*>(&OnKeyPress),
-                            this, nullptr, 0);
+        m_handler = connect(m_widget, "key-press-event", reinterpret_cast<void*>(&OnKeyPress), this,
+                            nullptr, 0);
 }
 
 FolderReturnKey::~FolderReturnKey()
@@ -81,19 +66,13 @@ int FolderReturnKey::OnKeyPress(void* /*widget*/, void* event, void* self)
 
 bool FolderReturnKey::TakeTyped()
 {
-    wxString text = FocusedEntryText(m_widget);
+    const wxString text = FocusedEntryText(m_widget);
     if (text.empty())
         return false;
-    if (text == "~" || text.StartsWith("~/"))
-        text = wxGetHomeDir() + text.Mid(1);
     wxFileName folder = wxFileName::DirName(text);
+    // a name without a path is the dialog's search
     if (!folder.IsAbsolute())
-    {
-        const wxString shown = CurrentFolder(m_widget);
-        if (shown.empty())
-            return false;
-        folder.MakeAbsolute(shown);
-    }
+        return false;
     folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
     if (!folder.DirExists())
         return false;

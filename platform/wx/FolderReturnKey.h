@@ -8,9 +8,9 @@ namespace platform
 // The desktop's folder dialog takes Return on a typed path as "go into it
 // and take what is selected there", and its completion adds the "/" that
 // makes it so: a folder the user never chose comes back. While this object
-// lives, Return on a typed path of an existing folder (absolute, from "~",
-// or inside the folder shown) chooses that folder, as the dialog's "Öffnen"
-// does; any other text is left to the dialog.
+// lives, Return on the typed full path of an existing folder chooses that
+// folder, as the dialog's "Öffnen" does; any other text (a search, a folder
+// that is not there) is left to the dialog.
 class FolderReturnKey
 {
   public:

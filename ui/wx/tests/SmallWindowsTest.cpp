@@ -151,17 +151,16 @@ TEST_F(SmallWindowsTest, AFolderTypedIntoThePickerIsChosenWithReturn)
 {
     ASSERT_TRUE(platform::test::WaitForDesktop());
     const std::string root = std::getenv("DALVANO_ROOT");
-    const std::string home = std::getenv("HOME");
     // each folder has a folder inside, which the desktop's dialog took instead
     ASSERT_TRUE(platform::MakeDirectories(root + "/Kosten/alt"));
-    ASSERT_TRUE(platform::MakeDirectories(home + "/Belege/2025"));
+    ASSERT_TRUE(platform::MakeDirectories(root + "/Alte Belege/2025"));
     const struct
     {
         std::string typed;
         std::string chosen;
     } cases[] = {
         {root + "/Kosten", root + "/Kosten"},
-        {"~/Belege", home + "/Belege"},
+        {root + "/Alte Belege", root + "/Alte Belege"},
     };
     for (const auto& c : cases)
     {
