@@ -1,6 +1,7 @@
 #include "ui/wx/DlgProviderCheckResultWnd.h"
 
 #include "platform/wx/DialogLayout.h"
+#include "platform/wx/InputBesideModal.h"
 #include "platform/wx/ReportList.h"
 #include "ui/wx/DlgRichInfo.h"
 #include "ui/wx/ProgramPictures.h"
@@ -14,6 +15,8 @@ CDlgProviderCheckResultWnd::CDlgProviderCheckResultWnd(CDlgProviderCheckResult& 
     : platform::FloatingDialog(Logic::kCaption), m_pLogic(&logic), m_view(this, this)
 {
     SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER);
+    // opened from the modal options sheet too: its keys are its own
+    platform::TakeInputBesideModal(*this);
     SetIcon(ProgramIcon(Logic::kIcon));
     platform::DialogLayout layout(this);
     layout.Label(Logic::kIdHeading, Logic::kHeading);
@@ -44,11 +47,26 @@ void CDlgProviderCheckResultWnd::SetColumnWidths(const Widths& widths)
 {
     for (size_t column = 0; column < widths.size(); ++column)
         m_view.SetColumnWidth(Logic::kIdList, static_cast<int>(column), widths[column]);
+    FitNoResultsRow();
 }
 
 void CDlgProviderCheckResultWnd::AddRow(const Texts& texts)
 {
     m_view.AddRow(Logic::kIdList, {texts.begin(), texts.end()});
+    if (texts.size() > 1 && texts[1] == Logic::kNoResults)
+    {
+        m_bNoResults = true;
+        FitNoResultsRow();
+    }
+}
+
+void CDlgProviderCheckResultWnd::FitNoResultsRow()
+{
+    // the notice's column is as wide as the notice, not cut like a name
+    constexpr int kMargin = 12;
+    const int needed = m_view.GetTextWidth(Logic::kIdList, Logic::kNoResults) + kMargin;
+    if (m_bNoResults && m_view.GetColumnWidth(Logic::kIdList, 1) < needed)
+        m_view.SetColumnWidth(Logic::kIdList, 1, needed);
 }
 
 void CDlgProviderCheckResultWnd::ShowRow(int row)
