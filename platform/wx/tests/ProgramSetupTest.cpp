@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -65,4 +71,16 @@ TEST_F(ProgramSetupTest, AFailedToolkitAssertionIsLoggedAndNoBoxOpens)
     EXPECT_EQ(wxTopLevelWindows.size(), windows);
     platform::LogToolkitAssertions();
     platform::SetLogSink(previous);
+}
+
+TEST_F(ProgramSetupTest, UnderTheGermanLocaleNumberTextsStayAsTheFilesKeepThem)
+{
+    const platform::GermanLocale german;
+    ASSERT_TRUE(german.IsGerman()) << "scripts/setup installs de_DE.UTF-8";
+    EXPECT_STREQ(nl_langinfo(D_FMT), "%d.%m.%Y") << "dates day.month.year";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    EXPECT_STREQ(text, "1.50");
+    EXPECT_EQ(std::strtod("2.75", nullptr), 2.75);
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
 }

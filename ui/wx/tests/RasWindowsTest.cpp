@@ -41,6 +41,7 @@
 #include <wx/listbox.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -323,4 +324,52 @@ TEST_F(RasWindowsTest, TheNewEntryWindowShowsItsWholeCaption)
             Click(&window, 2);
         });
     EXPECT_EQ(window.Run(), 2);
+}
+
+TEST_F(RasWindowsTest, EnterOnTheProviderChoiceOfTheAssignWindowOpensItsList)
+{
+    ASSERT_TRUE(platform::test::WaitForDesktop());
+    CDlgRasAssign logic(&m_model, m_settings.get());
+    logic.SetEntryNumber("019301002");
+    CDlgRasAssignWnd window(nullptr, logic);
+    auto* providers = Get<wxChoice>(&window, CDlgRasAssign::kProvider);
+    ASSERT_NE(providers, nullptr);
+    wxTimer keys;
+    int step = 0;
+    keys.Bind(wxEVT_TIMER,
+              [&](wxTimerEvent&)
+              {
+                  switch (++step)
+                  {
+                  case 1:
+                      EXPECT_EQ(providers->GetSelection(), 3) << "Sekundenfunk proposed";
+                      break;
+                  case 2:
+                      // the choice to check holds the keyboard from the start
+                      platform::test::PressKey("Return"); // opens the list
+                      break;
+                  case 3:
+                      EXPECT_TRUE(window.IsShown()) << "not ended by the Return";
+                      EXPECT_FALSE(
+                          platform::test::SaveScreenScreenshot("ras-assign-list-open").empty());
+                      platform::test::PressKey("Up");
+                      break;
+                  case 4:
+                      platform::test::PressKey("Return"); // picks the row above
+                      break;
+                  case 5:
+                      EXPECT_EQ(providers->GetSelection(), 2);
+                      EXPECT_EQ(TextOf(&window, CDlgRasAssign::kNumber), "019301001");
+                      Click(&window, 1);
+                      break;
+                  default:
+                      window.EndModal(2); // a fault: the window still stands
+                  }
+              });
+    window.CallAfter([&] { keys.Start(500); });
+    EXPECT_EQ(window.Run(), 1);
+    keys.Stop();
+    EXPECT_EQ(step, 5);
+    ASSERT_NE(logic.GetProvider(), nullptr);
+    EXPECT_EQ(logic.GetProvider()->GetId(), "id-1");
 }
