@@ -455,14 +455,27 @@ class InterruptedInstall : public SilentMode
                 journals.push_back(entry.name);
         return journals;
     }
+    // Whether the install has begun to change the machine: its journal, or
+    // the first new file on its way beside the installed ones.
+    bool Changing() const
+    {
+        if (!Journals().empty())
+            return true;
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(Installation(), entries);
+        for (const platform::FolderEntry& entry : entries)
+            if (entry.name.find(".new-") != std::string::npos)
+                return true;
+        return false;
+    }
     // Waits until the install has begun to change the machine.
-    bool WaitForJournal(int pid) const
+    bool WaitForChanges(int pid) const
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Journals().empty() && std::chrono::steady_clock::now() < until &&
+        while (!Changing() && std::chrono::steady_clock::now() < until &&
                platform::ChildProcess::StateOf(pid) == platform::ChildProcess::State::Running)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return !Journals().empty();
+        return Changing();
     }
     // A run whose list cannot be fetched: it does no more than what each
     // run does first.
@@ -491,7 +504,7 @@ TEST_F(InterruptedInstall, KilledAtRandomPointsTheMachineIsOldOrNewAndTheNextRun
     // how long the install changes the machine: from its journal to its end
     const int first = StartInstall();
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitForJournal(first)) << LogText();
+    ASSERT_TRUE(WaitForChanges(first)) << LogText();
     const auto began = std::chrono::steady_clock::now();
     ASSERT_EQ(WaitFor(first), 1) << LogText();
     const long took = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -515,7 +528,7 @@ TEST_F(InterruptedInstall, KilledAtRandomPointsTheMachineIsOldOrNewAndTheNextRun
         const int pid = StartInstall();
         ASSERT_GT(pid, 0);
         // killed while it changes the machine
-        ASSERT_TRUE(WaitForJournal(pid)) << LogText();
+        ASSERT_TRUE(WaitForChanges(pid)) << LogText();
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         (void)platform::Process::Terminate(pid);
         (void)WaitFor(pid);
@@ -545,7 +558,7 @@ TEST_F(InterruptedInstall, TheSystemsRequestToEndStopsAnInstallAsAFailureWould)
     const int pid = StartInstall();
     ASSERT_GT(pid, 0);
     // once the install has begun to change the machine
-    ASSERT_TRUE(WaitForJournal(pid)) << "the install did not begin\n" << LogText();
+    ASSERT_TRUE(WaitForChanges(pid)) << "the install did not begin\n" << LogText();
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     const int code = WaitFor(pid);
     EXPECT_GE(code, 0) << "ended by itself, not by the signal";
