@@ -169,3 +169,22 @@ TEST_F(UpdaterProgram, TheAgentEndsCleanlyOnTheSystemsRequestAndCanStartAgain)
             << "its icon went with it";
     }
 }
+
+TEST_F(UpdaterProgram, TheSystemsRequestToEndClosesTheUpdateWindowAsACancelWould)
+{
+    if (!peers::NginxPeer::Installed())
+        GTEST_SKIP() << "nginx is not installed";
+    updater_test::UpdateServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(m_root.Path(), error)) << error;
+    server.Publish("4.2", {updater_test::Module("readme.txt", "Lies mich.\n")});
+    ASSERT_TRUE(Start({"-url:" + server.Url()}));
+    ScreenRect place;
+    ASSERT_TRUE(WaitForWindow("Dalvano Updater (Korvex Dalvano AutoUpdate 4.2)", place))
+        << LogText();
+    ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(20000), 2) << "ended by itself, as a run without success\n" << LogText();
+    EXPECT_FALSE(FindWindowByTitle("Dalvano Updater (Korvex Dalvano AutoUpdate 4.2)", place));
+    EXPECT_NE(LogText().find("End requested"), std::string::npos) << LogText();
+    EXPECT_FALSE(platform::FileExists(Installed("readme.txt")));
+}
