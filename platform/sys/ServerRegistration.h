@@ -25,6 +25,6 @@ PLATFORM_SYS_API std::string ServerRegistrationProgram();
 PLATFORM_SYS_API bool MapServerRegistration(std::vector<std::string>& command);
 // The command that undoes a registration command: the same with "/u" for a
 // registration, without it for an unregistration; empty for any other command.
-PLATFORM_SYS_API std::vector<std::string> ReverseServerRegistration(
-    const std::vector<std::string>& command);
+PLATFORM_SYS_API std::vector<std::string>
+ReverseServerRegistration(const std::vector<std::string>& command);
 } // namespace platform

@@ -50,12 +50,12 @@ int main(int argc, char** argv)
         modules.emplace_back(platform::BaseName(word), bytes, static_cast<int>(date));
     }
     if (modules.empty())
-        modules.emplace_back("Liesmich.txt",
-                             "Diese Datei kam mit einem Update vom Testserver.\n",
+        modules.emplace_back("Liesmich.txt", "Diese Datei kam mit einem Update vom Testserver.\n",
                              static_cast<int>(std::time(nullptr)));
     if (!peers::NginxPeer::Installed())
     {
-        std::fprintf(stderr, "dalvano-update-server: nginx fehlt (scripts/setup installiert es).\n");
+        std::fprintf(stderr,
+                     "dalvano-update-server: nginx fehlt (scripts/setup installiert es).\n");
         return 1;
     }
 

@@ -1,6 +1,6 @@
+#include "platform/sys/ServerRegistration.h"
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
-#include "platform/sys/ServerRegistration.h"
 #include "platform/testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>

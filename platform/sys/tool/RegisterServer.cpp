@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     if (result < 0)
     {
         char code[32];
-        std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(result) & 0xFFFFFFFFul);
+        std::snprintf(code, sizeof code, "0x%08lx",
+                      static_cast<unsigned long>(result) & 0xFFFFFFFFul);
         say(std::string(entry) + " in " + file + " ist fehlgeschlagen (" + code + ").");
         return kEntryFailed;
     }

@@ -98,8 +98,11 @@ class SilentMode : public testing::Test
         const bool started = platform::ChildProcess::Start(argv, m_root.Path(), &pid);
         ::dup2(terminal, 0);
         ::close(terminal);
-        if (!started)
-            return -100;
+        return started ? WaitFor(pid) : -100;
+    }
+    // The exit code once it ended (-1 by a signal); -101 when it did not.
+    static int WaitFor(int pid)
+    {
         int code = -1;
         if (platform::ChildProcess::WaitFor(pid, 120000, &code) !=
             platform::ChildProcess::State::Ended)
@@ -407,18 +410,6 @@ class InterruptedInstall : public SilentMode
                                             "-url:" + m_nginx.HttpsUrl("/update")};
         return platform::ChildProcess::Start(argv, m_root.Path(), &pid) ? pid : -1;
     }
-    // The exit code once it ended (-1 by a signal); -101 when it did not.
-    static int WaitFor(int pid)
-    {
-        int code = -1;
-        if (platform::ChildProcess::WaitFor(pid, 120000, &code) !=
-            platform::ChildProcess::State::Ended)
-        {
-            (void)platform::Process::Terminate(pid);
-            return -101;
-        }
-        return code;
-    }
     // What the machine holds of the modules: "A" when every file and
     // record is that of the product with fill A, "B" likewise, else "mixed".
     std::string State(const std::vector<Module>& a, const std::vector<Module>& b) const
@@ -479,21 +470,7 @@ class InterruptedInstall : public SilentMode
     }
     // A run whose list cannot be fetched: it does no more than what each
     // run does first.
-    int RunAgainstAClosedPort()
-    {
-        // a loopback port that nobody listens on
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(fd);
-        return Run({"-url:https://127.0.0.1:" + std::to_string(port) + "/update"});
-    }
+    int RunAgainstAClosedPort() { return Run({"-url:" + updater_test::ClosedUrl()}); }
 };
 } // namespace
 

@@ -56,9 +56,9 @@ class Recovery : public testing::Test
         for (const char* link : {"A.lnk", "O.lnk"})
             platform::RemoveShortcut(Link(link));
         ASSERT_TRUE(platform::MakeDirectories(m_folder));
-        ASSERT_TRUE(
-            CUpdaterRegistry::OpenOrCreateKey(RegRoot::LocalMachine, CComponentRegistry::kDefaultBase)
-                .IsOpen());
+        ASSERT_TRUE(CUpdaterRegistry::OpenOrCreateKey(RegRoot::LocalMachine,
+                                                      CComponentRegistry::kDefaultBase)
+                        .IsOpen());
         CComponentRegistry components;
         for (const char* name : {"a.dll", "b.dll", "o.dll"})
         {
@@ -66,8 +66,8 @@ class Recovery : public testing::Test
             ASSERT_TRUE(components.AddComponent(std::string(name, 1), "1", Path(name), "", "0"));
         }
         ASSERT_TRUE(platform::CreateShortcut(Link("O.lnk"), Path("o.dll"), "", ""));
-        ASSERT_TRUE(CUpdaterRegistry::WriteString(RegRoot::CurrentUser, kLinksKey, Link("O.lnk"),
-                                                  "o.dll"));
+        ASSERT_TRUE(
+            CUpdaterRegistry::WriteString(RegRoot::CurrentUser, kLinksKey, Link("O.lnk"), "o.dll"));
         m_list.RemoveAll();
         for (const char* name : {"a.dll", "b.dll", "n.dll"})
         {
@@ -120,17 +120,31 @@ class Recovery : public testing::Test
     }
     static std::map<std::string, std::string> Old()
     {
-        return {{"file a.dll", "old a.dll"}, {"file b.dll", "old b.dll"}, {"file n.dll", "-"},
-                {"file o.dll", "old o.dll"}, {"record a.dll", "1"},       {"record b.dll", "1"},
-                {"record n.dll", "-"},       {"record o.dll", "1"},       {"link A.lnk", "-/-"},
-                {"link O.lnk", "file/o.dll"}, {"in folder", "a.dll b.dll o.dll "}};
+        return {{"file a.dll", "old a.dll"},
+                {"file b.dll", "old b.dll"},
+                {"file n.dll", "-"},
+                {"file o.dll", "old o.dll"},
+                {"record a.dll", "1"},
+                {"record b.dll", "1"},
+                {"record n.dll", "-"},
+                {"record o.dll", "1"},
+                {"link A.lnk", "-/-"},
+                {"link O.lnk", "file/o.dll"},
+                {"in folder", "a.dll b.dll o.dll "}};
     }
     static std::map<std::string, std::string> New()
     {
-        return {{"file a.dll", "new a.dll"}, {"file b.dll", "new b.dll"}, {"file n.dll", "new n.dll"},
-                {"file o.dll", "-"},         {"record a.dll", "2"},       {"record b.dll", "2"},
-                {"record n.dll", "2"},       {"record o.dll", "-"},       {"link A.lnk", "file/a.dll"},
-                {"link O.lnk", "-/-"},       {"in folder", "a.dll b.dll n.dll "}};
+        return {{"file a.dll", "new a.dll"},
+                {"file b.dll", "new b.dll"},
+                {"file n.dll", "new n.dll"},
+                {"file o.dll", "-"},
+                {"record a.dll", "2"},
+                {"record b.dll", "2"},
+                {"record n.dll", "2"},
+                {"record o.dll", "-"},
+                {"link A.lnk", "file/a.dll"},
+                {"link O.lnk", "-/-"},
+                {"in folder", "a.dll b.dll n.dll "}};
     }
 
     // The install, ended at its point `killAt` (0: never) by SIGKILL.
@@ -233,13 +247,14 @@ TEST_F(Recovery, ARollbackPutsBackShortcutsAndRegistersTheLibrariesItUnregistere
     Prepare();
     // a.dll is a library with servers, registered with its old file
     ASSERT_TRUE(platform::AtomicReplace(Path("a.dll"), m_library));
-    ASSERT_TRUE(CComponentRegistry().AddComponent("a", "1", Path("a.dll"), "regsvr32 /u /s %P%", "0"));
+    ASSERT_TRUE(
+        CComponentRegistry().AddComponent("a", "1", Path("a.dll"), "regsvr32 /u /s %P%", "0"));
     CProcessControl control(m_app);
     ASSERT_TRUE(control.ExecuteInstallSubProcess({"regsvr32", "/s", Path("a.dll")}, "register"));
     const auto registered = []
     {
-        return CUpdaterRegistry::ReadString(RegRoot::ClassesRoot,
-                                            std::string(kServerClass) + "\\InprocServer32", "", "-");
+        return CUpdaterRegistry::ReadString(
+            RegRoot::ClassesRoot, std::string(kServerClass) + "\\InprocServer32", "", "-");
     };
     ASSERT_EQ(registered(), Path("a.dll"));
     m_list[0].m_strInstall = "regsvr32 /s %P%";
@@ -283,7 +298,8 @@ TEST_F(Recovery, ARollbackPutsBackShortcutsAndRegistersTheLibrariesItUnregistere
 TEST_F(Recovery, TheRemovalUnregistersTheOutsideComponentThroughTheSystemsStandIn)
 {
     // the maker's component, installed apart from the product
-    platform::test::ScopedEnv id("DALVANO_TEST_SERVER_CLASS", "{8E0D7C1B-2A64-4F3E-A9D5-6B1C0F7E2D48}");
+    platform::test::ScopedEnv id("DALVANO_TEST_SERVER_CLASS",
+                                 "{8E0D7C1B-2A64-4F3E-A9D5-6B1C0F7E2D48}");
     const std::string component = m_root.File("outside/zetocx.so");
     ASSERT_TRUE(platform::MakeDirectories(platform::DirName(component)));
     ASSERT_TRUE(platform::AtomicReplace(component, m_library));

@@ -12,11 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace platform::test;
 using platform::ChildProcess;
@@ -79,26 +75,6 @@ class UpdaterProgram : public WindowTest
         return RunUntil([&] { return FindWindowByTitle(title, place); }, ms);
     }
 
-    // A loopback port that nobody listens on.
-    static int ClosedPort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(fd);
-        return port;
-    }
-    static std::string ClosedUrl()
-    {
-        return "-url:https://127.0.0.1:" + std::to_string(ClosedPort()) + "/update";
-    }
-
     TempRoot m_root;
     int m_pid = 0;
 };
@@ -119,7 +95,8 @@ TEST_F(UpdaterProgram, ShowsItsUpdateWindowAndRunsTheUpdateTheUserStarts)
     ASSERT_TRUE(WaitForWindow("Dalvano Updater (Korvex Dalvano AutoUpdate 4.1)", place))
         << LogText();
     SaveScreenScreenshot("updater-program-offer");
-    EXPECT_FALSE(platform::FileExists(Installed("readme.txt"))) << "nothing before the user says so";
+    EXPECT_FALSE(platform::FileExists(Installed("readme.txt")))
+        << "nothing before the user says so";
     // "Update" is the default button and has the focus
     PressKey("Return");
     ASSERT_TRUE(RunUntil(
@@ -144,7 +121,7 @@ TEST_F(UpdaterProgram, ShowsItsUpdateWindowAndRunsTheUpdateTheUserStarts)
 
 TEST_F(UpdaterProgram, AListThatCannotBeFetchedEndsWithoutAWindowAndWithAFailureStatus)
 {
-    ASSERT_TRUE(Start({ClosedUrl()}));
+    ASSERT_TRUE(Start({"-url:" + updater_test::ClosedUrl()}));
     // a window would wait for the user: the program ends by itself
     EXPECT_EQ(WaitForEnd(60000), 2) << LogText();
     const std::string log = LogText();
@@ -159,7 +136,7 @@ TEST_F(UpdaterProgram, TheAgentEndsCleanlyOnTheSystemsRequestAndCanStartAgain)
     {
         SCOPED_TRACE(round);
         const size_t before = TrayIcons().size();
-        ASSERT_TRUE(Start({"-p", ClosedUrl()}));
+        ASSERT_TRUE(Start({"-p", "-url:" + updater_test::ClosedUrl()}));
         ASSERT_TRUE(RunUntil([&] { return TrayIcons().size() == before + 1; }, 30000))
             << "the agent's icon";
         // its first run has failed quietly meanwhile, or fails now

@@ -49,8 +49,8 @@ extern "C" __attribute__((visibility("default"))) long DllUnregisterServer()
     if (Fails())
         return kFailed;
     const std::string key = ClassKey();
-    const platform::RegResult result =
-        platform::Registry::DeleteKeyTree(platform::RegRoot::ClassesRoot, key.substr(0, key.rfind('\\')));
+    const platform::RegResult result = platform::Registry::DeleteKeyTree(
+        platform::RegRoot::ClassesRoot, key.substr(0, key.rfind('\\')));
     return result == platform::RegResult::Success || result == platform::RegResult::NotFound
                ? 0
                : kFailed;
