@@ -107,13 +107,6 @@ constexpr size_t kTempSuffixLength = 6;
 // The temporary files beside a target that name their writer.
 constexpr const char* kTempTag = "tmp";
 
-// Removes what writers of the file left when they were killed before their rename.
-void SweepTemps(const std::string& path)
-{
-    SweepOwnedTemps(path, kTempTag);
-    SweepOldTemps(path);
-}
-
 std::string TempName(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
@@ -174,7 +167,8 @@ int ReplaceThroughUnnamed(const std::string& path, std::string_view data, unsign
 
 bool AtomicReplace(const std::string& path, std::string_view data, unsigned mode)
 {
-    SweepTemps(path);
+    // what writers of the file left when they were killed before their rename
+    SweepOldTemps(path, kTempTag);
     const int unnamed = ReplaceThroughUnnamed(path, data, mode);
     if (unnamed >= 0)
     {

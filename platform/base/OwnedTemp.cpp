@@ -159,16 +159,24 @@ bool OldTempGone(const struct stat& st)
 }
 } // namespace
 
-int SweepOldTemps(const std::string& target)
+int SweepOldTemps(const std::string& target, const char* tag)
 {
     DIR* folder = ::opendir(Folder(target).c_str());
     if (!folder)
         return 0;
     const std::string base = BaseName(target);
+    const std::string prefix = tag ? Prefix(target, tag) : std::string();
+    const pid_t self = ::getpid();
     int removed = 0;
     while (const dirent* e = ::readdir(folder))
-        if (OldTempBase(e->d_name, true) == base && RemoveIf(folder, e->d_name, OldTempGone))
+    {
+        const pid_t writer = tag ? WriterOf(e->d_name, prefix) : 0;
+        if (writer > 0
+                ? writer != self && Gone(writer) &&
+                      RemoveIf(folder, e->d_name, [](const struct stat&) { return true; })
+                : OldTempBase(e->d_name, true) == base && RemoveIf(folder, e->d_name, OldTempGone))
             ++removed;
+    }
     ::closedir(folder);
     return removed;
 }

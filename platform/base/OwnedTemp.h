@@ -58,8 +58,9 @@ PLATFORM_BASE_API int SweepOwnedTemps(const std::string& target, const char* tag
 // The temporary names of earlier versions, which name no writer:
 // "<target>.tmpXXXXXX", "<target>.part-XXXXXX" and "<target>.part". Those
 // beside the target that no process holds open and nobody has written to
-// for a minute are removed. Returns how many were removed.
-PLATFORM_BASE_API int SweepOldTemps(const std::string& target);
+// for a minute are removed; with `tag`, in the same pass, what
+// SweepOwnedTemps removes. Returns how many were removed.
+PLATFORM_BASE_API int SweepOldTemps(const std::string& target, const char* tag = nullptr);
 
 // Both sweeps for every file of the folder, whatever its tag (of the old
 // names only those with their six letters): what writers that are gone
