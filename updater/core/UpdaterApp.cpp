@@ -131,7 +131,10 @@ void CUpdaterApp::RequestEnd()
     for (size_t i = m_openDialogs.size(); i-- > 0;)
         m_openDialogs[i]->OnControl({platform::kIdCancel, platform::ControlAction::Click, -1});
     if (m_dlgAgent)
+    {
+        m_pCurrentDialog = nullptr; // cancelled above
         m_dlgAgent->OnExit();
+    }
 }
 
 void CUpdaterApp::CancelCurrentDialog()
