@@ -211,6 +211,34 @@ TEST_F(Recovery, AnInstallKilledAtAnyOfItsPointsIsPutBackOrFinishedAndTheNextRun
                        "are put back"));
 }
 
+TEST_F(Recovery, AFailedInstallKilledWhileItPutsItselfBackIsPutBackByTheNextRun)
+{
+    // the new c.dll cannot be put in place: the install fails and rolls back
+    const auto block = [this]
+    {
+        ASSERT_TRUE(platform::MakeDirectories(Path("c.dll")));
+        ASSERT_TRUE(platform::AtomicReplace(Path("c.dll/inside"), "x"));
+        ASSERT_TRUE(platform::AtomicReplace(m_app.m_strTempPath + "c.dll", "new c.dll"));
+        m_list.Add(Module("c.dll"));
+    };
+    Prepare();
+    block();
+    const auto old = State();
+    int points = 0;
+    ASSERT_FALSE(Install(0, &points));
+    ASSERT_EQ(State(), old);
+    for (int killAt = 1; killAt <= points; ++killAt)
+    {
+        SCOPED_TRACE("killed at point " + std::to_string(killAt) + " of " + std::to_string(points));
+        Prepare();
+        block();
+        platform::test::ForkedChild child([&](int, int) { Install(killAt); });
+        child.Reap();
+        m_app.RecoverInstalls();
+        ASSERT_EQ(State(), old);
+    }
+}
+
 TEST_F(Recovery, AJournalOfAnInstallThatStillRunsIsLeftAlone)
 {
     Prepare();
@@ -293,6 +321,31 @@ TEST_F(Recovery, ARollbackPutsBackShortcutsAndRegistersTheLibrariesItUnregistere
     EXPECT_EQ(state["record o.dll"], "1");
     EXPECT_EQ(state["record a.dll"], "1");
     EXPECT_EQ(state["in folder"], "a.dll b.dll c.dll o.dll ");
+}
+
+TEST_F(Recovery, TheRemovalRunsTheRecordedUnregisterCommandThroughTheSystemsStandIn)
+{
+    ASSERT_TRUE(platform::MakeDirectories(m_folder));
+    ASSERT_TRUE(platform::AtomicReplace(Path("a.dll"), m_library));
+    ASSERT_TRUE(
+        CUpdaterRegistry::OpenOrCreateKey(RegRoot::LocalMachine, CComponentRegistry::kDefaultBase)
+            .IsOpen());
+    ASSERT_TRUE(
+        CComponentRegistry().AddComponent("a", "1", Path("a.dll"), "regsvr32 /u /s %P%", "0"));
+    CProcessControl control(m_app);
+    ASSERT_TRUE(control.ExecuteInstallSubProcess({"regsvr32", "/s", Path("a.dll")}, "register"));
+    ASSERT_TRUE(Registry::KeyExists(RegRoot::ClassesRoot, kServerClass));
+
+    CModuleList list;
+    ASSERT_EQ(m_app.BuildUninstallList(list), 1);
+    CUninstallThread thread(m_app);
+    thread.SetQuiet(true);
+    thread.SetList(&list);
+    std::vector<int> flags(list.GetSize(), 1);
+    ASSERT_TRUE(thread.ThreadStage_Unregister(flags));
+    EXPECT_FALSE(Registry::KeyExists(RegRoot::ClassesRoot, kServerClass));
+    EXPECT_FALSE(Logged("Error while executing the following command"))
+        << "it ran, and went through";
 }
 
 TEST_F(Recovery, TheRemovalUnregistersTheOutsideComponentThroughTheSystemsStandIn)
