@@ -131,14 +131,13 @@ TEST_F(GermanWindowsTest, TheActivationDateReadsDayMonthYear)
     ASSERT_TRUE(m_german->IsGerman()) << "scripts/setup installs de_DE.UTF-8";
     const double day = platform::MakeDate(2026, 12, 16);
     const std::string folder = MakeProgramFolder({"Dalvano.strings"});
-    std::string tarif = tarif_test::TarifXml({{"id-4", "Anmeldenetz", "019301004", "0.9", "60",
-                                               "0", "<anmeldepflichtig>J</anmeldepflichtig>"}});
+    std::string tarif = tarif_test::TarifXml({{"id-4", "Anmeldenetz", "019301004", "0.9", "60", "0",
+                                               "<anmeldepflichtig>J</anmeldepflichtig>"}});
     ScrambleTarif(tarif);
     ASSERT_TRUE(platform::AtomicReplace(folder + "/tarif.dat", tarif));
     ASSERT_TRUE(platform::AtomicReplace(folder + "/Feiertags.dat", "<f/>"));
     CSettings settings;
-    CActiveProvider controller(&settings, settings.GetDefaultProvider(), nullptr, nullptr,
-                               nullptr);
+    CActiveProvider controller(&settings, settings.GetDefaultProvider(), nullptr, nullptr, nullptr);
     CTarifModel model;
     model.Load(&settings, &controller.GetSession());
     controller.SetTarifModel(&model);
@@ -169,7 +168,8 @@ TEST_F(GermanWindowsTest, TheActivationDateReadsDayMonthYear)
         [&]
         {
             EXPECT_EQ(DateText(&window, CDlgUserData::kActivation), "16.12.2026");
-            EXPECT_FALSE(platform::test::SaveScreenshot(&window, "user-data-" + Language()).empty());
+            EXPECT_FALSE(
+                platform::test::SaveScreenshot(&window, "user-data-" + Language()).empty());
             Click(&window, 2);
         });
     window.Run();
