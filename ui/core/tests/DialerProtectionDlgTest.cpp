@@ -17,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -152,6 +155,73 @@ class DialerProtectionDlgTest : public testing::Test
     std::unique_ptr<D> m_dialog;
     std::unique_ptr<platform::HeadlessDialogView> m_view;
 };
+// The startup files as the autostart scan lists them: a name with "\\" or
+// ".." is deleted itself, never the file it would name elsewhere; a link
+// that loops or leads nowhere goes itself; a folder stays, with the reason.
+TEST_F(DialerProtectionDlgTest, TheExpertPageDeletesExactlyTheListedStartupFile)
+{
+    const std::string folder = GetUserShellFolder("Startup");
+    ASSERT_TRUE(platform::MakeDirectories(folder));
+    const std::string victim = platform::DirName(folder) + "/Opfer.txt";
+    const std::string own = folder + "/Notiz.desktop";
+    auto write = [](const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+    for (const std::string& path :
+         {victim, own, folder + "/..\\Opfer.txt", folder + "/\\Notiz.desktop"})
+        ASSERT_TRUE(write(path));
+    ASSERT_EQ(0, ::symlink("Schleife.desktop", (folder + "/Schleife.desktop").c_str()));
+    ASSERT_EQ(0, ::symlink("/nirgends/tot", (folder + "/Tot.desktop").c_str()));
+    ASSERT_TRUE(platform::MakeDirectories(folder + "/Ordner"));
+    const struct
+    {
+        std::string name;
+        bool deleted;
+        std::string why;
+    } cases[] = {
+        {"..\\Opfer.txt", true, ""},
+        {"\\Notiz.desktop", true, ""},
+        {"Schleife.desktop", true, ""},
+        {"Tot.desktop", true, ""},
+        {"Ordner", false, "Es ist ein Ordner."},
+    };
+    for (const auto& c : cases)
+        m_autostart.push_back(std::make_unique<CAutostartItem>(
+            c.name, CAutostartItem::FolderFilePath(folder, c.name), 7));
+    m_settings.SetExpertMode(1);
+    Open(false);
+    ShowPage(D::kPageAutostart);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        int row = -1;
+        for (int r = 0; r < View().GetRowCount(D::kAutostartList); ++r)
+            if (View().GetRowText(D::kAutostartList, r, 1) == path)
+                row = r;
+        ASSERT_NE(row, -1);
+        View().ClickRow(D::kAutostartList, row);
+        if (c.deleted)
+            m_prompter.Script({PromptAnswer::Yes});
+        else
+            m_prompter.Script({PromptAnswer::Yes, PromptAnswer::Ok});
+        Press(D::kDeleteFile);
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::lstat(path.c_str(), &st) != 0, c.deleted);
+        const std::string box =
+            c.deleted ? "Wollen Sie die Datei " + path + " wirklich l\xF6schen ? [Frage]"
+                      : "Die Datei " + path + " konnte nicht gel\xF6scht werden\n\n" + c.why +
+                            " [Fehler]";
+        EXPECT_EQ(LastQuestion(), box);
+    }
+    EXPECT_TRUE(platform::FileExists(victim));
+    EXPECT_TRUE(platform::FileExists(own));
+    EXPECT_EQ(View().GetRowCount(D::kAutostartList), 1);
+}
 } // namespace
 
 TEST_F(DialerProtectionDlgTest, EveryPageShowsWhatTheSettingsHold)
@@ -561,7 +631,9 @@ TEST_F(DialerProtectionDlgTest, TheExpertPageDeletesOnlyTheListedFileOrValue)
     m_prompter.Script({PromptAnswer::Yes, PromptAnswer::Ok});
     Press(D::kDeleteFile);
     EXPECT_TRUE(platform::FileExists(outside));
-    EXPECT_EQ(LastQuestion(), "Die Datei " + outside + " konnte nicht gel\xF6scht werden [Fehler]");
+    EXPECT_EQ(LastQuestion(), "Die Datei " + outside +
+                                  " konnte nicht gel\xF6scht werden\n\nSie liegt nicht direkt "
+                                  "im Autostart-Ordner. [Fehler]");
     // a file that is gone already changes nothing
     View().ClickRow(D::kAutostartList, 1);
     m_prompter.Script({PromptAnswer::Yes});
