@@ -693,10 +693,10 @@ void RasStateStore::Load()
         cache.state = std::move(next);
     }
     m_view = cache.state;
-    m_diskEntryNames = cache.diskEntryNames;
     if (m_mode == Mode::Write)
     {
         // what Commit compares with
+        m_diskEntryNames = cache.diskEntryNames;
         m_phonebookText = text(F::Phonebook);
         m_passwordsText = text(F::Passwords);
         m_connectionsText = text(F::Connections);

@@ -242,8 +242,6 @@ class CDalvano2xDlg : public platform::Window,
     void OnRemoteHangup();
     void OnRemoteExit();
     std::string InstallPath(const char* name);
-    // Whether the opener started for a page found a program for it.
-    bool OpenerFoundAProgram(int pid);
     // Whole minutes of a date, for the refresh rule.
     static int64_t MinuteOf(double date);
 

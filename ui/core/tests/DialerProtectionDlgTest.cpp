@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -223,6 +224,39 @@ TEST_F(DialerProtectionDlgTest, TheExpertPageDeletesExactlyTheListedStartupFile)
     EXPECT_EQ(View().GetRowCount(D::kAutostartList), 1);
 }
 } // namespace
+
+// "Hilfe" as the main window's: a page that cannot be shown is explained,
+// where the page is said.
+TEST_F(DialerProtectionDlgTest, HelpThatCannotBeShownIsExplained)
+{
+    const std::string folder = m_root.File("Programme/Dalvano");
+    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
+                                            CRegistry::kMachineKeyPath, "PATH", folder),
+              platform::RegResult::Success);
+    const std::string help = platform::JoinPath(folder, "help");
+    ASSERT_TRUE(platform::MakeDirectories(help));
+    const std::string page = platform::JoinPath(help, "4800.html");
+    ASSERT_TRUE(platform::AtomicReplace(page, "<p>Vorwahlen</p>"));
+    // an opener that finds no browser that starts ends with an error
+    const std::string bin = m_root.File("bin");
+    ASSERT_TRUE(platform::MakeDirectories(bin));
+    ASSERT_TRUE(
+        platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"), "#!/bin/sh\nexit 3\n", 0755));
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", bin.c_str(), 1);
+    Open(false);
+    ShowPage(D::kPagePrefixes);
+    m_prompter.Script({PromptAnswer::Ok});
+    Press(D::kHelp);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(LastQuestion(), "Die Hilfe konnte nicht angezeigt werden: Es lie\xdf sich kein "
+                              "Browser starten.\nSie k\xf6nnen die Hilfe auch selbst in einem "
+                              "Browser \xf6"
+                              "ffnen:\n" +
+                                  page + " [Korvex Dalvano 3.0]");
+    EXPECT_EQ(m_prompter.Questions().back().request.icon, platform::PromptIcon::Warning);
+}
 
 TEST_F(DialerProtectionDlgTest, EveryPageShowsWhatTheSettingsHold)
 {
