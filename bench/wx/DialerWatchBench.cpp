@@ -35,9 +35,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -214,9 +214,9 @@ void BM_PhonebookWatchTick(benchmark::State& state)
             state.SkipWithError("not every entry was read");
         benchmark::DoNotOptimize(found);
     }
-    state.counters["per_entry"] = benchmark::Counter(
-        static_cast<double>(entries), benchmark::Counter::kIsIterationInvariantRate |
-                                          benchmark::Counter::kInvert);
+    state.counters["per_entry"] = benchmark::Counter(static_cast<double>(entries),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PhonebookWatchTick)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

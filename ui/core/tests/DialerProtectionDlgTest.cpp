@@ -13,16 +13,14 @@
 #include "settings/ShellHelpers.h"
 #include "ui/core/PrefixListEditor.h"
 #include "ui/core/tests/DialerListTestSupport.h"
+#include "ui/core/tests/StartupFileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -165,29 +163,10 @@ TEST_F(DialerProtectionDlgTest, TheExpertPageDeletesExactlyTheListedStartupFile)
     ASSERT_TRUE(platform::MakeDirectories(folder));
     const std::string victim = platform::DirName(folder) + "/Opfer.txt";
     const std::string own = folder + "/Notiz.desktop";
-    auto write = [](const std::string& path)
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        return fd >= 0 && ::close(fd) == 0;
-    };
-    for (const std::string& path :
-         {victim, own, folder + "/..\\Opfer.txt", folder + "/\\Notiz.desktop"})
-        ASSERT_TRUE(write(path));
-    ASSERT_EQ(0, ::symlink("Schleife.desktop", (folder + "/Schleife.desktop").c_str()));
-    ASSERT_EQ(0, ::symlink("/nirgends/tot", (folder + "/Tot.desktop").c_str()));
-    ASSERT_TRUE(platform::MakeDirectories(folder + "/Ordner"));
-    const struct
-    {
-        std::string name;
-        bool deleted;
-        std::string why;
-    } cases[] = {
-        {"..\\Opfer.txt", true, ""},
-        {"\\Notiz.desktop", true, ""},
-        {"Schleife.desktop", true, ""},
-        {"Tot.desktop", true, ""},
-        {"Ordner", false, "Es ist ein Ordner."},
-    };
+    ASSERT_TRUE(ui_core_test::WriteRawFile(victim));
+    ASSERT_TRUE(ui_core_test::WriteRawFile(own));
+    ui_core_test::MakeHostileStartupFiles(folder);
+    const auto& cases = ui_core_test::HostileStartupFiles();
     for (const auto& c : cases)
         m_autostart.push_back(std::make_unique<CAutostartItem>(
             c.name, CAutostartItem::FolderFilePath(folder, c.name), 7));
@@ -209,10 +188,7 @@ TEST_F(DialerProtectionDlgTest, TheExpertPageDeletesExactlyTheListedStartupFile)
         else
             m_prompter.Script({PromptAnswer::Yes, PromptAnswer::Ok});
         Press(D::kDeleteFile);
-        struct stat st
-        {
-        };
-        EXPECT_EQ(::lstat(path.c_str(), &st) != 0, c.deleted);
+        EXPECT_EQ(ui_core_test::IsGone(path), c.deleted);
         const std::string box =
             c.deleted ? "Wollen Sie die Datei " + path + " wirklich l\xF6schen ? [Frage]"
                       : "Die Datei " + path + " konnte nicht gel\xF6scht werden\n\n" + c.why +

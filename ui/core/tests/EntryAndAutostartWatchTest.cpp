@@ -1,4 +1,5 @@
 #include "DialerWatchTestSupport.h"
+#include "StartupFileTestSupport.h"
 
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
@@ -10,9 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ui_core_test
 {
@@ -32,14 +30,6 @@ void WriteRun(RegRoot root, const char* key, const std::string& name, const std:
 {
     ASSERT_EQ(platform::Registry::WriteText(root, key, name, command),
               platform::RegResult::Success);
-}
-
-// A file of that very path: no separator turned, as a program outside writes it.
-bool WriteRaw(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool ok = fd >= 0 && ::write(fd, "[Desktop Entry]\n", 16) == 16;
-    return ::close(fd) == 0 && ok;
 }
 
 std::vector<std::string> Names(const CDalvano2xDlg::CKnownRasEntries& entries)
@@ -346,8 +336,8 @@ TEST_F(AutostartWatchTest, WhatCameWhileTheProgramWasOffIsReportedAtTheNextStart
     const std::string folder = CAutostartItem::GetSourceFolder(7);
     ASSERT_TRUE(platform::MakeDirectories(folder));
     for (int i = 0; i < 1000; ++i)
-        ASSERT_TRUE(WriteRaw(folder + "/Programm mit einem langen Namen " + std::to_string(i) +
-                             ".desktop"));
+        ASSERT_TRUE(WriteRawFile(folder + "/Programm mit einem langen Namen " + std::to_string(i) +
+                                 ".desktop"));
     auto restart = [this]
     {
         m_dlg->OnCancel();
@@ -363,7 +353,7 @@ TEST_F(AutostartWatchTest, WhatCameWhileTheProgramWasOffIsReportedAtTheNextStart
 
     m_dlg->OnCancel();
     m_dlg.reset();
-    ASSERT_TRUE(WriteRaw(folder + "/Dialer.desktop")); // while the program is off
+    ASSERT_TRUE(WriteRawFile(folder + "/Dialer.desktop")); // while the program is off
     m_warnings = FakeWarnings();
     StartWatching();
     ASSERT_EQ(m_warnings.autostart.size(), 1u);
@@ -397,14 +387,10 @@ TEST_F(AutostartWatchTest, DeleteRemovesExactlyTheListedFile)
     ASSERT_TRUE(platform::MakeDirectories(folder));
     const std::string parent = platform::DirName(folder);
     const std::string victim = parent + "/Opfer.txt", own = folder + "/Notiz.desktop";
-    ASSERT_TRUE(WriteRaw(victim));
-    ASSERT_TRUE(WriteRaw(own)); // the user's own, known from the start
+    ASSERT_TRUE(WriteRawFile(victim));
+    ASSERT_TRUE(WriteRawFile(own)); // the user's own, known from the start
     StartWatching();
-    for (const std::string& path : {folder + "/..\\Opfer.txt", folder + "/\\Notiz.desktop"})
-        ASSERT_TRUE(WriteRaw(path));
-    ASSERT_EQ(0, ::symlink("Schleife.desktop", (folder + "/Schleife.desktop").c_str()));
-    ASSERT_EQ(0, ::symlink("/nirgends/tot", (folder + "/Tot.desktop").c_str()));
-    ASSERT_TRUE(platform::MakeDirectories(folder + "/Ordner"));
+    MakeHostileStartupFiles(folder);
     Settings().SetExpertMode(1);
     auto* warning = WatchAutostart();
     ASSERT_NE(warning, nullptr);
@@ -416,18 +402,7 @@ TEST_F(AutostartWatchTest, DeleteRemovesExactlyTheListedFile)
                 return row;
         return -1;
     };
-    const struct
-    {
-        std::string name;
-        bool deleted;
-        std::string why;
-    } cases[] = {
-        {"..\\Opfer.txt", true, ""},
-        {"\\Notiz.desktop", true, ""},
-        {"Schleife.desktop", true, ""},
-        {"Tot.desktop", true, ""},
-        {"Ordner", false, "Es ist ein Ordner."},
-    };
+    const auto& cases = HostileStartupFiles();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -438,10 +413,7 @@ TEST_F(AutostartWatchTest, DeleteRemovesExactlyTheListedFile)
         const size_t boxes = m_prompter.Questions().size();
         m_prompter.Script({PromptAnswer::Ok});
         view.Click(A::kDeleteFile);
-        struct stat st
-        {
-        };
-        EXPECT_EQ(::lstat(path.c_str(), &st) != 0, c.deleted);
+        EXPECT_EQ(IsGone(path), c.deleted);
         EXPECT_EQ(rowOf(path) == -1, c.deleted);
         ASSERT_EQ(m_prompter.Questions().size(), boxes + (c.deleted ? 0 : 1));
         if (!c.deleted)
