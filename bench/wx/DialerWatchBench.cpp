@@ -255,11 +255,13 @@ void BM_FirstWatchRunsHoldTheWindow(benchmark::State& state)
     for (auto _ : state)
     {
         const double start = MonotonicMs();
-        CDalvano2xDlg::CKnownRasEntries entries;
+        CDalvano2xDlg::CKnownRasEntries entries, changed;
         window.Dialog().EnumRasEntries(entries, false);
+        CDalvano2xDlg::FindNewRasEntries(entries, window.Dialog().GetKnownRasEntries(), changed);
         const double between = MonotonicMs();
-        CAutostartList items;
+        CAutostartList items, found;
         window.Dialog().ReadAutostartFolders(items, false);
+        CDalvano2xDlg::FindNewAutostart(items, window.Dialog().GetKnownAutostart(), found);
         phonebookMs += between - start;
         autostartMs += MonotonicMs() - between;
     }
@@ -355,8 +357,7 @@ void PrepareMachine()
                                     {"XDG_DATA_HOME", "data"},
                                     {"XDG_CACHE_HOME", "cache"},
                                     {"XDG_STATE_HOME", "state"},
-                                    {"XDG_CONFIG_DIRS", "etc"},
-                                    {"XDG_DATA_DIRS", "share"}})
+                                    {"XDG_CONFIG_DIRS", "etc"}})
     {
         const std::string path = platform::JoinPath(root, sub);
         platform::MakeDirectories(path, 0700);

@@ -13,6 +13,9 @@
 #include "ui/core/NetworkChangeDlg.h"
 
 #include <cstring>
+#include <set>
+#include <string_view>
+#include <tuple>
 
 namespace
 {
@@ -267,8 +270,12 @@ bool CDalvano2xDlg::IsKnownAutostart(const CAutostartItem& item, const CAutostar
 void CDalvano2xDlg::FindNewAutostart(const CAutostartList& current, const CAutostartList& known,
                                      CAutostartList& found)
 {
+    // looked up at once, so a full startup folder costs no more per item
+    std::set<std::tuple<int, std::string_view, std::string_view>> knownItems;
+    for (const auto& item : known)
+        knownItems.emplace(item->GetType(), item->GetName(), item->GetPath());
     for (const auto& item : current)
-        if (!IsKnownAutostart(*item, known))
+        if (!knownItems.count({item->GetType(), item->GetName(), item->GetPath()}))
             found.push_back(CopyOf(*item));
 }
 
