@@ -135,6 +135,11 @@ const Refused kRefused[] = {
     {{"dial", "Anbieter", "--number", ""}, "--number braucht"},
     {{"dial", "Anbieter", "--number", std::string(DVRAS_MAX_PHONE_NUMBER + 1, '1')},
      "Die Nummer ist l"},
+    {{"dial", "Anbieter", "--number",
+      std::string("0301\0"
+                  "0190",
+                  9)},
+     "Die Nummer ist l"},
     {{"create", "Neu", std::string(DVRAS_MAX_PHONE_NUMBER + 1, '1')}, "Die Nummer ist l"},
     {{"create", "Neu", "1", "--area", std::string(DVRAS_MAX_AREA_CODE + 1, '3')}, "--area ist l"},
     {{"create", "Neu", "1", "--custom-dial", kTooLongPath}, "--custom-dial ist l"},

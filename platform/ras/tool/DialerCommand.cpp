@@ -129,7 +129,8 @@ DialerCommand Dial(const std::vector<std::string>& args)
             // an empty number would dial the entry's own
             if (value.empty())
                 return Usage("--number braucht eine Rufnummer.");
-            if (value.size() > DVRAS_MAX_PHONE_NUMBER)
+            // one that would be cut in the dial parameters, at its end or a zero byte
+            if (value.size() > DVRAS_MAX_PHONE_NUMBER || value.find('\0') != std::string::npos)
                 return Usage(TooLong("Die Nummer", DVRAS_MAX_PHONE_NUMBER));
             command.number = value;
         }
