@@ -43,12 +43,6 @@ std::string CAutostartListEditor::SourceText(int type)
     return CAutostartItem::GetSourceFolder(type);
 }
 
-bool CAutostartListEditor::IsInItsFolder(const CAutostartItem& item)
-{
-    std::string folder, name;
-    return item.GetFileInItsFolder(folder, name);
-}
-
 CAutostartListEditor::FileDeletion CAutostartListEditor::DeleteItemFile(const CAutostartItem& item,
                                                                         std::string& why)
 {
@@ -70,7 +64,6 @@ CAutostartListEditor::FileDeletion CAutostartListEditor::DeleteItemFile(const CA
     struct stat st
     {
     };
-    FileDeletion result = FileDeletion::Deleted;
     int error = 0;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         error = errno;
@@ -82,7 +75,7 @@ CAutostartListEditor::FileDeletion CAutostartListEditor::DeleteItemFile(const CA
     if (error == ENOENT)
         return FileDeletion::Missing;
     if (error == 0 && why.empty())
-        return result;
+        return FileDeletion::Deleted;
     if (error == EACCES || error == EPERM)
         why = "Der Zugriff wurde verweigert.";
     else if (error == EROFS)

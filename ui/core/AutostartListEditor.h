@@ -47,9 +47,6 @@ class CAutostartListEditor
     // The source column's text: the Run key's full path, or the folder.
     static std::string SourceText(int type);
     static bool IsFolderType(int type) { return type == 6 || type == 7; }
-    // Whether the path is a file directly in the startup folder of the type.
-    static bool IsInItsFolder(const CAutostartItem& item);
-
     enum class FileDeletion
     {
         Deleted,
