@@ -686,8 +686,8 @@ int WxDialogView::GetTextWidth(int id, const std::string& text) const
 
 void WxDialogView::SetRowImage(int id, int row, int image)
 {
-    if (auto* report = Find<ReportList>(id); report && row >= 0 && row < report->GetItemCount())
-        report->SetItemImage(row, image);
+    if (auto* report = Find<ReportList>(id))
+        report->SetRowImage(row, image);
 }
 
 int WxDialogView::GetRowImage(int id, int row) const

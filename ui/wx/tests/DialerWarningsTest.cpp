@@ -181,6 +181,25 @@ TEST_F(DialerWarningsTest, BothWarningsBuildWithTheirControlsOnTopOfTheOthers)
     EXPECT_TRUE(RunUntil([&] { return !IsOpen(autostart); }));
 }
 
+// A program outside dials a harmless entry with a premium number of its own,
+// as the dial parameters let it: the line is hung up and the warning shows
+// the number it dialled.
+TEST_F(DialerWarningsTest, AHarmlessEntryDialledWithAPremiumNumberIsHungUp)
+{
+    OpenMainWindow();
+    std::string output;
+    ASSERT_EQ(0, dialtest::RunTool({"create", "Harmlos", "0301234567"}, &output)) << output;
+    dialtest::RunTool({"dial", "Harmlos", "--number", "0190 123456"}, &output);
+    ASSERT_TRUE(RunUntil([] { return Newest<ui::CNetworkChangeDlgView>() != nullptr; })) << output;
+    auto* warning = Newest<ui::CNetworkChangeDlgView>();
+    EXPECT_EQ(Label(warning, D::kEntryName), "Harmlos");
+    EXPECT_EQ(Label(warning, D::kNumber), "0190 123456");
+    EXPECT_TRUE(dialtest::Connections().empty()) << "hung up";
+    EXPECT_FALSE(platform::test::SaveScreenshot(warning, "network-warning-own-number").empty());
+    Press(warning, D::kIgnore);
+    EXPECT_TRUE(RunUntil([&] { return !IsOpen(warning); }));
+}
+
 TEST_F(DialerWarningsTest, AWarningStaysOnTopWhileTheMainWindowGoesOnWorking)
 {
     OpenMainWindow();
