@@ -62,7 +62,8 @@ TEST_F(ShellHelpersTest, StartupShortcutIsMadeOnceAndKnownToTheWatch)
     EXPECT_EQ(known[0]->GetType(), 7);
     std::string entry;
     ASSERT_TRUE(platform::ReadWholeFile(autostart + "/Dalvano.desktop", entry));
-    EXPECT_NE(entry.find("\nExec=\"/opt/dal vano/Dalvano.exe\" -m\n"), std::string::npos) << entry;
+    // the program as installed, not its Windows name
+    EXPECT_NE(entry.find("\nExec=\"/opt/dal vano/Dalvano\" -m\n"), std::string::npos) << entry;
 
     // a second instance asks the same main window and adds nothing twice
     CSettings other;
