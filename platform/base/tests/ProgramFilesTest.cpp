@@ -51,9 +51,13 @@ TEST(ProgramFiles, AnInstalledFileGivesBackItsWindowsName)
         const char* installed;
         const char* windowsName;
     } cases[] = {
-        {"Dalvano", "Dalvano.exe"}, {"TolviUpd", "TolviUpd.exe"}, {"libRavik.so", "Ravik.dll"},
+        {"Dalvano", "Dalvano.exe"},
+        {"TolviUpd", "TolviUpd.exe"},
+        {"libRavik.so", "Ravik.dll"},
         // installed files keep their case; other names stay
-        {"dalvano", "dalvano"},     {"readme.txt", "readme.txt"}, {"Dalvano.exe", "Dalvano.exe"},
+        {"dalvano", "dalvano"},
+        {"readme.txt", "readme.txt"},
+        {"Dalvano.exe", "Dalvano.exe"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WindowsFileName(c.installed), c.windowsName) << c.installed;

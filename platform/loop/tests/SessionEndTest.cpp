@@ -63,7 +63,8 @@ TEST(SessionEnd, TheDesktopsNoticeIsHandledAtOnceAndTheHandlerGoesWithTheWatch)
         SessionEnd watch(loop, target);
         EXPECT_FALSE(watch.Ended());
         watch.Notify();
-        EXPECT_EQ(target.messages, std::vector<uint32_t>{kMsgQueryEndSession}) << "sent, not queued";
+        EXPECT_EQ(target.messages, std::vector<uint32_t>{kMsgQueryEndSession})
+            << "sent, not queued";
         watch.Notify();
         EXPECT_EQ(target.messages.size(), 1u);
     }
