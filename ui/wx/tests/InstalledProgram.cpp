@@ -145,8 +145,11 @@ std::vector<std::string> DesktopEntryCommand(const std::string& entryText)
             continue;
         }
         const char next = value[++i];
-        command += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r'
-                                                                                             : next;
+        command += next == 's'   ? ' '
+                   : next == 'n' ? '\n'
+                   : next == 't' ? '\t'
+                   : next == 'r' ? '\r'
+                                 : next;
     }
     // the arguments: blanks apart, a double-quoted one with \" \` \$ \\ inside
     std::vector<std::string> argv;

@@ -77,8 +77,8 @@ TEST_F(InstalledProgramTest, AnAutoDialFromOutsideStartsTheInstalledDalvanoWhich
     // a program outside asks for the internet through the product's entry
     // (its output not caught: the program it starts would hold the pipe)
     int dialer = 0, code = -1;
-    ASSERT_TRUE(
-        platform::ChildProcess::Start({DALVANO_DIALER, "autodial", kProductEntryName}, {}, &dialer));
+    ASSERT_TRUE(platform::ChildProcess::Start({DALVANO_DIALER, "autodial", kProductEntryName}, {},
+                                              &dialer));
     ASSERT_EQ(platform::ChildProcess::WaitFor(dialer, 150000, &code),
               platform::ChildProcess::State::Ended);
     EXPECT_EQ(code, 0) << "the library answered that the line stands";
