@@ -46,6 +46,10 @@ class ReportList : public wxListCtrl
     wxString GetCell(long row, int column) const;
     void SetCell(long row, int column, const wxString& text);
     int GetRowImage(long row) const;
+    // Keeps the column at most `width` pixels wide: a longer cell is
+    // shortened in the middle ("Anfang...Ende"), and its row's tip shows the
+    // whole text, so the columns after it stay in sight.
+    void FitColumn(int column, int width);
     std::vector<long> GetSelectedRows() const;
 
     // The dialogs give widths in pixels of their own small font; on the

@@ -97,8 +97,8 @@ TEST_F(BesideModalTest, AFloatingWindowTakesClicksAndKeysWhileAModalDialogIsOpen
         // a modal dialog without an owner, as a message box; its edit keeps
         // what the user typed, and it notes every key it gets
         wxDialog modal(nullptr, wxID_ANY, "Optionen", wxDefaultPosition, wxSize(420, 260));
-        auto* edit = new wxTextCtrl(&modal, wxID_ANY, "meine Eingabe", wxPoint(20, 20),
-                                    wxSize(300, -1));
+        auto* edit =
+            new wxTextCtrl(&modal, wxID_ANY, "meine Eingabe", wxPoint(20, 20), wxSize(300, -1));
         std::vector<int> modalKeys;
         modal.Bind(wxEVT_CHAR_HOOK,
                    [&](wxKeyEvent& key)
@@ -113,8 +113,7 @@ TEST_F(BesideModalTest, AFloatingWindowTakesClicksAndKeysWhileAModalDialogIsOpen
                         if (!floating)
                             floating = OpenFloating(pressed);
                     },
-                    [&] { ClickOn(floating->FindWindow(kFirst)); },
-                    [&] { PressKey("Tab"); },
+                    [&] { ClickOn(floating->FindWindow(kFirst)); }, [&] { PressKey("Tab"); },
                     [&] { PressKey("space"); },
                     [&]
                     {

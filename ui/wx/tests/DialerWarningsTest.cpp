@@ -358,3 +358,35 @@ TEST_F(DialerWarningsTest, TheNetworkWarningTakesClicksAndKeysWhileTheOptionsShe
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(dialtest::Connections().empty()) << "both lines were hung up";
 }
+
+TEST_F(DialerWarningsTest, ALongAutostartNameIsShortenedInTheMiddleSoThePathStaysInSight)
+{
+    const std::string name = "Sofortgewinn " + std::string(150, 'x') + " Ende";
+    const std::string path = "/home/anna/.cache/dialer --still";
+    CAutostartList items;
+    items.push_back(std::make_unique<CAutostartItem>(name, path, 4));
+    items.push_back(std::make_unique<CAutostartItem>("kurz", "/usr/bin/kurz", 4));
+    CSettings settings;
+    ASSERT_TRUE(m_warnings.ShowAutostartWarning(std::make_unique<A>(items, &settings)));
+    auto* window = Newest<ui::CAutostartChangeDlgView>();
+    ASSERT_NE(window, nullptr);
+    platform::test::ShowAndSettle(window);
+    auto* list = platform::FindControl<platform::ReportList>(window, A::kList);
+    ASSERT_NE(list, nullptr);
+
+    const std::string shown = platform::FromWx(list->GetCell(0, 0));
+    EXPECT_LT(shown.size(), name.size());
+    EXPECT_EQ(shown.substr(0, 6), "Sofort") << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "Ende") << shown;
+    EXPECT_EQ(platform::FromWx(list->Extra(0)->tip), name) << "the whole name as the tip";
+    EXPECT_EQ(platform::FromWx(list->GetCell(1, 0)), "kurz");
+    EXPECT_TRUE(list->Extra(1)->tip.empty());
+    EXPECT_EQ(platform::FromWx(list->GetCell(0, 1)), path) << "the path is never shortened";
+    // the name and the whole path within the list's width
+    const int pathWidth = list->GetTextExtent(platform::ToWx(path)).x;
+    EXPECT_LE(list->GetColumnWidth(0) + pathWidth, list->GetClientSize().x);
+    EXPECT_LE(list->GetColumnWidth(0), list->FromDialogPixels(180));
+    EXPECT_EQ(platform::test::LayoutFaults(window), std::vector<std::string>{});
+    EXPECT_FALSE(platform::test::SaveScreenshot(window, "autostart-warning-long-name").empty());
+    Press(window, A::kAbort);
+}
