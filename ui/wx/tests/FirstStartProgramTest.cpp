@@ -174,3 +174,17 @@ TEST_F(FirstStartProgramTest, ALogoutsSigtermStoresTheListsAndTheNextStartKnowsI
         platform::Cp1252ToUtf8(CAutostartChangeDlg::kCaption), warning));
     EXPECT_FALSE(platform::test::SaveScreenScreenshot("after-sigterm-next-start").empty());
 }
+
+TEST_F(FirstStartProgramTest, ASigtermWhileTheWizardIsOpenEndsTheProgramAsItsCancelWould)
+{
+    ASSERT_TRUE(m_installed->StartDalvano());
+    ScreenRect wizard;
+    ASSERT_TRUE(m_installed->WaitForWindow(
+        CWzdSheetOption::PageTitle(CWzdSheetOption::kStepWelcome), wizard));
+    ASSERT_EQ(0, ::kill(m_installed->Pid(), SIGTERM));
+    int code = -1;
+    ASSERT_TRUE(m_installed->WaitForEnd(&code)) << "a modal window held the program";
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(EntryExists(kProductEntryName));
+    EXPECT_EQ(CSettings().GetDefaultDFUDeviceName(), "DEFAULT") << "nothing of the wizard stored";
+}

@@ -40,10 +40,9 @@ class InstalledUpdateTest : public platform::test::WindowTest
         std::string error;
         ASSERT_TRUE(m_server.Start(platform::RootDir(), error)) << error;
         // a machine past its first start, whose servers are all on this machine
-        for (const auto& [name, value] :
-             {std::pair{"DefaultDFUDeviceName", "Standardmodem"},
-              {"DefaultDFUDeviceTyp", "modem"},
-              {"ProviderCheck", "0"}})
+        for (const auto& [name, value] : {std::pair{"DefaultDFUDeviceName", "Standardmodem"},
+                                          {"DefaultDFUDeviceTyp", "modem"},
+                                          {"ProviderCheck", "0"}})
             ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::CurrentUser, kUserKey, name,
                                                     value),
                       platform::RegResult::Success);
@@ -54,12 +53,12 @@ class InstalledUpdateTest : public platform::test::WindowTest
               servers::kReachability})
         {
             ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                                    "Software\\KORVX\\Dalvano2.0",
-                                                    server.hostValue, "127.0.0.1"),
+                                                    "Software\\KORVX\\Dalvano2.0", server.hostValue,
+                                                    "127.0.0.1"),
                       platform::RegResult::Success);
             ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                                    "Software\\KORVX\\Dalvano2.0",
-                                                    server.portValue, "9"),
+                                                    "Software\\KORVX\\Dalvano2.0", server.portValue,
+                                                    "9"),
                       platform::RegResult::Success);
         }
     }
@@ -160,8 +159,8 @@ TEST_F(InstalledUpdateTest, TheUpdaterClosesTheRunningDalvanoReplacesItAndStarts
     EXPECT_NE(second, first);
     EXPECT_EQ(platform::Process::ImagePath(second), File("Dalvano"));
     platform::test::ScreenRect place;
-    EXPECT_TRUE(WaitWhile([&] { return !platform::test::FindWindowByTitle(kMainCaption, place); },
-                          20000))
+    EXPECT_TRUE(
+        WaitWhile([&] { return !platform::test::FindWindowByTitle(kMainCaption, place); }, 20000))
         << "its main window on the screen";
     EXPECT_FALSE(platform::test::SaveScreenScreenshot("installed-dalvano-after-update").empty());
 }
