@@ -135,6 +135,10 @@ TEST_F(InstalledUpdateTest, TheUpdaterClosesTheRunningDalvanoReplacesItAndStarts
     int first = 0;
     ASSERT_TRUE(platform::ChildProcess::Start({File("Dalvano")}, {}, &first));
     ASSERT_EQ(MainWindowPid(30000), first);
+    // started up: its main window is on the screen and takes messages
+    platform::test::ScreenRect shown;
+    ASSERT_TRUE(
+        WaitWhile([&] { return !platform::test::FindWindowByTitle(kMainCaption, shown); }, 30000));
 
     // a newer Dalvano on the server, to run again when it was running
     std::string program;
