@@ -30,22 +30,9 @@ namespace
 {
 using platform::test::ScreenRect;
 
-class FirstStartProgramTest : public platform::test::WindowTest
+class FirstStartProgramTest : public ui_wx_test::InstalledProgramWindowTest
 {
   protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        ASSERT_TRUE(platform::test::WaitForDesktop());
-        m_installed = std::make_unique<ui_wx_test::InstalledProgram>();
-        ASSERT_FALSE(m_installed->Folder().empty()) << "scripts/install failed";
-    }
-    void TearDown() override
-    {
-        m_installed.reset();
-        WindowTest::TearDown();
-    }
-
     // The user goes through the wizard of the first start with the
     // keyboard and finishes; the main window then opens.
     void GoThroughTheWizard(bool screenshots = false)
@@ -86,8 +73,6 @@ class FirstStartProgramTest : public platform::test::WindowTest
     {
         return platform::JoinPath(platform::UserShellFolder("Startup"), "Dalvano.desktop");
     }
-
-    std::unique_ptr<ui_wx_test::InstalledProgram> m_installed;
 };
 } // namespace
 

@@ -11,6 +11,8 @@
 #include "platform/testsupport/Installation.h"
 #include "ui/core/Dalvano2xDlg.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 namespace ui_wx_test
@@ -120,6 +122,20 @@ bool InstalledProgram::WaitForEnd(int* exitCode, unsigned ms)
     }
     (void)platform::ChildProcess::StateOf(m_pid, exitCode);
     return true;
+}
+
+void InstalledProgramWindowTest::SetUp()
+{
+    WindowTest::SetUp();
+    ASSERT_TRUE(platform::test::WaitForDesktop());
+    m_installed = std::make_unique<InstalledProgram>();
+    ASSERT_FALSE(m_installed->Folder().empty()) << "scripts/install failed";
+}
+
+void InstalledProgramWindowTest::TearDown()
+{
+    m_installed.reset();
+    WindowTest::TearDown();
 }
 
 std::vector<std::string> DesktopEntryCommand(const std::string& entryText)

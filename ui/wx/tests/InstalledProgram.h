@@ -3,7 +3,9 @@
 // and its Dalvano started from the installation folder as the user, the
 // desktop or another program starts it.
 #include "platform/wx/tests/support/Desktop.h"
+#include "platform/wx/tests/support/WindowTest.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,16 @@ class InstalledProgram
   private:
     std::string m_folder;
     int m_pid = 0;
+};
+
+// A window test on a desktop with the product installed.
+class InstalledProgramWindowTest : public platform::test::WindowTest
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<InstalledProgram> m_installed;
 };
 
 // The command the desktop runs for the desktop entry's text: the Exec value

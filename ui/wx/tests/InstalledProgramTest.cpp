@@ -23,22 +23,9 @@
 
 namespace
 {
-class InstalledProgramTest : public platform::test::WindowTest
+class InstalledProgramTest : public ui_wx_test::InstalledProgramWindowTest
 {
   protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        ASSERT_TRUE(platform::test::WaitForDesktop());
-        m_installed = std::make_unique<ui_wx_test::InstalledProgram>();
-        ASSERT_FALSE(m_installed->Folder().empty()) << "scripts/install failed";
-    }
-    void TearDown() override
-    {
-        m_installed.reset();
-        WindowTest::TearDown();
-    }
-
     // A machine past its first start: the device chosen, the line quick,
     // every server on this machine.
     void SetUpTheMachine()
@@ -59,7 +46,6 @@ class InstalledProgramTest : public platform::test::WindowTest
     }
 
     platform::test::LoopbackPort m_reachable{true};
-    std::unique_ptr<ui_wx_test::InstalledProgram> m_installed;
 };
 } // namespace
 
