@@ -83,7 +83,7 @@ TEST_F(ShellHelpersTest, StartupShortcutIsMadeOnceAndKnownToTheWatch)
 TEST_F(ShellHelpersTest, ShellLinksFoldersAndRegistryValues)
 {
     const std::string link = m_root.File("etc") + "\\autostart\\Tolvi Updater.lnk";
-    EXPECT_EQ(CreateShellLink("/opt/d/TolviUpd.exe", link, "", "-p"), 0);
+    EXPECT_EQ(CreateShellLink("/opt/d/TolviUpd", link, "", "-p"), 0);
     EXPECT_TRUE(platform::ShortcutExists(link));
     EXPECT_EQ(CreateShellLink("", link, "", ""), kShellLinkFailed);
     EXPECT_EQ(GetUserShellFolder("Startup"), m_root.File("config/autostart"));
