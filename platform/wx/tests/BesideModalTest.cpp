@@ -1,7 +1,9 @@
 // Floating windows take clicks and keys while a modal dialog of the program
 // is open, whether they opened before it or while it runs, and their keys
 // stay theirs.
+#include "platform/loop/DialogView.h"
 #include "platform/wx/FloatingDialog.h"
+#include "platform/wx/WxDialogView.h"
 #include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
@@ -40,7 +42,12 @@ platform::FloatingDialog* OpenFloating(std::vector<int>& pressed)
     for (int id : {kFirst, kSecond})
     {
         auto* button = new wxButton(floating, id, id == kFirst ? "Trennen" : "Ignorieren");
-        button->Bind(wxEVT_BUTTON, [&pressed, id](wxCommandEvent&) { pressed.push_back(id); });
+        button->Bind(wxEVT_BUTTON,
+                     [&pressed, id](wxCommandEvent& event)
+                     {
+                         pressed.push_back(id);
+                         event.Skip(); // on to the window's logic, where it has one
+                     });
         sizer->Add(button, 0, wxALL, 12);
     }
     floating->SetSizerAndFit(sizer);
@@ -144,5 +151,42 @@ TEST_F(BesideModalTest, AFloatingWindowIsNeverTheOwnerOfADialogWithoutOne)
     wxWindow* owner = reinterpret_cast<wxWindow*>(1);
     WhileModal(modal, {[&] { owner = modal.GetParentForModalDialog(); }});
     EXPECT_NE(owner, floating);
+    floating->Destroy();
+}
+
+TEST_F(BesideModalTest, WhileItsOwnQuestionIsOpenAFloatingWindowTakesNothing)
+{
+    std::vector<int> pressed;
+    platform::FloatingDialog* floating = OpenFloating(pressed);
+    ShowAndSettle(floating);
+    // its logic asks a question when its first button is pressed
+    struct Logic : platform::DialogHandler
+    {
+        std::function<void()> ask;
+        std::vector<int> handled;
+        bool OnControl(const platform::ControlEvent& event) override
+        {
+            handled.push_back(event.id);
+            if (event.id == kFirst)
+                ask();
+            return true;
+        }
+    } logic;
+    platform::WxDialogView view(floating, &logic);
+    bool disabledMeanwhile = false;
+    logic.ask = [&]
+    {
+        wxDialog question(nullptr, wxID_ANY, "Frage", wxDefaultPosition, wxSize(300, 120));
+        WhileModal(question, {[&] { ClickOn(floating->FindWindow(kSecond)); },
+                              [&] { disabledMeanwhile = !floating->IsEnabled(); }});
+    };
+    ClickOn(floating->FindWindow(kFirst));
+    EXPECT_TRUE(RunUntil([&] { return logic.handled.size() == 1 && floating->IsEnabled(); }));
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(logic.handled, std::vector<int>{kFirst}) << "a click came in under its own question";
+    EXPECT_TRUE(disabledMeanwhile);
+    // its question answered, it takes clicks again
+    ClickOn(floating->FindWindow(kSecond));
+    EXPECT_TRUE(RunUntil([&] { return logic.handled.size() == 2; }));
     floating->Destroy();
 }
