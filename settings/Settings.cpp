@@ -4,6 +4,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/Text.h"
 #include "platform/shell/VersionNote.h"
 #include "settings/ProtectedRecords.h"
@@ -44,6 +45,7 @@ constexpr size_t kStoredPasswordBytes = 100;
 
 // The product's own shortcut in the user's startup folder.
 constexpr const char* kLinkName = "Dalvano";
+constexpr const char* kMainProgram = "Dalvano.exe";
 
 CAutostartList* g_mainAutostart = nullptr;
 } // namespace
@@ -662,7 +664,8 @@ void CSettings::SetAutostartLink(bool on)
     }
     if (HasAutostartLink())
         return;
-    if (CreateShellLink(GetPATH() + "\\Dalvano.exe", link, kLinkName, "-m") == 0)
+    if (CreateShellLink(platform::InstalledFilePath(GetPATH(), kMainProgram), link, kLinkName,
+                        "-m") == 0)
         AddOwnAutostartEntry(kLinkName, link);
 }
 
@@ -689,7 +692,7 @@ std::string CSettings::GetProductVersion()
     std::map<std::string, std::string> strings;
     std::string version;
     if (folder.empty() ||
-        !platform::ReadVersionStrings(platform::NativePath(folder + "\\Dalvano.exe"), strings) ||
+        !platform::ReadVersionStrings(platform::InstalledFilePath(folder, kMainProgram), strings) ||
         !platform::LookupVersionText(strings, "ProductVersion", version))
         return {};
     return version;

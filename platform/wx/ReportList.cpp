@@ -1,5 +1,8 @@
 #include "platform/wx/ReportList.h"
 
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/imaglist.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -201,6 +204,36 @@ void ReportList::FitColumns()
     }
     for (int column = 0; column < columns; ++column)
         SetColumnWidth(column, std::min(widths[column], std::max(low, least[column])));
+}
+
+void ReportList::FitColumn(int column, int width)
+{
+    if (column < 0 || column >= GetColumnCount() || width <= 0)
+        return;
+    // the cell's margins and, in the first column, its picture
+    int margin = FromDIP(12);
+    if (column == 0)
+        if (wxImageList* images = GetImageList(wxIMAGE_LIST_SMALL))
+        {
+            int w = 0, h = 0;
+            if (images->GetImageCount() > 0 && images->GetSize(0, w, h))
+                margin += w + FromDIP(4);
+        }
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    for (long row = 0; row < GetItemCount(); ++row)
+    {
+        const wxString text = GetCell(row, column);
+        if (dc.GetTextExtent(text).x + margin <= width)
+            continue;
+        SetCell(row, column,
+                wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width - margin,
+                                     wxELLIPSIZE_FLAGS_NONE));
+        if (RowExtra* extra = Extra(row))
+            extra->tip = extra->tip.empty() ? text : text + "\n" + extra->tip;
+    }
+    if (GetColumnWidth(column) > width)
+        SetColumnWidth(column, width);
 }
 
 int ReportList::GetRowImage(long row) const

@@ -55,6 +55,10 @@ class ReportList : public wxListCtrl
     // Every column in sight: when the columns are wider together than the
     // list, the widest give way until they fit, none below its heading.
     void FitColumns();
+    // Keeps the column at most `width` pixels wide: a longer cell is
+    // shortened in the middle ("Anfang...Ende"), and its row's tip shows the
+    // whole text, so the columns after it stay in sight.
+    void FitColumn(int column, int width);
     std::vector<long> GetSelectedRows() const;
 
     // The dialogs give widths in pixels of their own small font; on the
