@@ -4,9 +4,12 @@ class wxTopLevelWindow;
 
 namespace platform
 {
-// A window shown while another one is modal (a result opened from a modal
-// sheet) keeps its own mouse and keyboard: the desktop's modal dialog takes
-// the input of all windows of its group, and Escape typed into this window
-// would cancel the modal one beneath it. The window gets a group of its own.
-void TakeInputBesideModal(wxTopLevelWindow& window);
+// Lets the window take clicks and keys whatever modal dialog of the program
+// is open, and keeps a key pressed in it from reaching another window: a
+// modal dialog holds the input of every window of its group, so the window
+// gets a group of its own. While a question of its own logic (a modal
+// dialog opened from one of its handlers) is open, it is disabled, as the
+// owner of a question is. It is also never taken as the owner a dialog
+// without one is centred on and kept below. Call it before it is shown.
+void TakeInputBesideModal(wxTopLevelWindow* window);
 } // namespace platform

@@ -1,7 +1,6 @@
 #include "ui/wx/DlgProviderCheckResultWnd.h"
 
 #include "platform/wx/DialogLayout.h"
-#include "platform/wx/InputBesideModal.h"
 #include "platform/wx/ReportList.h"
 #include "ui/wx/DlgRichInfo.h"
 #include "ui/wx/ProgramPictures.h"
@@ -15,8 +14,6 @@ CDlgProviderCheckResultWnd::CDlgProviderCheckResultWnd(CDlgProviderCheckResult& 
     : platform::FloatingDialog(Logic::kCaption), m_pLogic(&logic), m_view(this, this)
 {
     SetWindowStyleFlag(GetWindowStyleFlag() | wxRESIZE_BORDER);
-    // opened from the modal options sheet too: its keys are its own
-    platform::TakeInputBesideModal(*this);
     SetIcon(ProgramIcon(Logic::kIcon));
     platform::DialogLayout layout(this);
     layout.Label(Logic::kIdHeading, Logic::kHeading);
