@@ -113,7 +113,7 @@ int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
     case Variable::Year:
     case Variable::Month:
     {
-        const platform::DateParts p = platform::SplitDate(moment.GetDateTime());
+        const platform::DateParts& p = moment.GetParts();
         const int64_t hourOfMonth = (p.day - 1) * 24 + p.hour;
         const int64_t hourOfWeek = p.weekday * 24 + p.hour;
         switch (m_variable)
@@ -155,8 +155,7 @@ int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
         break;
     }
     case Variable::Holiday:
-        value =
-            moment.IsHoliday() || platform::SplitDate(moment.GetDateTime()).weekday == 0 ? 1 : 0;
+        value = moment.IsHoliday() || moment.GetParts().weekday == 0 ? 1 : 0;
         break;
     case Variable::Calls:
         value = provider.GetCalls();
