@@ -18,7 +18,7 @@ class CTarifRule
     TARIF_POOLED_OBJECT
 
     CTarifRule();
-    virtual ~CTarifRule();
+    ~CTarifRule();
     CTarifRule(const CTarifRule&) = delete;
     CTarifRule& operator=(const CTarifRule&) = delete;
 

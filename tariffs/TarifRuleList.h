@@ -12,8 +12,10 @@ class CTarifMoment;
 class CTarifRuleList
 {
   public:
+    TARIF_POOLED_OBJECT
+
     CTarifRuleList();
-    virtual ~CTarifRuleList();
+    ~CTarifRuleList();
     CTarifRuleList(const CTarifRuleList&) = delete;
     CTarifRuleList& operator=(const CTarifRuleList&) = delete;
 
