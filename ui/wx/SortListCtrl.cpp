@@ -19,6 +19,7 @@ bool CSortListCtrl::SetHeadings(const std::string& headings)
     std::vector<CListHeading> columns;
     if (!ParseListHeadings(headings, columns))
         return false;
+    DeleteAllItems(); // the rows hold as many texts as there are columns
     for (const CListHeading& column : columns)
     {
         if (InsertColumn(m_nColumns, platform::ToWx(column.text), wxLIST_FORMAT_LEFT,
@@ -41,17 +42,29 @@ long CSortListCtrl::AddItem(const std::vector<std::string>& texts, int image)
         return -1;
     const auto row = static_cast<uint32_t>(m_rows.size());
     m_rows.push_back(Row{0, image});
-    m_cells.insert(m_cells.end(), texts.begin(), texts.end());
+    for (const std::string& text : texts)
+    {
+        m_texts += text;
+        m_textEnds.push_back(static_cast<uint32_t>(m_texts.size()));
+    }
     m_shown.push_back(row);
     SetItemCount(static_cast<long>(m_shown.size()));
     return static_cast<long>(m_shown.size()) - 1;
+}
+
+std::string_view CSortListCtrl::Cell(size_t row, int column) const
+{
+    const size_t at = row * static_cast<size_t>(m_nColumns) + static_cast<size_t>(column);
+    const uint32_t begin = at == 0 ? 0 : m_textEnds[at - 1];
+    return std::string_view(m_texts).substr(begin, m_textEnds[at] - begin);
 }
 
 wxString CSortListCtrl::OnGetItemText(long item, long column) const
 {
     const long row = RowAt(item);
     return row >= 0 && column >= 0 && column < m_nColumns
-               ? platform::ToWx(Cell(static_cast<size_t>(row), static_cast<int>(column)))
+               ? platform::ToWx(
+                     std::string(Cell(static_cast<size_t>(row), static_cast<int>(column))))
                : wxString();
 }
 
@@ -86,14 +99,16 @@ intptr_t CSortListCtrl::GetItemData(long row) const
 std::string CSortListCtrl::GetCellText(long row, int column) const
 {
     const long at = RowAt(row);
-    return at >= 0 && column >= 0 && column < m_nColumns ? Cell(static_cast<size_t>(at), column)
-                                                         : std::string();
+    return at >= 0 && column >= 0 && column < m_nColumns
+               ? std::string(Cell(static_cast<size_t>(at), column))
+               : std::string();
 }
 
 bool CSortListCtrl::DeleteAllItems()
 {
     m_rows.clear();
-    m_cells.clear();
+    m_texts.clear();
+    m_textEnds.clear();
     m_shown.clear();
     SetItemCount(0);
     Refresh();
@@ -120,13 +135,13 @@ void CSortListCtrl::Sort(int column, bool ascending)
     std::vector<std::string> columnTexts;
     columnTexts.reserve(m_rows.size());
     for (size_t row = 0; row < m_rows.size(); ++row)
-        columnTexts.push_back(Cell(row, column));
+        columnTexts.emplace_back(Cell(row, column));
     // one kind for the whole column, so every pair of rows compares alike
     const CSortKind kind = SortKindOfColumn(column, columnTexts);
     const auto before = [&](uint32_t a, uint32_t b)
     {
-        const std::string& first = Cell(a, column);
-        const std::string& second = Cell(b, column);
+        const std::string& first = columnTexts[a];
+        const std::string& second = columnTexts[b];
         return (ascending ? CompareSortTexts(first, second, kind)
                           : CompareSortTexts(second, first, kind)) < 0;
     };

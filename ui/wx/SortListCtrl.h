@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The list of the ranking: columns from a headings text, rows of texts that
@@ -66,15 +67,14 @@ class CSortListCtrl : public wxListCtrl
     void KeepHeadingReadable(int column);
     // The row shown at that place, or -1.
     long RowAt(long place) const;
-    const std::string& Cell(size_t row, int column) const
-    {
-        return m_cells[row * static_cast<size_t>(m_nColumns) + static_cast<size_t>(column)];
-    }
+    std::string_view Cell(size_t row, int column) const;
 
     int m_nColumns = 0;
     int m_nSortColumn = -1;
     bool m_bAscending = true;
-    std::vector<Row> m_rows;          // in the order they were added
-    std::vector<std::string> m_cells; // m_nColumns texts for each row
-    std::vector<uint32_t> m_shown;    // the row at each place of the list
+    std::vector<Row> m_rows; // in the order they were added
+    // the texts of every row, one after the other, and where each ends
+    std::string m_texts;
+    std::vector<uint32_t> m_textEnds;
+    std::vector<uint32_t> m_shown; // the row at each place of the list
 };
