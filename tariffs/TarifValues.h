@@ -34,15 +34,16 @@ class CTarifValues
     void ApplyNow(CTarifProvider& provider, bool all) const;
 
   private:
-    // the values first and their flags behind them: every rule holds a set
+    // the values first and their flags in one byte behind them: every rule
+    // holds a set
     float m_fPrice = 0.0f;
     float m_fBaseFee = 0.0f;
     int m_nFreeMinutes = 0;
     int m_nTakt = 1;
     float m_fDialInFee = 0.0f;
-    bool m_bHasPrice = false;
-    bool m_bHasBaseFee = false;
-    bool m_bHasFreeMinutes = false;
-    bool m_bHasTakt = false;
-    bool m_bHasDialInFee = false;
+    bool m_bHasPrice : 1 = false;
+    bool m_bHasBaseFee : 1 = false;
+    bool m_bHasFreeMinutes : 1 = false;
+    bool m_bHasTakt : 1 = false;
+    bool m_bHasDialInFee : 1 = false;
 };
