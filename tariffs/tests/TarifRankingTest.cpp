@@ -366,3 +366,56 @@ TEST(TarifCompare, PlacesByNameOnlySpareTime)
         EXPECT_EQ(Ids(ranking.GetUsableList()), Ids(walked.usable)) << c.what;
     }
 }
+
+namespace
+{
+// Providers equal in every number, so that only their names order them.
+const char* const kTiedFixture = R"(<?xml version="1.0"?>
+<Providerliste>
+ <Provider id="id-1"><name>Delta</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-2"><name>Alpha</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-3"><name>Charlie</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-4"><name>Bravo</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-5"><name>Alpha</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-6"><name>Echo</name><set a="preis" b="1.2"/></Provider>
+</Providerliste>)";
+
+class TiedRankingTest : public tarif_test::ModelTest
+{
+  protected:
+    TiedRankingTest() : ModelTest(platform::MakeDate(2026, 1, 7, 10)) {}
+    std::string Rank()
+    {
+        int flags = 0;
+        return Ids(m_model.RankProviders(flags, nullptr)->GetAllList());
+    }
+};
+} // namespace
+
+TEST_F(TiedRankingTest, RecordsChangedSinceTheLoadRankByWhatTheyAreNow)
+{
+    LoadModel(kTiedFixture);
+    // by name, of equal names the later id first
+    EXPECT_EQ(Rank(), "6 5 2 4 3 1");
+    const struct
+    {
+        const char* what;
+        void (*change)(CTarifModel&);
+        const char* order;
+    } cases[] = {
+        {"renamed to the front", [](CTarifModel& m) { m.FindProvider("id-1")->SetName("Aaron"); },
+         "6 1 5 2 4 3"},
+        {"renamed to a tie", [](CTarifModel& m) { m.FindProvider("id-3")->SetName("Aaron"); },
+         "6 3 1 5 2 4"},
+        {"made inactive", [](CTarifModel& m) { m.FindProvider("id-5")->SetActive(false); },
+         "6 3 1 2 4"},
+        {"made active again", [](CTarifModel& m) { m.FindProvider("id-5")->SetActive(true); },
+         "6 3 1 5 2 4"},
+        {"after a reload", [](CTarifModel& m) { m.ReloadTarif(); }, "6 5 2 4 3 1"},
+    };
+    for (const auto& c : cases)
+    {
+        c.change(m_model);
+        EXPECT_EQ(Rank(), c.order) << c.what;
+    }
+}
