@@ -256,13 +256,13 @@ BENCHMARK(BM_BillBesideFloor)
     ->Args({0, 100000})
     ->Args({1, 10000})
     ->Args({1, 100000})
-    ->Iterations(15)
+    ->Iterations(21)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillBesideFloor)
     ->ArgNames({"grouped", "records"})
     ->Args({0, 1000000})
     ->Args({1, 1000000})
-    ->Iterations(5)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 // What every bill costs besides its rows: the log read through, the style

@@ -182,8 +182,8 @@ void BM_RankBesideEvaluation(benchmark::State& state)
 }
 
 // repetitions enough for a median that holds, fewer for the larger lists
-BENCHMARK(BM_LoadBesideExpat)->Arg(1000)->Iterations(31)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadBesideExpat)->Arg(10000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBesideExpat)->Arg(1000)->Iterations(51)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBesideExpat)->Arg(10000)->Iterations(21)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBesideExpat)->Arg(50000)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModel)->Arg(1000)->Arg(10000)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RankBesideEvaluation)->Arg(1000)->Iterations(51)->Unit(benchmark::kMillisecond);
