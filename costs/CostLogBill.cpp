@@ -115,12 +115,21 @@ char* CopyEscaped(char* out, std::string_view text)
     return out;
 }
 
+// The bytes a byte takes beyond itself when escaped.
+constexpr std::array<unsigned char, 256> kEscapedExtra = []
+{
+    std::array<unsigned char, 256> extra{};
+    for (size_t c = 0; c < extra.size(); ++c)
+        if (const std::string_view entity = EntityOf(static_cast<char>(c)); !entity.empty())
+            extra[c] = static_cast<unsigned char>(entity.size() - 1);
+    return extra;
+}();
+
 size_t EscapedSize(std::string_view text)
 {
     size_t size = text.size();
     for (const char c : text)
-        if (!kStandsForItself[static_cast<unsigned char>(c)])
-            size += EntityOf(c).size() - 1;
+        size += kEscapedExtra[static_cast<unsigned char>(c)];
     return size;
 }
 
