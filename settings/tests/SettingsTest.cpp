@@ -357,7 +357,10 @@ TEST_F(SettingsTest, ProductVersionFromTheProgramsVersionNote)
 
     std::string probe;
     ASSERT_TRUE(platform::ReadWholeFile(VERSION_PROBE_EXE, probe));
-    const std::string exe = folder + "/Dalvano.exe";
+    // only the installed program counts, not a file under its Windows name
+    ASSERT_TRUE(platform::AtomicReplace(folder + "/Dalvano.exe", probe, 0755));
+    EXPECT_EQ(m_settings.GetProductVersion(), "");
+    const std::string exe = folder + "/Dalvano";
     ASSERT_TRUE(platform::AtomicReplace(exe, probe, 0755));
     EXPECT_EQ(m_settings.GetProductVersion(), "3, 0, 0, 7");
 
