@@ -37,8 +37,8 @@ class MainDialogMeterTest : public MainDialogTest
         ASSERT_TRUE(
             platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"), "#!/bin/sh\n", 0755));
         const char* path = std::getenv("PATH");
-        m_path = std::make_unique<platform::test::ScopedEnv>(
-            "PATH", bin + ":" + (path ? path : ""));
+        m_path =
+            std::make_unique<platform::test::ScopedEnv>("PATH", bin + ":" + (path ? path : ""));
         WriteTarif(kProviders);
         Start();
     }
@@ -63,7 +63,7 @@ TEST_F(MainDialogMeterTest, ALoopHeldUpForAWhileBillsEveryUnitTheLineBegan)
         uint32_t blockedSeconds;
     };
     const Case cases[] = {
-        {"id-1", 1, 5},  {"id-1", 1, 30},  {"id-1", 1, 300},  {"id-2", 10, 5}, {"id-2", 10, 30},
+        {"id-1", 1, 5},    {"id-1", 1, 30}, {"id-1", 1, 300}, {"id-2", 10, 5},   {"id-2", 10, 30},
         {"id-2", 10, 300}, {"id-3", 60, 5}, {"id-3", 60, 30}, {"id-3", 60, 300},
     };
     CActiveProvider& controller = *m_dlg->GetController();
