@@ -24,7 +24,6 @@ CDlgDownloadWnd::CDlgDownloadWnd(wxWindow* parent, CDlgDownload& logic)
     layout.Label(CDlgDownload::kIdUpperLine, "Info1")->SetMinSize(line);
     layout.Label(CDlgDownload::kIdLowerLine, "Info 2")->SetMinSize(line);
     layout.Finish();
-    Bind(wxEVT_CLOSE_WINDOW, &CDlgDownloadWnd::OnClose, this);
     logic.OnInitDialog(this);
 }
 
@@ -43,13 +42,14 @@ int CDlgDownloadWnd::Run()
     return m_nResult;
 }
 
-void CDlgDownloadWnd::OnClose(wxCloseEvent& event)
+bool CDlgDownloadWnd::OnControl(const platform::ControlEvent& event)
 {
-    // the window goes when the logic ends it; during the download that is
-    // as soon as the download has given up
-    if (event.CanVeto())
-        event.Veto();
+    // the close box and Escape: the window goes when the logic ends it,
+    // during the download as soon as the download has given up
+    if (event.id != platform::kIdCancel || event.action != platform::ControlAction::Click)
+        return false;
     m_logic.OnCancel();
+    return true;
 }
 
 void CDlgDownloadWnd::SetCaption(const std::string& text)
@@ -68,4 +68,6 @@ void CDlgDownloadWnd::EndDialog(int result)
 {
     m_nResult = result;
     m_bEnded = true;
+    if (IsModal())
+        EndModal(result);
 }

@@ -24,8 +24,7 @@ class CDlgDownloadWnd : public wxDialog, private CDlgDownloadView, private platf
     void SetItemText(int id, const std::string& text) override;
     void EndDialog(int result) override;
     // none of its own: a close or Escape goes to the logic
-    bool OnControl(const platform::ControlEvent&) override { return false; }
-    void OnClose(wxCloseEvent& event);
+    bool OnControl(const platform::ControlEvent& event) override;
 
     CDlgDownload& m_logic;
     platform::WxDialogView m_view;
