@@ -62,6 +62,89 @@ bool HoldsMarker(const char* from, const char* to)
     return false;
 }
 
+// The kind field "default", as a record stores it: scrambled, or plain.
+struct KindText
+{
+    char bytes[2][7];
+    constexpr KindText() : bytes{}
+    {
+        for (size_t i = 0; i < 7; ++i)
+        {
+            bytes[0][i] = static_cast<char>(kKind[i] ^ CCostLogRecord::kScrambleKey);
+            bytes[1][i] = kKind[i];
+        }
+    }
+};
+constexpr KindText kKindText;
+constexpr size_t kKindBytes = 7;
+
+// The key of a kind field at `at` (7 bytes): 0 plain, the scramble key
+// scrambled; -1 when it is no kind field.
+int KindKey(const char* at)
+{
+    if (std::memcmp(at, kKindText.bytes[0], kKindBytes) == 0)
+        return CCostLogRecord::kScrambleKey;
+    if (std::memcmp(at, kKindText.bytes[1], kKindBytes) == 0)
+        return 0;
+    return -1;
+}
+
+// Whether a whole record begins at `at`: its kind field, then a start
+// field that reads as "month/day/year hour:minute:second".
+bool IsRecordStart(const char* at, size_t left)
+{
+    if (left < kKindBytes + 1 || at[kKindBytes] != ';')
+        return false;
+    const int key = KindKey(at);
+    if (key < 0)
+        return false;
+    size_t slashes = 0, colons = 0, digits = 0;
+    for (size_t i = kKindBytes + 1; i < left && i < kKindBytes + 1 + 32; ++i)
+    {
+        const char c = static_cast<char>(at[i] ^ (at[i] == ';' ? 0 : key));
+        if (at[i] == ';')
+            return slashes == 2 && colons == 2 && digits >= 6;
+        if (c == '/')
+            ++slashes;
+        else if (c == ':')
+            ++colons;
+        else if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c != ' ')
+            return false;
+    }
+    return false;
+}
+
+// Where a record that a torn one swallowed begins inside the bytes of the
+// record at `begin` (its fields end at `ends`): a writer killed in the
+// middle of a record left a field without its ';', so the next record's
+// kind field ran on at the end of one of its fields. 0 when none does.
+size_t SwallowedStart(const char* begin, size_t left, const size_t* ends, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t end = ends[i];
+        if (end > kKindBytes && (begin[end - 1] == kKindText.bytes[0][kKindBytes - 1] ||
+                                 begin[end - 1] == kKindText.bytes[1][kKindBytes - 1]))
+        {
+            const size_t at = end - kKindBytes;
+            if (IsRecordStart(begin + at, left - at))
+                return at;
+        }
+    }
+    return 0;
+}
+
+// The first record start after `begin` within the bytes left; 0 when none.
+size_t NextRecordStart(const char* begin, size_t left)
+{
+    for (size_t at = 1; at + kKindBytes < left; ++at)
+        if (begin[at + kKindBytes] == ';' && IsRecordStart(begin + at, left - at))
+            return at;
+    return 0;
+}
+
 // Copies the bytes, each exclusive-or the key.
 void CopyWithKey(char* out, const char* in, size_t length, unsigned char key)
 {
@@ -155,9 +238,8 @@ bool CCostLogReader::ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bo
 }
 
 bool CCostLogReader::SplitShort(const char* begin, CCostLogRecord& record, size_t& length,
-                                bool& marker)
+                                bool& marker, size_t (&ends)[kMaxFields])
 {
-    size_t ends[kMaxFields];
     if (!ShortEnds(begin, ends, marker))
         return false;
     for (size_t field = 0; field < CCostLogRecord::kFieldCount; ++field)
@@ -181,6 +263,11 @@ bool CCostLogReader::PeekName(std::string_view& name, bool& plain, size_t& lengt
     bool marker = false;
     if (!ShortEnds(begin, ends, marker))
         return false;
+    // a record that is not whole is Next's to step over
+    const size_t count = CCostLogRecord::kFieldCount + (marker ? 1 : 0);
+    if (ends[0] != kKindBytes || KindKey(begin) < 0 ||
+        SwallowedStart(begin, m_data.size() - m_pos, ends, count) != 0)
+        return false;
     const size_t at = CCostLogRecord::kName + (marker ? 1 : 0);
     name = std::string_view(begin + ends[at - 1] + 1, ends[at] - ends[at - 1] - 1);
     plain = std::string_view(begin, ends[0]) == kKind;
@@ -190,19 +277,35 @@ bool CCostLogReader::PeekName(std::string_view& name, bool& plain, size_t& lengt
 
 CCostLogReader::Result CCostLogReader::Next(CCostLogRecord& record)
 {
-    if (!Fill())
-        return Result::Unreadable;
-    const char* const begin = m_data.data() + m_pos;
-    const size_t left = m_data.size() - m_pos;
+    const char* begin = nullptr;
     size_t length = 0;
     bool marker = false;
-    // most records are short: their fields cannot be too long
-    const bool isShort = left >= kShortBytes && SplitShort(begin, record, length, marker);
-    if (!isShort)
+    bool isShort = false;
+    for (;;)
     {
-        const Result split = SplitLong(begin, left, record, length, marker);
-        if (split != Result::Record)
-            return split;
+        if (!Fill())
+            return Result::Unreadable;
+        begin = m_data.data() + m_pos;
+        const size_t left = m_data.size() - m_pos;
+        size_t ends[kMaxFields];
+        // most records are short: their fields cannot be too long
+        isShort = left >= kShortBytes && SplitShort(begin, record, length, marker, ends);
+        if (!isShort)
+        {
+            const Result split = SplitLong(begin, left, record, length, marker, ends);
+            if (split != Result::Record)
+                return split;
+        }
+        // a torn record costs itself alone: the reading takes up again at the
+        // next whole record, which it swallowed or which follows the damage
+        const size_t count = CCostLogRecord::kFieldCount + (marker ? 1 : 0);
+        size_t resume = SwallowedStart(begin, left, ends, count);
+        if (resume == 0 && (ends[0] != kKindBytes || KindKey(begin) < 0))
+            resume = NextRecordStart(begin, left);
+        if (resume == 0)
+            break;
+        m_pos += resume;
+        ++m_tornRecords;
     }
     const bool plain = std::string_view(begin, record.m_length[CCostLogRecord::kKind]) == kKind;
     const unsigned char key = plain ? 0 : CCostLogRecord::kScrambleKey;
@@ -219,7 +322,7 @@ CCostLogReader::Result CCostLogReader::Next(CCostLogRecord& record)
 
 CCostLogReader::Result CCostLogReader::SplitLong(const char* begin, size_t left,
                                                  CCostLogRecord& record, size_t& length,
-                                                 bool& marker)
+                                                 bool& marker, size_t (&ends)[kMaxFields])
 {
     // a record never takes more, so a longer stretch holds a field too long
     const size_t scanEnd = std::min(left, kMaxRecordBytes);
@@ -245,6 +348,7 @@ CCostLogReader::Result CCostLogReader::SplitLong(const char* begin, size_t left,
             const size_t end = at + static_cast<size_t>(std::countr_zero(found));
             if (end - from > kMaxFieldBytes)
                 return Result::Damaged;
+            ends[read] = end;
             ++read;
             // the marker field of the current layout: the name follows
             if (stored == CCostLogRecord::kName && fields == CCostLogRecord::kFieldCount &&

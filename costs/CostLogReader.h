@@ -39,7 +39,12 @@ class CCostLogReader
     // same memory; a record's `raw` then lasts until the next call.
     explicit CCostLogReader(const File& file);
 
+    // A record torn in the middle of the log (a writer killed on its way,
+    // a damaged disk) is stepped over: the reading takes up again at the
+    // next whole record.
     Result Next(CCostLogRecord& record);
+    // How many torn records were stepped over so far.
+    uint64_t TornRecords() const { return m_tornRecords; }
 
     // Where the next record begins, counted from the start of the log or data.
     uint64_t Offset() const { return m_base + m_pos; }
@@ -69,9 +74,11 @@ class CCostLogReader
     // Finds the fields of the record at `begin` and its length: SplitShort
     // those of a record that ends within 128 bytes that are all there,
     // SplitLong those of any other. marker: a record of the current layout.
-    static bool SplitShort(const char* begin, CCostLogRecord& record, size_t& length, bool& marker);
+    // Both give the ';' behind each field in `ends`.
+    static bool SplitShort(const char* begin, CCostLogRecord& record, size_t& length, bool& marker,
+                           size_t (&ends)[kMaxFields]);
     static Result SplitLong(const char* begin, size_t left, CCostLogRecord& record, size_t& length,
-                            bool& marker);
+                            bool& marker, size_t (&ends)[kMaxFields]);
 
     std::string_view m_data;
     size_t m_pos = 0;
@@ -80,4 +87,5 @@ class CCostLogReader
     uint64_t m_base = 0; // the offset of m_data in the file
     bool m_atEnd = true; // no more bytes to read into the buffer
     bool m_failed = false;
+    uint64_t m_tornRecords = 0;
 };

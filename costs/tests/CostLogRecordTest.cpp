@@ -207,6 +207,59 @@ TEST(CostLogRecord, ARecordBrokenOffAtTheEndIsNotUsed)
     }
 }
 
+TEST(CostLogRecord, ARecordTornInTheMiddleOfTheLogCostsThatRecordAlone)
+{
+    // twelve records of every layout, the sixth torn at each of its bytes
+    // (or gone wrong on the disk), and the reading must come back at once
+    std::vector<std::string> records;
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string name = "Tarif " + std::to_string(i);
+        names.push_back(name);
+        if (i % 3 == 2)
+        {
+            OldRecord old;
+            old.start = "3/" + std::to_string(i + 1) + "/2005 8:0:0";
+            old.name = name;
+            records.push_back(OldRecordText(old, i % 2 == 0));
+            continue;
+        }
+        std::string record = CCostLog::ComposeRecord(
+            Segment(kMarch7 + i, 61 + i, 60, 1.99f, 0, 2, name.c_str(), "0193"));
+        CCostLog::Scramble(record);
+        records.push_back(record);
+    }
+    const size_t tornAt = 5;
+    std::vector<std::string> damages;
+    for (size_t cut = 1; cut < records[tornAt].size(); ++cut)
+        damages.push_back(records[tornAt].substr(0, cut));
+    damages.push_back(std::string(40, '\0'));                          // a block of zeros
+    damages.push_back("x;yz;\x01\x02;;" + records[tornAt].substr(30)); // noise and a torn end
+    damages.push_back(records[tornAt].substr(9));                      // the start of a record lost
+    for (const std::string& damage : damages)
+    {
+        SCOPED_TRACE(testing::PrintToString(damage));
+        std::string log;
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            log += i == tornAt ? damage : records[i];
+            if (i != tornAt)
+                expected.push_back(names[i]);
+        }
+        CCostLogReader::Result last;
+        std::vector<std::string> read;
+        for (const CCostLogRecord& record : ReadAll(log, &last))
+        {
+            EXPECT_TRUE(record.IsReadable());
+            read.emplace_back(record.Get(CCostLogRecord::kName));
+        }
+        EXPECT_EQ(last, CCostLogReader::Result::End);
+        ASSERT_EQ(read, expected);
+    }
+}
+
 TEST(CostLogRecord, AnOverlongFieldIsDamage)
 {
     CCostLogReader::Result last;

@@ -1,5 +1,7 @@
 #include "platform/base/Files.h"
 
+#include "platform/base/OwnedTemp.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -44,47 +46,6 @@ void SyncDirectory(const std::string& dir)
     }
 }
 
-// A temporary file beside the target that takes the target's place on
-// Commit; dropped again when the object goes without a commit.
-class TempBeside
-{
-  public:
-    explicit TempBeside(const std::string& target) : m_target(target), m_tmp(target + ".tmpXXXXXX")
-    {
-        m_fd = ::mkstemp(m_tmp.data());
-    }
-    ~TempBeside()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_committed)
-            ::unlink(m_tmp.c_str());
-    }
-    TempBeside(const TempBeside&) = delete;
-    TempBeside& operator=(const TempBeside&) = delete;
-
-    int Fd() const { return m_fd; }
-    // Flushes, closes and renames over the target.
-    bool Commit()
-    {
-        if (m_fd < 0)
-            return false;
-        bool ok = ::fsync(m_fd) == 0;
-        ok = ::close(m_fd) == 0 && ok;
-        m_fd = -1;
-        if (!ok || ::rename(m_tmp.c_str(), m_target.c_str()) != 0)
-            return false;
-        m_committed = true;
-        SyncDirectory(DirName(m_target));
-        return true;
-    }
-
-  private:
-    std::string m_target;
-    std::string m_tmp;
-    int m_fd = -1;
-    bool m_committed = false;
-};
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes)
@@ -139,11 +100,12 @@ bool AppendAndFlush(const std::string& path, std::string_view data, unsigned mod
 
 namespace
 {
-// The temporary names beside a file: its name, ".tmp" and six letters or digits.
+// The name that a file without a name takes for the moment of its rename:
+// its target's name, ".tmp" and six letters or digits.
 constexpr char kTempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kTempSuffixLength = 6;
-// A temporary file this long untouched belongs to a writer that died.
-constexpr time_t kStaleTempSeconds = 60;
+// The temporary files beside a target that name their writer.
+constexpr const char* kTempTag = "tmp";
 
 std::string TempName(const std::string& path)
 {
@@ -159,41 +121,6 @@ std::string TempName(const std::string& path)
     for (unsigned char b : bytes)
         name += kTempLetters[b % (sizeof kTempLetters - 1)];
     return name;
-}
-
-bool IsTempNameOf(const std::string& base, const char* name)
-{
-    const size_t n = std::strlen(name);
-    if (n != base.size() + kTempSuffixLength || std::strncmp(name, base.c_str(), base.size()) != 0)
-        return false;
-    for (size_t i = base.size(); i < n; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
-
-// Removes what writers of the file left when they were killed before their rename.
-void SweepStaleTemps(const std::string& path)
-{
-    const std::string dir = DirName(path);
-    DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!folder)
-        return;
-    const std::string base = BaseName(path) + ".tmp";
-    const time_t now = ::time(nullptr);
-    while (const dirent* e = ::readdir(folder))
-    {
-        if (!IsTempNameOf(base, e->d_name))
-            continue;
-        struct stat st
-        {
-        };
-        if (::fstatat(::dirfd(folder), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            now - st.st_mtime > kStaleTempSeconds)
-            ::unlinkat(::dirfd(folder), e->d_name, 0);
-    }
-    ::closedir(folder);
 }
 
 // Writes the data into a file without a name, which a killed writer
@@ -240,7 +167,8 @@ int ReplaceThroughUnnamed(const std::string& path, std::string_view data, unsign
 
 bool AtomicReplace(const std::string& path, std::string_view data, unsigned mode)
 {
-    SweepStaleTemps(path);
+    // what writers of the file left when they were killed before their rename
+    SweepOldTemps(path, kTempTag);
     const int unnamed = ReplaceThroughUnnamed(path, data, mode);
     if (unnamed >= 0)
     {
@@ -249,9 +177,9 @@ bool AtomicReplace(const std::string& path, std::string_view data, unsigned mode
         return unnamed == 1;
     }
     // no unnamed files here: a named one, swept by the next writer if we die
-    TempBeside tmp(path);
-    return tmp.Fd() >= 0 && ::fchmod(tmp.Fd(), mode) == 0 && WriteAll(tmp.Fd(), data) &&
-           tmp.Commit();
+    OwnedTemp tmp(path, kTempTag);
+    tmp.SetDurable(true);
+    return tmp.IsOpen() && tmp.Write(data.data(), data.size()) && tmp.Commit(mode);
 }
 
 bool FileExists(const std::string& path)
@@ -308,8 +236,11 @@ bool CopyFile(const std::string& from, const std::string& to)
     bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && !IsDirectory(to);
     if (ok)
     {
-        TempBeside tmp(to);
-        ok = tmp.Fd() >= 0 && ::fchmod(tmp.Fd(), st.st_mode & 07777) == 0;
+        // named by its writer, so that what a killed copy left is swept
+        SweepOldTemps(to);
+        OwnedTemp tmp(to, kTempTag);
+        tmp.SetDurable(true);
+        ok = tmp.IsOpen();
         char buf[65536];
         while (ok)
         {
@@ -321,10 +252,10 @@ bool CopyFile(const std::string& from, const std::string& to)
                 ok = n == 0;
                 break;
             }
-            ok = WriteAll(tmp.Fd(), std::string_view(buf, static_cast<size_t>(n)));
+            ok = tmp.Write(buf, static_cast<size_t>(n));
         }
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ok && ::futimens(tmp.Fd(), times) == 0 && tmp.Commit();
+        ok = ok && ::futimens(tmp.Fd(), times) == 0 && tmp.Commit(st.st_mode & 07777);
     }
     ::close(in);
     return ok;

@@ -18,8 +18,8 @@ PLATFORM_BASE_API bool AppendAndFlush(const std::string& path, std::string_view 
 // Replaces the file atomically: a temporary file beside it is written,
 // flushed and renamed over it, so a crash leaves the old or the new file.
 // The temporary file has no name until the rename where the file system
-// allows it; where not, one that a killed writer left is removed by a later
-// write once it is a minute old.
+// allows it; where not, it names its writer (see OwnedTemp), and what a
+// killed writer left is removed by a later write once the writer is gone.
 PLATFORM_BASE_API bool AtomicReplace(const std::string& path, std::string_view data,
                                      unsigned mode = 0644);
 
@@ -33,7 +33,9 @@ PLATFORM_BASE_API int64_t FileSize(const std::string& path);
 // Copies a file over `to`, replacing what is there: the copy is written
 // beside the target and renamed over it, so the target is either the old
 // file or the whole new one. Keeps the source's permission bits and
-// modification time, as the system's copy of a file does.
+// modification time, as the system's copy of a file does. The copy on its
+// way names its writer ("<to>.tmp-<pid>-XXXXXX"); what a killed copy left
+// beside the target is removed by the next copy to it.
 PLATFORM_BASE_API bool CopyFile(const std::string& from, const std::string& to);
 // Renames a file, replacing a file of the new name in one step. Across file
 // systems the file is copied and the original removed. Folders are refused.

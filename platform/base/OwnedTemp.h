@@ -54,4 +54,17 @@ PLATFORM_BASE_API std::string OwnedTempName(const std::string& target, const cha
 // ended: only regular files of this user named exactly by the pattern;
 // a writer that still runs keeps its file. Returns how many were removed.
 PLATFORM_BASE_API int SweepOwnedTemps(const std::string& target, const char* tag);
+
+// The temporary names of earlier versions, which name no writer:
+// "<target>.tmpXXXXXX", "<target>.part-XXXXXX" and "<target>.part". Those
+// beside the target that no process holds open and nobody has written to
+// for a minute are removed; with `tag`, in the same pass, what
+// SweepOwnedTemps removes. Returns how many were removed.
+PLATFORM_BASE_API int SweepOldTemps(const std::string& target, const char* tag = nullptr);
+
+// Both sweeps for every file of the folder, whatever its tag (of the old
+// names only those with their six letters): what writers that are gone
+// left there, for a folder whose files' own writers may not come again
+// (the installation folder at an update run). Returns how many were removed.
+PLATFORM_BASE_API int SweepAbandonedTemps(const std::string& folder);
 } // namespace platform

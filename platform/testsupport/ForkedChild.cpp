@@ -19,6 +19,7 @@ ForkedChild::ForkedChild(const std::function<void(int commands, int report)>& bo
         return;
     }
     m_pid = ::fork();
+    m_started = m_pid;
     if (m_pid == 0)
     {
         ::close(toChild[1]);

@@ -22,9 +22,12 @@ class ForkedChild
     void Kill(); // SIGKILL and reap
     void Reap(); // wait for the child to end
     bool Running() const { return m_pid > 0; }
+    // The child's process id, also once it is reaped.
+    pid_t Pid() const { return m_started; }
 
   private:
     pid_t m_pid = -1;
+    pid_t m_started = -1;
     int m_commands = -1;
     int m_report = -1;
 };

@@ -5,6 +5,7 @@
 #include "platform/wx/WxMessageLoop.h"
 #include "platform/wx/WxPrompter.h"
 #include "platform/wx/WxToolkit.h"
+#include "updater/app/EndSignal.h"
 #include "updater/core/UpdaterApp.h"
 #include "updater/wx/UpdaterWxWindows.h"
 
@@ -17,7 +18,7 @@ int RunWithWindows(CUpdaterApp& app, int& argc, char** argv)
     {
         std::fprintf(stderr, "TolviUpd: Die Fenster des Updaters brauchen eine grafische "
                              "Sitzung (DISPLAY); ohne sie l\xC3\xA4uft nur \"-q\".\n");
-        return 0;
+        return CUpdaterApp::kExitFailed;
     }
     int code = 0;
     {
@@ -27,8 +28,16 @@ int RunWithWindows(CUpdaterApp& app, int& argc, char** argv)
         platform::SetPrompter(&prompter);
         CUpdaterWxWindows windows(&prompter);
         app.m_pWindows = &windows;
+        const CEndSignal end(loop, [&app] { app.RequestEnd(); });
         if (app.InitInstance() == 1)
             code = loop.Run();
+        else
+        {
+            code = app.ExitStatus();
+            // a run that failed before its window came: the log tells why
+            if (app.m_bRunFailed && !app.m_cmdInfo.m_strLog.empty())
+                app.SaveLogFile(app.m_cmdInfo.m_strLog);
+        }
         // the agent's icon and the windows go while the toolkit is still there
         app.ExitInstance();
         app.m_pWindows = nullptr;

@@ -8,5 +8,5 @@ int RunWithWindows(CUpdaterApp& app, int&, char**)
 {
     app.LogMessage(LOG_ERROR, "Error: No update window.");
     std::fprintf(stderr, "TolviUpd: ohne Fenster gebaut; es l\xC3\xA4uft nur \"-q\".\n");
-    return 0;
+    return CUpdaterApp::kExitFailed;
 }

@@ -1,8 +1,10 @@
 // The updater's program: one update or uninstall run from the command line,
 // or with "-p" the resident agent. A silent run ("-q") needs no display: it
 // ends with its result as exit code (1 success, 0 not) and asks its
-// questions on the terminal; every other mode shows windows.
+// questions on the terminal; every other mode shows windows and ends with
+// 0, or 2 when its run failed. SIGTERM stops a run as a failure would.
 #include "platform/loop/HeadlessLoop.h"
+#include "updater/app/EndSignal.h"
 #include "updater/app/RunWithWindows.h"
 #include "updater/core/ConsolePrompter.h"
 #include "updater/core/UpdaterApp.h"
@@ -17,6 +19,7 @@ int RunSilently(CUpdaterApp& app)
     platform::SetLoop(&loop);
     CConsolePrompter prompter(stdin, stderr);
     platform::SetPrompter(&prompter);
+    const CEndSignal end(loop, [&app] { app.RequestEnd(); });
     int code = 0;
     if (app.InitInstance() == 1)
         code = loop.Run();

@@ -59,6 +59,14 @@ std::vector<std::string> SplitCommandLine(const std::string& command)
     return words;
 }
 
+std::string JoinCommandLine(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
 CCommandMacro::CCommandMacro(const std::string& command, const std::string& targetPath)
     : m_arguments(SplitCommandLine(command)), m_strText(command)
 {

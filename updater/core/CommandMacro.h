@@ -23,3 +23,5 @@ class CCommandMacro
 
 // Blank-separated words; double quotes group and are dropped.
 std::vector<std::string> SplitCommandLine(const std::string& command);
+// The words with one blank between them, for the log.
+std::string JoinCommandLine(const std::vector<std::string>& words);

@@ -125,6 +125,7 @@ void CExpertDlg::OnStartUpdate()
     dialog.SetInstallMode(true);
     dialog.SetModuleList(m_pModuleList);
     dialog.SetWorkList(&work);
+    const CUpdaterApp::OpenDialog open(m_app, dialog);
     m_app.m_pWindows->DoModal(dialog);
 }
 

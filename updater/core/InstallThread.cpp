@@ -6,6 +6,7 @@
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
+#include "platform/sys/ServerRegistration.h"
 #include "updater/core/CommandMacro.h"
 #include "updater/core/ComponentRegistry.h"
 #include "updater/core/Decompressor.h"
@@ -63,6 +64,17 @@ std::string Sha256Hex(const std::string& data)
         hex += digits[b & 15];
     }
     return hex;
+}
+
+// What registers the library again that the unregister command takes out:
+// the same registration without "/u", else the module's install command.
+std::vector<std::string> RegisterCommandFor(const CUpdateModule& module,
+                                            const std::vector<std::string>& unregister)
+{
+    std::vector<std::string> command = platform::ReverseServerRegistration(unregister);
+    if (command.empty() && !module.m_strInstall.empty())
+        command = CCommandMacro(module.m_strInstall, module.GetTargetPath()).GetArguments();
+    return command;
 }
 
 // Programs are started from the installation, so they need their execute bit.
@@ -213,6 +225,22 @@ bool CInstallThread::RunStages(const std::string& temp, bool& executeBatch)
         {"ThreadStage_QueuedCopy done.",
          [&] { return ThreadStage_QueuedCopy(temp, executeBatch); }},
     };
+    // each change goes to the disk before it is made, so that a run killed
+    // on its way is put back by the next
+    if (!m_journal.Begin(temp))
+    {
+        m_app.LogMessage(LOG_ERROR, "Install journal cannot be written in %s: nothing is changed.",
+                         temp.c_str());
+        return false;
+    }
+    m_journal.SetRunner(
+        [this](const std::vector<std::string>& command) {
+            return CProcessControl(m_app).ExecuteInstallSubProcess(command,
+                                                                   JoinCommandLine(command));
+        });
+    m_journal.SetLogger(
+        [this](bool error, const std::string& text)
+        { m_app.LogMessage(error ? LOG_ERROR : LOG_PROGRESS, "%s", text.c_str()); });
     for (const Step& step : steps)
     {
         if (!step.run())
@@ -318,6 +346,10 @@ bool CInstallThread::ThreadStage_Unregister()
                                   !record.m_strUninstall.empty() && !module.m_strUninstall.empty())
                               {
                                   const CCommandMacro command(module.m_strUninstall, target);
+                                  // a rollback registers the old library again
+                                  if (!m_journal.NoteUnregister(
+                                          RegisterCommandFor(module, command.GetArguments())))
+                                      return false;
                                   if (!control.ExecuteInstallSubProcess(command.GetArguments(),
                                                                         command.GetText()))
                                       ShowError(m_app.LoadLangString(1025));
@@ -368,13 +400,13 @@ bool CInstallThread::ThreadStage_RemoveObsolete(bool& executeBatch)
                 else if (!m_journal.Remove(platform::NativePath(record.m_strPath)))
                     m_app.LogMessage(LOG_ERROR, "Error #%d while removing the obsolete file %s",
                                      errno, record.m_strPath.c_str());
-                m_journal.KeepRecord(base, key);
+                if (!m_journal.KeepRecord(base, key))
+                    return false;
                 components.DeleteComponent(key);
                 components.Close();
                 CUpdaterRegistry::DeleteKeyIfEmpty(platform::RegRoot::LocalMachine, base);
             }
-            RemoveModuleLinks(module.m_strId);
-            return true;
+            return RemoveModuleLinks(module.m_strId);
         });
 }
 
@@ -425,6 +457,9 @@ bool CInstallThread::ThreadStage_Register()
                     control.ExecuteInstallSubProcess(command.GetArguments(), command.GetText());
                 }
                 const std::string base = ModuleBase(module);
+                const std::string key = module.GetComponentKey();
+                if (!m_journal.KeepRecord(base, key))
+                    return false;
                 const bool created =
                     CUpdaterRegistry::OpenOrCreateKey(platform::RegRoot::LocalMachine, base)
                         .IsOpen();
@@ -432,8 +467,6 @@ bool CInstallThread::ThreadStage_Register()
                                  created ? "Success" : "Failed", base.c_str());
                 CComponentRegistry components;
                 components.SetBase(base);
-                const std::string key = module.GetComponentKey();
-                m_journal.KeepRecord(base, key);
                 if (components.AddComponent(key, module.m_strRemoteVersion,
                                             module.GetInstalledPath(), module.m_strUninstall,
                                             std::to_string(module.m_nRemoteDate)) &&
@@ -468,6 +501,11 @@ bool CInstallThread::ThreadStage_Links()
                 {
                     platform::MakeDirectories(
                         platform::DirName(platform::NativePath(link.m_strPath)));
+                    // a rollback puts back the shortcut that was there, or none
+                    if (!m_journal.Keep(platform::ShortcutFile(link.m_strPath)) ||
+                        !m_journal.KeepValue(platform::RegRoot::CurrentUser, kLinksKey,
+                                             link.m_strPath))
+                        return false;
                     platform::CreateShortcut(link.m_strPath, module.GetInstalledPath(),
                                              link.m_strArguments, "");
                     CUpdaterRegistry::WriteString(platform::RegRoot::CurrentUser, kLinksKey,
@@ -546,12 +584,12 @@ bool CInstallThread::RegisterUninstaller()
     return ok;
 }
 
-void CInstallThread::RemoveModuleLinks(const std::string& id)
+bool CInstallThread::RemoveModuleLinks(const std::string& id)
 {
     platform::RegistryKey key = CUpdaterRegistry::OpenKey(platform::RegRoot::CurrentUser, kLinksKey,
                                                           platform::RegAccess::Write);
     if (!key.IsOpen())
-        return;
+        return true;
     for (size_t index = 0;;)
     {
         std::string name;
@@ -562,10 +600,16 @@ void CInstallThread::RemoveModuleLinks(const std::string& id)
         if (key.QueryText(name, data) == platform::RegResult::Success &&
             (platform::EqualsNoCase(data, id) || platform::EqualsNoCase(data, "dummy")))
         {
-            RemoveShortcutFile(name);
+            // kept aside, so that a rollback puts the shortcut back
+            const std::string file = platform::ShortcutFile(name);
+            if (IsRemovableShortcut(name) && platform::FileExists(file) && !m_journal.Remove(file))
+                return false;
+            if (!m_journal.KeepValue(platform::RegRoot::CurrentUser, kLinksKey, name))
+                return false;
             if (key.DeleteValue(name) == platform::RegResult::Success)
                 continue; // the next value has moved into this place
         }
         ++index;
     }
+    return true;
 }

@@ -42,7 +42,14 @@ class CInstallThread : public CUpdaterWorker
     bool ThreadStage_RemoveTmps(const std::string& temp);
     bool ThreadStage_QueuedCopy(const std::string& temp, bool& executeBatch);
     bool RegisterUninstaller();
-    void RemoveModuleLinks(const std::string& id);
+    // Removes the shortcuts recorded for the module (and "dummy" ones), kept
+    // aside for a rollback; false when they cannot be kept.
+    bool RemoveModuleLinks(const std::string& id);
+    // Called at every point where an install may end (see CInstallJournal).
+    void SetJournalPointHook(std::function<void()> hook)
+    {
+        m_journal.SetPointHook(std::move(hook));
+    }
 
     // The worker's longest wait for the window's first answer.
     uint32_t m_nReadyWaitMs = 30000;

@@ -5,6 +5,7 @@
 #include "platform/base/Text.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/ProcessFiles.h"
+#include "platform/sys/ServerRegistration.h"
 #include "platform/sys/WindowDirectory.h"
 #include "updater/core/CommandMacro.h"
 #include "updater/core/UpdaterApp.h"
@@ -166,7 +167,10 @@ bool CProcessControl::ExecuteInstallSubProcess(const std::vector<std::string>& a
     m_app.LogMessage(LOG_ENTRY, "ExecuteInstallSubProcess: %s", text.c_str());
     int code = 1;
     int pid = 0;
-    if (!arguments.empty() && platform::ChildProcess::Start(arguments, {}, &pid))
+    // a library's registration runs through the system's stand-in
+    std::vector<std::string> command = arguments;
+    platform::MapServerRegistration(command);
+    if (!command.empty() && platform::ChildProcess::Start(command, {}, &pid))
     {
         if (platform::ChildProcess::WaitFor(pid, 0xFFFFFFFFu, &code) !=
             platform::ChildProcess::State::Ended)

@@ -40,7 +40,8 @@ class CProcessControl
     // Starts the program detached with the blank-separated arguments.
     bool ExecuteCommandLine(const std::string& file, const std::string& arguments);
     // Runs the argument list and waits for it; true for exit code 0. A
-    // program that cannot be started counts as exit code 1.
+    // program that cannot be started counts as exit code 1. The system's
+    // registration of a library ("regsvr32") runs through the platform's.
     bool ExecuteInstallSubProcess(const std::vector<std::string>& arguments,
                                   const std::string& text);
 

@@ -54,6 +54,13 @@ void CSilentModeFrame::StartUninstall()
     m_uninstallThread.Start();
 }
 
+void CSilentModeFrame::Stop()
+{
+    // each posts its end (a failure) before it is joined; the end comes next
+    m_installThread.KillInstallThread();
+    m_uninstallThread.WaitForThread();
+}
+
 int64_t CSilentModeFrame::OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam)
 {
     switch (msg)

@@ -31,6 +31,8 @@ class CSilentModeFrame : public platform::Window
     // The removal of the product: the programs are closed first, then the
     // uninstall worker runs over the module list.
     void StartUninstall();
+    // Stops the running worker: the run ends as after a failure.
+    void Stop();
 
     int64_t OnMessage(uint32_t msg, uint64_t wParam, int64_t lParam) override;
 

@@ -8,6 +8,9 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
 #include "updater/core/AgentDlg.h"
+#include "updater/core/CommandMacro.h"
+#include "updater/core/InstallJournal.h"
+#include "updater/core/ProcessControl.h"
 #include "updater/core/SilentModeFrame.h"
 #include "updater/core/UpdaterFolders.h"
 #include "updater/core/UpdaterRegistry.h"
@@ -93,6 +96,45 @@ int CUpdaterApp::ExitInstance()
     CloseRunMutex();
     CloseAgentMutex();
     return 0;
+}
+
+void CUpdaterApp::RecoverInstalls()
+{
+    if (m_strTempPath.empty())
+        return;
+    CInstallJournal::Recover(
+        m_strTempPath,
+        [this](const std::vector<std::string>& command) {
+            return CProcessControl(*this).ExecuteInstallSubProcess(command,
+                                                                   JoinCommandLine(command));
+        },
+        [this](bool error, const std::string& text)
+        { LogMessage(error ? LOG_ERROR : LOG_PROGRESS, "%s", text.c_str()); });
+}
+
+CUpdaterApp::OpenDialog::OpenDialog(CUpdaterApp& app, platform::DialogHandler& dialog) : m_app(app)
+{
+    m_app.m_openDialogs.push_back(&dialog);
+}
+
+CUpdaterApp::OpenDialog::~OpenDialog()
+{
+    m_app.m_openDialogs.pop_back();
+}
+
+void CUpdaterApp::RequestEnd()
+{
+    LogMessage(LOG_WARNING, "End requested: the run stops as after a failure.");
+    if (m_pSilentFrame)
+        m_pSilentFrame->Stop();
+    // the innermost first: an update dialog the expert dialog opened
+    for (size_t i = m_openDialogs.size(); i-- > 0;)
+        m_openDialogs[i]->OnControl({platform::kIdCancel, platform::ControlAction::Click, -1});
+    if (m_dlgAgent)
+    {
+        m_pCurrentDialog = nullptr; // cancelled above
+        m_dlgAgent->OnExit();
+    }
 }
 
 void CUpdaterApp::CancelCurrentDialog()

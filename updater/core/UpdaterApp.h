@@ -50,6 +50,29 @@ class CUpdaterApp
     int ExitInstance();
     // The agent's exit: the dialog of the running run is cancelled.
     void CancelCurrentDialog();
+    // The system asks the program to end (SIGTERM): the running install or
+    // removal stops as after a failure (an install puts back what it
+    // changed), its windows close, the agent ends.
+    void RequestEnd();
+    // A dialog shown modally, for RequestEnd, while the guard lives.
+    class OpenDialog
+    {
+      public:
+        OpenDialog(CUpdaterApp& app, platform::DialogHandler& dialog);
+        ~OpenDialog();
+        OpenDialog(const OpenDialog&) = delete;
+        OpenDialog& operator=(const OpenDialog&) = delete;
+
+      private:
+        CUpdaterApp& m_app;
+    };
+
+    // The program's exit status after a run that showed windows, or none
+    // (the silent run ends with its result): 0 when it went through or
+    // had nothing to do, kExitFailed when it failed (the module list not
+    // fetched or refused, the install or removal failed or was cancelled).
+    static constexpr int kExitFailed = 2;
+    int ExitStatus() const { return m_bRunFailed ? kExitFailed : 0; }
 
     // One line of the run log; safe from any thread.
     void LogMessage(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -100,6 +123,9 @@ class CUpdaterApp
     // Removes what installs killed before their end left beside the files
     // of the run's modules (each run does at its start).
     void SweepInstallLeftovers();
+    // Puts back (or finishes) the installs that ended before they were
+    // through, files and component records alike, as each run does first.
+    void RecoverInstalls();
 
     // Supplied by the windows layer; without it only the silent mode runs.
     CUpdaterWindows* m_pWindows = nullptr;
@@ -129,6 +155,8 @@ class CUpdaterApp
     uint16_t m_nLanguage = 7;
     // The time-outs and speed floor of the run's downloads.
     platform::HttpTimeouts m_httpTimeouts;
+    // A run failed (ExitStatus).
+    bool m_bRunFailed = false;
 
   private:
     bool CreateOwnedMutex(platform::NamedMutex& mutex, const char* name);
@@ -142,6 +170,7 @@ class CUpdaterApp
     template <class Dialog> int RunDialog(Dialog& dialog);
     void AddUninstallEntries(const std::string& base, CModuleList& list);
 
+    std::vector<platform::DialogHandler*> m_openDialogs;
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };

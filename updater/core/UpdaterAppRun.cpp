@@ -2,6 +2,7 @@
 // uninstall handed to its window, and what comes after: restarting modules,
 // the deferred file operations, the notice id and the updater's removal.
 #include "platform/base/Files.h"
+#include "platform/base/OwnedTemp.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserMessage.h"
 #include "platform/loop/MessageLoop.h"
@@ -13,6 +14,7 @@
 #include "updater/core/ExpertDlg.h"
 #include "updater/core/FileVersionInfo.h"
 #include "updater/core/InstallJournal.h"
+#include "updater/core/InstallThread.h"
 #include "updater/core/ListTrust.h"
 #include "updater/core/ProcessControl.h"
 #include "updater/core/SilentModeFrame.h"
@@ -23,6 +25,7 @@
 #include "updater/core/UpdaterWindows.h"
 #include "updater/core/UrlFile.h"
 
+#include <set>
 #include <unistd.h>
 
 namespace
@@ -67,6 +70,7 @@ template <class Dialog> int CUpdaterApp::RunDialog(Dialog& dialog)
         m_pCurrentDialog = &dialog;
     else
         m_pMainWnd = &dialog;
+    const OpenDialog open(*this, dialog);
     const int code = m_pWindows->DoModal(dialog);
     if (agent)
         m_pCurrentDialog = nullptr;
@@ -229,8 +233,15 @@ void CUpdaterApp::DeleteSelf()
 
 void CUpdaterApp::SweepInstallLeftovers()
 {
+    // the folders of the program's files, and the updater's own: what
+    // writers that are gone left there, under today's names and earlier ones
+    std::set<std::string> folders{platform::NativePath(GetInstallationFolder())};
     for (const CUpdateModule& module : m_modules)
-        CInstallJournal::SweepLeftovers(platform::NativePath(module.GetInstalledPath()));
+        folders.insert(platform::DirName(platform::NativePath(module.GetInstalledPath())));
+    if (!m_strTempPath.empty())
+        folders.insert(platform::NativePath(m_strTempPath));
+    for (const std::string& folder : folders)
+        platform::SweepAbandonedTemps(folder);
 }
 
 bool CUpdaterApp::ReadTrustedList(const std::string& listPath, const std::string& sigPath,
@@ -265,6 +276,8 @@ int CUpdaterApp::RunUpdate(int& result)
                                   platform::MessageIcon::Information);
         return 0;
     }
+    // an install killed on its way is put back before anything else
+    RecoverInstalls();
     platform::MakeDirectories(platform::JoinPath(GetUserShellFolder("AppData"), "KORVX/Dalvano"));
 
     std::string base = m_cmdInfo.m_strUrl;
@@ -283,6 +296,7 @@ int CUpdaterApp::RunUninstall(int& result)
     if (!m_cmdInfo.m_bSilent && !m_pWindows)
     {
         LogMessage(LOG_ERROR, "Error: No update window to uninstall with.");
+        m_bRunFailed = true;
         return 0;
     }
     // silent or not, the removal is the user's to confirm
@@ -321,6 +335,7 @@ int CUpdaterApp::RunUninstall(int& result)
     }
     else
         result = -1;
+    m_bRunFailed = !ok;
     return 0;
 }
 
@@ -344,6 +359,7 @@ int CUpdaterApp::RunInstall(int& result)
     {
         LogMessage(LOG_PROGRESS, "Error while downloading the version.xml file. Result:%s",
                    answer.c_str());
+        m_bRunFailed = true;
         CloseRunMutex();
         return 0;
     }
@@ -351,6 +367,8 @@ int CUpdaterApp::RunInstall(int& result)
     answer = fnGetURLFile(m_strBaseUrl + "tolviver.xml.sig", sigFile, kSignatureBytes,
                           m_httpTimeouts, platform::HttpSize::Small);
     std::string data;
+    // a list that is not there whole, not trusted or not newer installs nothing
+    m_bRunFailed = true;
     if (!platform::EqualsNoCase(answer, kUrlFileOk))
     {
         LogMessage(LOG_ERROR, "Error while downloading tolviver.xml.sig. Result:%s",
@@ -370,6 +388,8 @@ int CUpdaterApp::RunInstall(int& result)
                        m_strListVersion.c_str(), last.c_str());
             m_modules.RemoveAll();
         }
+        else
+            m_bRunFailed = false;
         ScanLocalVersions();
         SweepInstallLeftovers();
     }
@@ -424,6 +444,7 @@ int CUpdaterApp::RunInstall(int& result)
     if (!m_pWindows || !loop)
     {
         LogMessage(LOG_ERROR, "Error: No update window.");
+        m_bRunFailed = true;
         CloseRunMutex();
         return 0;
     }
@@ -439,6 +460,7 @@ int CUpdaterApp::RunInstall(int& result)
     }
     else
         result = -1;
+    m_bRunFailed = result != 1;
     if (m_bExecuteBatch)
         RunQueuedBatches();
     if (!m_cmdInfo.m_strLog.empty())

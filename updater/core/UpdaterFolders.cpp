@@ -77,6 +77,11 @@ std::string GetCommonShellFolder(const std::string& name)
 
 bool RemoveShortcutFile(const std::string& linkPath)
 {
+    return IsRemovableShortcut(linkPath) && platform::RemoveShortcut(linkPath);
+}
+
+bool IsRemovableShortcut(const std::string& linkPath)
+{
     const std::string path = platform::NativePath(linkPath);
     if (path.find("/../") != std::string::npos || path.find("/./") != std::string::npos ||
         path.size() < 4 || path.compare(path.size() - 4, 4, ".lnk") != 0)
@@ -98,6 +103,6 @@ bool RemoveShortcutFile(const std::string& linkPath)
     };
     for (const auto& [top, below] : known)
         if (under(top, below))
-            return platform::RemoveShortcut(path);
+            return true;
     return false;
 }

@@ -23,3 +23,5 @@ std::string GetCommonShellFolder(const std::string& name);
 // of the folders shortcuts are made in (desktop, autostart, programs, for
 // the user or all users) or below the programs folders; false otherwise.
 bool RemoveShortcutFile(const std::string& linkPath);
+// Whether the shortcut lies where RemoveShortcutFile would remove it.
+bool IsRemovableShortcut(const std::string& linkPath);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace platform;
 
@@ -106,4 +109,89 @@ TEST(OwnedTemp, TheNextWriterSweepsWhatAKilledOneLeftButNotWhatALiveOneWrites)
     live->Kill();
     EXPECT_EQ(SweepOwnedTemps(target, "part"), 1);
     EXPECT_EQ(Names(dir), others);
+}
+
+TEST(OwnedTemp, ACopyKilledOnItsWayLeavesATemporaryThatTheNextCopySweeps)
+{
+    test::TempRoot root;
+    const std::string dir = root.File("export");
+    ASSERT_TRUE(MakeDirectories(dir));
+    const std::string source = root.File("rechnung.log");
+    const std::string target = dir + "/rechnung.log";
+    ASSERT_TRUE(AtomicReplace(source, std::string(1u << 20, 'r')));
+    // the copy is killed once its file has grown past 64 KiB
+    test::ForkedChild killed(
+        [&](int, int)
+        {
+            const struct rlimit limit = {64u << 10, 64u << 10};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            CopyFile(source, target);
+        });
+    killed.Reap();
+    const std::vector<std::string> left = Names(dir);
+    ASSERT_EQ(left.size(), 1u) << "the killed copy left its file";
+    EXPECT_EQ(left[0].rfind("rechnung.log.tmp-", 0), 0u) << left[0] << ": names its writer";
+
+    ASSERT_TRUE(CopyFile(source, target));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"rechnung.log"});
+    EXPECT_EQ(FileSize(target), 1 << 20);
+}
+
+TEST(OwnedTemp, TemporariesOfEarlierVersionsGoOnceNobodyHoldsThemOrWroteToThemForAMinute)
+{
+    test::TempRoot root;
+    const std::string dir = root.File("inst");
+    ASSERT_TRUE(MakeDirectories(dir));
+    const auto make = [&](const std::string& name, bool stale)
+    {
+        ASSERT_TRUE(AtomicReplace(dir + "/" + name, "x"));
+        if (stale)
+        {
+            ASSERT_TRUE(SetModificationTime(dir + "/" + name, std::time(nullptr) - 120));
+        }
+    };
+    // a writer of an earlier version that still runs holds its file open
+    make("tarif.dat.part-Held01", true);
+    test::ForkedChild holder(
+        [&](int commands, int report)
+        {
+            const int fd = ::open((dir + "/tarif.dat.part-Held01").c_str(), O_RDONLY);
+            const char ok = fd >= 0 ? 'o' : 'x';
+            (void)!::write(report, &ok, 1);
+            char c = 0;
+            (void)!::read(commands, &c, 1);
+        });
+    ASSERT_EQ(holder.Receive(), 'o');
+    // a writer of this version that is gone, and one that runs
+    test::ForkedChild gone([](int, int) {});
+    gone.Reap();
+    const std::string dead = std::to_string(gone.Pid());
+    const std::string alive = std::to_string(holder.Pid());
+    const std::vector<std::string> swept = {"Dalvano.tmpA1b2C3", "tarif.dat.part-Z9y8X7",
+                                            "tarif.dat.new-" + dead + "-ABCDEF",
+                                            "a.dll.old-" + dead + "-abcdef"};
+    const std::vector<std::string> kept = {"tarif.dat.part-Held01", // held open
+                                           "tarif.dat.part-Fresh1", // written to a moment ago
+                                           "readme.part",           // might be anybody's
+                                           "tarif.dat.new-" + alive + "-ABCDEF", // its writer runs
+                                           "a.dll.tmp-ABCDEF", // not a name of ours
+                                           "readme.txt"};
+    for (const std::string& name : swept)
+        make(name, true);
+    for (const std::string& name : kept)
+        if (name != "tarif.dat.part-Held01") // a new file would not be the one held
+            make(name, name != "tarif.dat.part-Fresh1");
+
+    EXPECT_EQ(SweepAbandonedTemps(dir), static_cast<int>(swept.size()));
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir), expected);
+
+    // beside one target the bare earlier name goes too
+    make("readme.part", true);
+    EXPECT_EQ(SweepOldTemps(dir + "/readme"), 1);
+    EXPECT_EQ(SweepOldTemps(dir + "/tarif.dat"), 0) << "held or fresh";
+    holder.Send('g');
+    holder.Reap();
+    EXPECT_EQ(SweepOldTemps(dir + "/tarif.dat"), 1) << "let go";
 }

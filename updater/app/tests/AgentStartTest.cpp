@@ -3,6 +3,7 @@
 #include "platform/sys/NamedMutex.h"
 #include "platform/testsupport/ScopedEnv.h"
 #include "platform/testsupport/TempRoot.h"
+#include "updater/core/UpdaterApp.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(AgentStart, ASecondAgentOfTheUserEndsAtOnceWithoutOpeningTheDisplay)
 
     // the first agent would need the display (or, built without windows,
     // the windows): without them only the silent mode runs
-    EXPECT_EQ(RunProgram({"-p"}, errors), 0);
+    EXPECT_EQ(RunProgram({"-p"}, errors), CUpdaterApp::kExitFailed);
     ASSERT_TRUE(platform::ReadWholeFile(errors, text));
     EXPECT_NE(text.find("l\xC3\xA4uft nur \"-q\""), std::string::npos) << text;
 

@@ -18,10 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
+#include <random>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -93,8 +98,11 @@ class SilentMode : public testing::Test
         const bool started = platform::ChildProcess::Start(argv, m_root.Path(), &pid);
         ::dup2(terminal, 0);
         ::close(terminal);
-        if (!started)
-            return -100;
+        return started ? WaitFor(pid) : -100;
+    }
+    // The exit code once it ended (-1 by a signal); -101 when it did not.
+    static int WaitFor(int pid)
+    {
         int code = -1;
         if (platform::ChildProcess::WaitFor(pid, 120000, &code) !=
             platform::ChildProcess::State::Ended)
@@ -403,4 +411,164 @@ TEST_F(SilentMode, AModuleSentJustAboveTheSpeedFloorEndsAtTheDownloadDeadline)
     ASSERT_TRUE(platform::ListFolder(m_root.Path(), left));
     for (const auto& entry : left)
         EXPECT_EQ(entry.name.find("module.gz"), std::string::npos) << entry.name;
+}
+
+namespace
+{
+// A product of many modules large enough that installing them takes a while.
+std::vector<Module> ManyModules(char fill, int date)
+{
+    std::vector<Module> modules;
+    for (int i = 0; i < 12; ++i)
+        modules.emplace_back("teil" + std::to_string(i) + ".dat",
+                             std::string(1u << 20, static_cast<char>(fill + i)), date);
+    return modules;
+}
+
+class InterruptedInstall : public SilentMode
+{
+  protected:
+    // Starts a silent install without waiting for it.
+    int StartInstall()
+    {
+        platform::RemoveFile(Log());
+        int pid = 0;
+        const std::vector<std::string> argv{UPDATER_PROGRAM, "-q", "-log:" + Log(),
+                                            "-url:" + m_nginx.HttpsUrl("/update")};
+        return platform::ChildProcess::Start(argv, m_root.Path(), &pid) ? pid : -1;
+    }
+    // What the machine holds of the modules: "A" when every file and
+    // record is that of the product with fill A, "B" likewise, else "mixed".
+    std::string State(const std::vector<Module>& a, const std::vector<Module>& b) const
+    {
+        std::string files;
+        std::string records;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            std::string bytes;
+            platform::ReadWholeFile(Installed(a[i].id), bytes);
+            files += bytes == a[i].bytes ? 'A' : bytes == b[i].bytes ? 'B' : '?';
+            std::string date;
+            (void)Registry::ReadText(
+                RegRoot::LocalMachine,
+                "Software\\KORVX\\Dalvano\\" + a[i].id.substr(0, a[i].id.rfind('.')), "Date", date);
+            records += date == std::to_string(a[i].date)   ? 'A'
+                       : date == std::to_string(b[i].date) ? 'B'
+                                                           : '?';
+        }
+        const std::string all = files + records;
+        if (all == std::string(all.size(), 'A'))
+            return "A";
+        if (all == std::string(all.size(), 'B'))
+            return "B";
+        return "mixed " + files + " " + records;
+    }
+    std::vector<std::string> Journals() const
+    {
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(GetUpdaterTempFolder(), entries);
+        std::vector<std::string> journals;
+        for (const platform::FolderEntry& entry : entries)
+            if (entry.name.find(".journal") != std::string::npos)
+                journals.push_back(entry.name);
+        return journals;
+    }
+    // Whether the install has begun to change the machine: its journal, or
+    // the first new file on its way beside the installed ones.
+    bool Changing() const
+    {
+        if (!Journals().empty())
+            return true;
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(Installation(), entries);
+        for (const platform::FolderEntry& entry : entries)
+            if (entry.name.find(".new-") != std::string::npos)
+                return true;
+        return false;
+    }
+    // Waits until the install has begun to change the machine.
+    bool WaitForChanges(int pid) const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Changing() && std::chrono::steady_clock::now() < until &&
+               platform::ChildProcess::StateOf(pid) == platform::ChildProcess::State::Running)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return Changing();
+    }
+    // A run whose list cannot be fetched: it does no more than what each
+    // run does first.
+    int RunAgainstAClosedPort() { return Run({"-url:" + updater_test::ClosedUrl()}); }
+};
+} // namespace
+
+TEST_F(InterruptedInstall, KilledAtRandomPointsTheMachineIsOldOrNewAndTheNextRunCompletesIt)
+{
+    const std::vector<Module> a = ManyModules('a', 1600000000);
+    Publish("1.0", a);
+    // how long the install changes the machine: from its journal to its end
+    const int first = StartInstall();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForChanges(first)) << LogText();
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitFor(first), 1) << LogText();
+    const long took = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - began)
+                          .count();
+
+    const unsigned seed = static_cast<unsigned>(std::random_device{}());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> delay(0, took);
+    std::vector<Module> from = a;
+    int putBack = 0;
+    for (int round = 1; round <= 8; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // each round updates to the other product, of a later date
+        std::vector<Module> published = ManyModules(round % 2 ? 'A' : 'a', 0);
+        for (Module& module : published)
+            module.date = 1600000000 + round * 100000;
+        Publish("1." + std::to_string(round), published);
+        const int pid = StartInstall();
+        ASSERT_GT(pid, 0);
+        // killed while it changes the machine
+        ASSERT_TRUE(WaitForChanges(pid)) << LogText();
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        (void)platform::Process::Terminate(pid);
+        (void)WaitFor(pid);
+
+        // the next start puts the machine back or finishes the install
+        EXPECT_EQ(RunAgainstAClosedPort(), 0);
+        const std::string state = State(from, published);
+        EXPECT_TRUE(state == "A" || state == "B") << state << "\n" << LogText();
+        EXPECT_TRUE(Journals().empty());
+        putBack += Logged("are put back") ? 1 : 0;
+        // and a normal run completes it
+        const int code = Install();
+        EXPECT_TRUE(code == 1 || (code == 0 && state == "B")) << code << "\n" << LogText();
+        ASSERT_EQ(State(from, published), "B");
+        from = published;
+    }
+    EXPECT_GT(putBack, 0) << "no kill came while the machine was changed";
+}
+
+TEST_F(InterruptedInstall, TheSystemsRequestToEndStopsAnInstallAsAFailureWould)
+{
+    const std::vector<Module> a = ManyModules('a', 1600000000);
+    const std::vector<Module> b = ManyModules('A', 1600100000);
+    Publish("1.0", a);
+    ASSERT_EQ(Install(), 1) << LogText();
+    Publish("1.1", b);
+    const int pid = StartInstall();
+    ASSERT_GT(pid, 0);
+    // once the install has begun to change the machine
+    ASSERT_TRUE(WaitForChanges(pid)) << "the install did not begin\n" << LogText();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const int code = WaitFor(pid);
+    EXPECT_GE(code, 0) << "ended by itself, not by the signal";
+    EXPECT_TRUE(Logged("End requested")) << LogText();
+    // what it changed is put back by itself, not left for the next run
+    EXPECT_TRUE(Journals().empty());
+    const std::string state = State(a, b);
+    EXPECT_EQ(state, code == 1 ? "B" : "A") << LogText();
 }

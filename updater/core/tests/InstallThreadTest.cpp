@@ -408,3 +408,30 @@ TEST_F(Workers, TheUninstallEntryStartsTheInstalledUpdaterWithItsPathQuoted)
               "\"" + m_root.File("Mein Programm/TolviUpd.exe") + "\" /r");
     EXPECT_TRUE(Logged("Registering Uninstaller: \""));
 }
+
+TEST_F(Workers, ARunSweepsTheTemporariesOfEarlierVersionsBesideTheProgramsFiles)
+{
+    ASSERT_EQ(platform::Registry::WriteText(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano2.0",
+                                            "PATH", m_folder),
+              platform::RegResult::Success);
+    const std::string lang = platform::JoinPath(m_folder, "lang");
+    ASSERT_TRUE(platform::MakeDirectories(lang));
+    // left by killed writers of earlier versions, a while ago
+    const std::vector<std::string> left = {platform::JoinPath(m_folder, "Dalvano.exe.tmpA1b2C3"),
+                                           platform::JoinPath(m_folder, "tarif.dat.part-Z9y8X7"),
+                                           platform::JoinPath(lang, "de.dll.tmpQwErTy")};
+    for (const std::string& file : left)
+    {
+        ASSERT_TRUE(platform::AtomicReplace(file, std::string(4096, 'x')));
+        ASSERT_TRUE(platform::SetModificationTime(file, 1600000000));
+    }
+    const std::string mine = platform::JoinPath(m_folder, "notes.txt");
+    ASSERT_TRUE(platform::AtomicReplace(mine, "mine"));
+    CUpdateModule module = Module("de.dll", "de");
+    module.m_strSubpath = "lang";
+    m_app.m_modules.Add(module);
+    m_app.SweepInstallLeftovers();
+    for (const std::string& file : left)
+        EXPECT_FALSE(platform::FileExists(file)) << file;
+    EXPECT_TRUE(platform::FileExists(mine));
+}

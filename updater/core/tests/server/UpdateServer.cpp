@@ -5,6 +5,10 @@
 #include "platform/registry/Registry.h"
 #include "updater/core/ListTrust.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace updater_test
@@ -64,6 +68,22 @@ std::string SigningKey::Sign(const std::string& data) const
                        data.size()) != 1)
         return {};
     return std::string(reinterpret_cast<char*>(sig), size);
+}
+
+std::string ClosedUrl()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return "https://127.0.0.1:" + std::to_string(port) + "/update";
 }
 
 bool UpdateServer::Start(const std::string& folder, std::string& error)

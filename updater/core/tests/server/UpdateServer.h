@@ -57,6 +57,8 @@ struct Module
 };
 
 std::string Sha256Hex(const std::string& data);
+// An update address on a loopback port that nobody listens on.
+std::string ClosedUrl();
 // The data gzipped (scratch: a file to do it in).
 std::string Gzip(const std::string& data, const std::string& scratch);
 

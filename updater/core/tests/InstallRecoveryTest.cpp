@@ -1,0 +1,377 @@
+// Installs that end on their way (killed, or failing): what the next run
+// finds is the machine as it was or as the install makes it, never a mix.
+#include "platform/base/Files.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/Shell.h"
+#include "platform/testsupport/ForkedChild.h"
+#include "platform/testsupport/ScopedEnv.h"
+#include "platform/testsupport/TempRoot.h"
+#include "updater/core/ComponentRegistry.h"
+#include "updater/core/InstallThread.h"
+#include "updater/core/ProcessControl.h"
+#include "updater/core/UninstallThread.h"
+#include "updater/core/UpdaterApp.h"
+#include "updater/core/UpdaterFolders.h"
+#include "updater/core/UpdaterRegistry.h"
+#include "updater/core/tests/UpdaterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <random>
+
+using platform::Registry;
+using platform::RegRoot;
+
+namespace
+{
+// The registration the test library makes: its class, its path.
+constexpr const char* kServerClass = "CLSID\\{5B0E7A13-9C24-4D1F-8E36-0A7C2B9D4E51}";
+
+class Recovery : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_folder = m_root.File("inst");
+        ASSERT_FALSE(m_app.m_strTempPath.empty());
+        ASSERT_TRUE(platform::ReadWholeFile(REGISTERED_SERVER, m_library));
+    }
+
+    std::string Path(const std::string& name) const { return platform::JoinPath(m_folder, name); }
+    std::string Link(const char* name) const
+    {
+        return platform::JoinPath(GetUserShellFolder("Desktop"), name);
+    }
+
+    // The machine before the install: a.dll, b.dll and the obsolete o.dll
+    // in version 1, o.dll with its shortcut; the downloads unpacked.
+    void Prepare()
+    {
+        (void)Registry::DeleteKeyTree(RegRoot::LocalMachine, CComponentRegistry::kDefaultBase);
+        (void)Registry::DeleteKeyTree(RegRoot::CurrentUser, kLinksKey);
+        (void)Registry::DeleteKeyTree(RegRoot::ClassesRoot, kServerClass);
+        platform::test::RemoveTree(m_folder);
+        for (const char* link : {"A.lnk", "O.lnk"})
+            platform::RemoveShortcut(Link(link));
+        ASSERT_TRUE(platform::MakeDirectories(m_folder));
+        ASSERT_TRUE(CUpdaterRegistry::OpenOrCreateKey(RegRoot::LocalMachine,
+                                                      CComponentRegistry::kDefaultBase)
+                        .IsOpen());
+        CComponentRegistry components;
+        for (const char* name : {"a.dll", "b.dll", "o.dll"})
+        {
+            ASSERT_TRUE(platform::AtomicReplace(Path(name), std::string("old ") + name));
+            ASSERT_TRUE(components.AddComponent(std::string(name, 1), "1", Path(name), "", "0"));
+        }
+        ASSERT_TRUE(platform::CreateShortcut(Link("O.lnk"), Path("o.dll"), "", ""));
+        ASSERT_TRUE(
+            CUpdaterRegistry::WriteString(RegRoot::CurrentUser, kLinksKey, Link("O.lnk"), "o.dll"));
+        m_list.RemoveAll();
+        for (const char* name : {"a.dll", "b.dll", "n.dll"})
+        {
+            ASSERT_TRUE(
+                platform::AtomicReplace(m_app.m_strTempPath + name, std::string("new ") + name));
+            m_list.Add(Module(name));
+        }
+        m_list[0].m_links.emplace_back(Link("A.lnk"), "");
+        CUpdateModule obsolete = Module("o.dll");
+        obsolete.m_bObsolete = 1;
+        m_list.Add(obsolete);
+    }
+
+    CUpdateModule Module(const std::string& id) const
+    {
+        CUpdateModule module;
+        module.m_strId = id;
+        module.m_strPath = m_folder;
+        module.m_strRemoteVersion = "2";
+        return module;
+    }
+
+    // What the machine holds of the install: each file and record, the shortcuts.
+    std::map<std::string, std::string> State() const
+    {
+        std::map<std::string, std::string> state;
+        for (const char* name : {"a.dll", "b.dll", "n.dll", "o.dll"})
+        {
+            std::string bytes;
+            state[std::string("file ") + name] =
+                platform::ReadWholeFile(Path(name), bytes) ? bytes : "-";
+            CComponentRegistry components;
+            CComponentRecord record;
+            state[std::string("record ") + name] =
+                components.ReadRecord(std::string(name, 1), record) ? record.m_strVersion : "-";
+        }
+        for (const char* link : {"A.lnk", "O.lnk"})
+            state[std::string("link ") + link] =
+                std::string(platform::ShortcutExists(Link(link)) ? "file" : "-") + "/" +
+                CUpdaterRegistry::ReadString(RegRoot::CurrentUser, kLinksKey, Link(link), "-");
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(m_folder, entries);
+        for (const platform::FolderEntry& entry : entries)
+            state["in folder"] += entry.name + " ";
+        platform::ListFolder(m_app.m_strTempPath, entries);
+        for (const platform::FolderEntry& entry : entries)
+            if (entry.name.find(".journal") != std::string::npos)
+                state["journal"] += entry.name + " ";
+        return state;
+    }
+    static std::map<std::string, std::string> Old()
+    {
+        return {{"file a.dll", "old a.dll"},
+                {"file b.dll", "old b.dll"},
+                {"file n.dll", "-"},
+                {"file o.dll", "old o.dll"},
+                {"record a.dll", "1"},
+                {"record b.dll", "1"},
+                {"record n.dll", "-"},
+                {"record o.dll", "1"},
+                {"link A.lnk", "-/-"},
+                {"link O.lnk", "file/o.dll"},
+                {"in folder", "a.dll b.dll o.dll "}};
+    }
+    static std::map<std::string, std::string> New()
+    {
+        return {{"file a.dll", "new a.dll"},
+                {"file b.dll", "new b.dll"},
+                {"file n.dll", "new n.dll"},
+                {"file o.dll", "-"},
+                {"record a.dll", "2"},
+                {"record b.dll", "2"},
+                {"record n.dll", "2"},
+                {"record o.dll", "-"},
+                {"link A.lnk", "file/a.dll"},
+                {"link O.lnk", "-/-"},
+                {"in folder", "a.dll b.dll n.dll "}};
+    }
+
+    // The install, ended at its point `killAt` (0: never) by SIGKILL.
+    bool Install(int killAt, int* points = nullptr)
+    {
+        CInstallThread thread(m_app);
+        thread.SetList(&m_list);
+        int point = 0;
+        thread.SetJournalPointHook(
+            [&point, killAt]
+            {
+                if (++point == killAt)
+                    ::raise(SIGKILL);
+            });
+        bool batch = false;
+        const bool ok = thread.RunStages(m_app.m_strTempPath, batch);
+        if (points)
+            *points = point;
+        return ok;
+    }
+
+    bool Logged(const std::string& part) const { return updater_test::Logged(m_app, part); }
+
+    platform::test::TempRoot m_root;
+    CUpdaterApp m_app;
+    std::string m_folder;
+    CModuleList m_list;
+    std::string m_library;
+};
+} // namespace
+
+TEST_F(Recovery, AnInstallKilledAtAnyOfItsPointsIsPutBackOrFinishedAndTheNextRunCompletesIt)
+{
+    Prepare();
+    ASSERT_EQ(State(), Old());
+    int points = 0;
+    ASSERT_TRUE(Install(0, &points));
+    ASSERT_EQ(State(), New());
+    ASSERT_GT(points, 20);
+
+    int putBack = 0;
+    int finished = 0;
+    for (int killAt = 1; killAt <= points; ++killAt)
+    {
+        SCOPED_TRACE("killed at point " + std::to_string(killAt) + " of " + std::to_string(points));
+        Prepare();
+        platform::test::ForkedChild child([&](int, int) { Install(killAt); });
+        child.Reap();
+        // the next start of the updater finds the journal first
+        m_app.RecoverInstalls();
+        const auto state = State();
+        ASSERT_TRUE(state == Old() || state == New()) << testing::PrintToString(state);
+        (state == Old() ? putBack : finished) += 1;
+        // and its install goes through
+        for (size_t i = 0; i < 3; ++i)
+            ASSERT_TRUE(platform::AtomicReplace(m_app.m_strTempPath + m_list[i].m_strId,
+                                                "new " + m_list[i].m_strId));
+        ASSERT_TRUE(Install(0));
+        ASSERT_EQ(State(), New());
+    }
+    EXPECT_GT(putBack, 0);
+    EXPECT_GT(finished, 0) << "a kill after the commit is finished, not put back";
+    EXPECT_TRUE(Logged("An install ended before it was through: the files and records it changed "
+                       "are put back"));
+}
+
+TEST_F(Recovery, AFailedInstallKilledWhileItPutsItselfBackIsPutBackByTheNextRun)
+{
+    // the new c.dll cannot be put in place: the install fails and rolls back
+    const auto block = [this]
+    {
+        ASSERT_TRUE(platform::MakeDirectories(Path("c.dll")));
+        ASSERT_TRUE(platform::AtomicReplace(Path("c.dll/inside"), "x"));
+        ASSERT_TRUE(platform::AtomicReplace(m_app.m_strTempPath + "c.dll", "new c.dll"));
+        m_list.Add(Module("c.dll"));
+    };
+    Prepare();
+    block();
+    const auto old = State();
+    int points = 0;
+    ASSERT_FALSE(Install(0, &points));
+    ASSERT_EQ(State(), old);
+    for (int killAt = 1; killAt <= points; ++killAt)
+    {
+        SCOPED_TRACE("killed at point " + std::to_string(killAt) + " of " + std::to_string(points));
+        Prepare();
+        block();
+        platform::test::ForkedChild child([&](int, int) { Install(killAt); });
+        child.Reap();
+        m_app.RecoverInstalls();
+        ASSERT_EQ(State(), old);
+    }
+}
+
+TEST_F(Recovery, AJournalOfAnInstallThatStillRunsIsLeftAlone)
+{
+    Prepare();
+    // the other install stops at its tenth point and waits there
+    platform::test::ForkedChild other(
+        [&](int commands, int report)
+        {
+            CInstallThread thread(m_app);
+            thread.SetList(&m_list);
+            int point = 0;
+            thread.SetJournalPointHook(
+                [&]
+                {
+                    if (++point != 10)
+                        return;
+                    (void)!::write(report, "w", 1);
+                    char c = 0;
+                    (void)!::read(commands, &c, 1);
+                });
+            bool batch = false;
+            thread.RunStages(m_app.m_strTempPath, batch);
+        });
+    ASSERT_EQ(other.Receive(), 'w');
+    const auto during = State();
+    m_app.RecoverInstalls();
+    EXPECT_EQ(State(), during) << "nothing of a running install is put back";
+    ASSERT_TRUE(other.Send('g'));
+    other.Reap();
+    EXPECT_EQ(State(), New());
+}
+
+TEST_F(Recovery, ARollbackPutsBackShortcutsAndRegistersTheLibrariesItUnregistered)
+{
+    Prepare();
+    // a.dll is a library with servers, registered with its old file
+    ASSERT_TRUE(platform::AtomicReplace(Path("a.dll"), m_library));
+    ASSERT_TRUE(
+        CComponentRegistry().AddComponent("a", "1", Path("a.dll"), "regsvr32 /u /s %P%", "0"));
+    CProcessControl control(m_app);
+    ASSERT_TRUE(control.ExecuteInstallSubProcess({"regsvr32", "/s", Path("a.dll")}, "register"));
+    const auto registered = []
+    {
+        return CUpdaterRegistry::ReadString(
+            RegRoot::ClassesRoot, std::string(kServerClass) + "\\InprocServer32", "", "-");
+    };
+    ASSERT_EQ(registered(), Path("a.dll"));
+    m_list[0].m_strInstall = "regsvr32 /s %P%";
+    m_list[0].m_strUninstall = "regsvr32 /u /s %P%";
+    // the new c.dll cannot be put in place: a folder with something in it stands there
+    ASSERT_TRUE(platform::MakeDirectories(Path("c.dll")));
+    ASSERT_TRUE(platform::AtomicReplace(Path("c.dll/inside"), "x"));
+    ASSERT_TRUE(platform::AtomicReplace(m_app.m_strTempPath + "c.dll", "new c.dll"));
+    m_list.Add(Module("c.dll"));
+
+    int point = 0;
+    bool unregistered = false;
+    bool linkRemoved = false;
+    {
+        CInstallThread thread(m_app);
+        thread.SetList(&m_list);
+        thread.SetJournalPointHook(
+            [&]
+            {
+                ++point;
+                unregistered = unregistered || registered() == "-";
+                linkRemoved = linkRemoved || !platform::ShortcutExists(Link("O.lnk"));
+            });
+        bool batch = false;
+        EXPECT_FALSE(thread.RunStages(m_app.m_strTempPath, batch));
+    }
+    EXPECT_TRUE(unregistered) << "the old library was unregistered on the way";
+    EXPECT_TRUE(linkRemoved) << "the obsolete module's shortcut was removed on the way";
+    EXPECT_EQ(registered(), Path("a.dll")) << "registered again";
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(Path("a.dll"), bytes));
+    EXPECT_TRUE(bytes == m_library);
+    auto state = State();
+    EXPECT_EQ(state["link O.lnk"], "file/o.dll");
+    EXPECT_EQ(state["file o.dll"], "old o.dll");
+    EXPECT_EQ(state["record o.dll"], "1");
+    EXPECT_EQ(state["record a.dll"], "1");
+    EXPECT_EQ(state["in folder"], "a.dll b.dll c.dll o.dll ");
+}
+
+TEST_F(Recovery, TheRemovalRunsTheRecordedUnregisterCommandThroughTheSystemsStandIn)
+{
+    ASSERT_TRUE(platform::MakeDirectories(m_folder));
+    ASSERT_TRUE(platform::AtomicReplace(Path("a.dll"), m_library));
+    ASSERT_TRUE(
+        CUpdaterRegistry::OpenOrCreateKey(RegRoot::LocalMachine, CComponentRegistry::kDefaultBase)
+            .IsOpen());
+    ASSERT_TRUE(
+        CComponentRegistry().AddComponent("a", "1", Path("a.dll"), "regsvr32 /u /s %P%", "0"));
+    CProcessControl control(m_app);
+    ASSERT_TRUE(control.ExecuteInstallSubProcess({"regsvr32", "/s", Path("a.dll")}, "register"));
+    ASSERT_TRUE(Registry::KeyExists(RegRoot::ClassesRoot, kServerClass));
+
+    CModuleList list;
+    ASSERT_EQ(m_app.BuildUninstallList(list), 1);
+    CUninstallThread thread(m_app);
+    thread.SetQuiet(true);
+    thread.SetList(&list);
+    std::vector<int> flags(list.GetSize(), 1);
+    ASSERT_TRUE(thread.ThreadStage_Unregister(flags));
+    EXPECT_FALSE(Registry::KeyExists(RegRoot::ClassesRoot, kServerClass));
+    EXPECT_FALSE(Logged("Error while executing the following command"))
+        << "it ran, and went through";
+}
+
+TEST_F(Recovery, TheRemovalUnregistersTheOutsideComponentThroughTheSystemsStandIn)
+{
+    // the maker's component, installed apart from the product
+    platform::test::ScopedEnv id("DALVANO_TEST_SERVER_CLASS",
+                                 "{8E0D7C1B-2A64-4F3E-A9D5-6B1C0F7E2D48}");
+    const std::string component = m_root.File("outside/zetocx.so");
+    ASSERT_TRUE(platform::MakeDirectories(platform::DirName(component)));
+    ASSERT_TRUE(platform::AtomicReplace(component, m_library));
+    CProcessControl control(m_app);
+    ASSERT_TRUE(control.ExecuteInstallSubProcess({"regsvr32.exe", "/s", component}, "register"));
+    const std::string key = "CLSID\\{8E0D7C1B-2A64-4F3E-A9D5-6B1C0F7E2D48}\\InprocServer32";
+    ASSERT_EQ(CUpdaterRegistry::ReadString(RegRoot::ClassesRoot, key, "", ""), component);
+
+    CUninstallThread thread(m_app);
+    thread.RemoveZetOcx();
+    EXPECT_TRUE(Logged("Succesfully removed " + component));
+    EXPECT_FALSE(platform::FileExists(component));
+    EXPECT_FALSE(Registry::KeyExists(RegRoot::ClassesRoot, key));
+
+    // one that refuses to go stays, and the log says so
+    ASSERT_TRUE(platform::AtomicReplace(component, m_library));
+    ASSERT_TRUE(control.ExecuteInstallSubProcess({"regsvr32.exe", "/s", component}, "register"));
+    platform::test::ScopedEnv fail("DALVANO_TEST_SERVER_FAIL", "1");
+    thread.RemoveZetOcx();
+    EXPECT_TRUE(Logged("Cannot while calling regsvr32 /u /s " + component));
+    EXPECT_TRUE(platform::FileExists(component));
+}
