@@ -14,8 +14,10 @@ constexpr double kFractionUnit = 4294967296.0; // 2^32
 constexpr int64_t kDateOf1900 = 2;
 // a seconds field below this lies in the era after 7 February 2036
 constexpr uint32_t kEraPivot = 0x80000000u;
-// the resolution of the times this side takes
-constexpr double kOwnResolutionSeconds = 0.001;
+// How far below zero a round trip may come out: our times are whole
+// milliseconds and may stand for a moment while the server's run on; a
+// server that claims to have held our request longer than that is refused.
+constexpr double kRoundTripSlackSeconds = 0.5;
 
 // Days since 1 January 1900 of a civil date, and back (proleptic Gregorian).
 int64_t DaysFrom1900(int year, int month, int day)
@@ -146,9 +148,9 @@ bool CNtpReply::Parse(const uint8_t* data, size_t size, const CNtpTimestamp& sen
         return false;
     // a time of 0 is no time: its difference to ours wraps to years; a server
     // that held the request longer than its round trip took has times that
-    // do not fit (our own times are whole milliseconds)
+    // do not fit
     if (parsed.receive.IsZero() || parsed.transmit.IsZero() ||
-        parsed.Delay() < -kOwnResolutionSeconds)
+        parsed.Delay() < -kRoundTripSlackSeconds)
         return false;
     reply = parsed;
     return true;
