@@ -13,6 +13,8 @@ namespace
 // The buffers the dial-up library dials an entry's number from.
 constexpr size_t kLocalBuffer = 128;
 constexpr size_t kAreaBuffer = 10;
+// The entry option "dial with country and area code".
+constexpr uint32_t kDialsAreaCode = 1;
 
 std::string PrefixDigits(const std::string& line)
 {
@@ -29,7 +31,9 @@ bool StartsWith(const std::string& text, const std::string& prefix)
 
 std::string CEntryNumber::Dialled() const
 {
-    return (!area.empty() && area[0] != '0' ? "0" : "") + area + local;
+    if (!dialsArea || area.empty())
+        return local;
+    return (area[0] != '0' ? "0" : "") + area + local;
 }
 
 bool CDialerProtectionCheck::ReadEntryNumber(CUT_RAS& ras, const std::string& entry,
@@ -53,6 +57,42 @@ bool CDialerProtectionCheck::ReadEntryNumber(CUT_RAS& ras, const std::string& en
     if (areaFits)
         number.area = area;
     number.readable = localFits && areaFits;
+    return true;
+}
+
+bool CDialerProtectionCheck::ReadStoredNumber(CUT_RAS& ras, const std::string& entry,
+                                              CEntryNumber& number)
+{
+    number = CEntryNumber();
+    DvRasEntry record;
+    std::memset(&record, 0, sizeof record);
+    record.size = DVRAS_SIZE_ENTRY;
+    uint32_t size = sizeof record;
+    if (ras.GetEntryProperties(entry.c_str(), &record, &size) != 0)
+    {
+        number.readable = false;
+        return false;
+    }
+    number.area.assign(record.areaCode, strnlen(record.areaCode, sizeof record.areaCode));
+    number.local.assign(record.localNumber, strnlen(record.localNumber, sizeof record.localNumber));
+    number.dialsArea = (record.options & kDialsAreaCode) != 0;
+    number.readable = number.local.size() < kLocalBuffer && number.area.size() < kAreaBuffer;
+    return true;
+}
+
+bool CDialerProtectionCheck::ReadLineNumber(CUT_RAS& ras, DvRasConn connection,
+                                            CEntryNumber& number)
+{
+    number = CEntryNumber();
+    number.dialsArea = false;
+    // One more than the status holds: a number that fills it may have been cut.
+    char text[DVRAS_MAX_PHONE_NUMBER + 2];
+    const int rc = ras.GetConnectionPhoneNumber(connection, text, sizeof text);
+    if (rc == RASR_NO_HANDLE)
+        return false;
+    number.readable = rc == RASR_SUCCESS && std::strlen(text) < DVRAS_MAX_PHONE_NUMBER;
+    if (rc == RASR_SUCCESS)
+        number.local = text;
     return true;
 }
 
@@ -100,6 +140,29 @@ bool CDialerProtectionCheck::IsAllowedConnection(const CSettings& settings,
             return true;
     for (const auto& item : settings.GetValidRasNumbers())
         if (KeepDigits(item->GetNumber()) == digits)
+            return true;
+    return false;
+}
+
+bool CDialerProtectionCheck::IsAllowedLine(const CSettings& settings, const std::string& entry,
+                                           const CEntryNumber& stored, const CEntryNumber& line)
+{
+    if (!line.readable)
+        return false;
+    const std::string dialled = KeepDigits(line.local);
+    // the entry dialled the number it stores, not one of the dial's own
+    const bool ownNumber = stored.readable && KeepDigits(stored.Dialled()) == dialled;
+    const std::string joined = KeepDigits(stored.Joined());
+    auto matches = [&](const std::string& allowed)
+    {
+        const std::string digits = KeepDigits(allowed);
+        return digits == dialled || (ownNumber && digits == joined);
+    };
+    for (const auto& item : settings.GetValidRasEntries())
+        if (item->GetName() == entry && matches(item->GetNumber()))
+            return true;
+    for (const auto& item : settings.GetValidRasNumbers())
+        if (matches(item->GetNumber()))
             return true;
     return false;
 }

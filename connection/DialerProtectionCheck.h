@@ -1,23 +1,29 @@
 #pragma once
+#include "platform/ras/RasApi.h"
+
 #include <string>
 #include <vector>
 
 class CSettings;
 class CUT_RAS;
 
-// The number of a phonebook entry as the dial-up library dials it: area
-// code and local number, each whole. Not readable: the entry could not be
-// read, or a value is longer than the library's buffers, which never dial
-// it as it stands.
+// The number of a phonebook entry: area code and local number, each whole.
+// Not readable: the entry could not be read, or a value is longer than the
+// dial-up library's buffers, which never dial it as it stands. The number
+// a line dialled is one too: its local number alone.
 struct CEntryNumber
 {
     std::string area;
     std::string local;
     bool readable = true;
+    // The area code goes to the line: always when the program dials an
+    // entry, for other dials when the entry says so.
+    bool dialsArea = true;
 
     // Area code and local number joined, the form the protected lists keep.
     std::string Joined() const { return area + local; }
-    // What goes to the line: a trunk "0" before an area code without one.
+    // What goes to the line: the area code when it is dialled, with a
+    // trunk "0" before one without it, then the local number.
     std::string Dialled() const;
 };
 
@@ -30,6 +36,12 @@ class CDialerProtectionCheck
     // Reads the entry's number with the dial-up library's own buffers. False
     // when the entry cannot be read: the number is then empty and not readable.
     static bool ReadEntryNumber(CUT_RAS& ras, const std::string& entry, CEntryNumber& number);
+    // The entry's number as the service keeps it, whole, and whether a dial
+    // of the service takes its area code; not readable as above.
+    static bool ReadStoredNumber(CUT_RAS& ras, const std::string& entry, CEntryNumber& number);
+    // The number a connection's line dialled (readable false when the
+    // service cannot tell it whole). False when the line is gone.
+    static bool ReadLineNumber(CUT_RAS& ras, DvRasConn connection, CEntryNumber& number);
     // The dial prefix of a dial string: the dial modifiers "i" and "m" are
     // no digits of the line.
     static std::string DialPrefixOf(const std::string& dialString);
@@ -43,6 +55,11 @@ class CDialerProtectionCheck
                            const CEntryNumber& number);
     static bool IsAllowedConnection(const CSettings& settings, const std::string& entry,
                                     const std::string& number);
+    // Whether a line of the entry may stand by the allowed entries and
+    // numbers: an allowed number must be the one the line dialled, or the
+    // entry's stored number while the line dialled just that.
+    static bool IsAllowedLine(const CSettings& settings, const std::string& entry,
+                              const CEntryNumber& stored, const CEntryNumber& line);
     // Whether the number is suspicious as it reaches the line behind the
     // dial prefix: any number the exchange may take for it (CDialString)
     // that begins with "00" or with one of the prefixes (the digits of each

@@ -49,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (command.action == Action::SetScenario && command.scenario.FinalIndex() < 0)
         std::abort();
+    // a dial's own number fits the dial parameters whole
+    if (command.action == Action::Dial && (command.number.size() > DVRAS_MAX_PHONE_NUMBER ||
+                                           command.number.find('\0') != std::string::npos))
+        std::abort();
     return 0;
 }

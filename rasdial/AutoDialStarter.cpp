@@ -4,6 +4,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/sys/NamedMutex.h"
 #include "platform/sys/Process.h"
 
@@ -34,12 +35,10 @@ std::string InstallFolder()
 
 int CAutoDialStarter::StartAndWait(const char*, const char*, DvRasAutoDialParams*, uint32_t* result)
 {
-    std::string folder = InstallFolder();
+    const std::string folder = InstallFolder();
     if (!folder.empty())
     {
-        if (folder.back() != '\\')
-            folder += '\\';
-        const std::string program = platform::NativePath(folder + kMainProgramName);
+        const std::string program = platform::InstalledFilePath(folder, kMainProgramName);
         const std::string argument = platform::FormatC("AfterDll%d;%d", g_nStartFlag, m_nSecond);
         platform::Process::Start({program, argument});
     }

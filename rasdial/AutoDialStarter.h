@@ -6,7 +6,8 @@
 
 // The named mutex the main program holds while a connection it made stands.
 constexpr const char* kConnectionMutexName = "ZERAZAVIDAZUDEDE";
-// The main program's file in the installation folder.
+// The main program, installed in the installation folder as its
+// platform::InstalledFileName.
 constexpr const char* kMainProgramName = "Dalvano.exe";
 // Results handed back to the system.
 constexpr uint32_t kAutoDialCancelled = 1223;

@@ -50,14 +50,38 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// One outside-line digit, with or without a pause behind it ("0", "0,"):
-// the exchange sees only what follows it.
+// Where the service code that opens at `at` ("*31#", "#31#") ends: the
+// index of its closing "#", or npos when nothing closes it.
+size_t CodeEnd(const std::string& text, size_t at)
+{
+    size_t end = at + 1;
+    while (end < text.size() && text[end] != '#' &&
+           (IsDigit(text[end]) || text[end] == '*' || text[end] == ' '))
+        ++end;
+    return end < text.size() && text[end] == '#' ? end : std::string::npos;
+}
+
+// One outside-line digit, whatever dialling-mode letters, service codes and
+// pauses stand around it ("0", "0,", "0P", "P0,w", "T0", "*31#0,"): the
+// exchange sees only what follows it.
 bool IsOutsideLineDigit(const std::string& prefix)
 {
-    const size_t at = prefix.find_first_not_of(' ');
-    if (at == std::string::npos || !IsDigit(prefix[at]))
-        return false;
-    return prefix.find_first_not_of(", WwPpTt", at + 1) == std::string::npos;
+    int digits = 0;
+    for (size_t i = 0; i < prefix.size(); ++i)
+    {
+        const char c = prefix[i];
+        if (IsDigit(c))
+            ++digits;
+        else if (c == '+')
+            digits += 2; // "00"
+        else if (c == '*' || c == '#')
+        {
+            i = CodeEnd(prefix, i);
+            if (i == std::string::npos)
+                return false;
+        }
+    }
+    return digits == 1;
 }
 
 void Append(std::vector<std::string>& to, const std::vector<std::string>& more)
@@ -80,11 +104,8 @@ bool CDialString::Split(const std::string& text, std::vector<std::string>& piece
             pieces.emplace_back();
         else if (c == '*' || c == '#')
         {
-            size_t end = i + 1;
-            while (end < text.size() && text[end] != '#' &&
-                   (IsDigit(text[end]) || text[end] == '*' || text[end] == ' '))
-                ++end;
-            if (end >= text.size() || text[end] != '#')
+            const size_t end = CodeEnd(text, i);
+            if (end == std::string::npos)
             {
                 pieces.clear();
                 return false;

@@ -36,9 +36,10 @@ class RAVIK_EXPORT CDialString
     // Every number the exchange may take when `prefix` (the outside-line
     // digits of the settings) is dialled right before `number`: the
     // number's own (Numbers), and unless the prefix is one outside-line
-    // digit, those of both joined, from their start and from behind the
-    // prefix's first digit, which may be an outside-line digit. False (and
-    // no numbers) when either text cannot be read.
+    // digit (one digit, whatever dialling-mode letters, service codes and
+    // pauses stand around it: "P0,w", "*31#0,"), those of both joined, from
+    // their start and from behind the prefix's first digit, which may be an
+    // outside-line digit. False (and no numbers) when either text cannot be read.
     static bool OnTheLine(const std::string& prefix, const std::string& number,
                           std::vector<std::string>& numbers);
 };

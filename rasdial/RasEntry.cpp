@@ -1,6 +1,6 @@
 #include "rasdial/RasEntry.h"
 
-#include "platform/base/Files.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/WindowsVersion.h"
 #include "platform/registry/Registry.h"
 
@@ -22,7 +22,7 @@ template <size_t N> void Put(char (&field)[N], const char* text)
 // The library as the service loads it and as the user reads it in the entry.
 std::string LibraryPath(const char* dllFolder)
 {
-    return platform::NativePath(platform::JoinPath(dllFolder ? dllFolder : "", kRavikLibraryName));
+    return platform::InstalledFilePath(dllFolder ? dllFolder : "", kRavikLibraryName);
 }
 
 void SetDevice(DvRasEntry& record, const char* deviceType, const char* deviceName)

@@ -2,9 +2,9 @@
 #include "rasdial/RavikExport.h"
 #include "rasdial/UT_RAS.h"
 
-// The file name of this library as the entries name it, beside the folder
-// the caller gives.
-constexpr const char* kRavikLibraryName = "libRavik.so";
+// This library by its Windows name; the entries name its installed file
+// (platform::InstalledFileName) in the folder the caller gives.
+constexpr const char* kRavikLibraryName = "Ravik.dll";
 // The product's own phonebook entry.
 constexpr const char* kProductEntryName = "Dalvano2000";
 

@@ -635,6 +635,30 @@ int CUT_RAS::GetConnectionData(CONNECTION_DATA* out, uint32_t index)
     return RASR_SUCCESS;
 }
 
+int CUT_RAS::GetConnectionPhoneNumber(DvRasConn hRasConn, char* out, long len)
+{
+    if (!InitCheck(RAS_SLOT(m_pRasGetConnectStatus)))
+        return OnError(RASR_RAS_NOT_AVAILABLE);
+    if (!out)
+        return OnError(RASR_NULL_ARGUMENT);
+    if (hRasConn == 0)
+        return RASR_NO_HANDLE;
+    DvRasConnStatus status;
+    std::memset(&status, 0, sizeof status);
+    status.size = DVRAS_SIZE_CONN_STATUS;
+    m_dwLastRasError = m_pRasGetConnectStatus(hRasConn, &status);
+    if (m_dwLastRasError == kErrorInvalidHandle)
+        return RASR_NO_HANDLE;
+    if (m_dwLastRasError != 0)
+        return OnError(RASR_FAILED);
+    const size_t length = strnlen(status.phoneNumber, sizeof status.phoneNumber);
+    if (static_cast<long>(length) >= len)
+        return RASR_BUFFER_TOO_SMALL;
+    std::memcpy(out, status.phoneNumber, length);
+    out[length] = '\0';
+    return RASR_SUCCESS;
+}
+
 int CUT_RAS::EnumEntries()
 {
     if (!InitCheck(RAS_SLOT(m_pRasEnumEntries)))

@@ -69,6 +69,11 @@ class RAVIK_EXPORT CUT_RAS
     uint32_t GetConnectionCount();
     int GetConnection(DvRasConnection* out, uint32_t index);
     int GetConnectionData(CONNECTION_DATA* out, uint32_t index);
+    // The number a connection's line dialled, as the service's status of the
+    // connection holds it: the dial's own number, or the entry's as dialled.
+    // RASR_BUFFER_TOO_SMALL when it does not fit `len` with its zero,
+    // RASR_NO_HANDLE when the connection is gone.
+    int GetConnectionPhoneNumber(DvRasConn hRasConn, char* out, long len);
     int EnumEntries();
     uint32_t GetEntryCount();
     int GetEntry(DvRasEntryName* out, uint32_t index);

@@ -30,6 +30,12 @@ class CAutostartItem
     static bool GetSourceKey(int type, platform::RegRoot& root, std::string& path);
     // The folder of the types 6 and 7; empty for the registry types.
     static std::string GetSourceFolder(int type);
+    // The path of a folder's file as the scan lists it: the folder, "/" and
+    // the file's name as it is ("\" is a character of a name here).
+    static std::string FolderFilePath(const std::string& folder, const std::string& name);
+    // The name of the item's file when its path is a file directly in the
+    // startup folder of its type (FolderFilePath); false for anything else.
+    bool GetFileInItsFolder(std::string& folder, std::string& name) const;
 
   protected:
     std::string m_strName;

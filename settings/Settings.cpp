@@ -2,7 +2,9 @@
 
 #include "platform/base/Crypto.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/Text.h"
 #include "platform/shell/VersionNote.h"
 #include "settings/ProtectedRecords.h"
@@ -40,10 +42,10 @@ constexpr const char* kReportIdValue = "DefaultKeyR";
 constexpr size_t kClientIdLength = 15;
 constexpr size_t kReportIdLength = 64;
 constexpr size_t kStoredPasswordBytes = 100;
-constexpr size_t kMaxProtectedBytes = 65535;
 
 // The product's own shortcut in the user's startup folder.
 constexpr const char* kLinkName = "Dalvano";
+constexpr const char* kMainProgram = "Dalvano.exe";
 
 CAutostartList* g_mainAutostart = nullptr;
 } // namespace
@@ -457,29 +459,64 @@ std::string CSettings::ProtectedValueName(const std::string& itemName, const std
     return shared ? HexOf(name) : cut;
 }
 
+void CSettings::LogProtectedItem(const std::string& itemName, const std::string& why)
+{
+    platform::LogLine("Dialer protection: the stored item " + itemName + " " + why);
+}
+
 void CSettings::WriteProtectedItem(const std::string& itemName, const std::string& key,
                                    const std::string& itemText)
 {
+    if (itemText.size() > kMaxProtectedBytes)
+    {
+        LogProtectedItem(itemName, platform::FormatC("is not written: %zu bytes are more than the "
+                                                     "%zu it may hold; the stored one stays",
+                                                     itemText.size(), kMaxProtectedBytes));
+        return;
+    }
     const std::string valueName = ProtectedValueName(itemName, key);
     std::vector<unsigned char> data(itemText.size());
     if (valueName.empty() || !Rc4EncryptText(key.c_str(), itemText.c_str(), data.data()))
         return;
-    WriteProtectedBinary(data.data(), static_cast<unsigned long>(data.size()), valueName);
+    if (WriteProtectedBinary(data.data(), static_cast<unsigned long>(data.size()), valueName) != 0)
+        LogProtectedItem(itemName, "could not be written; the stored one stays");
 }
 
 bool CSettings::ReadProtectedItem(const std::string& itemName, const std::string& key,
-                                  std::string& itemText)
+                                  std::string& itemText, bool* unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     const std::string valueName = ProtectedValueName(itemName, key);
     if (valueName.empty())
         return false;
-    std::vector<unsigned char> buffer(kMaxProtectedBytes + 1);
-    unsigned long count = kMaxProtectedBytes;
-    ReadProtectedBinary(buffer.data(), &count, valueName);
-    if (count == 0 || !Rc4DecryptText(key.c_str(), buffer.data(), static_cast<int>(count)))
+    std::string data;
+    const platform::RegResult result = platform::Registry::ReadBinary(
+        platform::RegRoot::CurrentUser, std::string(kUserKeyPath) + "\\" + kProtectedSubKey,
+        valueName, data, kMaxProtectedBytes);
+    if (result == platform::RegResult::NotFound ||
+        (result == platform::RegResult::Success && data.empty()))
         return false;
-    itemText = reinterpret_cast<const char*>(buffer.data());
-    return true;
+    std::string why;
+    if (result == platform::RegResult::MoreData)
+        why = platform::FormatC("is larger than %zu bytes", kMaxProtectedBytes);
+    else if (result != platform::RegResult::Success)
+        why = "cannot be read from the registry";
+    else
+    {
+        data.push_back('\0');
+        auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+        if (!Rc4DecryptText(key.c_str(), bytes, static_cast<int>(data.size() - 1)))
+            why = "cannot be deciphered";
+        else
+            itemText = data.c_str();
+    }
+    if (why.empty())
+        return true;
+    LogProtectedItem(itemName, why + "; what the program has stays in force");
+    if (unreadable)
+        *unreadable = true;
+    return false;
 }
 
 std::string CSettings::MakeDigest(const std::string& valueText)
@@ -509,11 +546,14 @@ void CSettings::StoreProtectedItem(const std::string& itemName, const std::strin
     WriteProtectedItem(itemName, m_strProtectionPassphrase, itemText);
 }
 
-bool CSettings::LoadProtectedItem(const std::string& itemName)
+bool CSettings::LoadProtectedItem(const std::string& itemName, bool* unreadable)
 {
     std::string itemText;
-    if (!ReadProtectedItem(itemName, m_strProtectionPassphrase, itemText))
+    if (!ReadProtectedItem(itemName, m_strProtectionPassphrase, itemText, unreadable))
         return false;
+    std::string checked = itemText;
+    if (!VerifyItem(checked))
+        LogProtectedItem(itemName, "fails its check; what the program has stays in force");
     ParseItem(itemName, itemText);
     return true;
 }
@@ -647,7 +687,8 @@ void CSettings::SetAutostartLink(bool on)
     }
     if (HasAutostartLink())
         return;
-    if (CreateShellLink(GetPATH() + "\\Dalvano.exe", link, kLinkName, "-m") == 0)
+    if (CreateShellLink(platform::InstalledFilePath(GetPATH(), kMainProgram), link, kLinkName,
+                        "-m") == 0)
         AddOwnAutostartEntry(kLinkName, link);
 }
 
@@ -671,18 +712,13 @@ void CSettings::SetMainAutostartList(CAutostartList* list)
 std::string CSettings::GetProductVersion()
 {
     const std::string folder = GetPATH();
-    if (folder.empty())
+    std::map<std::string, std::string> strings;
+    std::string version;
+    if (folder.empty() ||
+        !platform::ReadVersionStrings(platform::InstalledFilePath(folder, kMainProgram), strings) ||
+        !platform::LookupVersionText(strings, "ProductVersion", version))
         return {};
-    // the program as the installer names it, or as it is installed here
-    for (const char* program : {"\\Dalvano.exe", "\\Dalvano"})
-    {
-        std::map<std::string, std::string> strings;
-        std::string version;
-        if (platform::ReadVersionStrings(platform::NativePath(folder + program), strings) &&
-            platform::LookupVersionText(strings, "ProductVersion", version))
-            return version;
-    }
-    return {};
+    return version;
 }
 
 std::string CSettings::GetDiskFreeText()

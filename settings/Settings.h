@@ -177,12 +177,20 @@ class CSettings : public CRegistry, public CTarifSettings
     // The built-in prefix list, parsed like a stored one.
     static const char* const kBuiltInPreselection;
 
-    // Enciphers name and text and writes the value.
+    // Enciphers name and text and writes the value. The store and the read
+    // share one bound (kMaxProtectedBytes), so whatever is written reads back
+    // whole; a longer text is not written (the stored one stays), and the log says so.
     void WriteProtectedItem(const std::string& itemName, const std::string& key,
                             const std::string& itemText);
     // True and the deciphered item text when the value exists and has data.
+    // A value that is there but cannot be read gives false with *unreadable
+    // set, and the log says why: it must not count as missing, which would
+    // take whatever is there now as known.
     bool ReadProtectedItem(const std::string& itemName, const std::string& key,
-                           std::string& itemText);
+                           std::string& itemText, bool* unreadable = nullptr);
+    static constexpr size_t kMaxProtectedBytes = 16u << 20;
+    // A line for the log about a protected item.
+    static void LogProtectedItem(const std::string& itemName, const std::string& why);
     // The value name under which an item is stored: its enciphered name up to
     // the first zero byte, unless that is empty or the same as another item's
     // (some configured keys do that); then the whole enciphered name in
@@ -197,8 +205,10 @@ class CSettings : public CRegistry, public CTarifSettings
     static bool VerifyItem(std::string& itemText);
     // Tail, the matching parser, then the write: what every writer does.
     void StoreProtectedItem(const std::string& itemName, const std::string& valueText);
-    // Reads an item and hands it to its parser; false when it is missing.
-    bool LoadProtectedItem(const std::string& itemName);
+    // Reads an item and hands it to its parser; false when it is missing or
+    // cannot be read (*unreadable then tells which). A parser keeps what it
+    // has when the item's check fails; the log says so.
+    bool LoadProtectedItem(const std::string& itemName, bool* unreadable = nullptr);
 
     void ParseConnectionWatch(const std::string& itemText);
     void ParseRasEntryWatch(const std::string& itemText);

@@ -60,6 +60,12 @@ TEST(DialerProtectionCheckTest, NumbersAreJudgedAsTheyReachTheLine)
         {"", "0190123", "0,", true},
         {"", "1234567", "0", false},
         {"", "0301234", "0,", false},
+        // one outside-line digit with dialling-mode letters, codes and pauses
+        {"", "0881 12345", "P0,w", false},
+        {"", "0881 12345", "*31#0,", false},
+        {"", "0881 12345", "t0W", false},
+        {"", "0190 123", "P0,w", true},
+        {"", "0044 20 1234", "T0,", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.suspicious, CDialerProtectionCheck::IsDialerNumber(prefixes, c.dialPrefix,

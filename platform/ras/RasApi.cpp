@@ -25,6 +25,9 @@ using platform::RasStateStore;
 
 namespace
 {
+// The entry option "dial with country and area code".
+constexpr uint32_t kUseAreaCode = 1;
+
 template <size_t N> void Put(char (&field)[N], const std::string& text)
 {
     const size_t n = std::min(text.size(), N - 1);
@@ -66,7 +69,7 @@ uint32_t FillList(Record* list, uint32_t* bytes, uint32_t* count, uint32_t recor
     return DVRAS_SUCCESS;
 }
 
-std::vector<const RasConnectionRecord*> LiveConnections(RasState& s, uint64_t now)
+std::vector<const RasConnectionRecord*> LiveConnections(const RasState& s, uint64_t now)
 {
     std::vector<const RasConnectionRecord*> live;
     for (const RasConnectionRecord& c : s.connections)
@@ -87,21 +90,28 @@ uint32_t CheckCall(const RasStateStore& store, const Record* record, uint32_t si
 }
 
 // The connection behind a handle while its handle is valid.
-RasConnectionRecord* FindLine(RasState& s, DvRasConn conn, uint64_t now, RasLineStatus& st)
+template <typename State>
+auto FindLine(State& s, DvRasConn conn, uint64_t now, RasLineStatus& st)
+    -> decltype(s.FindConnection(conn))
 {
-    RasConnectionRecord* c = conn ? s.FindConnection(conn) : nullptr;
+    auto* c = conn ? s.FindConnection(conn) : nullptr;
     if (!c)
         return nullptr;
     st = c->StatusAt(now, s.settings.disconnectDelayMs);
     return st.gone ? nullptr : c;
 }
 
+// The number as it goes to the line: the dial's own, else the entry's, with
+// its area code (and the trunk "0" before one without it) only when the
+// entry says so.
 std::string DialledNumber(const DvRasDialParams& p, const RasEntryRecord* e)
 {
     std::string number = Take(p.phoneNumber);
-    if (number.empty() && e)
-        number = (e->options & 1u) ? e->areaCode + e->localNumber : e->localNumber;
-    return number;
+    if (!number.empty() || !e)
+        return number;
+    if (!(e->options & kUseAreaCode) || e->areaCode.empty())
+        return e->localNumber;
+    return (e->areaCode[0] == '0' ? "" : "0") + e->areaCode + e->localNumber;
 }
 
 struct Editor
@@ -243,7 +253,7 @@ uint32_t dvras_GetConnectStatus(DvRasConn conn, DvRasConnStatus* status)
     RasStateStore store(RasStateStore::Mode::Read);
     if (const uint32_t rc = CheckCall(store, status, DVRAS_SIZE_CONN_STATUS))
         return rc;
-    RasState& s = store.State();
+    const RasState& s = store.View();
     RasLineStatus st;
     const RasConnectionRecord* c = FindLine(s, conn, RasNowMs(), st);
     if (!c)
@@ -261,7 +271,7 @@ uint32_t dvras_GetConnectionStatistics(DvRasConn conn, DvRasStatistics* stats)
     RasStateStore store(RasStateStore::Mode::Read);
     if (const uint32_t rc = CheckCall(store, stats, DVRAS_SIZE_STATISTICS))
         return rc;
-    RasState& s = store.State();
+    const RasState& s = store.View();
     const uint64_t now = RasNowMs();
     RasLineStatus st;
     const RasConnectionRecord* c = FindLine(s, conn, now, st);
@@ -291,7 +301,7 @@ uint32_t dvras_EnumConnections(DvRasConnection* list, uint32_t* bytes, uint32_t*
     RasStateStore store(RasStateStore::Mode::Read);
     if (const uint32_t rc = store.Refusal())
         return rc;
-    const auto live = LiveConnections(store.State(), RasNowMs());
+    const auto live = LiveConnections(store.View(), RasNowMs());
     return FillList(list, bytes, count, DVRAS_SIZE_CONNECTION, live.size(),
                     [&](DvRasConnection& r, size_t i)
                     {
@@ -309,7 +319,7 @@ uint32_t dvras_EnumEntries(DvRasEntryName* list, uint32_t* bytes, uint32_t* coun
     RasStateStore store(RasStateStore::Mode::Read);
     if (const uint32_t rc = store.Refusal())
         return rc;
-    const auto& entries = store.State().entries;
+    const auto& entries = store.View().entries;
     return FillList(list, bytes, count, DVRAS_SIZE_ENTRY_NAME, entries.size(),
                     [&](DvRasEntryName& r, size_t i) { Put(r.name, entries[i].name); });
 }
@@ -321,7 +331,7 @@ uint32_t dvras_EnumDevices(DvRasDevice* list, uint32_t* bytes, uint32_t* count)
     RasStateStore store(RasStateStore::Mode::Read);
     if (const uint32_t rc = store.Refusal())
         return rc;
-    const auto& devices = store.State().settings.devices;
+    const auto& devices = store.View().settings.devices;
     return FillList(list, bytes, count, DVRAS_SIZE_DEVICE, devices.size(),
                     [&](DvRasDevice& r, size_t i)
                     {
@@ -354,7 +364,7 @@ uint32_t dvras_EditPhonebookEntry(void* owner, const char* entry)
         RasStateStore store(RasStateStore::Mode::Read);
         if (const uint32_t rc = store.Refusal())
             return rc;
-        if (!store.State().FindEntry(Take(entry)))
+        if (!store.View().FindEntry(Take(entry)))
             return DVRAS_ERROR_CANNOT_FIND_ENTRY;
     }
     RunEditor(entry, owner);
@@ -392,7 +402,7 @@ uint32_t dvras_GetEntryDialParams(DvRasDialParams* params, int* hasPassword)
     RasStateStore store(RasStateStore::Mode::Read);
     if (const uint32_t rc = CheckCall(store, params, DVRAS_SIZE_DIAL_PARAMS))
         return rc;
-    RasState& s = store.State();
+    const RasState& s = store.View();
     const std::string name = Take(params->entryName);
     const RasEntryRecord* e = s.FindEntry(name);
     if (!e)
@@ -443,7 +453,7 @@ uint32_t dvras_GetEntryProperties(const char* entry, DvRasEntry* record, uint32_
     RasStateStore store(RasStateStore::Mode::Read);
     if (const uint32_t rc = store.Refusal())
         return rc;
-    const RasEntryRecord* e = store.State().FindEntry(Take(entry));
+    const RasEntryRecord* e = store.View().FindEntry(Take(entry));
     if (!e)
         return DVRAS_ERROR_CANNOT_FIND_ENTRY;
     if (!record || *bytes < DVRAS_SIZE_ENTRY)
@@ -560,7 +570,7 @@ uint32_t dvras_ValidateEntryName(const char* name)
     const std::string text = Take(name);
     if (!name || !platform::RasNameRules::IsValid(text))
         return DVRAS_ERROR_INVALID_NAME;
-    return store.State().FindEntry(text) ? DVRAS_ERROR_ALREADY_EXISTS : DVRAS_SUCCESS;
+    return store.View().FindEntry(text) ? DVRAS_ERROR_ALREADY_EXISTS : DVRAS_SUCCESS;
 }
 
 int dvras_EntryDlg(const char* entry, DvRasEntryDlgInfo* info, void* owner)
@@ -582,7 +592,7 @@ int dvras_EntryDlg(const char* entry, DvRasEntryDlgInfo* info, void* owner)
             info->error = rc;
             return 0;
         }
-        const RasEntryRecord* e = entry ? store.State().FindEntry(Take(entry)) : nullptr;
+        const RasEntryRecord* e = entry ? store.View().FindEntry(Take(entry)) : nullptr;
         if (!e && !isNew)
         {
             info->error = entry ? DVRAS_ERROR_CANNOT_FIND_ENTRY : DVRAS_ERROR_INVALID_PARAMETER;

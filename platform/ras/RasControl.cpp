@@ -49,7 +49,7 @@ uint32_t RasControl::ClearScenario(const std::string& number)
 std::map<std::string, RasScenario> RasControl::Scenarios()
 {
     RasStateStore store(RasStateStore::Mode::Read);
-    return store.State().scenarios;
+    return store.View().scenarios;
 }
 
 uint32_t RasControl::SetEnabled(bool enabled)

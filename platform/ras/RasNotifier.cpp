@@ -71,7 +71,7 @@ bool StillDialling(const Job& job, uint32_t& error)
     RasStateStore store(RasStateStore::Mode::Read);
     if (!store.Ok() || store.LoadError())
         return true;
-    const RasConnectionRecord* c = store.State().FindConnection(job.dial.handle);
+    const RasConnectionRecord* c = store.View().FindConnection(job.dial.handle);
     if (c && c->hangUpMs == 0 && c->dropMs == 0)
         return true;
     error = c && c->hangUpMs == 0 ? 629 : 631;

@@ -13,10 +13,13 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform
 {
@@ -70,32 +73,101 @@ const std::string& BootId()
     return id;
 }
 
+// What tells one reading of a state file from the next.
+struct FileStamp
+{
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+int64_t Nanoseconds(const timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileStamp StampOf(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.mtimeNs = Nanoseconds(st.st_mtim);
+    stamp.ctimeNs = Nanoseconds(st.st_ctim);
+    return stamp;
+}
+
+int64_t RealNowNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+
+// How long after a change a file's stamp may still be the same after the
+// next change: the clock a file system stamps with runs in steps of a few
+// milliseconds, or of whole seconds where it keeps no fractions.
+int64_t StampStepNs(const FileStamp& stamp)
+{
+    const bool wholeSeconds = stamp.mtimeNs % 1000000000 == 0 && stamp.ctimeNs % 1000000000 == 0;
+    return wholeSeconds ? 2000000000 : 20000000;
+}
+
+std::string CannotRead(const std::string& path, bool tooLarge)
+{
+    const std::string shown = Utf8ToCp1252(path);
+    std::string problem = tooLarge
+                              ? FormatC("Die Datei %s ist gr\xf6\xdf"
+                                        "er als 8 MiB und wird nicht geladen.",
+                                        shown.c_str())
+                              : FormatC("Die Datei %s kann nicht gelesen werden.", shown.c_str());
+    return problem + " Der DF\xdc-Dienst \xe4ndert nichts, bis sie lesbar ist oder entfernt wird.";
+}
+
 // Only a missing file counts as empty. One that cannot be read whole is no
 // empty file: false, with the German reason, and nothing may be written over it.
-bool ReadStateFile(const char* name, std::string& text, bool& exists, std::string& problem)
+bool ReadStateFile(const char* name, std::string& text, FileStamp& stamp, std::string& problem)
 {
     text.clear();
+    stamp = FileStamp();
     const std::string path = FilePath(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return true;
     struct stat st
     {
     };
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) <= kMaxFileBytes;
+    const bool tooLarge = ok ? false : fd >= 0 && S_ISREG(st.st_mode);
+    while (ok)
     {
-        exists = false;
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        ok = text.size() <= kMaxFileBytes;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (ok)
+    {
+        stamp = StampOf(st);
         return true;
     }
-    exists = true;
-    if (ReadWholeFile(path, text, kMaxFileBytes))
-        return true;
+    problem = CannotRead(path, tooLarge || text.size() > kMaxFileBytes);
     text.clear();
-    const std::string shown = Utf8ToCp1252(path);
-    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxFileBytes)
-        problem = FormatC("Die Datei %s ist gr\xf6\xdf"
-                          "er als 8 MiB und wird nicht geladen.",
-                          shown.c_str());
-    else
-        problem = FormatC("Die Datei %s kann nicht gelesen werden.", shown.c_str());
-    problem += " Der DF\xdc-Dienst \xe4ndert nichts, bis sie lesbar ist oder entfernt wird.";
     return false;
 }
 
@@ -283,6 +355,79 @@ void ParsePasswords(const std::string& text, RasState& s)
     for (const Fields& f : RasRecordCodec::ParseLines(text))
         s.passwords[Get(f, "name")] = Get(f, "password");
 }
+
+// The state files in the order of RasStateFile.
+constexpr size_t kFileCount = 5;
+constexpr const char* kFileNames[kFileCount] = {"phonebook", "passwords", "connections",
+                                                "scenarios", "settings"};
+
+struct CachedFile
+{
+    bool known = false;
+    FileStamp stamp;
+    // the stamp alone tells a change: the text was read well after the file's last change
+    bool trusted = false;
+    std::string text;
+};
+
+// What this process read last, for one folder.
+struct StateCache
+{
+    std::mutex mutex;
+    std::string folder;
+    CachedFile files[kFileCount];
+    std::shared_ptr<const RasState> state;
+    std::set<std::string> diskEntryNames;
+
+    void Forget()
+    {
+        for (CachedFile& f : files)
+            f = CachedFile();
+        state.reset();
+        diskEntryNames.clear();
+    }
+};
+
+StateCache& Cache()
+{
+    static StateCache* cache = new StateCache; // used by notice threads until the end
+    return *cache;
+}
+
+bool SameStamp(const std::string& path, const FileStamp& known)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT && !known.exists;
+    return S_ISREG(st.st_mode) && StampOf(st) == known;
+}
+
+// The file as it is now: false when it cannot be read; `changed` when its
+// text is not the one the cache held.
+bool Refresh(size_t index, CachedFile& file, bool& changed, std::string& problem)
+{
+    const char* name = kFileNames[index];
+    changed = false;
+    if (file.known && file.trusted && SameStamp(FilePath(name), file.stamp))
+        return true;
+    const int64_t readAt = RealNowNs();
+    std::string text;
+    FileStamp stamp;
+    if (!ReadStateFile(name, text, stamp, problem))
+    {
+        file = CachedFile();
+        return false;
+    }
+    changed = !file.known || stamp.exists != file.stamp.exists || text != file.text;
+    file.known = true;
+    file.stamp = stamp;
+    file.trusted = !stamp.exists || stamp.ctimeNs + StampStepNs(stamp) < readAt;
+    if (changed)
+        file.text = std::move(text);
+    return true;
+}
 } // namespace
 
 void RasParseStateFile(RasStateFile file, const std::string& text, RasState& s)
@@ -382,15 +527,38 @@ RasLineStatus RasConnectionRecord::StatusAt(uint64_t nowMs, uint32_t disconnectD
 
 RasEntryRecord* RasState::FindEntry(const std::string& name)
 {
-    for (RasEntryRecord& e : entries)
+    return const_cast<RasEntryRecord*>(std::as_const(*this).FindEntry(name));
+}
+
+const RasEntryRecord* RasState::FindEntry(const std::string& name) const
+{
+    if (!entryIndex.empty())
+    {
+        const auto it = entryIndex.find(name);
+        return it == entryIndex.end() ? nullptr : &entries[it->second];
+    }
+    for (const RasEntryRecord& e : entries)
         if (e.name == name)
             return &e;
     return nullptr;
 }
 
+void RasState::BuildIndex()
+{
+    entryIndex.clear();
+    // the first of two entries of one name, as the search without it finds
+    for (size_t i = entries.size(); i-- > 0;)
+        entryIndex[entries[i].name] = i;
+}
+
 RasConnectionRecord* RasState::FindConnection(uint32_t handle)
 {
-    for (RasConnectionRecord& c : connections)
+    return const_cast<RasConnectionRecord*>(std::as_const(*this).FindConnection(handle));
+}
+
+const RasConnectionRecord* RasState::FindConnection(uint32_t handle) const
+{
+    for (const RasConnectionRecord& c : connections)
         if (c.handle == handle)
             return &c;
     return nullptr;
@@ -460,17 +628,98 @@ RasStateStore::~RasStateStore()
 
 void RasStateStore::Load()
 {
+    StateCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.folder != Folder())
+    {
+        cache.Forget();
+        cache.folder = Folder();
+    }
+    bool changed[kFileCount] = {};
+    bool any = !cache.state;
+    for (size_t i = 0; i < kFileCount; ++i)
+    {
+        std::string problem;
+        if (!Refresh(i, cache.files[i], changed[i], problem))
+        {
+            // Whatever is wrong is told as it always was: from the files as they are.
+            cache.Forget();
+            LoadUncached();
+            return;
+        }
+        any = any || changed[i];
+    }
+    using F = RasStateFile;
+    auto text = [&](F f) -> const std::string& { return cache.files[size_t(f)].text; };
+    if (any)
+    {
+        auto next =
+            cache.state ? std::make_shared<RasState>(*cache.state) : std::make_shared<RasState>();
+        const bool all = !cache.state;
+        if (all || changed[size_t(F::Phonebook)])
+        {
+            next->entries.clear();
+            RasParseStateFile(F::Phonebook, text(F::Phonebook), *next);
+            cache.diskEntryNames = EntryNames(*next);
+        }
+        if (all || changed[size_t(F::Phonebook)] || changed[size_t(F::Passwords)])
+        {
+            next->passwords.clear();
+            RasParseStateFile(F::Passwords, text(F::Passwords), *next);
+            // A password whose entry is gone is dropped; the next write removes it from the disk.
+            std::erase_if(next->passwords,
+                          [&](const auto& p) { return cache.diskEntryNames.count(p.first) == 0; });
+        }
+        if (all || changed[size_t(F::Connections)])
+        {
+            next->connections.clear();
+            next->nextHandle = 1;
+            RasParseStateFile(F::Connections, text(F::Connections), *next);
+        }
+        if (all || changed[size_t(F::Scenarios)])
+        {
+            next->scenarios.clear();
+            RasParseStateFile(F::Scenarios, text(F::Scenarios), *next);
+        }
+        if (all || changed[size_t(F::Settings)])
+        {
+            next->settings = RasSettings();
+            if (cache.files[size_t(F::Settings)].stamp.exists)
+                RasParseStateFile(F::Settings, text(F::Settings), *next);
+            else
+                next->settings.devices = DefaultRasDevices();
+        }
+        next->BuildIndex();
+        cache.state = std::move(next);
+    }
+    m_view = cache.state;
+    if (m_mode == Mode::Write)
+    {
+        // what Commit compares with
+        m_diskEntryNames = cache.diskEntryNames;
+        m_phonebookText = text(F::Phonebook);
+        m_passwordsText = text(F::Passwords);
+        m_connectionsText = text(F::Connections);
+        m_scenariosText = text(F::Scenarios);
+        m_settingsText = text(F::Settings);
+    }
+}
+
+void RasStateStore::LoadUncached()
+{
+    m_own = true;
+    m_view.reset();
     auto read = [this](const char* name, std::string& text, bool* exists = nullptr)
     {
-        bool found = false;
+        FileStamp stamp;
         std::string problem;
-        if (!ReadStateFile(name, text, found, problem) && m_loadError == 0)
+        if (!ReadStateFile(name, text, stamp, problem) && m_loadError == 0)
         {
             m_loadError = DVRAS_ERROR_CANNOT_LOAD_PHONEBOOK;
             m_problem = problem;
         }
         if (exists)
-            *exists = found;
+            *exists = stamp.exists;
     };
     read("phonebook", m_phonebookText);
     RasParseStateFile(RasStateFile::Phonebook, m_phonebookText, m_state);
@@ -493,39 +742,61 @@ void RasStateStore::Load()
         m_state.settings.devices = DefaultRasDevices();
 }
 
+RasState& RasStateStore::State()
+{
+    if (!m_own)
+    {
+        if (m_view)
+            m_state = *m_view;
+        m_state.DropIndex();
+        m_own = true;
+        m_view.reset();
+    }
+    return m_state;
+}
+
 uint32_t RasStateStore::Refusal() const
 {
     if (!Ok())
         return DVRAS_ERROR_SERVICE_UNAVAILABLE;
     if (m_loadError != 0)
         return m_loadError;
-    return m_state.settings.enabled ? DVRAS_SUCCESS : DVRAS_ERROR_SERVICE_UNAVAILABLE;
+    return View().settings.enabled ? DVRAS_SUCCESS : DVRAS_ERROR_SERVICE_UNAVAILABLE;
 }
 
 void RasStateStore::Purge(uint64_t nowMs)
 {
-    auto& list = m_state.connections;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const RasConnectionRecord& c)
-                              {
-                                  const RasLineStatus st =
-                                      c.StatusAt(nowMs, m_state.settings.disconnectDelayMs);
-                                  if (st.gone)
-                                      return true;
-                                  return !st.live && c.hangUpMs == 0 && ProcessGone(c.ownerPid);
-                              }),
-               list.end());
+    const RasState& seen = View();
+    const uint32_t delayMs = seen.settings.disconnectDelayMs;
+    auto gone = [&](const RasConnectionRecord& c)
+    {
+        const RasLineStatus st = c.StatusAt(nowMs, delayMs);
+        return st.gone || (!st.live && c.hangUpMs == 0 && ProcessGone(c.ownerPid));
+    };
+    if (std::none_of(seen.connections.begin(), seen.connections.end(), gone))
+        return;
+    std::erase_if(State().connections, gone);
 }
 
 bool RasStateStore::Commit()
 {
     if (!Ok() || m_mode != Mode::Write || m_loadError != 0)
         return false;
+    State();
     auto write = [&](const char* name, std::string& last, const std::string& now)
     {
         if (now == last)
             return true;
-        if (!AtomicReplace(FilePath(name), now, kFileMode))
+        const bool written = AtomicReplace(FilePath(name), now, kFileMode);
+        {
+            // read again by the next store of this process, whatever came of it
+            StateCache& cache = Cache();
+            std::lock_guard<std::mutex> lock(cache.mutex);
+            for (size_t i = 0; i < kFileCount; ++i)
+                if (std::strcmp(kFileNames[i], name) == 0)
+                    cache.files[i].known = false;
+        }
+        if (!written)
             return false;
         last = now;
         return true;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform
@@ -87,8 +89,16 @@ struct RasState
     RasSettings settings;
 
     RasEntryRecord* FindEntry(const std::string& name);
+    const RasEntryRecord* FindEntry(const std::string& name) const;
     RasConnectionRecord* FindConnection(uint32_t handle);
+    const RasConnectionRecord* FindConnection(uint32_t handle) const;
     const RasDeviceRecord* FindDevice(const std::string& name) const;
+    // Entries by name for a state that is only read: FindEntry then looks
+    // one up at once. A state that is changed drops it (DropIndex).
+    void BuildIndex();
+    void DropIndex() { entryIndex.clear(); }
+
+    std::unordered_map<std::string, size_t> entryIndex;
     // The scenario of the longest key that the number's digits end with,
     // else a plain connect.
     RasScenario ScenarioFor(const std::string& number) const;
@@ -119,7 +129,13 @@ uint64_t RasNowMs();
 
 // The service's files under $DALVANO_ROOT/ras/, read and written under one
 // file lock, so that every process sees one consistent state. Construct,
-// change State(), Commit(); the lock is held for the object's lifetime.
+// read View() or change State(), Commit(); the lock is held for the
+// object's lifetime.
+//
+// A process keeps what it read last: a file is read again only when it
+// changed (another inode, size or time stamp; a file changed so shortly
+// before it was read that a later change could keep its stamp is compared
+// by its text until it is older), and parsed again only when its text did.
 class RasStateStore
 {
   public:
@@ -143,7 +159,10 @@ class RasStateStore
     // and the service is switched on.
     uint32_t Refusal() const;
     bool Serving() const { return Refusal() == 0; }
-    RasState& State() { return m_state; }
+    // The state as loaded, shared with the other readers of this process.
+    const RasState& View() const { return m_own ? m_state : *m_view; }
+    // The store's own copy, to change (made at the first call).
+    RasState& State();
     // Writes every file whose content changed; only in Write mode.
     bool Commit();
     // Drops connections that are gone, and ended ones whose process is gone.
@@ -154,9 +173,12 @@ class RasStateStore
 
   private:
     void Load();
+    void LoadUncached();
 
     int m_lockFd = -1;
     Mode m_mode;
+    std::shared_ptr<const RasState> m_view;
+    bool m_own = false;
     RasState m_state;
     uint32_t m_loadError = 0;
     std::string m_problem;

@@ -80,7 +80,7 @@ DvRasConn NewestConnectionOf(const std::string& entry)
 } // namespace
 
 uint32_t RasSystemDialer::Dial(const std::string& entry, uint32_t timeoutMs,
-                               const Progress& progress, DvRasConn* conn)
+                               const Progress& progress, DvRasConn* conn, const std::string& number)
 {
     DvRasEntry record;
     uint32_t rc;
@@ -92,12 +92,14 @@ uint32_t RasSystemDialer::Dial(const std::string& entry, uint32_t timeoutMs,
             RasEntryLibrary::Function(record.customDialDll, "RasCustomDialDlg"));
         DvRasDialDlgInfo info{};
         info.size = DVRAS_SIZE_DIAL_DLG;
-        const int ok =
-            fn ? fn(nullptr, 0, nullptr, entry.c_str(), record.localNumber, &info, nullptr) : 0;
+        const int ok = fn ? fn(nullptr, 0, nullptr, entry.c_str(),
+                               number.empty() ? record.localNumber : number.c_str(), &info, nullptr)
+                          : 0;
         rc = !fn  ? DVRAS_ERROR_INVALID_PARAMETER
              : ok ? DVRAS_SUCCESS
                   : (info.error ? info.error : DVRAS_ERROR_USER_DISCONNECTION);
-        RasJournal::Append("customdial", entry, record.localNumber, "", rc);
+        RasJournal::Append("customdial", entry, number.empty() ? record.localNumber : number, "",
+                           rc);
         if (rc == DVRAS_SUCCESS)
             *conn = NewestConnectionOf(entry);
         return rc;
@@ -108,6 +110,7 @@ uint32_t RasSystemDialer::Dial(const std::string& entry, uint32_t timeoutMs,
     std::strncpy(params.entryName, entry.c_str(), DVRAS_MAX_ENTRY_NAME);
     if ((rc = dvras_GetEntryDialParams(&params, nullptr)) != DVRAS_SUCCESS)
         return rc;
+    std::strncpy(params.phoneNumber, number.c_str(), DVRAS_MAX_PHONE_NUMBER);
     Waiter* w = NewWaiter();
     w->progress = progress;
     DvRasConn line = 0;

@@ -1,5 +1,10 @@
 #include "platform/wx/ReportList.h"
 
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/imaglist.h>
+#include <wx/settings.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +23,8 @@ long ListStyle(unsigned style)
         flags |= wxLC_HRULES | wxLC_VRULES;
     if (style & ReportList::kNoHeader)
         flags |= wxLC_NO_HEADER;
+    if (style & ReportList::kVirtual)
+        flags |= wxLC_VIRTUAL;
     return flags;
 }
 } // namespace
@@ -41,6 +48,17 @@ long ReportList::InsertRow(long row, const std::vector<wxString>& cells, int ima
     const long count = GetItemCount();
     if (row < 0 || row > count)
         row = count;
+    if (IsVirtual())
+    {
+        Row stored{cells, image};
+        stored.cells.resize(static_cast<size_t>(columns));
+        m_rows.insert(m_rows.begin() + row, std::move(stored));
+        m_extras.insert(m_extras.begin() + row, RowExtra());
+        SetItemCount(static_cast<long>(m_rows.size()));
+        if (row + 1 < static_cast<long>(m_rows.size()))
+            RefreshItems(row, static_cast<long>(m_rows.size()) - 1);
+        return row;
+    }
     row = InsertItem(row, cells.empty() ? wxString() : cells[0], image);
     if (row < 0)
         return -1;
@@ -54,14 +72,33 @@ void ReportList::DeleteRow(long row)
 {
     if (row < 0 || row >= GetItemCount())
         return;
-    DeleteItem(row);
     m_extras.erase(m_extras.begin() + row);
     m_tipRow = -1;
+    if (!IsVirtual())
+    {
+        DeleteItem(row);
+        return;
+    }
+    // the selection moves with the rows behind the deleted one
+    std::vector<long> selected = GetSelectedRows();
+    for (long other : selected)
+        SetItemState(other, 0, wxLIST_STATE_SELECTED);
+    m_rows.erase(m_rows.begin() + row);
+    SetItemCount(static_cast<long>(m_rows.size()));
+    for (long other : selected)
+        if (other != row)
+            SetItemState(other > row ? other - 1 : other, wxLIST_STATE_SELECTED,
+                         wxLIST_STATE_SELECTED);
+    Refresh();
 }
 
 void ReportList::DeleteAllRows()
 {
-    DeleteAllItems();
+    if (IsVirtual())
+        SetItemCount(0);
+    else
+        DeleteAllItems();
+    m_rows.clear();
     m_extras.clear();
     m_tipRow = -1;
 }
@@ -80,17 +117,129 @@ wxString ReportList::GetCell(long row, int column) const
 {
     if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount())
         return {};
-    return GetItemText(row, column);
+    return IsVirtual() ? OnGetItemText(row, column) : GetItemText(row, column);
 }
 
 void ReportList::SetCell(long row, int column, const wxString& text)
 {
-    if (row >= 0 && row < GetItemCount() && column >= 0 && column < GetColumnCount())
+    if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount())
+        return;
+    if (!IsVirtual())
+    {
         SetItem(row, column, text);
+        return;
+    }
+    std::vector<wxString>& cells = m_rows[static_cast<size_t>(row)].cells;
+    if (cells.size() <= static_cast<size_t>(column))
+        cells.resize(static_cast<size_t>(column) + 1);
+    cells[static_cast<size_t>(column)] = text;
+    RefreshItem(row);
+}
+
+wxString ReportList::OnGetItemText(long item, long column) const
+{
+    if (item < 0 || item >= static_cast<long>(m_rows.size()) || column < 0)
+        return {};
+    const std::vector<wxString>& cells = m_rows[static_cast<size_t>(item)].cells;
+    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
+                                                      : wxString();
+}
+
+int ReportList::OnGetItemImage(long item) const
+{
+    return item >= 0 && item < static_cast<long>(m_rows.size())
+               ? m_rows[static_cast<size_t>(item)].image
+               : -1;
+}
+
+void ReportList::SetRowImage(long row, int image)
+{
+    if (row < 0 || row >= GetItemCount())
+        return;
+    if (!IsVirtual())
+    {
+        SetItemImage(row, image);
+        return;
+    }
+    m_rows[static_cast<size_t>(row)].image = image;
+    RefreshItem(row);
+}
+
+void ReportList::FitColumns()
+{
+    const int columns = GetColumnCount();
+    // the rows' area, less a vertical scroll bar's room
+    const int room = GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    if (columns == 0 || room <= 0)
+        return;
+    std::vector<int> widths, least;
+    int total = 0;
+    for (int column = 0; column < columns; ++column)
+    {
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        GetColumn(column, heading);
+        widths.push_back(GetColumnWidth(column));
+        least.push_back(std::min(widths.back(), GetTextExtent(heading.GetText()).x + 16));
+        total += widths.back();
+    }
+    if (total <= room)
+        return;
+    // the largest cap under which the columns fit
+    auto fitted = [&](int cap)
+    {
+        int sum = 0;
+        for (int column = 0; column < columns; ++column)
+            sum += std::min(widths[column], std::max(cap, least[column]));
+        return sum;
+    };
+    int low = 0, high = *std::max_element(widths.begin(), widths.end());
+    while (low < high)
+    {
+        const int cap = (low + high + 1) / 2;
+        if (fitted(cap) <= room)
+            low = cap;
+        else
+            high = cap - 1;
+    }
+    for (int column = 0; column < columns; ++column)
+        SetColumnWidth(column, std::min(widths[column], std::max(low, least[column])));
+}
+
+void ReportList::FitColumn(int column, int width)
+{
+    if (column < 0 || column >= GetColumnCount() || width <= 0)
+        return;
+    // the cell's margins and, in the first column, its picture
+    int margin = FromDIP(12);
+    if (column == 0)
+        if (wxImageList* images = GetImageList(wxIMAGE_LIST_SMALL))
+        {
+            int w = 0, h = 0;
+            if (images->GetImageCount() > 0 && images->GetSize(0, w, h))
+                margin += w + FromDIP(4);
+        }
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    for (long row = 0; row < GetItemCount(); ++row)
+    {
+        const wxString text = GetCell(row, column);
+        if (dc.GetTextExtent(text).x + margin <= width)
+            continue;
+        SetCell(row, column,
+                wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width - margin,
+                                     wxELLIPSIZE_FLAGS_NONE));
+        if (RowExtra* extra = Extra(row))
+            extra->tip = extra->tip.empty() ? text : text + "\n" + extra->tip;
+    }
+    if (GetColumnWidth(column) > width)
+        SetColumnWidth(column, width);
 }
 
 int ReportList::GetRowImage(long row) const
 {
+    if (IsVirtual())
+        return OnGetItemImage(row);
     wxListItem item;
     item.SetId(row);
     item.SetMask(wxLIST_MASK_IMAGE);

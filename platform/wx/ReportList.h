@@ -16,6 +16,10 @@ wxDECLARE_EVENT(EVT_REPORT_ROW_CLICK, wxCommandEvent);
 // program attaches to them: a number, a text key, a tip shown while the mouse
 // rests on the row. Rows are added and removed through its own calls, which
 // keep that in step.
+//
+// A list made with kVirtual keeps its rows' texts and pictures itself and
+// the toolkit draws only the rows in sight, so one of many thousand rows
+// opens at once; it has no check boxes and no colours of its own per row.
 class ReportList : public wxListCtrl
 {
   public:
@@ -24,7 +28,8 @@ class ReportList : public wxListCtrl
         kSingleSelection = 1,
         kCheckBoxes = 2,
         kGridLines = 4,
-        kNoHeader = 8
+        kNoHeader = 8,
+        kVirtual = 16
     };
 
     struct RowExtra
@@ -46,6 +51,14 @@ class ReportList : public wxListCtrl
     wxString GetCell(long row, int column) const;
     void SetCell(long row, int column, const wxString& text);
     int GetRowImage(long row) const;
+    void SetRowImage(long row, int image);
+    // Every column in sight: when the columns are wider together than the
+    // list, the widest give way until they fit, none below its heading.
+    void FitColumns();
+    // Keeps the column at most `width` pixels wide: a longer cell is
+    // shortened in the middle ("Anfang...Ende"), and its row's tip shows the
+    // whole text, so the columns after it stay in sight.
+    void FitColumn(int column, int width);
     std::vector<long> GetSelectedRows() const;
 
     // The dialogs give widths in pixels of their own small font; on the
@@ -53,7 +66,16 @@ class ReportList : public wxListCtrl
     int FromDialogPixels(int width) const;
     int ToDialogPixels(int width) const;
 
+  protected:
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+
   private:
+    struct Row
+    {
+        std::vector<wxString> cells;
+        int image = -1;
+    };
     void OnLeftUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     long RowAt(const wxPoint& point) const;
@@ -61,6 +83,8 @@ class ReportList : public wxListCtrl
     wxWindow* RowArea();
 
     std::vector<RowExtra> m_extras;
+    // the rows of a virtual list
+    std::vector<Row> m_rows;
     long m_tipRow = -1;
 };
 } // namespace platform

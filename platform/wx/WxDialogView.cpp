@@ -26,6 +26,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform
 {
@@ -168,9 +169,27 @@ wxTopLevelWindow* WxDialogView::TopLevel() const
 
 // ---- events ----
 
+namespace
+{
+// the top-level windows whose logic is in a handler, innermost last
+std::vector<const wxWindow*> g_handling;
+} // namespace
+
+bool WxDialogView::IsHandling(const wxWindow* topLevel)
+{
+    return topLevel &&
+           std::find(g_handling.begin(), g_handling.end(), topLevel) != g_handling.end();
+}
+
 bool WxDialogView::Forward(int id, ControlAction action, int row)
 {
-    return m_handler && m_handler->OnControl({id, action, row});
+    if (!m_handler)
+        return false;
+    // the window may go while its logic runs: only its address is kept
+    g_handling.push_back(TopLevel());
+    const bool handled = m_handler->OnControl({id, action, row});
+    g_handling.pop_back();
+    return handled;
 }
 
 void WxDialogView::OnButton(wxCommandEvent& event)
@@ -686,8 +705,8 @@ int WxDialogView::GetTextWidth(int id, const std::string& text) const
 
 void WxDialogView::SetRowImage(int id, int row, int image)
 {
-    if (auto* report = Find<ReportList>(id); report && row >= 0 && row < report->GetItemCount())
-        report->SetItemImage(row, image);
+    if (auto* report = Find<ReportList>(id))
+        report->SetRowImage(row, image);
 }
 
 int WxDialogView::GetRowImage(int id, int row) const

@@ -32,6 +32,9 @@ class WxDialogView : public wxEvtHandler, public DialogView
 
     void SetHandler(DialogHandler* handler);
     wxWindow* GetRoot() const { return m_root; }
+    // Whether the logic of a view of that top-level window is handling one
+    // of its controls' events now (a question it asks is open, say).
+    static bool IsHandling(const wxWindow* topLevel);
     // The picture beside a popup menu's command.
     void SetMenuPicture(int command, const wxBitmap& picture);
 

@@ -269,6 +269,30 @@ TEST_F(DialTest, ThePrefixIsGuardedWithTheNumber)
               JournalNumbers("dial"));
 }
 
+// An outside-line digit with the dialling-mode letters, a service code and
+// pauses around it: the number behind it is judged alone.
+TEST_F(DialTest, AnOutsideLineDigitWithModeLettersLetsTheNumberBeJudgedAlone)
+{
+    const char* const prefixes[] = {"P0,w", "P0", "T0", "T0,", "*31#0,", "p0,W", "t0W", "0P"};
+    const struct
+    {
+        const char* local;
+        int result;
+    } numbers[] = {
+        {"0881 12345", RASR_NOT_CONNECTED},      // ordinary: no "0088" with the 0 before it
+        {"0044 20 1234567", RASR_NOT_CONNECTED}, // international
+        {"0190 123456", RASR_NUMBER_REFUSED},
+    };
+    for (const char* number : {"088112345", "0044201234567"})
+        SetScenario(number, "fail 2 678");
+    for (const char* prefix : prefixes)
+        for (const auto& n : numbers)
+        {
+            ASSERT_EQ(0u, MakeEntry("Provider", "", n.local));
+            EXPECT_EQ(n.result, Dial("Provider", prefix)) << prefix << " " << n.local;
+        }
+}
+
 TEST_F(DialTest, ImmediateRefusalIsKeptAsTheDialError)
 {
     EXPECT_EQ(RASR_DIAL_ERROR, Dial("Missing"));

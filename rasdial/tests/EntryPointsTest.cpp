@@ -33,10 +33,11 @@ class EntryPointsTest : public RavikFixture
         m_install = m_root.File("Programme/Dalvano");
         ASSERT_TRUE(platform::MakeDirectories(m_install));
     }
+    // under the name the installation gives the main program
     void InstallStandIn()
     {
-        ASSERT_EQ(0, ::symlink(RAVIK_STANDIN_MAIN,
-                               platform::JoinPath(m_install, kMainProgramName).c_str()));
+        ASSERT_EQ(0,
+                  ::symlink(RAVIK_STANDIN_MAIN, platform::JoinPath(m_install, "Dalvano").c_str()));
     }
     void SetInstallPath(const std::string& path)
     {

@@ -3,6 +3,7 @@
 #include "settings/ShellHelpers.h"
 
 #include "platform/base/Crypto.h"
+#include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/testsupport/TempRoot.h"
 
@@ -160,6 +161,70 @@ TEST_F(ProtectedItemsTest, DamagedItemsAreRejectedAndDefaultsStay)
     fresh.ParseConnectionWatch("2");
     EXPECT_EQ(Names(fresh.GetValidRasNumbers()), (std::vector<std::string>{"A=1"}));
     EXPECT_EQ(fresh.GetConnectionWatch(), 3);
+}
+
+// Lists far beyond 64 KiB read back whole, each item in its place.
+TEST_F(ProtectedItemsTest, LargeListsReadBackWhole)
+{
+    constexpr int kCount = 10000;
+    std::string numbers, autostart, entries;
+    for (int i = 0; i < kCount; ++i)
+    {
+        const std::string n = std::to_string(i);
+        numbers += R::MakeRecord({"Nummer " + n, "0301234" + n});
+        entries += R::MakeRecord({"Eintrag " + n, "0401234" + n, "1"});
+        autostart += R::MakeRecord({"Programm " + n, "/home/u/.config/autostart/p" + n + ".desktop",
+                                    std::to_string(i % 8)});
+    }
+    ASSERT_GT(numbers.size(), 65536u);
+    m_settings.StoreProtectedItem(CSettings::kValidRasNumbers, numbers);
+    m_settings.StoreProtectedItem(CSettings::kValidRasEntries, entries);
+    m_settings.StoreProtectedItem(CSettings::kMyAutostart, autostart);
+    CSettings fresh;
+    ASSERT_TRUE(fresh.LoadProtectedItem(CSettings::kValidRasNumbers));
+    ASSERT_TRUE(fresh.LoadProtectedItem(CSettings::kValidRasEntries));
+    ASSERT_EQ(fresh.GetValidRasNumbers().size(), size_t(kCount));
+    ASSERT_EQ(fresh.GetValidRasEntries().size(), size_t(kCount));
+    EXPECT_EQ(fresh.GetValidRasNumbers().back()->GetNumber(), "03012349999");
+    EXPECT_EQ(fresh.GetValidRasEntries().back()->GetName(), "Eintrag 9999");
+    std::string text;
+    bool unreadable = true;
+    ASSERT_TRUE(fresh.ReadProtectedItem(CSettings::kMyAutostart, fresh.GetProtectionPassphrase(),
+                                        text, &unreadable));
+    EXPECT_FALSE(unreadable);
+    CAutostartList items;
+    ASSERT_TRUE(CSettings::ParseMyAutostart(text, items));
+    ASSERT_EQ(items.size(), size_t(kCount));
+    EXPECT_EQ(items.back()->GetPath(), "/home/u/.config/autostart/p9999.desktop");
+    EXPECT_EQ(items.back()->GetType(), 9999 % 8);
+}
+
+// A stored item that is there but cannot be read is no missing item, and
+// what the settings hold stays.
+TEST_F(ProtectedItemsTest, AnItemThatCannotBeReadIsToldFromAMissingOne)
+{
+    std::string text;
+    bool unreadable = true;
+    EXPECT_FALSE(m_settings.ReadProtectedItem(
+        CSettings::kMyAutostart, m_settings.GetProtectionPassphrase(), text, &unreadable));
+    EXPECT_FALSE(unreadable) << "missing";
+    m_settings.StoreProtectedItem(CSettings::kValidRasNumbers, R::MakeRecord({"Oma", "030"}));
+    const std::string name = m_settings.ProtectedValueName(CSettings::kValidRasNumbers,
+                                                           m_settings.GetProtectionPassphrase());
+    // larger than any item may be, as no writer of this program leaves one
+    ASSERT_EQ(Registry::DeleteValue(RegRoot::CurrentUser, kSubKey, name), RegResult::Success);
+    ASSERT_EQ(Registry::WriteBinary(RegRoot::CurrentUser, kSubKey, name,
+                                    std::string(CSettings::kMaxProtectedBytes + 1, 'x')),
+              RegResult::Success);
+    std::vector<std::string> log;
+    const platform::LogSink previous =
+        platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    EXPECT_FALSE(m_settings.LoadProtectedItem(CSettings::kValidRasNumbers, &unreadable));
+    platform::SetLogSink(previous);
+    EXPECT_TRUE(unreadable);
+    EXPECT_EQ(Names(m_settings.GetValidRasNumbers()), std::vector<std::string>{"Oma=030"});
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("ValidRasNumbers"), std::string::npos) << log[0];
 }
 
 TEST_F(ProtectedItemsTest, VerifyAndRecordEdgeCases)

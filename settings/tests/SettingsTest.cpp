@@ -358,17 +358,16 @@ TEST_F(SettingsTest, ProductVersionFromTheProgramsVersionNote)
 
     std::string probe;
     ASSERT_TRUE(platform::ReadWholeFile(VERSION_PROBE_EXE, probe));
-    const std::string exe = folder + "/Dalvano.exe";
+    // only the installed program counts, not a file under its Windows name
+    ASSERT_TRUE(platform::AtomicReplace(folder + "/Dalvano.exe", probe, 0755));
+    EXPECT_EQ(m_settings.GetProductVersion(), "");
+    const std::string exe = folder + "/Dalvano";
     ASSERT_TRUE(platform::AtomicReplace(exe, probe, 0755));
     EXPECT_EQ(m_settings.GetProductVersion(), "3, 0, 0, 7");
 
     ASSERT_TRUE(platform::AtomicReplace(exe, "\x7f"
                                              "ELF without a note"));
     EXPECT_EQ(m_settings.GetProductVersion(), "");
-    // installed under its own name, as on this system
-    ASSERT_TRUE(platform::RemoveFile(exe));
-    ASSERT_TRUE(platform::AtomicReplace(folder + "/Dalvano", probe, 0755));
-    EXPECT_EQ(m_settings.GetProductVersion(), "3, 0, 0, 7");
 }
 
 TEST_F(SettingsTest, NumbersOutsideTheirOptionsPageRangeReadAsTheDefault)

@@ -62,7 +62,8 @@ TEST_F(ShellHelpersTest, StartupShortcutIsMadeOnceAndKnownToTheWatch)
     EXPECT_EQ(known[0]->GetType(), 7);
     std::string entry;
     ASSERT_TRUE(platform::ReadWholeFile(autostart + "/Dalvano.desktop", entry));
-    EXPECT_NE(entry.find("\nExec=\"/opt/dal vano/Dalvano.exe\" -m\n"), std::string::npos) << entry;
+    // the program as installed, not its Windows name
+    EXPECT_NE(entry.find("\nExec=\"/opt/dal vano/Dalvano\" -m\n"), std::string::npos) << entry;
 
     // a second instance asks the same main window and adds nothing twice
     CSettings other;
@@ -82,7 +83,7 @@ TEST_F(ShellHelpersTest, StartupShortcutIsMadeOnceAndKnownToTheWatch)
 TEST_F(ShellHelpersTest, ShellLinksFoldersAndRegistryValues)
 {
     const std::string link = m_root.File("etc") + "\\autostart\\Tolvi Updater.lnk";
-    EXPECT_EQ(CreateShellLink("/opt/d/TolviUpd.exe", link, "", "-p"), 0);
+    EXPECT_EQ(CreateShellLink("/opt/d/TolviUpd", link, "", "-p"), 0);
     EXPECT_TRUE(platform::ShortcutExists(link));
     EXPECT_EQ(CreateShellLink("", link, "", ""), kShellLinkFailed);
     EXPECT_EQ(GetUserShellFolder("Startup"), m_root.File("config/autostart"));

@@ -7,6 +7,7 @@
 #include "platform/loop/Prompter.h"
 #include "platform/wx/WxMessageLoop.h"
 #include "platform/wx/WxPrompter.h"
+#include "platform/wx/WxSessionEnd.h"
 #include "platform/wx/WxToolkit.h"
 #include "settings/Settings.h"
 #include "ui/core/Dalvano2xDlg.h"
@@ -69,8 +70,14 @@ int main(int argc, char** argv)
         // the dial-up service shows the program's own entry editor
         CRasEntryEditorWindows entryEditor;
         CRasEntryEditor::Install(&entryEditor);
-        if (view->InitAndShow())
-            loop.Run();
+        {
+            // a logout (SIGTERM) or the desktop's end of the session: the
+            // lists of the watches are stored and the program ends without a
+            // question; from the window's end on, nothing is left to store
+            platform::WxSessionEnd sessionEnd(loop, dialog);
+            if (view->InitAndShow())
+                loop.Run();
+        }
         dialog.DestroyWindow();
         CRasEntryEditor::Install(nullptr);
         // Now, not at the toolkit's clean-up: the window tells the prompter

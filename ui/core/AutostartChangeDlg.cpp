@@ -93,10 +93,13 @@ void CAutostartChangeDlg::OnDeleteFile()
     const CAutostartItem* item = m_list.SelectedItem(row);
     if (!item || !CAutostartListEditor::IsFolderType(item->GetType()))
         return;
-    // the very file the scan listed, never one made from its name or text
-    const std::string path = item->GetPath();
-    if (platform::FileExists(path) && !platform::IsDirectory(path) && platform::RemoveFile(path))
+    // the very file the scan listed, by the same rule as the settings' page
+    std::string why;
+    const auto result = CAutostartListEditor::DeleteItemFile(*item, why);
+    if (result == CAutostartListEditor::FileDeletion::Deleted)
         RemoveRow(row);
+    else if (result == CAutostartListEditor::FileDeletion::Failed)
+        CAutostartListEditor::ShowDeleteFailed(*item, why);
 }
 
 void CAutostartChangeDlg::OnDeleteRegistryValue()

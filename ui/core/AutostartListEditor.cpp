@@ -1,11 +1,17 @@
 #include "ui/core/AutostartListEditor.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/Prompter.h"
 #include "platform/registry/Registry.h"
 #include "settings/Settings.h"
 #include "settings/ShellHelpers.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,17 +43,54 @@ std::string CAutostartListEditor::SourceText(int type)
     return CAutostartItem::GetSourceFolder(type);
 }
 
-bool CAutostartListEditor::IsInItsFolder(const CAutostartItem& item)
+CAutostartListEditor::FileDeletion CAutostartListEditor::DeleteItemFile(const CAutostartItem& item,
+                                                                        std::string& why)
 {
-    if (!IsFolderType(item.GetType()))
-        return false;
-    std::string folder = platform::NativePath(CAutostartItem::GetSourceFolder(item.GetType()));
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    const std::string path = platform::NativePath(item.GetPath());
-    const std::string name = platform::BaseName(path);
-    return !folder.empty() && platform::DirName(path) == folder && !name.empty() && name != "." &&
-           name != "..";
+    why.clear();
+    std::string folder, name;
+    if (!item.GetFileInItsFolder(folder, name))
+    {
+        why = "Sie liegt nicht direkt im Autostart-Ordner.";
+        return FileDeletion::Failed;
+    }
+    // By its name inside the folder, never by a path that could lead elsewhere.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+    {
+        why = "Der Autostart-Ordner kann nicht ge\xF6"
+              "ffnet werden.";
+        return errno == ENOENT ? FileDeletion::Missing : FileDeletion::Failed;
+    }
+    struct stat st
+    {
+    };
+    int error = 0;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        why = "Es ist ein Ordner.";
+    else if (::unlinkat(dir, name.c_str(), 0) != 0)
+        error = errno;
+    ::close(dir);
+    if (error == ENOENT)
+        return FileDeletion::Missing;
+    if (error == 0 && why.empty())
+        return FileDeletion::Deleted;
+    if (error == EACCES || error == EPERM)
+        why = "Der Zugriff wurde verweigert.";
+    else if (error == EROFS)
+        why = "Der Ordner ist schreibgesch\xFCtzt.";
+    else if (error == EBUSY)
+        why = "Die Datei wird verwendet.";
+    else if (why.empty())
+        why = platform::FormatC("Fehler %d des Systems.", error);
+    return FileDeletion::Failed;
+}
+
+void CAutostartListEditor::ShowDeleteFailed(const CAutostartItem& item, const std::string& why)
+{
+    ShowError("Die Datei " + item.GetPath() + " konnte nicht gel\xF6scht werden" +
+              (why.empty() ? std::string() : "\n\n" + why));
 }
 
 void CAutostartListEditor::Fill(const CAutostartList& items, const CSettings& settings)
@@ -147,16 +190,20 @@ void CAutostartListEditor::OnDeleteFile()
     const CAutostartItem* item = SelectedItem(row);
     if (!item || !IsFolderType(item->GetType()))
         return;
-    const std::string path = item->GetPath();
-    if (!AskYes("Wollen Sie die Datei " + path + " wirklich l\xF6schen ?"))
+    if (!AskYes("Wollen Sie die Datei " + item->GetPath() + " wirklich l\xF6schen ?"))
         return;
-    const bool inPlace = IsInItsFolder(*item);
-    if (inPlace && !platform::FileExists(platform::NativePath(path)))
-        return; // gone already: nothing to do
-    if (inPlace && platform::RemoveFile(platform::NativePath(path)))
+    std::string why;
+    switch (DeleteItemFile(*item, why))
+    {
+    case FileDeletion::Deleted:
         RemoveRow(row);
-    else
-        ShowError("Die Datei " + path + " konnte nicht gel\xF6scht werden");
+        break;
+    case FileDeletion::Missing: // gone already: nothing to do
+        break;
+    case FileDeletion::Failed:
+        ShowDeleteFailed(*item, why);
+        break;
+    }
 }
 
 void CAutostartListEditor::OnDeleteRegistryValue()

@@ -47,8 +47,19 @@ class CAutostartListEditor
     // The source column's text: the Run key's full path, or the folder.
     static std::string SourceText(int type);
     static bool IsFolderType(int type) { return type == 6 || type == 7; }
-    // Whether the path is a file directly in the startup folder of the type.
-    static bool IsInItsFolder(const CAutostartItem& item);
+    enum class FileDeletion
+    {
+        Deleted,
+        Missing, // nothing of that name is there (any more)
+        Failed   // `why` says why, in German
+    };
+    // The one rule both lists delete a startup file by: the directory entry
+    // of the item's own name in its own folder, whatever it is (a link that
+    // loops or leads nowhere is deleted itself); a folder, or a path
+    // outside the startup folder, is not.
+    static FileDeletion DeleteItemFile(const CAutostartItem& item, std::string& why);
+    // "Die Datei %s konnte nicht gelöscht werden", with the reason after it.
+    static void ShowDeleteFailed(const CAutostartItem& item, const std::string& why);
 
     // The item of the selected row, and its row; nullptr when none.
     const CAutostartItem* SelectedItem(int& row) const;

@@ -150,21 +150,29 @@ class CDalvano2xDlg : public platform::Window,
     int WatchConnections();
     void CheckNewConnections(int count);
     void PruneSeenConnections(const std::vector<DvRasConn>& connectedNow);
-    void CheckConnection(const CONNECTION_DATA& data, const CEntryNumber& number);
-    bool IsAllowedConnection(const std::string& entry, const std::string& number);
+    // stored: the entry's number as it is now; line: the number its line
+    // dialled. Either reading suspicious makes the line suspicious.
+    void CheckConnection(const CONNECTION_DATA& data, const CEntryNumber& stored,
+                         const CEntryNumber& line);
+    bool IsAllowedConnection(const std::string& entry, const CEntryNumber& stored,
+                             const CEntryNumber& line);
     bool IsDialerNumber(const CEntryNumber& number);
     // kind 0 a connection, 1 a phonebook entry (null handle)
     void ShowNetworkWarning(int kind, const CONNECTION_DATA& data, const std::string& number,
                             bool hungUp);
-    void AllowOnce(const std::string& entry) override;
+    void AllowOnce(const std::string& entry, const std::string& number) override;
     const std::vector<DvRasConn>& GetSeenConnections() const { return m_listSeenConnections; }
-    const std::vector<std::string>& GetAllowOnce() const { return m_listAllowOnce; }
+    // "Einmalig zulassen": the entry with the number that was on its line.
+    const std::vector<std::pair<std::string, std::string>>& GetAllowOnce() const
+    {
+        return m_listAllowOnce;
+    }
 
     // ---- dialer protection: the phonebook-entry and autostart watches ----
     void LoadRasEntries();
     void WatchRasEntries();
     void EnumRasEntries(CKnownRasEntries& entries, bool pump);
-    // The entries of current that known lacks or knows with other digits.
+    // The entries of current that known lacks or knows with another number.
     static void FindNewRasEntries(const CKnownRasEntries& current, const CKnownRasEntries& known,
                                   CKnownRasEntries& found);
     // True when no warning was opened.
@@ -234,8 +242,6 @@ class CDalvano2xDlg : public platform::Window,
     void OnRemoteHangup();
     void OnRemoteExit();
     std::string InstallPath(const char* name);
-    // Whether the opener started for a page found a program for it.
-    bool OpenerFoundAProgram(int pid);
     // Whole minutes of a date, for the refresh rule.
     static int64_t MinuteOf(double date);
 
@@ -282,13 +288,15 @@ class CDalvano2xDlg : public platform::Window,
     void SaveWatchLists();
     // The connection watch's own number test, with the line's dial prefix.
     std::string WatchDialPrefix();
-    bool IsOwnConnection(const CONNECTION_DATA& data, const CEntryNumber& number);
-    // Uses up one "Einmalig zulassen" of the entry; false when there is none.
-    bool TakeAllowOnce(const std::string& entry);
+    bool IsOwnConnection(const CONNECTION_DATA& data, const CEntryNumber& stored,
+                         const CEntryNumber& line);
+    // Uses up one "Einmalig zulassen" of the entry with the line's number;
+    // false when there is none.
+    bool TakeAllowOnce(const std::string& entry, const CEntryNumber& line);
     CDialerWarningWindows* m_pWarnings = nullptr;
     // the connections examined and still there, by their handles
     std::vector<DvRasConn> m_listSeenConnections;
-    std::vector<std::string> m_listAllowOnce;
+    std::vector<std::pair<std::string, std::string>> m_listAllowOnce;
     CKnownRasEntries m_mapRasEntries;
     CAutostartList m_arrAutostart;
     int m_bRasWatchStarted = 0;

@@ -11,6 +11,7 @@
 #include "tariffs/TarifProvider.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
+#include "ui/core/HelpTopicOpener.h"
 #include "ui/core/MainDialogView.h"
 
 using namespace main_ids;
@@ -21,8 +22,6 @@ constexpr unsigned kTextProgramTitle = 138;
 constexpr uint32_t kAfterHangUpMs = 1000;
 constexpr uint32_t kToTrayMs = 100;
 constexpr int kHelpTopic = 1000;
-constexpr uint32_t kOpenerCheckMs = 3000;
-constexpr uint32_t kOpenerSliceMs = 100;
 } // namespace
 
 void CDalvano2xDlg::ShowOnlineLabels(bool show)
@@ -339,43 +338,9 @@ void CDalvano2xDlg::OnHelp()
     Send(MYWM_REFRESH_RANKING, 0, 0);
 }
 
-bool CDalvano2xDlg::OpenerFoundAProgram(int pid)
-{
-    if (pid <= 0)
-        return false;
-    // xdg-open ends soon with an error when no browser starts; one that
-    // still runs has started one
-    platform::MessageLoop* loop = Loop();
-    for (uint32_t waited = 0; waited < kOpenerCheckMs; waited += kOpenerSliceMs)
-    {
-        int code = 0;
-        if (platform::ChildProcess::WaitFor(pid, kOpenerSliceMs, &code) !=
-            platform::ChildProcess::State::Running)
-            return code == 0;
-        if (loop)
-            loop->PumpPending();
-    }
-    return true;
-}
-
 void CDalvano2xDlg::OnHelpTopic()
 {
-    const std::string folder = m_settings.GetPATH();
-    const std::string help =
-        folder.empty() ? std::string("help") : platform::JoinPath(folder, "help");
-    const std::string page = platform::HelpPagePath(help, kHelpTopic);
-    std::string text;
-    if (page.empty())
-        text = "Die Hilfe wurde nicht gefunden. Sie geh\xf6rt in den Ordner\n" +
-               platform::NativePath(help);
-    else if (!OpenerFoundAProgram(platform::StartHelpTopic(help, kHelpTopic)))
-        text = "Die Hilfe konnte nicht angezeigt werden: Es lie\xdf sich kein Browser "
-               "starten.\nSie k\xf6nnen die Hilfe auch selbst in einem Browser \xf6"
-               "ffnen:\n" +
-               platform::NativePath(page);
-    if (!text.empty())
-        platform::AskUser(text, platform::ProgramString(kTextProgramTitle),
-                          platform::PromptButtons::Ok, platform::PromptIcon::Warning, this);
+    CHelpTopicOpener::Open(m_settings.GetPATH(), kHelpTopic, this);
 }
 
 void CDalvano2xDlg::OnMinimize()

@@ -6,6 +6,7 @@
 #include "platform/base/DateTime.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/loop/MessageLoop.h"
@@ -345,7 +346,7 @@ void CDalvano2xDlg::StartUpdater()
     const std::string folder = m_settings.GetPATH();
     if (folder.empty())
         return;
-    const std::vector<std::string> argv = {platform::JoinPath(folder, "TolviUpd"),
+    const std::vector<std::string> argv = {platform::InstalledFilePath(folder, "TolviUpd.exe"),
                                            "-url:" + m_settings.GetAutoUpdaterUrl()};
     int pid = 0;
     platform::ChildProcess::Start(argv, folder, &pid);

@@ -65,11 +65,14 @@ void CDalvano2xDlg::LoadWatchSettings()
     if (!m_settings.LoadProtectedItem(CSettings::kDialerPreselection))
         m_settings.ParseDialerPreselection(CSettings::kBuiltInPreselection);
     m_settings.LoadProtectedItem(CSettings::kValidRasNumbers);
+    // Only a first start takes what is there now as known: a stored list that
+    // cannot be read leaves the known list empty, so everything is reported.
     std::string text;
+    bool unreadable = false;
     if (m_settings.ReadProtectedItem(CSettings::kMyAutostart, m_settings.GetProtectionPassphrase(),
-                                     text))
+                                     text, &unreadable))
         ReadAutostart(text);
-    else
+    else if (!unreadable)
         ScanAutostart();
     SetTimer(IDT_CONNECTION_WATCH, kWatchIdleMs);
 }
@@ -117,14 +120,17 @@ void CDalvano2xDlg::CheckNewConnections(int count)
             continue;
         // seen before it is examined, so it is examined once however that ends
         m_listSeenConnections.push_back(data.hRasConn);
-        // a line whose entry cannot be read (gone since it dialled) tells
-        // nothing good: it counts as suspicious
-        CEntryNumber number;
-        number.readable = false;
-        if (m_pController)
-            CDialerProtectionCheck::ReadEntryNumber(m_pController->GetSession(), data.szEntryName,
-                                                    number);
-        CheckConnection(data, number);
+        if (!m_pController)
+            continue;
+        COnlineSession& ras = m_pController->GetSession();
+        // What the line dialled, and what its entry holds now: a dial may
+        // bring a number of its own, and the entry may have been changed
+        // since. A line or an entry that cannot be read tells nothing good.
+        CEntryNumber line, stored;
+        if (!CDialerProtectionCheck::ReadLineNumber(ras, data.hRasConn, line))
+            continue; // gone already
+        CDialerProtectionCheck::ReadStoredNumber(ras, data.szEntryName, stored);
+        CheckConnection(data, stored, line);
     }
     PruneSeenConnections(connectedNow);
 }
@@ -135,32 +141,40 @@ void CDalvano2xDlg::PruneSeenConnections(const std::vector<DvRasConn>& connected
                   [&](DvRasConn conn) { return !Contains(connectedNow, conn); });
 }
 
-bool CDalvano2xDlg::IsOwnConnection(const CONNECTION_DATA& data, const CEntryNumber& number)
+bool CDalvano2xDlg::IsOwnConnection(const CONNECTION_DATA& data, const CEntryNumber& stored,
+                                    const CEntryNumber& line)
 {
     // Only the program's own line, with the number it dialled: an entry's
-    // name proves nothing, any program can call its entry so.
-    if (!m_pController || data.hRasConn == 0)
+    // name proves nothing, any program can call its entry so. The program
+    // dials its entry's number with the area code, behind its dial prefix.
+    if (!m_pController || data.hRasConn == 0 || !stored.readable || !line.readable)
         return false;
     COnlineSession& session = m_pController->GetSession();
+    CEntryNumber dialled = stored;
+    dialled.dialsArea = true;
+    const std::string expected = KeepDigits(dialled.Dialled());
+    const std::string onLine = KeepDigits(line.local);
     return data.hRasConn == session.GetRasConnHandle() &&
-           m_pController->GetEntryName() == data.szEntryName && number.readable &&
-           KeepDigits(number.Joined()) == KeepDigits(session.GetDialledNumber());
+           m_pController->GetEntryName() == data.szEntryName &&
+           KeepDigits(stored.Joined()) == KeepDigits(session.GetDialledNumber()) &&
+           onLine.size() >= expected.size() &&
+           onLine.compare(onLine.size() - expected.size(), expected.size(), expected) == 0;
 }
 
-void CDalvano2xDlg::CheckConnection(const CONNECTION_DATA& data, const CEntryNumber& number)
+void CDalvano2xDlg::CheckConnection(const CONNECTION_DATA& data, const CEntryNumber& stored,
+                                    const CEntryNumber& line)
 {
-    if (IsOwnConnection(data, number))
+    if (IsOwnConnection(data, stored, line))
         return;
     const std::string entry = data.szEntryName;
-    const std::string joined = number.Joined();
-    // a number that cannot be read matches no allowed one; the user's
-    // "Einmalig zulassen" of the name still counts
-    if (number.readable ? IsAllowedConnection(entry, joined) : TakeAllowOnce(entry))
+    // the warning shows what the line dialled, as far as it can be told
+    const std::string shown = line.readable ? line.local : stored.Joined();
+    if (IsAllowedConnection(entry, stored, line))
         return;
     const int level = m_settings.GetConnectionWatch();
     bool act = false;
     if (level == 1 || level == 2)
-        act = IsDialerNumber(number);
+        act = IsDialerNumber(stored) || IsDialerNumber(line);
     else if (level == 3)
         act = true;
     if (!act)
@@ -170,20 +184,27 @@ void CDalvano2xDlg::CheckConnection(const CONNECTION_DATA& data, const CEntryNum
     {
         hungUp = m_pController && m_pController->GetSession().HangUp(data.hRasConn) == 0;
         if (!hungUp)
-            CNetworkChangeDlg::ShowHangUpFailed(entry, joined);
+            CNetworkChangeDlg::ShowHangUpFailed(entry, shown);
     }
-    ShowNetworkWarning(CNetworkChangeDlg::kKindConnection, data, joined, hungUp);
+    ShowNetworkWarning(CNetworkChangeDlg::kKindConnection, data, shown, hungUp);
 }
 
-bool CDalvano2xDlg::IsAllowedConnection(const std::string& entry, const std::string& number)
+bool CDalvano2xDlg::IsAllowedConnection(const std::string& entry, const CEntryNumber& stored,
+                                        const CEntryNumber& line)
 {
-    return CDialerProtectionCheck::IsAllowedConnection(m_settings, entry, number) ||
-           TakeAllowOnce(entry);
+    return CDialerProtectionCheck::IsAllowedLine(m_settings, entry, stored, line) ||
+           TakeAllowOnce(entry, line);
 }
 
-bool CDalvano2xDlg::TakeAllowOnce(const std::string& entry)
+bool CDalvano2xDlg::TakeAllowOnce(const std::string& entry, const CEntryNumber& line)
 {
-    const auto once = std::find(m_listAllowOnce.begin(), m_listAllowOnce.end(), entry);
+    if (!line.readable)
+        return false;
+    const std::string digits = KeepDigits(line.local);
+    const auto once =
+        std::find_if(m_listAllowOnce.begin(), m_listAllowOnce.end(),
+                     [&](const auto& allowed)
+                     { return allowed.first == entry && KeepDigits(allowed.second) == digits; });
     if (once == m_listAllowOnce.end())
         return false;
     m_listAllowOnce.erase(once);
@@ -210,9 +231,9 @@ void CDalvano2xDlg::ShowNetworkWarning(int kind, const CONNECTION_DATA& data,
         kind, data.szEntryName, number, data.hRasConn, hungUp, m_pController.get(), &m_settings));
 }
 
-void CDalvano2xDlg::AllowOnce(const std::string& entry)
+void CDalvano2xDlg::AllowOnce(const std::string& entry, const std::string& number)
 {
-    m_listAllowOnce.push_back(entry);
+    m_listAllowOnce.emplace_back(entry, number);
 }
 
 void CDalvano2xDlg::PumpMessages()

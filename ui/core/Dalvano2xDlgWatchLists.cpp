@@ -13,6 +13,9 @@
 #include "ui/core/NetworkChangeDlg.h"
 
 #include <cstring>
+#include <set>
+#include <string_view>
+#include <tuple>
 
 namespace
 {
@@ -36,11 +39,15 @@ std::unique_ptr<CAutostartItem> CopyOf(const CAutostartItem& item)
 
 void CDalvano2xDlg::LoadRasEntries()
 {
+    // Only a first start takes the phonebook as it is as known: a stored
+    // list that cannot be read leaves the known list empty, so every entry
+    // is reported.
     std::string text;
+    bool unreadable = false;
     if (m_settings.ReadProtectedItem(CSettings::kRasEntries, m_settings.GetProtectionPassphrase(),
-                                     text))
+                                     text, &unreadable))
         ReadRasEntries(text);
-    else
+    else if (!unreadable)
         BuildRasEntries();
     // both watches run once now, autostart first; their handlers arm them
     OnTimer(IDT_AUTOSTART_WATCH);
@@ -51,7 +58,11 @@ void CDalvano2xDlg::ReadRasEntries(const std::string& itemText)
 {
     CRasEntryList known;
     if (!CSettings::ParseRasEntries(itemText, known))
+    {
+        CSettings::LogProtectedItem(CSettings::kRasEntries,
+                                    "fails its check; every entry counts as new");
         return;
+    }
     for (const auto& item : known)
     {
         CEntryNumber number;
@@ -99,8 +110,9 @@ void CDalvano2xDlg::EnumRasEntries(CKnownRasEntries& entries, bool pump)
     {
         if (name != kProductEntryName && name != "Dalvano")
         {
+            // whole, however long: a change anywhere in it is a change
             CEntryNumber number;
-            CDialerProtectionCheck::ReadEntryNumber(session, name, number);
+            CDialerProtectionCheck::ReadStoredNumber(session, name, number);
             entries[name] = number;
         }
         if (pump)
@@ -115,7 +127,7 @@ void CDalvano2xDlg::FindNewRasEntries(const CKnownRasEntries& current,
     for (const auto& [name, number] : current)
     {
         const auto it = known.find(name);
-        if (it == known.end() || KeepDigits(it->second.Joined()) != KeepDigits(number.Joined()))
+        if (it == known.end() || it->second.Joined() != number.Joined())
             found[name] = number;
     }
 }
@@ -164,7 +176,7 @@ void CDalvano2xDlg::TakeCurrentRasEntries(const std::map<std::string, std::strin
     for (const auto& [name, number] : shown)
     {
         const auto it = current.find(name);
-        if (it != current.end() && KeepDigits(it->second.Joined()) == KeepDigits(number))
+        if (it != current.end() && it->second.Joined() == number)
             m_mapRasEntries[name] = it->second;
     }
 }
@@ -173,7 +185,9 @@ void CDalvano2xDlg::TakeCurrentRasEntries(const std::map<std::string, std::strin
 
 void CDalvano2xDlg::ReadAutostart(const std::string& itemText)
 {
-    CSettings::ParseMyAutostart(itemText, m_arrAutostart);
+    if (!CSettings::ParseMyAutostart(itemText, m_arrAutostart))
+        CSettings::LogProtectedItem(CSettings::kMyAutostart,
+                                    "fails its check; every item counts as new");
 }
 
 void CDalvano2xDlg::SaveAutostart(const CAutostartList& items)
@@ -236,8 +250,9 @@ void CDalvano2xDlg::ScanStartupFolder(const std::string& folder, CAutostartList&
         return;
     for (const platform::FolderEntry& entry : entries)
     {
+        // the name as it is: a backslash in it is no separator here
         items.push_back(std::make_unique<CAutostartItem>(
-            FileTitle(entry.name), platform::JoinPath(folder, entry.name), type));
+            FileTitle(entry.name), CAutostartItem::FolderFilePath(folder, entry.name), type));
         if (pump)
             PumpMessagesWithPause(kPumpPassesPerItem);
     }
@@ -255,8 +270,12 @@ bool CDalvano2xDlg::IsKnownAutostart(const CAutostartItem& item, const CAutostar
 void CDalvano2xDlg::FindNewAutostart(const CAutostartList& current, const CAutostartList& known,
                                      CAutostartList& found)
 {
+    // looked up at once, so a full startup folder costs no more per item
+    std::set<std::tuple<int, std::string_view, std::string_view>> knownItems;
+    for (const auto& item : known)
+        knownItems.emplace(item->GetType(), item->GetName(), item->GetPath());
     for (const auto& item : current)
-        if (!IsKnownAutostart(*item, known))
+        if (!knownItems.count({item->GetType(), item->GetName(), item->GetPath()}))
             found.push_back(CopyOf(*item));
 }
 

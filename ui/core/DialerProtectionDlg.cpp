@@ -6,6 +6,7 @@
 #include "platform/loop/Prompter.h"
 #include "platform/shell/Browser.h"
 #include "settings/Settings.h"
+#include "ui/core/HelpTopicOpener.h"
 #include "ui/core/WatchLevelCombos.h"
 
 namespace
@@ -275,9 +276,8 @@ void CDialerProtectionDlg::OnHelpInfo()
 {
     const TreeItem item = m_pView->GetSelectedTreeItem(kTree);
     const int page = item ? static_cast<int>(m_pView->GetTreeItemData(kTree, item)) : 0;
-    const std::string folder = m_settings.GetPATH();
-    if (!folder.empty())
-        platform::OpenHelpTopic(platform::JoinPath(folder, "help"), HelpTopic(page));
+    // as the main window's "Hilfe": a page that cannot be shown is explained
+    CHelpTopicOpener::Open(m_settings.GetPATH(), HelpTopic(page), nullptr);
 }
 
 void CDialerProtectionDlg::OnOK()

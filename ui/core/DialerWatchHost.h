@@ -18,8 +18,9 @@ class CDialerWatchHost
     virtual void TakeCurrentRasEntries(const std::map<std::string, std::string>& shown) = 0;
     // The items a warning showed become known as far as they are still there.
     virtual void TakeCurrentAutostart(const CAutostartList& shown) = 0;
-    // The next connection of that entry that is not otherwise allowed passes once.
-    virtual void AllowOnce(const std::string& entry) = 0;
+    // The next connection of that entry that dials that number and is not
+    // otherwise allowed passes once.
+    virtual void AllowOnce(const std::string& entry, const std::string& number) = 0;
 
     static CDialerWatchHost* Main();
     static void SetMain(CDialerWatchHost* host);

@@ -123,7 +123,7 @@ void CNetworkChangeDlg::OnHangUpConnection()
 void CNetworkChangeDlg::OnAllowOnce()
 {
     if (CDialerWatchHost* host = CDialerWatchHost::Main())
-        host->AllowOnce(m_strEntry);
+        host->AllowOnce(m_strEntry, m_strNumber);
     Close(kAllowOnce);
 }
 

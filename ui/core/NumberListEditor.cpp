@@ -18,7 +18,7 @@ void CNumberListEditor::Fill(const CRasEntryList& numbers)
     Prepare(platform::ProgramString(kTextNameColumn), kNameWidth,
             platform::ProgramString(kTextNumberColumn), kNumberWidth);
     for (const auto& item : numbers)
-        AppendRow(item->GetName(), item->GetNumber());
+        FillRow(item->GetName(), item->GetNumber());
 }
 
 void CNumberListEditor::OnAdd()

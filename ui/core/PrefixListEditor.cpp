@@ -24,7 +24,7 @@ void CPrefixListEditor::Fill(const std::vector<std::string>& lines)
     {
         std::string prefix, description;
         CProtectedRecords::SplitPreselectionLine(line, prefix, description);
-        AppendRow(prefix, description);
+        FillRow(prefix, description);
     }
 }
 

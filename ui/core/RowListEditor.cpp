@@ -70,6 +70,12 @@ void CRowListEditor::AppendRow(const std::string& first, const std::string& seco
                                   m_pView->AddRow(m_ids.list, {first, second}, m_nImage));
 }
 
+void CRowListEditor::FillRow(const std::string& first, const std::string& second)
+{
+    if (m_pView)
+        m_pView->AddRow(m_ids.list, {first, second}, m_nImage);
+}
+
 void CRowListEditor::ReplaceRow(int row, const std::string& first, const std::string& second)
 {
     if (!m_pView)

@@ -47,7 +47,10 @@ class CRowListEditor
     int RowCount() const;
     std::string Cell(int row, int column) const;
     int SelectedRow() const;
+    // A row the user added, scrolled into sight.
     void AppendRow(const std::string& first, const std::string& second);
+    // A row of the list as it opens, which opens at its top.
+    void FillRow(const std::string& first, const std::string& second);
     // The row's texts replaced at its index.
     void ReplaceRow(int row, const std::string& first, const std::string& second);
 

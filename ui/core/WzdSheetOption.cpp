@@ -128,14 +128,20 @@ void CWzdSheetOption::SaveSettings()
     settings->SetDefaultDialString(m_page2.GetDialString());
     settings->SetDefaultDFUDeviceTyp(
         CPsh_Sheet::DeviceTypeFor(m_page2.GetDeviceType(), m_page2.GetDialString()));
-    // from now on the start no longer runs the wizard
-    settings->SetDefaultDFUDeviceName(m_page2.GetDeviceName());
     settings->SetUpdateFrequence("0");
     settings->SetProviderCheck(m_page5.GetProviderCheck());
     m_page3.Store(*settings);
-    if (!settings->GetExpertMode())
+    SaveProtection(*settings);
+    // Last: from now on the start no longer runs the wizard, so a program
+    // ended before this point asks again instead of starting with half the answers.
+    settings->SetDefaultDFUDeviceName(m_page2.GetDeviceName());
+}
+
+void CWzdSheetOption::SaveProtection(CSettings& settings)
+{
+    if (!settings.GetExpertMode())
     {
-        settings->SetAutostartLink(true);
+        settings.SetAutostartLink(true);
         return;
     }
     // a page the user never saw leaves its item as it was
@@ -145,16 +151,16 @@ void CWzdSheetOption::SaveSettings()
         return flow && flow->IsInitialised(index);
     };
     if (shown(kStepEntries))
-        m_page8.Store(*settings);
+        m_page8.Store(settings);
     if (shown(kStepPrefixes))
-        m_page7.Store(*settings);
+        m_page7.Store(settings);
     if (shown(kStepNumbers))
-        m_page9.Store(*settings);
+        m_page9.Store(settings);
     if (shown(kStepProtection))
     {
-        settings->SetAutostartLink(m_page6.GetAutostart());
-        m_page6.Store(*settings);
+        settings.SetAutostartLink(m_page6.GetAutostart());
+        m_page6.Store(settings);
     }
     else
-        settings->SetAutostartLink(true);
+        settings.SetAutostartLink(true);
 }

@@ -80,6 +80,8 @@ class CWzdSheetOption
 
   private:
     CWzdPage& PageAt(int index);
+    // The dialer protection's pages and the startup shortcut.
+    void SaveProtection(CSettings& settings);
 
     CWzdPageOption1 m_page1;
     CWzdPageOption2 m_page2;

@@ -13,7 +13,8 @@ namespace
 {
 constexpr int kRowPictures = 5515;
 constexpr int kPictureSize = 16;
-constexpr int kColumnsWidth = 180 + 250 + 250;
+constexpr int kNameWidth = 180;
+constexpr int kColumnsWidth = kNameWidth + 250 + 250;
 } // namespace
 
 CAutostartChangeDlgView::CAutostartChangeDlgView(std::unique_ptr<CAutostartChangeDlg> dialog)
@@ -44,4 +45,10 @@ CAutostartChangeDlgView::CAutostartChangeDlgView(std::unique_ptr<CAutostartChang
 }
 
 CAutostartChangeDlgView::~CAutostartChangeDlgView() = default;
+
+void CAutostartChangeDlgView::KeepPathsInSight()
+{
+    if (auto* list = platform::FindControl<platform::ReportList>(this, CAutostartChangeDlg::kList))
+        list->FitColumn(0, list->FromDialogPixels(kNameWidth));
+}
 } // namespace ui

@@ -18,6 +18,10 @@ class CAutostartChangeDlgView : public platform::FloatingDialog
 
     CAutostartChangeDlg& Logic() { return *m_pDialog; }
     platform::WxDialogView& View() { return m_view; }
+    // Once the list is filled: a long name is shortened to its column's
+    // first width, with the whole name as the row's tip, so the program's
+    // path and the source beside it stay in the window.
+    void KeepPathsInSight();
 
   private:
     std::unique_ptr<CAutostartChangeDlg> m_pDialog;

@@ -26,6 +26,7 @@
 #include <wx/button.h>
 #include <wx/control.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 using namespace main_ids;
 
@@ -374,6 +376,14 @@ void CDalvano2xDlgView::EndDialog(int code)
 {
     if (platform::MessageLoop* loop = platform::GetLoop())
         loop->Quit(code);
+    // a dialog of the program still open (the end of the session came while
+    // it was) ends with the program, the one opened last first
+    std::vector<wxDialog*> modal;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog && dialog->IsModal())
+            modal.push_back(dialog);
+    for (auto it = modal.rbegin(); it != modal.rend(); ++it)
+        (*it)->EndModal(wxID_CANCEL);
 }
 
 void CDalvano2xDlgView::ShowSplash(bool show)

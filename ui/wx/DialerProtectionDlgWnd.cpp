@@ -23,11 +23,15 @@ constexpr int kAutostartRows = 5515;
 constexpr int kAllowPicture = 205;
 constexpr int kForbidPicture = 5514;
 
-// A page's list, as tall as the tree beside it.
-void List(platform::DialogLayout& layout, int id, const wxBitmap& rows)
+// A page's list, as tall as the tree beside it; it draws only the rows in
+// sight, so thousands of allowed numbers open at once.
+platform::ReportList* List(platform::DialogLayout& layout, int id, const wxBitmap& rows)
 {
-    layout.ListView(id, platform::ReportList::kSingleSelection, RowPictures(rows), 1)
-        ->SetMinSize(layout.Parent()->FromDIP(wxSize(440, 250)));
+    platform::ReportList* list =
+        layout.ListView(id, platform::ReportList::kSingleSelection | platform::ReportList::kVirtual,
+                        RowPictures(rows), 1);
+    list->SetMinSize(layout.Parent()->FromDIP(wxSize(440, 250)));
+    return list;
 }
 
 // A page of a list with its buttons in a row below it.
@@ -96,7 +100,8 @@ CDialerProtectionDlgWnd::CDialerProtectionDlgWnd(wxWindow* parent, CDialerProtec
               {D::kRemoveNumber, "Entfernen"}});
 
     layout.Column(1);
-    List(layout, D::kAutostartList, ProgramBitmap(kAutostartRows));
+    platform::ReportList* autostart =
+        List(layout, D::kAutostartList, ProgramBitmap(kAutostartRows));
     layout.Row();
     layout.Check(D::kExpert, "&Expertenmodus aktivieren");
     layout.Stretch();
@@ -119,6 +124,14 @@ CDialerProtectionDlgWnd::CDialerProtectionDlgWnd(wxWindow* parent, CDialerProtec
     // the drop-down lists are as wide as their texts now
     GetSizer()->SetSizeHints(this);
     Centre();
+    // the autostart items' long paths leave their source column in sight,
+    // whenever the list gets its size
+    autostart->Bind(wxEVT_SIZE,
+                    [autostart](wxSizeEvent& event)
+                    {
+                        event.Skip();
+                        autostart->CallAfter([autostart] { autostart->FitColumns(); });
+                    });
 }
 
 int CDialerProtectionDlgWnd::Run(wxWindow* parent, CActiveProvider* controller, CSettings& settings,

@@ -11,12 +11,15 @@ namespace ui
 {
 namespace
 {
-template <class View, class Logic> bool Open(std::unique_ptr<Logic> dialog)
+template <class View, class Logic>
+bool Open(std::unique_ptr<Logic> dialog, void (*filled)(View&) = nullptr)
 {
     if (!dialog)
         return false;
     auto* window = new View(std::move(dialog));
     window->Logic().OnInitDialog();
+    if (filled)
+        filled(*window);
     // the texts are in: the window takes the size they need, where it stands,
     // and keeps it as its least size once the window manager's frame is known
     window->Layout();
@@ -33,6 +36,7 @@ bool CDialerWarnings::ShowNetworkWarning(std::unique_ptr<CNetworkChangeDlg> dial
 
 bool CDialerWarnings::ShowAutostartWarning(std::unique_ptr<CAutostartChangeDlg> dialog)
 {
-    return Open<CAutostartChangeDlgView>(std::move(dialog));
+    return Open<CAutostartChangeDlgView>(std::move(dialog), [](CAutostartChangeDlgView& window)
+                                         { window.KeepPathsInSight(); });
 }
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "updater/core/AppCloser.h"
 
+#include "platform/base/Files.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/Text.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/sys/NamedMutex.h"
@@ -61,13 +63,10 @@ void CAppCloser::SendCloseToModules(CModuleList& list, bool force)
         uint32_t message = platform::kMsgClose;
         if (platform::EqualsNoCase(name, kMainProgram) || platform::EqualsNoCase(name, "Ravik.dll"))
             message = force ? platform::kMsgClose : MYWM_EXIT;
-        else if (!force)
-        {
-            const std::string image =
-                platform::ToLowerAscii(processes.GetProcessImagePath(module.m_nPid));
-            if (image.find("dalvano.exe") != std::string::npos)
-                message = MYWM_EXIT;
-        }
+        else if (!force && platform::IsInstalledFile(
+                               platform::BaseName(processes.GetProcessImagePath(module.m_nPid)),
+                               kMainProgram))
+            message = MYWM_EXIT;
         control.SendCloseToProcess(module.m_nPid, message, force);
         if (module.m_bRunCond)
             module.m_bRun = 1;

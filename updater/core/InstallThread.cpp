@@ -3,6 +3,7 @@
 #include "platform/base/Crypto.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
@@ -573,7 +574,7 @@ bool CInstallThread::RegisterUninstaller()
     if (ok)
     {
         const std::string command =
-            "\"" + platform::JoinPath(GetInstallationFolder(), "TolviUpd.exe") + "\" /r";
+            "\"" + platform::InstalledFilePath(GetInstallationFolder(), "TolviUpd.exe") + "\" /r";
         ok = CUpdaterRegistry::WriteString(platform::RegRoot::LocalMachine, key, "UninstallString",
                                            command);
         if (ok)

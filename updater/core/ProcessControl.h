@@ -6,7 +6,7 @@
 
 class CUpdaterApp;
 
-// Process id (decimal text) -> image file name ("Dalvano.exe").
+// Process id (decimal text) -> image file name ("Dalvano").
 using CProcessMap = std::map<std::string, std::string>;
 
 // The programs of this user and the files they hold, read from /proc.

@@ -2,6 +2,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -77,14 +78,16 @@ std::string CUpdateModule::GetFolder() const
     return Join(m_strPath, m_strSubpath);
 }
 
+// The product's programs keep their Windows names in the list; on this
+// machine the files are their installed names.
 std::string CUpdateModule::GetTargetPath() const
 {
-    return Join(GetFolder(), m_strId);
+    return Join(GetFolder(), platform::InstalledFileName(m_strId));
 }
 
 std::string CUpdateModule::GetRenamedPath() const
 {
-    return Join(GetFolder(), m_strRename);
+    return Join(GetFolder(), platform::InstalledFileName(m_strRename));
 }
 
 std::string CUpdateModule::GetInstalledPath() const

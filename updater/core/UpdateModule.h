@@ -21,9 +21,9 @@ class CUpdateModule
     std::string GetComponentKey() const;
     // The target folder, with the sub folder when there is one.
     std::string GetFolder() const;
-    // Folder + id.
+    // Folder + the file the id is installed as (platform::InstalledFileName).
     std::string GetTargetPath() const;
-    // Folder + rename name.
+    // Folder + the file the rename name is installed as.
     std::string GetRenamedPath() const;
     // The file as installed: under the rename name when there is one.
     std::string GetInstalledPath() const;

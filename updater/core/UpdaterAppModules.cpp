@@ -2,6 +2,7 @@
 // and the uninstall list.
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/Text.h"
 #include "updater/core/ComponentRegistry.h"
 #include "updater/core/FileVersionInfo.h"
@@ -626,7 +627,8 @@ void CUpdaterApp::AddUninstallEntries(const std::string& base, CModuleList& list
     for (const CComponentRecord& record : records)
     {
         CUpdateModule module;
-        module.m_strId = platform::BaseName(record.m_strPath);
+        // the record holds the installed file; the list names modules as the server does
+        module.m_strId = platform::WindowsFileName(platform::BaseName(record.m_strPath));
         module.m_strPath = platform::DirName(record.m_strPath);
         module.m_strLocalVersion = record.m_strVersion;
         module.m_nLocalDate = platform::ParseInt(CUpdaterRegistry::ReadString(

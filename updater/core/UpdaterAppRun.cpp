@@ -3,6 +3,7 @@
 // the deferred file operations, the notice id and the updater's removal.
 #include "platform/base/Files.h"
 #include "platform/base/OwnedTemp.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserMessage.h"
 #include "platform/loop/MessageLoop.h"
@@ -102,6 +103,9 @@ void CUpdaterApp::FindModulesInUse(CModuleList& list, std::vector<std::string>* 
         if (module.m_bQueue)
             continue;
         const std::string name = InstalledName(module);
+        // the updater itself is never in use: its file is replaced while it runs
+        if (!module.m_bObsolete && platform::EqualsNoCase(name, "TolviUpd.exe"))
+            continue;
         if (module.EndsWith("EXE") || module.EndsWith("SCR") || module.EndsWith("CHM"))
         {
             const bool scr = module.EndsWith("SCR");
@@ -109,7 +113,8 @@ void CUpdaterApp::FindModulesInUse(CModuleList& list, std::vector<std::string>* 
             int pid = findByName(
                 [&](const std::string& image)
                 {
-                    return platform::EqualsNoCase(image, name) ||
+                    return platform::IsInstalledFile(image, name) ||
+                           platform::EqualsNoCase(image, name) ||
                            platform::EqualsNoCase(image, name + ".exe") ||
                            (scr && platform::EqualsNoCase(image, name.substr(0, 15) + ".exe")) ||
                            (chm && platform::EqualsNoCase(image, "hh.exe"));
@@ -141,7 +146,7 @@ void CUpdaterApp::FindModulesInUse(CModuleList& list, std::vector<std::string>* 
         else if (platform::EqualsNoCase(name, "Ravik.dll"))
         {
             module.m_nPid = findByName([](const std::string& image)
-                                       { return platform::EqualsNoCase(image, "Dalvano.exe"); });
+                                       { return platform::IsInstalledFile(image, "Dalvano.exe"); });
         }
         else
         {

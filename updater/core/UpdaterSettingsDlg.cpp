@@ -1,6 +1,7 @@
 #include "updater/core/UpdaterSettingsDlg.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/ProgramFiles.h"
 #include "platform/shell/Shell.h"
 #include "updater/core/UpdaterApp.h"
 #include "updater/core/UpdaterFolders.h"
@@ -9,8 +10,6 @@
 namespace
 {
 constexpr const char* kMachineKey = "SOFTWARE\\KORVX\\Dalvano2.0";
-// the installed updater as the main program starts it
-constexpr const char* kProgram = "TolviUpd";
 
 std::string LinkIn(std::string folder)
 {
@@ -47,7 +46,7 @@ void CUpdaterSettingsDlg::WriteStartupEntry()
     // without an installation there is nothing the entry could start
     if (folder.empty())
         return;
-    const std::string target = platform::JoinPath(folder, kProgram);
+    const std::string target = platform::InstalledFilePath(folder, "TolviUpd.exe");
     const std::string machine = LinkIn(MachineStartupFolder());
     if (!machine.empty() && platform::CreateShortcut(machine, target, "-p", ""))
         return;

@@ -70,6 +70,12 @@ const Case kActions[] = {
     {{"dial", "Anbieter", "--timeout"}, Action::Usage},
     {{"dial", "Anbieter", "--wait", "5"}, Action::Usage},
     {{"dial"}, Action::Usage},
+    {{"dial", "Anbieter", "--number", "0190123456"}, Action::Dial, "Anbieter"},
+    {{"dial", "Anbieter", "--number", "0190123", "--timeout", "5"}, Action::Dial, "Anbieter"},
+    {{"dial", "Anbieter", "--timeout", "5", "--number", "0190123"}, Action::Dial, "Anbieter"},
+    {{"dial", "Anbieter", "--number"}, Action::Usage},
+    {{"dial", "Anbieter", "--number", "1", "--number", "2"}, Action::Usage},
+    {{"dial", "Anbieter", "--timeout", "5", "--timeout", "6"}, Action::Usage},
     {{"autodial", "Anbieter"}, Action::AutoDial, "Anbieter"},
     {{"hangup", "Anbieter"}, Action::HangUp, "Anbieter"},
     {{"hangup", "7"}, Action::HangUp},
@@ -126,6 +132,14 @@ const Refused kRefused[] = {
     {{"dial", "Anbieter", "--timeout", "5x"}, "--timeout braucht"},
     {{"dial", "Anbieter", "--timeout", "1e3"}, "--timeout braucht"},
     {{"dial", "Anbieter", "--timeout", "0"}, "--timeout braucht"},
+    {{"dial", "Anbieter", "--number", ""}, "--number braucht"},
+    {{"dial", "Anbieter", "--number", std::string(DVRAS_MAX_PHONE_NUMBER + 1, '1')},
+     "Die Nummer ist l"},
+    {{"dial", "Anbieter", "--number",
+      std::string("0301\0"
+                  "0190",
+                  9)},
+     "Die Nummer ist l"},
     {{"create", "Neu", std::string(DVRAS_MAX_PHONE_NUMBER + 1, '1')}, "Die Nummer ist l"},
     {{"create", "Neu", "1", "--area", std::string(DVRAS_MAX_AREA_CODE + 1, '3')}, "--area ist l"},
     {{"create", "Neu", "1", "--custom-dial", kTooLongPath}, "--custom-dial ist l"},
@@ -185,6 +199,11 @@ TEST(DialerCommandTest, NumbersAreTakenToTheirLimits)
     ASSERT_EQ(Action::Dial, dial.action) << dial.reason;
     EXPECT_EQ(4294967295u, dial.timeoutMs);
     EXPECT_EQ(60000u, ParseDialerCommand({"dial", "A"}).timeoutMs);
+    EXPECT_EQ("", ParseDialerCommand({"dial", "A"}).number) << "the entry's own";
+    const std::string longest(DVRAS_MAX_PHONE_NUMBER, '9');
+    const DialerCommand own = ParseDialerCommand({"dial", "A", "--number", longest});
+    ASSERT_EQ(Action::Dial, own.action) << own.reason;
+    EXPECT_EQ(longest, own.number);
 
     const DialerCommand hangUp = ParseDialerCommand({"hangup", "4294967295"});
     EXPECT_EQ(4294967295u, hangUp.connection);

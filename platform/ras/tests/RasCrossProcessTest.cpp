@@ -4,6 +4,8 @@
 #include "platform/ras/RasJournal.h"
 #include "platform/testsupport/ScopedEnv.h"
 
+#include <cstring>
+
 using namespace rastest;
 
 namespace
@@ -39,6 +41,40 @@ TEST_F(RasCrossProcessTest, ALineTheToolDialledOutlivesItAndIsHungUpHere)
     ASSERT_TRUE(WaitUntil([&] { return StatusOf(list[0].handle).rc == 6; }));
     ASSERT_EQ(0, RunTool({"connections"}, &out)) << out;
     EXPECT_NE(std::string::npos, out.find("Keine Verbindungen")) << out;
+}
+
+TEST_F(RasCrossProcessTest, TheStatusHoldsTheNumberTheLineDialled)
+{
+    std::string out;
+    ASSERT_EQ(0, RunTool({"create", "Mit", "123456", "--area", "30"}, &out)) << out;
+    ASSERT_EQ(0, RunTool({"create", "MitNull", "123456", "--area", "030"}, &out)) << out;
+    ASSERT_EQ(0u, MakeEntry("Ohne", "123456")); // an area code it does not dial
+    DvRasEntry e = dialtest::ReadEntry("Ohne");
+    std::strcpy(e.areaCode, "030");
+    ASSERT_EQ(0u, dvras_SetEntryProperties("Ohne", &e, sizeof e));
+    const struct
+    {
+        std::vector<std::string> dial;
+        const char* number;
+    } cases[] = {
+        {{"dial", "Mit"}, "030123456"}, // the trunk 0 before the area code
+        {{"dial", "MitNull"}, "030123456"},
+        {{"dial", "Ohne"}, "123456"},
+        {{"dial", "Ohne", "--number", "0190 666"}, "0190 666"}, // the dial's own, as given
+        {{"dial", "Mit", "--number", "0,0900123", "--timeout", "5000"}, "0,0900123"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dial[1] + " " + c.number);
+        ASSERT_EQ(0, RunTool(c.dial, &out)) << out;
+        const auto list = Connections();
+        ASSERT_EQ(1u, list.size());
+        EXPECT_EQ(c.number, StatusOf(list[0].handle).number);
+        ASSERT_EQ(0, RunTool({"connections"}, &out)) << out;
+        EXPECT_NE(std::string::npos, out.find(std::string("\tVerbunden\t") + c.number)) << out;
+        ASSERT_EQ(0u, dvras_HangUp(list[0].handle));
+        ASSERT_TRUE(WaitUntil([&] { return StatusOf(list[0].handle).rc == 6; }));
+    }
 }
 
 TEST_F(RasCrossProcessTest, ALineDialledHereIsListedAndHungUpByTheTool)

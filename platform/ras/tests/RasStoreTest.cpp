@@ -5,10 +5,13 @@
 #include "platform/ras/RasState.h"
 #include "platform/testsupport/ForkedChild.h"
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace rastest;
@@ -128,6 +131,86 @@ TEST_F(RasStoreTest, AProcessKilledWhileWritingLeavesNoPasswordWithoutItsEntry)
     {
         EXPECT_NE(std::string::npos, Read("phonebook").find("Weg"));
     }
+}
+
+// The service reads its files again only when they changed: a change is
+// seen however it is made, at once or long after the last read, and even
+// when it keeps the file's size and modification time.
+TEST_F(RasStoreTest, EveryChangeOfAFileIsSeenAtTheNextCall)
+{
+    const std::string phonebook = m_root.File("ras/phonebook");
+    auto number = []
+    {
+        DvRasEntry e{};
+        e.size = DVRAS_SIZE_ENTRY;
+        uint32_t bytes = sizeof e;
+        return dvras_GetEntryProperties("Anbieter", &e, &bytes) == 0 ? std::string(e.localNumber)
+                                                                     : std::string("(keiner)");
+    };
+    std::string current = "0192658"; // the number in the file
+    auto withNumber = [&](const std::string& digits)
+    {
+        std::string text = Read("phonebook");
+        const size_t at = text.find(current);
+        EXPECT_NE(at, std::string::npos) << current;
+        if (at != std::string::npos)
+            text.replace(at, current.size(), digits);
+        current = digits;
+        return text;
+    };
+    auto inPlace = [&](const std::string& text, bool keepTime)
+    {
+        struct stat before
+        {
+        };
+        ::stat(phonebook.c_str(), &before);
+        const int fd = ::open(phonebook.c_str(), O_WRONLY | O_TRUNC);
+        const bool ok =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        return ok && (!keepTime || ::utimensat(AT_FDCWD, phonebook.c_str(), times, 0) == 0);
+    };
+    ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
+    const std::string original = Read("phonebook");
+    const struct
+    {
+        const char* how;
+        int waitMs; // after the last read
+        std::function<bool()> change;
+        std::string seen;
+    } cases[] = {
+        {"in place, same size, at once", 0, [&] { return inPlace(withNumber("0192659"), false); },
+         "0192659"},
+        {"in place, same size and time", 0, [&] { return inPlace(withNumber("0192650"), true); },
+         "0192650"},
+        {"in place, same size and time, later", 100,
+         [&] { return inPlace(withNumber("0192651"), true); }, "0192651"},
+        {"replaced by a file of the same size", 100,
+         [&] { return platform::AtomicReplace(phonebook, withNumber("0192652"), 0600); },
+         "0192652"},
+        {"removed", 100, [&] { return platform::RemoveFile(phonebook); }, "(keiner)"},
+        {"there again", 0,
+         [&]
+         {
+             current = "0192658";
+             return platform::AtomicReplace(phonebook, original, 0600);
+         },
+         "0192658"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        const std::string before = number();
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
+        EXPECT_EQ(before, number()) << "read once more, unchanged";
+        ASSERT_TRUE(c.change());
+        EXPECT_EQ(c.seen, number());
+    }
+    // what another process writes
+    std::string out;
+    ASSERT_EQ(0, RunTool({"delete", "Anbieter"}, &out)) << out;
+    EXPECT_EQ("(keiner)", number());
 }
 
 TEST_F(RasStoreTest, APasswordWithoutItsEntryIsDroppedAtTheNextWrite)

@@ -121,6 +121,7 @@ Status StatusOf(DvRasConn conn)
     s.rc = dvras_GetConnectStatus(conn, &st);
     s.state = st.state;
     s.error = st.error;
+    s.number = std::string(st.phoneNumber, strnlen(st.phoneNumber, sizeof st.phoneNumber));
     return s;
 }
 

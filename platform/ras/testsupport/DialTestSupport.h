@@ -50,6 +50,7 @@ struct Status
     uint32_t rc = 0;
     uint32_t state = 0;
     uint32_t error = 0;
+    std::string number; // what the line dialled
 };
 Status StatusOf(DvRasConn conn);
 std::vector<DvRasConnection> Connections();

@@ -109,13 +109,34 @@ DialerCommand Dial(const std::vector<std::string>& args)
     if (args.empty())
         return Usage();
     DialerCommand command = Plain(Action::Dial, args[0]);
-    if (args.size() == 3 && args[1] == "--timeout")
+    bool timeoutGiven = false, numberGiven = false;
+    for (size_t i = 1; i < args.size(); i += 2)
     {
-        if (!ParseCount(args[2], 1, command.timeoutMs))
-            return Usage("--timeout braucht eine ganze Zahl von Millisekunden (1 bis 4294967295).");
+        if (i + 1 >= args.size())
+            return Usage();
+        const std::string& opt = args[i];
+        const std::string& value = args[i + 1];
+        if (opt == "--timeout" && !timeoutGiven)
+        {
+            timeoutGiven = true;
+            if (!ParseCount(value, 1, command.timeoutMs))
+                return Usage(
+                    "--timeout braucht eine ganze Zahl von Millisekunden (1 bis 4294967295).");
+        }
+        else if (opt == "--number" && !numberGiven)
+        {
+            numberGiven = true;
+            // an empty number would dial the entry's own
+            if (value.empty())
+                return Usage("--number braucht eine Rufnummer.");
+            // one that would be cut in the dial parameters, at its end or a zero byte
+            if (value.size() > DVRAS_MAX_PHONE_NUMBER || value.find('\0') != std::string::npos)
+                return Usage(TooLong("Die Nummer", DVRAS_MAX_PHONE_NUMBER));
+            command.number = value;
+        }
+        else
+            return Usage();
     }
-    else if (args.size() != 1)
-        return Usage();
     return command;
 }
 

@@ -40,8 +40,10 @@ struct DialerCommand
     DvRasEntry entry{};
     std::string device;
     std::string user;
-    // Dial
+    // Dial: the time it waits for the line, and a number of its own for the
+    // line (empty: the entry's), as a program passes one in the dial parameters.
     uint32_t timeoutMs = 60000;
+    std::string number;
     // HangUp and Drop: the connection number, or 0 for the newest connection
     // of the entry `name`.
     uint32_t connection = 0;

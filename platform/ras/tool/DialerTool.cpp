@@ -129,9 +129,11 @@ int Usage(const std::string& reason = "")
         "         [--custom-dial PFAD] [--autodial PFAD] [--autodial-function NAME]\n"
         "                               Eintrag anlegen (Kennwort aus DALVANO_DIALER_PASSWORD)\n"
         "  delete NAME                  Eintrag l\xf6schen\n"
-        "  dial NAME [--timeout MS]     w\xe4hlen (\xfc"
-        "ber die Custom-Dial-Bibliothek, wenn der "
-        "Eintrag eine nennt)\n"
+        "  dial NAME [--timeout MS] [--number NUMMER]\n"
+        "                               w\xe4hlen (\xfc"
+        "ber die Custom-Dial-Bibliothek, wenn der\n"
+        "                               Eintrag eine nennt), mit --number eine eigene Nummer\n"
+        "                               statt der des Eintrags\n"
         "  autodial NAME                die AutoDial-Funktion des Eintrags aufrufen\n"
         "  hangup VERBINDUNG|NAME       auflegen\n"
         "  drop VERBINDUNG|NAME         Leitung fallen lassen (Fehler 629)\n"
@@ -259,7 +261,7 @@ int Dial(const DialerCommand& command)
             if (error == 0)
                 Out(FormatC("Status %u: %s", state, StateText(state)));
         },
-        &conn);
+        &conn, command.number);
     if (rc != 0)
         return Fail(rc);
     Out(FormatC("Verbunden: %s, Verbindung %u", command.name.c_str(), conn));

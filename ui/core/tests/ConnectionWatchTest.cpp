@@ -8,7 +8,9 @@
 #include "platform/ras/testsupport/DialTestSupport.h"
 #include "settings/ProtectedRecords.h"
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace ui_core_test
 {
@@ -91,9 +93,11 @@ TEST_F(DialerWatchTest, EachLineIsExaminedOnceAndOnlyTheProgramsOwnDialIsExempt)
     CONNECTION_DATA own{};
     std::strcpy(own.szEntryName, kProductEntryName);
     own.hRasConn = m_dlg->GetController()->GetSession().GetRasConnHandle();
-    CEntryNumber other;
+    CEntryNumber other, line;
     other.local = "0190666";
-    m_dlg->CheckConnection(own, other);
+    ASSERT_TRUE(CDialerProtectionCheck::ReadLineNumber(m_dlg->GetController()->GetSession(),
+                                                       own.hRasConn, line));
+    m_dlg->CheckConnection(own, other, line);
     EXPECT_EQ(WarningsAbout(kProductEntryName).size(), 1u);
     EXPECT_FALSE(m_dlg->GetController()->IsConnected());
     m_dlg->OnDisconnect();
@@ -115,6 +119,148 @@ TEST_F(DialerWatchTest, EachLineIsExaminedOnceAndOnlyTheProgramsOwnDialIsExempt)
         EXPECT_EQ(WarningsAbout(name).size(), warnings + 1);
         EXPECT_EQ(Line(name), 0u);
     }
+}
+
+// What a dialer tries: a number of its own for the dial, an area code the
+// entry stores but does not dial, an entry switched to a premium number
+// just for the dial, a number allowed once or always and then another one
+// dialled. At every level the line is suspicious: warned about, and from
+// level 2 on hung up.
+TEST_F(DialerWatchTest, TheNumberOnTheLineIsJudgedWhateverTheEntryHolds)
+{
+    StartWatching();
+    const std::string harmless = "0301234567";
+    auto setLocal = [](const std::string& entry, const std::string& area, const std::string& local)
+    {
+        DvRasEntry e = dialtest::ReadEntry(entry);
+        std::snprintf(e.areaCode, sizeof e.areaCode, "%s", area.c_str());
+        std::snprintf(e.localNumber, sizeof e.localNumber, "%s", local.c_str());
+        e.options &= ~1u; // the area code is not dialled
+        ASSERT_EQ(0u, dvras_SetEntryProperties(entry.c_str(), &e, sizeof e));
+    };
+    const struct
+    {
+        const char* how;
+        const char* entry;
+        std::function<void()> dial;
+        const char* onLine;
+    } cases[] = {
+        {"its own number", "Harmlos",
+         [&] {
+             Outside({"dial", "Harmlos", "--number", "0190 123456"});
+         },
+         "0190 123456"},
+        {"an area code stored, not dialled", "Vorwahl",
+         [&]
+         {
+             setLocal("Vorwahl", "030", "0190123456");
+             Outside({"dial", "Vorwahl"});
+         },
+         "0190123456"},
+        {"switched for the dial", "Wechsel",
+         [&]
+         {
+             setLocal("Wechsel", "", "0900666666");
+             Outside({"dial", "Wechsel"});
+             setLocal("Wechsel", "", harmless); // back before the tick
+         },
+         "0900666666"},
+        {"allowed entry, its own number", "Erlaubt",
+         [&] {
+             Outside({"dial", "Erlaubt", "--number", "0137 555"});
+         },
+         "0137 555"},
+        {"allowed number, its own number", "Nummer",
+         [&] {
+             Outside({"dial", "Nummer", "--number", "+881 234567"});
+         },
+         "+881 234567"},
+        {"allowed once, then its own number", "Einmal",
+         [&]
+         {
+             m_dlg->AllowOnce("Einmal", harmless);
+             Outside({"dial", "Einmal", "--number", "0088 12345"});
+         },
+         "0088 12345"},
+    };
+    for (const auto& c : cases)
+        Outside({"create", c.entry, harmless});
+    for (int level = 1; level <= 3; ++level)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "level " << level << ", " << c.how);
+            SetLevel(CSettings::kConnectionWatch, std::to_string(level).c_str());
+            Settings().StoreProtectedItem(CSettings::kValidRasEntries,
+                                          R::MakeRecord({"Erlaubt", harmless, "1"}));
+            Settings().StoreProtectedItem(CSettings::kValidRasNumbers,
+                                          R::MakeRecord({"Dienst", harmless}));
+            setLocal(c.entry, "", harmless);
+            c.dial();
+            const DvRasConn line = Line(c.entry);
+            ASSERT_NE(line, 0u);
+            ASSERT_EQ(dialtest::StatusOf(line).number, c.onLine) << "the premium number is on it";
+            const size_t warnings = WarningsAbout(c.entry).size();
+            WatchConnections();
+            EXPECT_EQ(WarningsAbout(c.entry).size(), warnings + 1);
+            if (WarningsAbout(c.entry).size() > warnings)
+            {
+                EXPECT_EQ(WarningsAbout(c.entry).back()->view->GetItemText(D::kNumber), c.onLine);
+            }
+            EXPECT_EQ(Line(c.entry) == 0, level >= 2);
+            if (Line(c.entry))
+                Outside({"hangup", c.entry});
+            WatchConnections(); // forgets the line
+        }
+
+    // allowed always from the warning: the number that was on the line, not the entry
+    SetLevel(CSettings::kConnectionWatch, "3");
+    Settings().StoreProtectedItem(CSettings::kValidRasNumbers, "");
+    Outside({"dial", "Harmlos", "--number", "0190 123456"});
+    WatchConnections();
+    WarningsAbout("Harmlos").back()->view->Click(D::kAllowAlways);
+    const size_t warnings = WarningsAbout("Harmlos").size();
+    for (const std::vector<std::string>& dial :
+         {std::vector<std::string>{"dial", "Harmlos", "--number", "0190 123456"},
+          std::vector<std::string>{"dial", "Harmlos", "--number", "0190 654321"},
+          std::vector<std::string>{"dial", "Harmlos"}})
+    {
+        Outside(dial);
+        WatchConnections();
+        if (Line("Harmlos"))
+            Outside({"hangup", "Harmlos"});
+        WatchConnections();
+    }
+    EXPECT_EQ(WarningsAbout("Harmlos").size(), warnings + 2) << "only the allowed number passes";
+}
+
+// A dial string with dialling-mode letters, a service code and pauses
+// around one outside-line digit: the number behind it is judged alone, so
+// an ordinary line is left alone and the others are not.
+TEST_F(DialerWatchTest, ModeLettersAroundTheOutsideLineDigitAreNoDigits)
+{
+    StartWatching();
+    SetLevel(CSettings::kConnectionWatch, "2");
+    Outside({"create", "Fremd", "0301234567"});
+    const struct
+    {
+        const char* number;
+        bool suspicious;
+    } numbers[] = {{"0881 12345", false}, {"0044 20 1234567", true}, {"0190 123456", true}};
+    for (const char* dialString : {"P0,w", "P0", "T0", "T0,", "*31#0,", "p0,W", "0P"})
+        for (const auto& n : numbers)
+        {
+            SCOPED_TRACE(testing::Message() << dialString << " " << n.number);
+            WriteUserValue("DefaultDialString", dialString);
+            Outside({"dial", "Fremd", "--number", n.number});
+            ASSERT_NE(Line("Fremd"), 0u);
+            const size_t warnings = WarningsAbout("Fremd").size();
+            WatchConnections();
+            EXPECT_EQ(WarningsAbout("Fremd").size() - warnings, n.suspicious ? 1u : 0u);
+            EXPECT_EQ(Line("Fremd") == 0, n.suspicious);
+            if (Line("Fremd"))
+                Outside({"hangup", "Fremd"});
+            WatchConnections();
+        }
 }
 
 TEST_F(DialerWatchTest, ALineWhoseEntryIsGoneTellsNothingGood)
@@ -147,7 +293,8 @@ TEST_F(DialerWatchTest, AllowOnceAndAlwaysFromTheWarning)
     ASSERT_TRUE(dialAndWatch());
     EXPECT_TRUE(m_warnings.network.back().view->Click(D::kAllowOnce));
     EXPECT_TRUE(m_warnings.network.back().view->IsEnded());
-    EXPECT_EQ(m_dlg->GetAllowOnce(), std::vector<std::string>{"Fremd"});
+    using Once = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(m_dlg->GetAllowOnce(), (Once{{"Fremd", "0301234"}})) << "with the number it showed";
     EXPECT_FALSE(dialAndWatch()) << "once";
     EXPECT_TRUE(dialAndWatch()) << "and no more";
 
@@ -230,7 +377,7 @@ TEST_F(DialerWatchTest, AnOutsideDialerIsHungUpAndItsEntryAndStartupFileReported
     ASSERT_EQ(CountKind(m_warnings, D::kKindConnection), 1u);
     const auto& warning = m_warnings.network.front();
     EXPECT_EQ(warning.view->GetItemText(D::kEntryName), "Gewinnspiel");
-    EXPECT_EQ(warning.view->GetItemText(D::kNumber), "190123456");
+    EXPECT_EQ(warning.view->GetItemText(D::kNumber), "0190123456") << "as the line dialled it";
     EXPECT_FALSE(warning.view->IsItemEnabled(D::kHangUp)) << "hung up already";
 
     // its entry, at the phonebook watch's next run

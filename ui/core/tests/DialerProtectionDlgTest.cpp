@@ -13,9 +13,11 @@
 #include "settings/ShellHelpers.h"
 #include "ui/core/PrefixListEditor.h"
 #include "ui/core/tests/DialerListTestSupport.h"
+#include "ui/core/tests/StartupFileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -152,7 +154,85 @@ class DialerProtectionDlgTest : public testing::Test
     std::unique_ptr<D> m_dialog;
     std::unique_ptr<platform::HeadlessDialogView> m_view;
 };
+// The startup files as the autostart scan lists them: a name with "\\" or
+// ".." is deleted itself, never the file it would name elsewhere; a link
+// that loops or leads nowhere goes itself; a folder stays, with the reason.
+TEST_F(DialerProtectionDlgTest, TheExpertPageDeletesExactlyTheListedStartupFile)
+{
+    const std::string folder = GetUserShellFolder("Startup");
+    ASSERT_TRUE(platform::MakeDirectories(folder));
+    const std::string victim = platform::DirName(folder) + "/Opfer.txt";
+    const std::string own = folder + "/Notiz.desktop";
+    ASSERT_TRUE(ui_core_test::WriteRawFile(victim));
+    ASSERT_TRUE(ui_core_test::WriteRawFile(own));
+    ui_core_test::MakeHostileStartupFiles(folder);
+    const auto& cases = ui_core_test::HostileStartupFiles();
+    for (const auto& c : cases)
+        m_autostart.push_back(std::make_unique<CAutostartItem>(
+            c.name, CAutostartItem::FolderFilePath(folder, c.name), 7));
+    m_settings.SetExpertMode(1);
+    Open(false);
+    ShowPage(D::kPageAutostart);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        int row = -1;
+        for (int r = 0; r < View().GetRowCount(D::kAutostartList); ++r)
+            if (View().GetRowText(D::kAutostartList, r, 1) == path)
+                row = r;
+        ASSERT_NE(row, -1);
+        View().ClickRow(D::kAutostartList, row);
+        if (c.deleted)
+            m_prompter.Script({PromptAnswer::Yes});
+        else
+            m_prompter.Script({PromptAnswer::Yes, PromptAnswer::Ok});
+        Press(D::kDeleteFile);
+        EXPECT_EQ(ui_core_test::IsGone(path), c.deleted);
+        const std::string box =
+            c.deleted ? "Wollen Sie die Datei " + path + " wirklich l\xF6schen ? [Frage]"
+                      : "Die Datei " + path + " konnte nicht gel\xF6scht werden\n\n" + c.why +
+                            " [Fehler]";
+        EXPECT_EQ(LastQuestion(), box);
+    }
+    EXPECT_TRUE(platform::FileExists(victim));
+    EXPECT_TRUE(platform::FileExists(own));
+    EXPECT_EQ(View().GetRowCount(D::kAutostartList), 1);
+}
 } // namespace
+
+// "Hilfe" as the main window's: a page that cannot be shown is explained,
+// where the page is said.
+TEST_F(DialerProtectionDlgTest, HelpThatCannotBeShownIsExplained)
+{
+    const std::string folder = m_root.File("Programme/Dalvano");
+    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
+                                            CRegistry::kMachineKeyPath, "PATH", folder),
+              platform::RegResult::Success);
+    const std::string help = platform::JoinPath(folder, "help");
+    ASSERT_TRUE(platform::MakeDirectories(help));
+    const std::string page = platform::JoinPath(help, "4800.html");
+    ASSERT_TRUE(platform::AtomicReplace(page, "<p>Vorwahlen</p>"));
+    // an opener that finds no browser that starts ends with an error
+    const std::string bin = m_root.File("bin");
+    ASSERT_TRUE(platform::MakeDirectories(bin));
+    ASSERT_TRUE(
+        platform::AtomicReplace(platform::JoinPath(bin, "xdg-open"), "#!/bin/sh\nexit 3\n", 0755));
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", bin.c_str(), 1);
+    Open(false);
+    ShowPage(D::kPagePrefixes);
+    m_prompter.Script({PromptAnswer::Ok});
+    Press(D::kHelp);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(LastQuestion(), "Die Hilfe konnte nicht angezeigt werden: Es lie\xdf sich kein "
+                              "Browser starten.\nSie k\xf6nnen die Hilfe auch selbst in einem "
+                              "Browser \xf6"
+                              "ffnen:\n" +
+                                  page + " [Korvex Dalvano 3.0]");
+    EXPECT_EQ(m_prompter.Questions().back().request.icon, platform::PromptIcon::Warning);
+}
 
 TEST_F(DialerProtectionDlgTest, EveryPageShowsWhatTheSettingsHold)
 {
@@ -561,7 +641,9 @@ TEST_F(DialerProtectionDlgTest, TheExpertPageDeletesOnlyTheListedFileOrValue)
     m_prompter.Script({PromptAnswer::Yes, PromptAnswer::Ok});
     Press(D::kDeleteFile);
     EXPECT_TRUE(platform::FileExists(outside));
-    EXPECT_EQ(LastQuestion(), "Die Datei " + outside + " konnte nicht gel\xF6scht werden [Fehler]");
+    EXPECT_EQ(LastQuestion(), "Die Datei " + outside +
+                                  " konnte nicht gel\xF6scht werden\n\nSie liegt nicht direkt "
+                                  "im Autostart-Ordner. [Fehler]");
     // a file that is gone already changes nothing
     View().ClickRow(D::kAutostartList, 1);
     m_prompter.Script({PromptAnswer::Yes});

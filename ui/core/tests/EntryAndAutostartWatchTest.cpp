@@ -1,13 +1,16 @@
 #include "DialerWatchTestSupport.h"
+#include "StartupFileTestSupport.h"
 
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
+#include "platform/ras/testsupport/DialTestSupport.h"
 #include "platform/registry/Registry.h"
 #include "settings/ProtectedRecords.h"
 #include "settings/ShellHelpers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ui_core_test
 {
@@ -79,7 +82,7 @@ TEST_F(EntryWatchTest, NewAndChangedEntriesAreReportedUntilTheUserActs)
     Outside({"create", "Lang", longNumber});
     Outside({"create", "Ueberlang", std::string(128, '1')});
     const std::vector<std::string> all = {"Alt=0302222", "Lang=" + longNumber, "Neu=0401234",
-                                          "Teuer=190123", "Ueberlang="};
+                                          "Teuer=190123", "Ueberlang=" + std::string(128, '1')};
     EXPECT_EQ(WatchEntries(), all);
     const auto& first = LastAbout("Neu");
     EXPECT_TRUE(first.view->IsItemShown(D::kDeleteEntry));
@@ -89,7 +92,8 @@ TEST_F(EntryWatchTest, NewAndChangedEntriesAreReportedUntilTheUserActs)
     EXPECT_EQ(WatchEntries(), all) << "ignored: reported again";
 
     SetLevel(CSettings::kRasEntryWatch, "1");
-    EXPECT_EQ(WatchEntries(), (std::vector<std::string>{"Teuer=190123", "Ueberlang="}))
+    EXPECT_EQ(WatchEntries(),
+              (std::vector<std::string>{"Teuer=190123", "Ueberlang=" + std::string(128, '1')}))
         << "only the suspicious";
     SetLevel(CSettings::kRasEntryWatch, "2");
 
@@ -115,6 +119,30 @@ TEST_F(EntryWatchTest, NewAndChangedEntriesAreReportedUntilTheUserActs)
     Outside({"create", "Spaeter", "0501234"});
     EXPECT_TRUE(WatchEntries().empty());
     EXPECT_EQ(m_dlg->GetKnownRasEntries().count("Spaeter"), 0u);
+}
+
+// Numbers longer than the dial-up library's buffers: the whole stored
+// values are compared, so a change in them is reported like any other.
+TEST_F(EntryWatchTest, AChangeOfANumberTooLongToDialIsReported)
+{
+    const std::string longA(128, '1'), longB = std::string(127, '1') + "2";
+    Outside({"create", "Bekannt", "0301234"});
+    Outside({"create", "Lang", longA});
+    StartWatching();
+    ASSERT_TRUE(WatchEntries().empty());
+    auto change = [](const std::string& entry, const std::string& area, const std::string& local)
+    {
+        DvRasEntry e = dialtest::ReadEntry(entry);
+        std::snprintf(e.areaCode, sizeof e.areaCode, "%s", area.c_str());
+        std::snprintf(e.localNumber, sizeof e.localNumber, "%s", local.c_str());
+        ASSERT_EQ(0u, dvras_SetEntryProperties(entry.c_str(), &e, sizeof e));
+    };
+    change("Bekannt", "0190000000", "0301234"); // a 10-digit area code before it
+    change("Lang", "", longB);
+    EXPECT_EQ(WatchEntries(),
+              (std::vector<std::string>{"Bekannt=01900000000301234", "Lang=" + longB}));
+    SetLevel(CSettings::kRasEntryWatch, "1");
+    EXPECT_EQ(WatchEntries().size(), 2u) << "and suspicious: they cannot be dialled as they stand";
 }
 
 TEST_F(EntryWatchTest, TheKnownListsAreStoredByEveryWayOfClosing)
@@ -297,6 +325,105 @@ TEST_F(AutostartWatchTest, TheExpertDeletesTheListedFileOrValue)
 
     view.Click(A::kAbort);
     EXPECT_EQ(Settings().GetExpertMode(), 1) << "kept for the run";
+}
+
+// Known lists far larger than 64 KiB come back whole at the next start, so
+// what a dialer added while the program was off is reported then; and a
+// stored list that cannot be read makes the next start report everything,
+// never take it as known.
+TEST_F(AutostartWatchTest, WhatCameWhileTheProgramWasOffIsReportedAtTheNextStart)
+{
+    const std::string folder = CAutostartItem::GetSourceFolder(7);
+    ASSERT_TRUE(platform::MakeDirectories(folder));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(WriteRawFile(folder + "/Programm mit einem langen Namen " + std::to_string(i) +
+                                 ".desktop"));
+    auto restart = [this]
+    {
+        m_dlg->OnCancel();
+        m_dlg.reset();
+        m_warnings = FakeWarnings();
+        StartWatching();
+    };
+    StartWatching();
+    EXPECT_TRUE(m_warnings.autostart.empty()) << "the first start takes them as they are";
+    restart();
+    EXPECT_EQ(m_dlg->GetKnownAutostart().size(), 1000u);
+    EXPECT_TRUE(m_warnings.autostart.empty());
+
+    m_dlg->OnCancel();
+    m_dlg.reset();
+    ASSERT_TRUE(WriteRawFile(folder + "/Dialer.desktop")); // while the program is off
+    m_warnings = FakeWarnings();
+    StartWatching();
+    ASSERT_EQ(m_warnings.autostart.size(), 1u);
+    EXPECT_EQ(Rows(m_warnings.autostart[0]),
+              std::vector<std::string>{"Dialer|" + folder + "/Dialer.desktop|" + folder});
+
+    // the stored list damaged: everything is reported, nothing taken as known
+    m_dlg->OnCancel();
+    m_dlg.reset();
+    CSettings settings;
+    const std::string name =
+        settings.ProtectedValueName(CSettings::kMyAutostart, settings.GetProtectionPassphrase());
+    const std::string subKey =
+        std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
+    ASSERT_EQ(platform::Registry::WriteBinary(RegRoot::CurrentUser, subKey, name,
+                                              std::string(CSettings::kMaxProtectedBytes + 1, 'x')),
+              platform::RegResult::Success);
+    m_warnings = FakeWarnings();
+    StartWatching();
+    ASSERT_EQ(m_warnings.autostart.size(), 1u);
+    EXPECT_EQ(m_warnings.autostart[0].view->GetRowCount(A::kList), 1001);
+}
+
+// A startup file whose name holds "\\" or "..": the warning lists it as it
+// is and "Datei löschen" deletes just it, never the file its name would
+// lead to elsewhere. A link that loops or leads nowhere is deleted itself;
+// a folder stays, and the warning says why.
+TEST_F(AutostartWatchTest, DeleteRemovesExactlyTheListedFile)
+{
+    const std::string folder = CAutostartItem::GetSourceFolder(7);
+    ASSERT_TRUE(platform::MakeDirectories(folder));
+    const std::string parent = platform::DirName(folder);
+    const std::string victim = parent + "/Opfer.txt", own = folder + "/Notiz.desktop";
+    ASSERT_TRUE(WriteRawFile(victim));
+    ASSERT_TRUE(WriteRawFile(own)); // the user's own, known from the start
+    StartWatching();
+    MakeHostileStartupFiles(folder);
+    Settings().SetExpertMode(1);
+    auto* warning = WatchAutostart();
+    ASSERT_NE(warning, nullptr);
+    platform::HeadlessDialogView& view = *warning->view;
+    auto rowOf = [&](const std::string& path)
+    {
+        for (int row = 0; row < view.GetRowCount(A::kList); ++row)
+            if (view.GetRowText(A::kList, row, 1) == path)
+                return row;
+        return -1;
+    };
+    const auto& cases = HostileStartupFiles();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        const int row = rowOf(path);
+        ASSERT_NE(row, -1) << "listed by its own name";
+        view.ClickRow(A::kList, row);
+        const size_t boxes = m_prompter.Questions().size();
+        m_prompter.Script({PromptAnswer::Ok});
+        view.Click(A::kDeleteFile);
+        EXPECT_EQ(IsGone(path), c.deleted);
+        EXPECT_EQ(rowOf(path) == -1, c.deleted);
+        ASSERT_EQ(m_prompter.Questions().size(), boxes + (c.deleted ? 0 : 1));
+        if (!c.deleted)
+        {
+            EXPECT_EQ(m_prompter.Questions().back().request.text,
+                      "Die Datei " + path + " konnte nicht gel\xF6scht werden\n\n" + c.why);
+        }
+    }
+    EXPECT_TRUE(platform::FileExists(victim));
+    EXPECT_TRUE(platform::FileExists(own));
 }
 } // namespace
 } // namespace ui_core_test

@@ -1,4 +1,5 @@
 #include "connection/ActiveProvider.h"
+#include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/ScriptedPrompter.h"
 #include "platform/ras/RasControl.h"
@@ -13,7 +14,9 @@
 #include "ui/core/tests/WizardTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -360,6 +363,49 @@ TEST_F(SetupWizardTest, CancelAtAnyStepWritesNothingNotEvenTheShortcut)
         EXPECT_TRUE(m_known.empty());
     }
     EXPECT_EQ(CSettings().GetDefaultDFUDeviceName(), "DEFAULT");
+}
+
+// The wizard marks itself done last: a program ended while the finish
+// writes the answers runs the wizard again at its next start, instead of
+// going on with the dialer protection's defaults.
+TEST_F(SetupWizardTest, TheWizardMarksItselfDoneAfterEveryOtherAnswer)
+{
+    // every write of a value, in its order, as the registry's own file records it
+    sqlite3* db = nullptr;
+    const std::string file = platform::JoinPath(platform::RootDir(), "registry.db");
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE written(name BLOB);"
+                           "CREATE TRIGGER inserted AFTER INSERT ON vals"
+                           " BEGIN INSERT INTO written VALUES(NEW.name); END;"
+                           "CREATE TRIGGER updated AFTER UPDATE ON vals"
+                           " BEGIN INSERT INTO written VALUES(NEW.name); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    Open();
+    View(S::kStepWelcome).Click(P1::kExpert);
+    NextUntil(S::kStepAutostart);
+    ASSERT_TRUE(Run().Flow().PressFinish());
+    std::vector<std::string> written;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT CAST(name AS BLOB) FROM written ORDER BY rowid", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        written.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                             static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), "DefaultDFUDeviceName");
+    EXPECT_EQ(std::count(written.begin(), written.end(), "DefaultDFUDeviceName"), 1);
+    for (const char* item : kProtectionItems)
+        EXPECT_NE(
+            std::find(written.begin(), written.end(),
+                      m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase())),
+            written.end())
+            << item;
 }
 
 TEST_F(SetupWizardTest, HelpShowsTheTextOfTheActiveStep)

@@ -115,7 +115,7 @@ TEST_F(DialerProtectionWindowsTest, EachPageBuildsWithItsControlsAndTexts)
                                    R::MakeRecord({"Gro\xDFmutter", "030 1234"}));
     m_autostart.push_back(std::make_unique<CAutostartItem>("Tray", "/usr/bin/tray -q", 4));
     m_autostart.push_back(std::make_unique<CAutostartItem>(
-        "Dialer", GetUserShellFolder("Startup") + "/Dialer.desktop", 7));
+        "Dialer", GetUserShellFolder("Startup") + "/Dialer mit einem langen Namen.desktop", 7));
     CDialerProtectionDlg logic(nullptr, *m_settings, m_autostart);
     CDialerProtectionDlgWnd window(nullptr, logic);
 
@@ -184,6 +184,23 @@ TEST_F(DialerProtectionWindowsTest, EachPageBuildsWithItsControlsAndTexts)
         EXPECT_LE(text.GetRight(), tree->GetClientSize().x) << "the tree cuts page " << page;
         for (int id : D::PageControls(page))
             EXPECT_TRUE(wxWindow::FindWindowById(id, &window)->IsShown()) << page << ": " << id;
+        if (page == D::kPageAutostart)
+        {
+            // "Typ" beside the long path, inside the list
+            platform::test::ShowAndSettle(&window);
+            auto* list = Get<platform::ReportList>(&window, D::kAutostartList);
+            int right = 0;
+            for (int column = 0; column < list->GetColumnCount(); ++column)
+                right += list->GetColumnWidth(column);
+            EXPECT_EQ(list->GetColumnCount(), 3);
+            EXPECT_LE(right, list->GetClientSize().x);
+        }
+        if (page == D::kPagePrefixes)
+        {
+            auto* list = Get<platform::ReportList>(&window, D::kPrefixList);
+            EXPECT_EQ(list->GetTopItem(), 0) << "opens at its top";
+            EXPECT_EQ(FromWx(list->GetItemText(0)), "0190");
+        }
         for (const std::string& fault : platform::test::LayoutFaults(&window, PagesShareAPlace()))
             ADD_FAILURE() << "page " << page << ": " << fault;
         EXPECT_FALSE(

@@ -11,6 +11,7 @@
 #include "platform/wx/DialogLayout.h"
 #include "platform/wx/ReportList.h"
 #include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/LayoutCheck.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
@@ -19,19 +20,26 @@
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/core/NetworkChangeDlg.h"
+#include "ui/core/Ppg_Optionen.h"
+#include "ui/core/Psh_Sheet.h"
 #include "ui/wx/AutostartChangeDlgView.h"
 #include "ui/wx/Dalvano2xDlgView.h"
 #include "ui/wx/NetworkChangeDlgView.h"
+#include "ui/wx/OptionsSheetView.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -107,6 +115,59 @@ class DialerWarningsTest : public platform::test::WindowTest
         ASSERT_TRUE(m_view->InitAndShow());
     }
 
+    // A real click on the middle of a control, as the user's mouse makes it.
+    static void ClickOn(wxWindow* control)
+    {
+        ASSERT_NE(control, nullptr);
+        const wxPoint centre =
+            control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
+        platform::test::ClickAt(centre.x, centre.y);
+    }
+
+    // Runs each step once its condition holds, in order, while a modal loop
+    // runs; a step whose condition does not come within 20 seconds fails the
+    // test and ends the script and the modal dialogs.
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> action;
+    };
+    class Script
+    {
+      public:
+        explicit Script(std::vector<Step> steps) : m_steps(std::move(steps))
+        {
+            m_timer.Bind(wxEVT_TIMER, &Script::OnTick, this);
+            m_timer.Start(100);
+        }
+        bool Done() const { return m_next == m_steps.size(); }
+
+      private:
+        void OnTick(wxTimerEvent&)
+        {
+            if (Done())
+                return m_timer.Stop();
+            if (m_waited++ > 200)
+            {
+                ADD_FAILURE() << "step " << m_next + 1 << " never became ready";
+                m_next = m_steps.size();
+                // the modal loop ends all the same
+                for (wxWindow* top : wxTopLevelWindows)
+                    if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog && dialog->IsModal())
+                        dialog->EndModal(platform::kIdCancel);
+                return;
+            }
+            if (!m_steps[m_next].ready())
+                return;
+            m_waited = 0;
+            m_steps[m_next++].action();
+        }
+        std::vector<Step> m_steps;
+        size_t m_next = 0;
+        int m_waited = 0;
+        wxTimer m_timer;
+    };
+
     ui::CDialerWarnings m_warnings;
     platform::test::LoopbackPort m_reachable{true};
     CDalvanoApp m_app;
@@ -181,6 +242,25 @@ TEST_F(DialerWarningsTest, BothWarningsBuildWithTheirControlsOnTopOfTheOthers)
     EXPECT_TRUE(RunUntil([&] { return !IsOpen(autostart); }));
 }
 
+// A program outside dials a harmless entry with a premium number of its own,
+// as the dial parameters let it: the line is hung up and the warning shows
+// the number it dialled.
+TEST_F(DialerWarningsTest, AHarmlessEntryDialledWithAPremiumNumberIsHungUp)
+{
+    OpenMainWindow();
+    std::string output;
+    ASSERT_EQ(0, dialtest::RunTool({"create", "Harmlos", "0301234567"}, &output)) << output;
+    dialtest::RunTool({"dial", "Harmlos", "--number", "0190 123456"}, &output);
+    ASSERT_TRUE(RunUntil([] { return Newest<ui::CNetworkChangeDlgView>() != nullptr; })) << output;
+    auto* warning = Newest<ui::CNetworkChangeDlgView>();
+    EXPECT_EQ(Label(warning, D::kEntryName), "Harmlos");
+    EXPECT_EQ(Label(warning, D::kNumber), "0190 123456");
+    EXPECT_TRUE(dialtest::Connections().empty()) << "hung up";
+    EXPECT_FALSE(platform::test::SaveScreenshot(warning, "network-warning-own-number").empty());
+    Press(warning, D::kIgnore);
+    EXPECT_TRUE(RunUntil([&] { return !IsOpen(warning); }));
+}
+
 TEST_F(DialerWarningsTest, AWarningStaysOnTopWhileTheMainWindowGoesOnWorking)
 {
     OpenMainWindow();
@@ -217,3 +297,115 @@ TEST_F(DialerWarningsTest, AWarningStaysOnTopWhileTheMainWindowGoesOnWorking)
     m_dlg->OnDisconnect();
 }
 } // namespace
+
+TEST_F(DialerWarningsTest, TheNetworkWarningTakesClicksAndKeysWhileTheOptionsSheetIsOpen)
+{
+    ASSERT_TRUE(platform::test::WaitForDesktop());
+    OpenMainWindow();
+    std::string output;
+    ASSERT_EQ(0, dialtest::RunTool({"create", "Gewinnspiel", "123456", "--area", "190"}, &output))
+        << output;
+    COptionsSheetView* sheet = nullptr;
+    wxTextCtrl* dialString = nullptr;
+    ui::CNetworkChangeDlgView* warning = nullptr;
+    wxWindow* focused = nullptr;
+    const auto always = [] { return true; };
+    const auto aWarningShows = [&]
+    {
+        warning = Newest<ui::CNetworkChangeDlgView>();
+        return warning && warning->IsShown();
+    };
+    const auto dial = [&]
+    {
+        // a program outside dials a premium number: hung up, and a warning
+        std::string dialled;
+        EXPECT_EQ(0, dialtest::RunTool({"dial", "Gewinnspiel"}, &dialled)) << dialled;
+    };
+    Script script({
+        {[&] { return (sheet = Newest<COptionsSheetView>()) && sheet->IsModal(); },
+         [&]
+         {
+             // the user's edit on the sheet, not yet stored
+             dialString = platform::FindControl<wxTextCtrl>(sheet, CPpg_Optionen::kDialString);
+             ASSERT_NE(dialString, nullptr);
+             dialString->ChangeValue("0w");
+             dial();
+         }},
+        {aWarningShows,
+         [&]
+         {
+             platform::test::ShowAndSettle(warning);
+             EXPECT_FALSE(
+                 platform::test::SaveScreenScreenshot("network-warning-over-options").empty());
+             // its own button, with the mouse
+             ClickOn(platform::FindControl<wxButton>(warning, D::kIgnore));
+         }},
+        {[&] { return !IsOpen(warning); }, dial},
+        {aWarningShows,
+         [&]
+         {
+             platform::test::ShowAndSettle(warning);
+             // into the window, then the keyboard: Tab moves among its buttons
+             ClickOn(platform::FindControl<wxStaticText>(warning, D::kMessage));
+         }},
+        {always,
+         [&]
+         {
+             focused = wxWindow::FindFocus();
+             platform::test::PressKey("Tab");
+         }},
+        {always,
+         [&]
+         {
+             wxWindow* now = wxWindow::FindFocus();
+             EXPECT_NE(now, focused) << "Tab moved nothing";
+             EXPECT_TRUE(now && wxGetTopLevelParent(now) == warning)
+                 << "the focus left the warning";
+             platform::test::PressKey("Escape");
+         }},
+        {[&] { return !IsOpen(warning); },
+         [&]
+         {
+             // the sheet behind got nothing: still open, with the user's edit
+             EXPECT_TRUE(sheet->IsModal());
+             EXPECT_EQ(dialString->GetValue(), "0w");
+             EXPECT_FALSE(platform::test::SaveScreenScreenshot("options-after-warnings").empty());
+             sheet->EndModal(platform::kIdCancel);
+         }},
+    });
+    m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(dialtest::Connections().empty()) << "both lines were hung up";
+}
+
+TEST_F(DialerWarningsTest, ALongAutostartNameIsShortenedInTheMiddleSoThePathStaysInSight)
+{
+    const std::string name = "Sofortgewinn " + std::string(150, 'x') + " Ende";
+    const std::string path = "/home/anna/.cache/dialer --still";
+    CAutostartList items;
+    items.push_back(std::make_unique<CAutostartItem>(name, path, 4));
+    items.push_back(std::make_unique<CAutostartItem>("kurz", "/usr/bin/kurz", 4));
+    CSettings settings;
+    ASSERT_TRUE(m_warnings.ShowAutostartWarning(std::make_unique<A>(items, &settings)));
+    auto* window = Newest<ui::CAutostartChangeDlgView>();
+    ASSERT_NE(window, nullptr);
+    platform::test::ShowAndSettle(window);
+    auto* list = platform::FindControl<platform::ReportList>(window, A::kList);
+    ASSERT_NE(list, nullptr);
+
+    const std::string shown = platform::FromWx(list->GetCell(0, 0));
+    EXPECT_LT(shown.size(), name.size());
+    EXPECT_EQ(shown.substr(0, 6), "Sofort") << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "Ende") << shown;
+    EXPECT_EQ(platform::FromWx(list->Extra(0)->tip), name) << "the whole name as the tip";
+    EXPECT_EQ(platform::FromWx(list->GetCell(1, 0)), "kurz");
+    EXPECT_TRUE(list->Extra(1)->tip.empty());
+    EXPECT_EQ(platform::FromWx(list->GetCell(0, 1)), path) << "the path is never shortened";
+    // the name and the whole path within the list's width
+    const int pathWidth = list->GetTextExtent(platform::ToWx(path)).x;
+    EXPECT_LE(list->GetColumnWidth(0) + pathWidth, list->GetClientSize().x);
+    EXPECT_LE(list->GetColumnWidth(0), list->FromDialogPixels(180));
+    EXPECT_EQ(platform::test::LayoutFaults(window), std::vector<std::string>{});
+    EXPECT_FALSE(platform::test::SaveScreenshot(window, "autostart-warning-long-name").empty());
+    Press(window, A::kAbort);
+}

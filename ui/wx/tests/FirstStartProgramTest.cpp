@@ -1,80 +1,64 @@
-// The program itself on a new machine, as scripts/run starts it: only the
-// installation folder is there, the setup wizard comes first, the user
-// goes through it with the keyboard and finishes, and the main window opens
-// with the device, the settings and the product's entry in place.
-#include "config/Registry.h"
-#include "platform/base/ChildProcess.h"
-#include "platform/base/Clock.h"
+// The program itself on a new machine, installed as scripts/run installs it
+// and started from the installation folder: the setup wizard comes first,
+// the user goes through it with the keyboard and finishes, and the main
+// window opens with the device, the settings and the product's entry in
+// place; the startup entry the wizard wrote starts it as the desktop does,
+// and a logout's SIGTERM leaves the watches' lists stored.
+#include "InstalledProgram.h"
+
 #include "platform/base/Files.h"
-#include "platform/base/StringTable.h"
 #include "platform/base/Text.h"
-#include "platform/loop/MainWindowMessages.h"
 #include "platform/ras/RasControl.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
-#include "platform/registry/Registry.h"
-#include "platform/sys/WindowDirectory.h"
+#include "platform/shell/Shell.h"
 #include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
 #include "rasdial/RasEntry.h"
+#include "settings/AutostartItem.h"
 #include "settings/Settings.h"
+#include "ui/core/AutostartChangeDlg.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/WzdSheetOption.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 namespace
 {
 using platform::test::ScreenRect;
 
-class FirstStartProgramTest : public platform::test::WindowTest
+class FirstStartProgramTest : public ui_wx_test::InstalledProgramWindowTest
 {
   protected:
-    void SetUp() override
+    // The user goes through the wizard of the first start with the
+    // keyboard and finishes; the main window then opens.
+    void GoThroughTheWizard(bool screenshots = false)
     {
-        WindowTest::SetUp();
-        ASSERT_TRUE(platform::test::WaitForDesktop());
-        // what the installer leaves: the folder with the shipped files, PATH
-        m_folder = platform::JoinPath(platform::RootDir(), "Programme/Dalvano");
-        platform::MakeDirectories(m_folder);
-        for (const char* name : {"Dalvano.strings", "tarif.dat", "Feiertags.dat"})
-            ASSERT_TRUE(platform::CopyFile(platform::JoinPath(DALVANO_DATA_DIR, name),
-                                           platform::JoinPath(m_folder, name)));
-        ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::LocalMachine,
-                                                CRegistry::kMachineKeyPath, "PATH", m_folder),
-                  platform::RegResult::Success);
-    }
-    void TearDown() override
-    {
-        if (m_pid > 0 &&
-            platform::ChildProcess::StateOf(m_pid) == platform::ChildProcess::State::Running)
+        ui_wx_test::InstalledProgram& program = *m_installed;
+        for (int step = CWzdSheetOption::kStepWelcome; step <= CWzdSheetOption::kStepTakeover;
+             ++step)
         {
-            platform::WindowRef main;
-            if (platform::WindowDirectory::Instance().Find(CDalvano2xDlg::kCaption, main))
-                platform::WindowDirectory::Instance().Post(main, MYWM_EXIT, 0, 0);
-            EXPECT_EQ(platform::ChildProcess::WaitFor(m_pid, 20000),
-                      platform::ChildProcess::State::Ended);
+            ScreenRect wizard;
+            ASSERT_TRUE(program.WaitForWindow(CWzdSheetOption::PageTitle(step), wizard))
+                << "step " << step + 1;
+            EXPECT_FALSE(EntryExists(kProductEntryName)) << "before the wizard's finish";
+            if (screenshots)
+            {
+                const std::string name = "first-start-" + std::to_string(step + 1);
+                EXPECT_FALSE(platform::test::SaveScreenScreenshot(name).empty());
+            }
+            // the keyboard goes to the wizard (a click on its picture), whose
+            // default button is next, on the last step finish
+            platform::test::ClickAt(wizard.x + 30, wizard.y + 120);
+            Loop().Wait(100);
+            platform::test::PressKey("Return");
         }
-        WindowTest::TearDown();
-    }
-
-    // Waits until a window of that title (Windows-1252) shows, while the
-    // program runs.
-    bool WaitForWindow(const std::string& title, ScreenRect& place, uint32_t ms = 30000)
-    {
-        const std::string utf8 = platform::Cp1252ToUtf8(title);
-        const uint64_t end = platform::TickMs() + ms;
-        while (!platform::test::FindWindowByTitle(utf8, place))
-        {
-            if (platform::TickMs() > end ||
-                platform::ChildProcess::StateOf(m_pid) != platform::ChildProcess::State::Running)
-                return false;
-            Loop().Wait(50);
-        }
-        Loop().Wait(300); // drawn
-        return true;
+        ScreenRect main;
+        ASSERT_TRUE(program.WaitForWindow(CDalvano2xDlg::kCaption, main))
+            << "the main window after the wizard";
     }
 
     static bool EntryExists(const std::string& name)
@@ -85,34 +69,25 @@ class FirstStartProgramTest : public platform::test::WindowTest
         return false;
     }
 
-    std::string m_folder;
-    int m_pid = 0;
+    static std::string StartupEntryFile()
+    {
+        return platform::JoinPath(platform::UserShellFolder("Startup"), "Dalvano.desktop");
+    }
 };
 } // namespace
 
 TEST_F(FirstStartProgramTest, TheWizardComesFirstAndItsFinishOpensTheMainWindow)
 {
-    ASSERT_TRUE(platform::ChildProcess::Start({DALVANO_PROGRAM}, {}, &m_pid));
-    for (int step = CWzdSheetOption::kStepWelcome; step <= CWzdSheetOption::kStepTakeover; ++step)
-    {
-        ScreenRect wizard;
-        ASSERT_TRUE(WaitForWindow(CWzdSheetOption::PageTitle(step), wizard)) << "step " << step + 1;
-        EXPECT_FALSE(EntryExists(kProductEntryName)) << "before the wizard's finish";
-        EXPECT_FALSE(platform::test::SaveScreenScreenshot("first-start-" + std::to_string(step + 1))
-                         .empty());
-        // the keyboard goes to the wizard (a click on its picture), whose
-        // default button is next, on the last step finish
-        platform::test::ClickAt(wizard.x + 30, wizard.y + 120);
-        Loop().Wait(100);
-        platform::test::PressKey("Return");
-    }
-    ScreenRect main;
-    ASSERT_TRUE(WaitForWindow(CDalvano2xDlg::kCaption, main)) << "the main window after the wizard";
+    ASSERT_TRUE(m_installed->StartDalvano());
+    GoThroughTheWizard(true);
     EXPECT_FALSE(platform::test::SaveScreenScreenshot("first-start-main-window").empty());
 
     ASSERT_TRUE(EntryExists(kProductEntryName));
     const DvRasEntry entry = dialtest::ReadEntry(kProductEntryName);
     EXPECT_STREQ(entry.deviceName, "Standardmodem");
+    // the entry names the library the installation has
+    EXPECT_EQ(platform::NativePath(entry.autoDialDll), m_installed->File("libRavik.so"));
+    EXPECT_TRUE(platform::FileExists(platform::NativePath(entry.autoDialDll)));
     CSettings settings;
     EXPECT_EQ(settings.GetDefaultDFUDeviceName(), "Standardmodem");
     EXPECT_EQ(settings.GetDefaultDFUDeviceTyp(), "modem");
@@ -121,4 +96,80 @@ TEST_F(FirstStartProgramTest, TheWizardComesFirstAndItsFinishOpensTheMainWindow)
     EXPECT_EQ(settings.GetPOP3(), "0");
     EXPECT_EQ(settings.GetPOP3Postfach(), "Benutzer");
     EXPECT_TRUE(settings.HasAutostartLink());
+}
+
+TEST_F(FirstStartProgramTest, TheStartupEntryOfTheWizardStartsTheInstalledProgramMinimised)
+{
+    ASSERT_TRUE(m_installed->StartDalvano());
+    GoThroughTheWizard();
+    ASSERT_TRUE(m_installed->EndDalvano());
+
+    // what the desktop does at the next log-on
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(StartupEntryFile(), text));
+    EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
+    const std::vector<std::string> command = ui_wx_test::DesktopEntryCommand(text);
+    ASSERT_EQ(command, (std::vector<std::string>{m_installed->File("Dalvano"), "-m"})) << text;
+    ASSERT_TRUE(m_installed->Start(command));
+
+    // it runs, its main window went into the tray at once
+    EXPECT_EQ(m_installed->WaitForMainWindow(), m_installed->Pid());
+    EXPECT_TRUE(platform::test::WaitForTrayIcons(1, 20000));
+    Loop().Wait(500);
+    ScreenRect main;
+    EXPECT_FALSE(platform::test::FindWindowByTitle(CDalvano2xDlg::kCaption, main))
+        << "minimised into the tray";
+    EXPECT_TRUE(m_installed->Running());
+    EXPECT_FALSE(platform::test::SaveScreenScreenshot("startup-entry-started-minimised").empty());
+}
+
+TEST_F(FirstStartProgramTest, ALogoutsSigtermStoresTheListsAndTheNextStartKnowsItsOwnEntry)
+{
+    ASSERT_TRUE(m_installed->StartDalvano());
+    GoThroughTheWizard();
+    ASSERT_EQ(0, ::kill(m_installed->Pid(), SIGTERM));
+    int code = -1;
+    ASSERT_TRUE(m_installed->WaitForEnd(&code));
+    EXPECT_EQ(code, 0) << "it ended by itself, not by the signal";
+
+    // the known autostart items hold the program's own startup entry, and the
+    // known phonebook entries are stored
+    CSettings settings;
+    std::string items;
+    ASSERT_TRUE(settings.ReadProtectedItem(CSettings::kMyAutostart,
+                                           settings.GetProtectionPassphrase(), items));
+    CAutostartList known;
+    ASSERT_TRUE(CSettings::ParseMyAutostart(items, known));
+    bool own = false;
+    for (const auto& item : known)
+        own = own || (item->GetName() == "Dalvano" && item->GetPath() == StartupEntryFile() &&
+                      item->GetType() == 7);
+    EXPECT_TRUE(own) << items;
+    std::string entries;
+    EXPECT_TRUE(settings.ReadProtectedItem(CSettings::kRasEntries,
+                                           settings.GetProtectionPassphrase(), entries));
+
+    // the next start: no warning about its own entry
+    ASSERT_TRUE(m_installed->StartDalvano());
+    ScreenRect main;
+    ASSERT_TRUE(m_installed->WaitForWindow(CDalvano2xDlg::kCaption, main));
+    Loop().Wait(2000); // the watches ran at the start
+    ScreenRect warning;
+    EXPECT_FALSE(platform::test::FindWindowByTitle(
+        platform::Cp1252ToUtf8(CAutostartChangeDlg::kCaption), warning));
+    EXPECT_FALSE(platform::test::SaveScreenScreenshot("after-sigterm-next-start").empty());
+}
+
+TEST_F(FirstStartProgramTest, ASigtermWhileTheWizardIsOpenEndsTheProgramAsItsCancelWould)
+{
+    ASSERT_TRUE(m_installed->StartDalvano());
+    ScreenRect wizard;
+    ASSERT_TRUE(m_installed->WaitForWindow(
+        CWzdSheetOption::PageTitle(CWzdSheetOption::kStepWelcome), wizard));
+    ASSERT_EQ(0, ::kill(m_installed->Pid(), SIGTERM));
+    int code = -1;
+    ASSERT_TRUE(m_installed->WaitForEnd(&code)) << "a modal window held the program";
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(EntryExists(kProductEntryName));
+    EXPECT_EQ(CSettings().GetDefaultDFUDeviceName(), "DEFAULT") << "nothing of the wizard stored";
 }

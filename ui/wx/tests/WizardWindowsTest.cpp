@@ -241,10 +241,10 @@ TEST_F(WizardWindowsTest, TheSetupWizardGoesThroughItsTenPagesAndItsFinishStores
                                  {CWzdPageOption7::kRemove, "Entfernen"}}),
          [&]
          {
-             EXPECT_GT(Get<platform::ReportList>(window.PagePanel(S::kStepPrefixes),
-                                                 CWzdPageOption7::kList)
-                           ->GetItemCount(),
-                       5);
+             auto* prefixes = Get<platform::ReportList>(window.PagePanel(S::kStepPrefixes),
+                                                        CWzdPageOption7::kList);
+             EXPECT_GT(prefixes->GetItemCount(), 5);
+             EXPECT_EQ(prefixes->GetTopItem(), 0) << "opens at its top, 0190 in sight";
              Press(window.PagePanel(S::kStepPrefixes), CWzdPageOption7::kAdd);
          },
          [&] { Press(&window, platform::kIdWizardNext); },

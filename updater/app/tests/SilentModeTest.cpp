@@ -116,7 +116,7 @@ class SilentMode : public testing::Test
     // The removal by the installed updater, with the answer to its question.
     int Remove(const std::string& answer = "j\n")
     {
-        return Run({"-r"}, Installed("TolviUpd.exe"), answer);
+        return Run({"-r"}, Installed("TolviUpd"), answer);
     }
 
     std::string Log() const { return m_root.File("run.log"); }
@@ -180,8 +180,10 @@ TEST_F(SilentMode, InstallsUpdatesTheHeldMainProgramAndRestartsItThenUninstallsE
     Publish("3.0.1", Product(m_standIn, 1600000000));
     ASSERT_EQ(Install(), 1) << LogText();
     EXPECT_TRUE(Logged("UWM_ENDOFTHREAD received. Thread returned 1."));
-    for (const char* name : {"Dalvano.exe", "readme.txt", "TolviUpd.exe"})
+    // the programs under the names this machine gives them
+    for (const char* name : {"Dalvano", "readme.txt", "TolviUpd"})
         EXPECT_TRUE(platform::FileExists(Installed(name))) << name;
+    EXPECT_FALSE(platform::FileExists(Installed("Dalvano.exe")));
     std::string text;
     ASSERT_TRUE(platform::ReadWholeFile(Installed("readme.txt"), text));
     EXPECT_EQ(text, "Lies mich.\n");
@@ -206,7 +208,7 @@ TEST_F(SilentMode, InstallsUpdatesTheHeldMainProgramAndRestartsItThenUninstallsE
     EXPECT_NE(StandInLog().find("end exit"), std::string::npos)
         << "asked to end through its window";
     EXPECT_FALSE(platform::Process::IsRunning(first));
-    ASSERT_TRUE(platform::ReadWholeFile(Installed("Dalvano.exe"), text));
+    ASSERT_TRUE(platform::ReadWholeFile(Installed("Dalvano"), text));
     EXPECT_TRUE(text == newer);
     ASSERT_TRUE(WaitForStarts(2)) << "started again after the install";
     const int second = StandInPids()[1];
@@ -244,7 +246,7 @@ TEST_F(SilentMode, AFileThatWasThereBeforeStaysAtTheRemoval)
     ASSERT_EQ(Install(), 1) << LogText();
     ASSERT_EQ(Remove(), 1) << LogText();
     EXPECT_TRUE(platform::FileExists(Installed("readme.txt")));
-    EXPECT_FALSE(platform::FileExists(Installed("TolviUpd.exe")));
+    EXPECT_FALSE(platform::FileExists(Installed("TolviUpd")));
     EXPECT_FALSE(Registry::KeyExists(RegRoot::LocalMachine, "Software\\KORVX\\Dalvano"));
 }
 

@@ -15,7 +15,8 @@
 namespace
 {
 // A stand-in program installed as `name` in the test's installation
-// folder and started there.
+// folder and started there; the main program's stand-in goes under the name
+// the installation gives the main program.
 class StandIn
 {
   public:
@@ -111,7 +112,7 @@ class CloseRunningApps : public testing::Test
 TEST_F(CloseRunningApps, TheMainProgramEndsOnItsEndNowRequest)
 {
     Add("Dalvano.exe", true);
-    StandIn main(m_folder, "Dalvano.exe", {"window"});
+    StandIn main(m_folder, "Dalvano", {"window"});
     ASSERT_GT(main.Pid(), 0);
     bool asked = false;
     EXPECT_EQ(Close([&](const std::string&) { return asked = true; }), 1);
@@ -125,7 +126,7 @@ TEST_F(CloseRunningApps, TheMainProgramEndsOnItsEndNowRequest)
 TEST_F(CloseRunningApps, AMainProgramThatIgnoresEveryRequestIsKilledAtLast)
 {
     Add("Dalvano.exe");
-    StandIn main(m_folder, "Dalvano.exe", {"ignore"});
+    StandIn main(m_folder, "Dalvano", {"ignore"});
     ASSERT_GT(main.Pid(), 0);
     bool asked = false;
     EXPECT_EQ(Close([&](const std::string&) { return asked = true; }), 1);
@@ -136,6 +137,25 @@ TEST_F(CloseRunningApps, AMainProgramThatIgnoresEveryRequestIsKilledAtLast)
     EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
     EXPECT_FALSE(asked) << "no other program was listed";
     EXPECT_EQ(m_modules[0].m_bRun, 0);
+}
+
+TEST_F(CloseRunningApps, TheDialUpLibraryIsInUseExactlyWhileTheMainProgramRuns)
+{
+    Add("Ravik.dll", true);
+    // a program of another name from the folder is not the main program
+    StandIn other(m_folder, "dalvano", {"window"});
+    ASSERT_GT(other.Pid(), 0);
+    EXPECT_EQ(Close(), 1);
+    EXPECT_EQ(m_modules[0].m_bRun, 0) << "not in use";
+    EXPECT_FALSE(other.Logged("end"));
+
+    StandIn main(m_folder, "Dalvano", {"window"});
+    ASSERT_GT(main.Pid(), 0);
+    EXPECT_EQ(Close(), 1);
+    EXPECT_TRUE(main.Ended());
+    EXPECT_TRUE(main.Logged("end exit")) << "its holder is the main program, asked to end now";
+    EXPECT_EQ(m_modules[0].m_bRun, 1);
+    EXPECT_FALSE(other.Logged("end"));
 }
 
 TEST_F(CloseRunningApps, AProgramThatHoldsALibraryIsPutToTheUserOrInSilenceCancels)

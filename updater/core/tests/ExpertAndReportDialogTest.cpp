@@ -104,8 +104,9 @@ TEST_F(ExpertDialog, ListsEveryModuleWithVersionsStartMarkAndSizeAndChecksWhatNe
         EXPECT_EQ(view.GetRowBackground(CExpertDlg::kIdList, 1), std::nullopt);
         EXPECT_EQ(view.GetRowTextColour(CExpertDlg::kIdList, 3), (platform::Rgb{255, 0, 0}));
         EXPECT_EQ(view.GetRowTip(CExpertDlg::kIdList, 3), "This file is obsolete.");
+        // the library's file as this machine installs it
         EXPECT_EQ(view.GetRowTip(CExpertDlg::kIdList, 1),
-                  "/opt/dalvano/Ravik.dll\nInstall: regsvr32 /s %P%");
+                  "/opt/dalvano/libRavik.so\nInstall: regsvr32 /s %P%");
         EXPECT_EQ(view.GetRowTip(CExpertDlg::kIdList, 2),
                   "/opt/dalvano/lang.dll\nComponent update only if already existing.");
         // 2560 + 1000 bytes checked

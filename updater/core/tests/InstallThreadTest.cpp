@@ -405,7 +405,8 @@ TEST_F(Workers, TheUninstallEntryStartsTheInstalledUpdaterWithItsPathQuoted)
     EXPECT_EQ(CUpdaterRegistry::ReadString(RegRoot::LocalMachine, key, "DisplayName", ""),
               "Korvex Dalvano AutoUpdate 3.0.2");
     EXPECT_EQ(CUpdaterRegistry::ReadString(RegRoot::LocalMachine, key, "UninstallString", ""),
-              "\"" + m_root.File("Mein Programm/TolviUpd.exe") + "\" /r");
+              "\"" + m_root.File("Mein Programm/TolviUpd") + "\" /r")
+        << "the updater as installed";
     EXPECT_TRUE(Logged("Registering Uninstaller: \""));
 }
 
