@@ -1,8 +1,10 @@
-// The sums and the HTML bill over cost logs of 10,000 and 100,000 records,
-// each next to its floor: a plain read of the same log, and for the bill
-// that read plus a plain write of as many bytes as the bill has. The bill
-// benchmarks also report the peak of heap bytes in use while they run.
+// The sums and the HTML bills over cost logs of 10,000 to 1,000,000
+// records, each beside its floor, timed in turns (BenchPair.h): for the sums
+// a plain read of the same log, for a bill that read plus a plain write of
+// as many bytes as the bill has. The bills also report the peak of heap
+// bytes in use while they are made.
 
+#include "BenchPair.h"
 #include "BenchRoot.h"
 #include "config/Registry.h"
 #include "connection/CostSegment.h"
@@ -19,6 +21,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -185,73 +188,82 @@ struct BenchLog
     CCostLog log;
 };
 
-void Records(benchmark::internal::Benchmark* b)
+// The floor of a bill: the log read once, the bill's bytes written once.
+void BillFloor(int64_t billBytes)
 {
-    b->ArgName("records")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    ReadPlain(LogPath());
+    WritePlain(InstallFolder() + "/floor.html", billBytes);
 }
 
-void BillArgs(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"grouped", "records"})->Unit(benchmark::kMillisecond);
-    for (int records : {10000, 100000})
-        for (int grouped : {0, 1})
-            b->Args({grouped, records});
-}
-
-void BM_RawSequentialRead(benchmark::State& state)
-{
-    UseLog(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        ReadPlain(LogPath());
-    state.SetBytesProcessed(state.iterations() * platform::FileSize(LogPath()));
-}
-BENCHMARK(BM_RawSequentialRead)->Apply(Records);
-
-void BM_SumCosts(benchmark::State& state)
+// The time is the sums'; base: a plain read of the log.
+void BM_SumsBesideRead(benchmark::State& state)
 {
     const int records = static_cast<int>(state.range(0));
     BenchLog bench(records);
+    bench::Pair pair;
     for (auto _ : state)
-        if (bench.log.SumCosts(kFirst, LastStart(records)) <= 0)
+    {
+        double sum = 0;
+        pair.Repeat([&] { sum = bench.log.SumCosts(kFirst, LastStart(records)); },
+                    [&] { ReadPlain(LogPath()); });
+        if (sum <= 0)
             state.SkipWithError("the log did not sum");
-    state.SetBytesProcessed(state.iterations() * platform::FileSize(LogPath()));
+    }
+    pair.Report(state);
 }
-BENCHMARK(BM_SumCosts)->Apply(Records);
+BENCHMARK(BM_SumsBesideRead)
+    ->ArgName("records")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
-// The floor of a bill: the log read once, the bill's bytes written once.
-void BM_BillFloor(benchmark::State& state)
+// The time is the bill's, grouped by provider or not; base: its floor.
+// heap_peak_MB: the most heap the bill took beyond what was in use before.
+void BM_BillBesideFloor(benchmark::State& state)
 {
+    const bool grouped = state.range(0) != 0;
     const int records = static_cast<int>(state.range(1));
     BenchLog bench(records);
-    bench.log.SetSortByProvider(state.range(0) != 0);
+    bench.log.SetSortByProvider(grouped);
     if (!bench.log.ShowBill(kFirst, LastStart(records)))
         state.SkipWithError("no bill");
     const int64_t billBytes = platform::FileSize(bench.log.GetBillPath());
-    const std::string target = InstallFolder() + "/floor.html";
+    bench::Pair pair;
+    size_t heapPeak = 0;
     for (auto _ : state)
     {
-        ReadPlain(LogPath());
-        WritePlain(target, billBytes);
+        bool shown = false;
+        pair.Repeat(
+            [&]
+            {
+                const size_t before = g_heapInUse;
+                g_heapPeak = before;
+                shown = bench.log.ShowBill(kFirst, LastStart(records));
+                heapPeak = std::max(heapPeak, g_heapPeak - before);
+            },
+            [&] { BillFloor(billBytes); });
+        if (!shown)
+            state.SkipWithError("no bill");
     }
+    pair.Report(state);
+    state.counters["heap_peak_MB"] = static_cast<double>(heapPeak) / 1e6;
     state.counters["bill_MB"] = static_cast<double>(billBytes) / 1e6;
 }
-BENCHMARK(BM_BillFloor)->Apply(BillArgs);
-
-void BM_ShowBill(benchmark::State& state)
-{
-    const int records = static_cast<int>(state.range(1));
-    BenchLog bench(records);
-    bench.log.SetSortByProvider(state.range(0) != 0);
-    const size_t before = g_heapInUse;
-    g_heapPeak = before;
-    for (auto _ : state)
-        if (!bench.log.ShowBill(kFirst, LastStart(records)))
-            state.SkipWithError("no bill");
-    state.counters["heap_peak_MB"] = static_cast<double>(g_heapPeak - before) / 1e6;
-    state.counters["bill_MB"] =
-        static_cast<double>(platform::FileSize(bench.log.GetBillPath())) / 1e6;
-}
-BENCHMARK(BM_ShowBill)->Apply(BillArgs);
+BENCHMARK(BM_BillBesideFloor)
+    ->ArgNames({"grouped", "records"})
+    ->Args({0, 10000})
+    ->Args({0, 100000})
+    ->Args({1, 10000})
+    ->Args({1, 100000})
+    ->Iterations(21)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BillBesideFloor)
+    ->ArgNames({"grouped", "records"})
+    ->Args({0, 1000000})
+    ->Args({1, 1000000})
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
 
 // What every bill costs besides its rows: the log read through, the style
 // sheets, the head and foot, and starting the browser.
@@ -262,7 +274,7 @@ void BM_ShowBillWithoutRows(benchmark::State& state)
         if (!bench.log.ShowBill(kFirst - 2, kFirst - 1))
             state.SkipWithError("no bill");
 }
-BENCHMARK(BM_ShowBillWithoutRows)->Apply(Records);
+BENCHMARK(BM_ShowBillWithoutRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

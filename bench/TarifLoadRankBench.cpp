@@ -1,9 +1,10 @@
-// Tariff lists of 1,000 to 100,000 providers: expat alone and our reader over
-// the same list, the model's load beside the reader's (the model should cost
-// little more than its file), and a ranking beside one evaluation pass of the
-// same providers (sorting should cost less than evaluating them again). Each
-// pair is timed in the same iterations, so its ratio comes from one run.
+// Tariff lists of 1,000 to 100,000 providers: our reader beside expat alone
+// over the same list, the model's load beside the reader's (the model should
+// cost little more than its file), and a ranking beside one evaluation pass
+// of the same providers (sorting should cost less than evaluating them
+// again). Each pair is timed in turns within one run (BenchPair.h).
 
+#include "BenchPair.h"
 #include "BenchRoot.h"
 #include "TarifListXml.h"
 #include "platform/base/Clock.h"
@@ -20,7 +21,6 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -67,31 +67,21 @@ const Machine& InstallList(int providers)
     return m;
 }
 
-double MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
 void NoStart(void*, const char*, const char**) {}
 void NoEnd(void*, const char*) {}
 void NoText(void*, const char*, int) {}
 
-void BM_ExpatAlone(benchmark::State& state)
+// expat alone over the plain list, with handlers that do nothing
+void ParseWithExpat(const std::string& xml)
 {
-    const std::string& xml = InstallList(static_cast<int>(state.range(0))).plain;
-    for (auto _ : state)
-    {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, NoStart, NoEnd);
-        XML_SetCharacterDataHandler(parser, NoText);
-        benchmark::DoNotOptimize(XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1));
-        XML_ParserFree(parser);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(parser, NoStart, NoEnd);
+    XML_SetCharacterDataHandler(parser, NoText);
+    benchmark::DoNotOptimize(XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1));
+    XML_ParserFree(parser);
 }
 
-// as the program reads it
+// as the program reads it, the providers freed with the reader
 bool ReadList(const std::string& folder, size_t expected)
 {
     CTarifFileReader reader;
@@ -99,12 +89,21 @@ bool ReadList(const std::string& folder, size_t expected)
            reader.GetProviders().size() == expected;
 }
 
-void BM_LoadTarifDat(benchmark::State& state)
+// The time is the reader's over "tarif.dat"; base: expat alone over the
+// same list.
+void BM_LoadBesideExpat(benchmark::State& state)
 {
     const Machine& m = InstallList(static_cast<int>(state.range(0)));
+    bench::Pair pair;
     for (auto _ : state)
-        if (!ReadList(m.folder, static_cast<size_t>(m.providers)))
+    {
+        bool read = true;
+        pair.Repeat([&] { read = ReadList(m.folder, static_cast<size_t>(m.providers)); },
+                    [&] { ParseWithExpat(m.plain); });
+        if (!read)
             state.SkipWithError("the list did not load");
+    }
+    pair.Report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.plain.size()));
 }
 
@@ -115,82 +114,81 @@ class NoSession : public CTarifSessionLink
     void SetProvider(CTarifProvider*) override {}
 };
 
-// The time is the model's load; file_ms is the reader's over the same file
-// in the same iterations.
+// The time is the model's load; base: the reader's over the same file.
 void BM_LoadModel(benchmark::State& state)
 {
     const Machine& m = InstallList(static_cast<int>(state.range(0)));
     CSettings settings;
     NoSession session;
-    double fileMs = 0, modelMs = 0;
+    bench::Pair pair;
     for (auto _ : state)
     {
-        auto start = std::chrono::steady_clock::now();
-        if (!ReadList(m.folder, static_cast<size_t>(m.providers)))
-            state.SkipWithError("the list did not load");
-        fileMs += MsSince(start);
-
         auto model = std::make_unique<CTarifModel>();
-        start = std::chrono::steady_clock::now();
-        model->Load(&settings, &session);
-        const double ms = MsSince(start);
+        double modelMs = 0, fileMs = 0;
+        const auto load = [&]
+        {
+            const double start = bench::ThreadCpuMs();
+            model->Load(&settings, &session);
+            modelMs = bench::ThreadCpuMs() - start;
+        };
+        const auto read = [&]
+        {
+            const double start = bench::ThreadCpuMs();
+            if (!ReadList(m.folder, static_cast<size_t>(m.providers)))
+                state.SkipWithError("the list did not load");
+            fileMs = bench::ThreadCpuMs() - start;
+        };
+        if (pair.OursFirst())
+            load(), read();
+        else
+            read(), load();
         if (model->GetProviderList().size() != static_cast<size_t>(m.providers))
             state.SkipWithError("the model did not load");
         model.reset(); // freeing is no part of the load
-        modelMs += ms;
-        state.SetIterationTime(ms / 1000.0);
+        pair.Add(modelMs, fileMs);
     }
-    state.counters["file_ms"] = benchmark::Counter(fileMs, benchmark::Counter::kAvgIterations);
-    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
-    state.counters["model/file"] = fileMs > 0 ? modelMs / fileMs : 0;
+    pair.Report(state);
 }
 
-// The time is the ranking's; eval_ms is one evaluation pass over the same
-// providers in the same iterations.
-void BM_RankProviders(benchmark::State& state)
+// The time is the ranking's; base: one evaluation pass over the same
+// providers at the same moment.
+void BM_RankBesideEvaluation(benchmark::State& state)
 {
     const Machine& m = InstallList(static_cast<int>(state.range(0)));
     CSettings settings;
     NoSession session;
     CTarifModel model;
     model.Load(&settings, &session);
-    double evalMs = 0, rankMs = 0;
+    bench::Pair pair;
     for (auto _ : state)
     {
-        auto start = std::chrono::steady_clock::now();
-        const CTarifMoment moment(false, platform::Now());
-        for (const auto& [id, provider] : model.GetDatabase().GetProviders())
-            provider->EvaluateNow(moment);
-        evalMs += MsSince(start);
-
-        start = std::chrono::steady_clock::now();
-        int flags = 0;
-        CTarifRanking* ranking = model.RankProviders(flags, nullptr);
-        if (ranking->GetCount() != static_cast<size_t>(m.providers))
+        size_t ranked = 0;
+        pair.Repeat(
+            [&]
+            {
+                int flags = 0;
+                ranked = model.RankProviders(flags, nullptr)->GetCount();
+            },
+            [&]
+            {
+                const CTarifMoment moment(false, platform::Now());
+                for (const auto& [id, provider] : model.GetDatabase().GetProviders())
+                    provider->EvaluateNow(moment);
+            });
+        if (ranked != static_cast<size_t>(m.providers))
             state.SkipWithError("not every provider was ranked");
-        const double ms = MsSince(start);
-        rankMs += ms;
-        state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["eval_ms"] = benchmark::Counter(evalMs, benchmark::Counter::kAvgIterations);
-    state.counters["rank_ms"] = benchmark::Counter(rankMs, benchmark::Counter::kAvgIterations);
-    state.counters["rank/eval"] = evalMs > 0 ? rankMs / evalMs : 0;
+    pair.Report(state);
 }
 
-BENCHMARK(BM_ExpatAlone)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTarifDat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadModel)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RankProviders)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// repetitions enough for a median that holds, fewer for the larger lists
+BENCHMARK(BM_LoadBesideExpat)->Arg(1000)->Iterations(51)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBesideExpat)->Arg(10000)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBesideExpat)->Arg(50000)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadModel)->Arg(1000)->Arg(10000)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankBesideEvaluation)->Arg(1000)->Iterations(51)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankBesideEvaluation)->Arg(10000)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankBesideEvaluation)->Arg(100000)->Iterations(11)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

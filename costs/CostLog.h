@@ -119,6 +119,7 @@ class CCostLog : public CLogFile, public CCostLogSink
     void WriteCellSeparator();
     void WriteRowEnd();
     void WriteRuleLine(bool grouped);
+    static void WriteRuleLine(bool grouped, std::string& out);
     void WriteGroupHeader(std::string_view name);
     void WriteRow(const CBillRow& row, bool grouped);
     void WriteSumLine(const char* label, int64_t cents, const char* unit, int span);
@@ -129,20 +130,22 @@ class CCostLog : public CLogFile, public CCostLogSink
     // One provider's rows of a grouped bill.
     struct BillGroup
     {
-        uint64_t first = 0;    // the offset of its first row's record
-        uint64_t end = 0;      // the offset behind its last row's record
-        uint64_t bytes = 0;    // at most what its rows take
-        std::string scrambled; // its name as a scrambled record holds it
-        int slot = -1;         // its place in the reading under way
-        std::string rows;      // its rows, while they wait for the groups before it
+        uint64_t rowBytes = 0; // what its rows take in the bill
+        int64_t milli = 0;     // the sum of its rows
+        uint64_t at = 0;       // where its next row goes in the bill
+        uint64_t end = 0;      // where its rows end
     };
     using BillGroups = std::map<std::string, BillGroup, std::less<>>;
-    // Reads every record and finds the providers of the period's records.
-    bool FindBillGroups(CCostLogReader& reader, const Period& period, BillGroups& groups);
-    // Writes the groups [begin, end) from one more reading of the log and
-    // adds their subtotals, as shown, to the total.
-    bool WriteBillGroups(CCostLogReader& reader, const Period& period, BillGroups& groups,
-                         BillGroups::iterator begin, BillGroups::iterator end, int64_t& totalCents);
+    // Reads every record and measures the rows of each provider of the
+    // period; `from`..`to`: the bytes of the log that hold them.
+    bool MeasureBillGroups(CCostLogReader& reader, const Period& period, BillGroups& groups,
+                           uint64_t& from, uint64_t& to);
+    // Writes every row of the log's bytes `from`..`to` at its group's place,
+    // a batch of rows at a time.
+    bool WriteBillRows(CCostLogReader& reader, const Period& period, BillGroups& groups,
+                       uint64_t from, uint64_t to);
+    // Writes the bytes at that place of the bill.
+    void WriteToBillAt(uint64_t offset, std::string_view bytes);
     // Moves m_strHtml to the bill file; only the end of a bill is kept in memory.
     void FlushHtml();
     void WriteToBill(std::string_view bytes);

@@ -6,8 +6,13 @@
 #include "platform/shell/Browser.h"
 #include "settings/Settings.h"
 
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -22,14 +27,8 @@ constexpr unsigned kPrintCss = 5556;
 constexpr unsigned kDisclaimer = 5605;
 // a print page holds the column header and this many rows
 constexpr int kRowsPerPrintPage = 55;
-// about what the markup of one row takes
-constexpr size_t kRowBytes = 600;
 // the bill goes to its file in blocks of this size
 constexpr size_t kFlushBytes = 256 * 1024;
-// the most a grouped bill keeps in memory of the rows that wait for their turn
-constexpr uint64_t kBatchBytes = 4u << 20;
-// a reading of this few providers finds a name without the tree
-constexpr size_t kNamesComparedInTurn = 4;
 // DD.MM.YYYY HH:MM:SS
 constexpr size_t kStartTextBytes = 19;
 
@@ -116,6 +115,24 @@ char* CopyEscaped(char* out, std::string_view text)
     return out;
 }
 
+// The bytes a byte takes beyond itself when escaped.
+constexpr std::array<unsigned char, 256> kEscapedExtra = []
+{
+    std::array<unsigned char, 256> extra{};
+    for (size_t c = 0; c < extra.size(); ++c)
+        if (const std::string_view entity = EntityOf(static_cast<char>(c)); !entity.empty())
+            extra[c] = static_cast<unsigned char>(entity.size() - 1);
+    return extra;
+}();
+
+size_t EscapedSize(std::string_view text)
+{
+    size_t size = text.size();
+    for (const char c : text)
+        size += kEscapedExtra[static_cast<unsigned char>(c)];
+    return size;
+}
+
 void AppendEscaped(std::string& out, std::string_view text)
 {
     const size_t size = out.size();
@@ -146,6 +163,49 @@ class RowText
     char m_text[1024 + 8 * kMaxEntityBytes * CCostLogRecord::kMaxFieldBytes];
     char* m_end = m_text;
 };
+
+// What RowText would hold, counted without making it.
+class RowLength
+{
+  public:
+    void Add(std::string_view text) { m_size += text.size(); }
+    void AddEscaped(std::string_view text) { m_size += EscapedSize(text); }
+    size_t Size() const { return m_size; }
+
+  private:
+    size_t m_size = 0;
+};
+
+// The markup of a row into RowText, or its length into RowLength.
+template <class Out> void MarkupRow(Out& text, const CBillRow& row, bool grouped)
+{
+    // every cell, as every column, is followed by a rule column
+    const auto cell = [&text](std::string_view field, std::string_view unit = {})
+    {
+        text.Add(kRightCell);
+        text.AddEscaped(field);
+        text.Add(unit);
+        text.Add("</TD>");
+        text.Add(kCellSeparator);
+    };
+    text.Add("<TR>");
+    text.Add(kCellSeparator);
+    cell(row.start);
+    cell(row.duration);
+    cell(row.takt);
+    cell(row.price, " Ct");
+    cell(row.dialInFee, " Ct");
+    if (!grouped)
+    {
+        text.Add(kLeftCell);
+        text.AddEscaped(row.name);
+        text.Add("</TD>");
+        text.Add(kCellSeparator);
+    }
+    cell(row.number);
+    cell(row.cost, " EUR");
+    text.Add("</TR>\n");
+}
 
 std::string Escape(std::string_view text)
 {
@@ -202,11 +262,16 @@ CBillRow MakeRow(const CCostLogRecord& record, const CCostLogRecord::Start& star
     return row;
 }
 
-// Creates or empties a style sheet and writes its text. The bill's files
-// are made anew for every bill, so unlike the log they are not flushed to
-// the disk, which would wait for the last bill's bytes.
+// Creates or empties a style sheet and writes its text; one that holds the
+// text already is left as it is, as emptying and writing a file costs far
+// more than reading it. The bill's files are made anew for every bill, so
+// unlike the log they are not flushed to the disk, which would wait for
+// the last bill's bytes.
 void WriteBillFile(const std::string& path, const std::string& text)
 {
+    std::string held;
+    if (platform::ReadWholeFile(path, held, text.size() + 1) && held == text)
+        return;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = file && std::fclose(file) == 0 && ok;
@@ -296,9 +361,14 @@ void CCostLog::WriteRowEnd()
 
 void CCostLog::WriteRuleLine(bool grouped)
 {
+    WriteRuleLine(grouped, m_strHtml);
+}
+
+void CCostLog::WriteRuleLine(bool grouped, std::string& out)
+{
     static const std::string rule = RuleLine(kSpan);
     static const std::string groupRule = RuleLine(kGroupSpan);
-    m_strHtml += grouped ? groupRule : rule;
+    out += grouped ? groupRule : rule;
 }
 
 void CCostLog::WriteGroupHeader(std::string_view name)
@@ -314,32 +384,7 @@ void CCostLog::WriteGroupHeader(std::string_view name)
 void CCostLog::WriteRow(const CBillRow& row, bool grouped)
 {
     RowText text;
-    // every cell, as every column, is followed by a rule column
-    const auto cell = [&text](std::string_view field, std::string_view unit = {})
-    {
-        text.Add(kRightCell);
-        text.AddEscaped(field);
-        text.Add(unit);
-        text.Add("</TD>");
-        text.Add(kCellSeparator);
-    };
-    text.Add("<TR>");
-    text.Add(kCellSeparator);
-    cell(row.start);
-    cell(row.duration);
-    cell(row.takt);
-    cell(row.price, " Ct");
-    cell(row.dialInFee, " Ct");
-    if (!grouped)
-    {
-        text.Add(kLeftCell);
-        text.AddEscaped(row.name);
-        text.Add("</TD>");
-        text.Add(kCellSeparator);
-    }
-    cell(row.number);
-    cell(row.cost, " EUR");
-    text.Add("</TR>\n");
+    MarkupRow(text, row, grouped);
     m_strHtml += text.Text();
 }
 
@@ -409,31 +454,72 @@ bool CCostLog::WriteUngroupedBill(CCostLogReader& reader, double from, double to
     return true;
 }
 
+void CCostLog::WriteToBillAt(uint64_t offset, std::string_view bytes)
+{
+    if (!m_pBillFile)
+        return;
+    const int fd = ::fileno(m_pBillFile);
+    while (!bytes.empty())
+    {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            m_bBillFailed = true;
+            return;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+}
+
 // The rows are ordered by provider name, byte by byte, and keep log order
 // within one provider. Neither the rows nor the bill are held in memory: a
-// first reading checks every record and finds where each provider's rows
-// lie in the log; then each provider's rows are read again from there.
-// Providers whose rows take little room share one reading, all but the
-// first of them collected in memory up to kBatchBytes.
+// first reading checks every record and measures each provider's rows, so
+// every part of the bill has its place before any row is made; a second
+// reading makes each row and writes it at its provider's place, a batch at
+// a time.
 bool CCostLog::WriteGroupedBill(CCostLogReader& reader, double from, double to)
 {
     const Period period(from, to);
     BillGroups groups;
-    if (!FindBillGroups(reader, period, groups))
+    uint64_t first = 0, end = 0;
+    if (!MeasureBillGroups(reader, period, groups, first, end))
         return false;
     WriteBillHeader(true, from, to);
-    int64_t totalCents = 0;
-    for (auto batchBegin = groups.begin(); batchBegin != groups.end();)
+    FlushHtml();
+    uint64_t at = 0;
+    if (m_pBillFile)
     {
-        auto batchEnd = std::next(batchBegin);
-        for (uint64_t waiting = 0;
-             batchEnd != groups.end() && waiting + batchEnd->second.bytes <= kBatchBytes;
-             ++batchEnd)
-            waiting += batchEnd->second.bytes;
-        if (!WriteBillGroups(reader, period, groups, batchBegin, batchEnd, totalCents))
-            return false;
-        batchBegin = batchEnd;
+        const long written = std::ftell(m_pBillFile);
+        m_bBillFailed = m_bBillFailed || written < 0;
+        at = written < 0 ? 0 : static_cast<uint64_t>(written);
     }
+    // each provider's head, rows and subtotal
+    int64_t totalCents = 0;
+    for (auto& [name, group] : groups)
+    {
+        WriteGroupHeader(name);
+        WriteToBillAt(at, m_strHtml);
+        at += m_strHtml.size();
+        m_strHtml.clear();
+        group.at = at;
+        at += group.rowBytes;
+        group.end = at;
+        const int64_t cents = CentsOf(group.milli);
+        WriteSumLine("Summe:", cents, "&nbsp; &nbsp;EUR", kGroupSpan);
+        m_strHtml += "</TABLE>\n";
+        WriteToBillAt(at, m_strHtml);
+        at += m_strHtml.size();
+        m_strHtml.clear();
+        totalCents += cents;
+    }
+    if (!groups.empty() && !WriteBillRows(reader, period, groups, first, end))
+        return false;
+    // the rest goes on behind the last group
+    if (m_pBillFile && std::fseek(m_pBillFile, static_cast<long>(at), SEEK_SET) != 0)
+        m_bBillFailed = true;
     if (!groups.empty())
     {
         m_strHtml += kTable;
@@ -445,115 +531,117 @@ bool CCostLog::WriteGroupedBill(CCostLogReader& reader, double from, double to)
     return true;
 }
 
-bool CCostLog::FindBillGroups(CCostLogReader& reader, const Period& period, BillGroups& groups)
+bool CCostLog::MeasureBillGroups(CCostLogReader& reader, const Period& period, BillGroups& groups,
+                                 uint64_t& from, uint64_t& to)
 {
-    const auto group = [&](const CCostLogRecord& record, const CCostLogRecord::Start&, int64_t)
+    std::string rule;
+    WriteRuleLine(true, rule);
+    const size_t ruleBytes = rule.size();
+    bool any = false;
+    const auto measure =
+        [&](const CCostLogRecord& record, const CCostLogRecord::Start& start, int64_t milli)
     {
         const std::string_view name = record.Get(CCostLogRecord::kName);
         auto found = groups.find(name);
         if (found == groups.end())
-        {
             found = groups.emplace(std::string(name), BillGroup()).first;
-            found->second.first = reader.Offset() - record.raw.size();
-            found->second.scrambled = found->first;
-            Scramble(found->second.scrambled);
-        }
-        found->second.end = reader.Offset();
-        // no text grows by more than kMaxEntityBytes times when escaped
-        found->second.bytes += kRowBytes + kMaxEntityBytes * record.raw.size();
+        char startText[kStartTextBytes];
+        RowLength length;
+        MarkupRow(length, MakeRow(record, start, startText), true);
+        found->second.rowBytes += length.Size() + ruleBytes;
+        found->second.milli += milli;
+        if (!any)
+            from = reader.Offset() - record.raw.size();
+        any = true;
+        to = reader.Offset();
     };
-    return ForEachInPeriod(reader, period, group);
+    return ForEachInPeriod(reader, period, measure);
 }
 
-bool CCostLog::WriteBillGroups(CCostLogReader& reader, const Period& period, BillGroups& groups,
-                               BillGroups::iterator begin, BillGroups::iterator end,
-                               int64_t& totalCents)
+bool CCostLog::WriteBillRows(CCostLogReader& reader, const Period& period, BillGroups& groups,
+                             uint64_t from, uint64_t to)
 {
-    std::vector<BillGroups::iterator> batch;
-    uint64_t firstOffset = UINT64_MAX;
-    uint64_t endOffset = 0;
-    for (auto it = begin; it != end; ++it)
+    // Rows wait in one buffer with the group each belongs to; the rows of
+    // one group in a batch go to its place in one write.
+    struct Waiting
     {
-        it->second.slot = static_cast<int>(batch.size());
-        batch.push_back(it);
-        firstOffset = std::min(firstOffset, it->second.first);
-        endOffset = std::max(endOffset, it->second.end);
-    }
-    // the place of a name, as a record stores it, in this reading; -1 when it has none
-    std::string name;
-    const auto slotOf = [&](std::string_view stored, bool plain)
+        BillGroup* group;
+        size_t begin;
+        size_t size;
+    };
+    std::string rows;
+    rows.reserve(kFlushBytes + sizeof(RowText));
+    std::vector<Waiting> waiting;
+    std::vector<iovec> pieces;
+    const auto writeWaiting = [&]
     {
-        if (batch.size() <= kNamesComparedInTurn)
+        std::stable_sort(waiting.begin(), waiting.end(),
+                         [](const Waiting& a, const Waiting& b) { return a.group < b.group; });
+        for (size_t run = 0; run < waiting.size();)
         {
-            for (size_t slot = 0; slot < batch.size(); ++slot)
-                if ((plain ? batch[slot]->first : batch[slot]->second.scrambled) == stored)
-                    return static_cast<int>(slot);
-            return -1;
+            BillGroup& group = *waiting[run].group;
+            size_t bytes = 0;
+            pieces.clear();
+            for (; run < waiting.size() && waiting[run].group == &group &&
+                   pieces.size() < static_cast<size_t>(IOV_MAX);
+                 ++run)
+            {
+                pieces.push_back({rows.data() + waiting[run].begin, waiting[run].size});
+                bytes += waiting[run].size;
+            }
+            if (group.at + bytes > group.end)
+                return false; // more rows than the first reading found
+            if (m_pBillFile &&
+                ::pwritev(::fileno(m_pBillFile), pieces.data(), static_cast<int>(pieces.size()),
+                          static_cast<off_t>(group.at)) != static_cast<ssize_t>(bytes))
+                m_bBillFailed = true; // a regular file takes all or fails
+            group.at += bytes;
         }
-        name.assign(stored);
-        if (!plain)
-            Unscramble(name);
-        const auto found = groups.find(name);
-        return found == groups.end() ? -1 : found->second.slot;
+        rows.clear();
+        waiting.clear();
+        return true;
     };
 
-    std::vector<int64_t> milli(batch.size(), 0);
-    WriteGroupHeader(batch[0]->first);
-    if (!reader.Seek(firstOffset))
+    if (!reader.Seek(from))
         return false;
     CCostLogRecord record;
-    while (reader.Offset() < endOffset)
+    BillGroup* last = nullptr;
+    std::string_view lastName;
+    while (reader.Offset() < to)
     {
-        // the records of other providers are only stepped over
-        std::string_view stored;
-        bool plain = false;
-        size_t length = 0;
-        if (reader.PeekName(stored, plain, length) && slotOf(stored, plain) < 0)
-        {
-            reader.Skip(length);
-            continue;
-        }
-        const CCostLogReader::Result result = reader.Next(record);
-        if (result == CCostLogReader::Result::End)
-            break; // the log was emptied meanwhile
-        if (result != CCostLogReader::Result::Record)
-            return false;
+        if (reader.Next(record) != CCostLogReader::Result::Record)
+            return false; // the log changed since it was measured
         CCostLogRecord::Start start;
         int64_t cost = 0;
-        const int slot = slotOf(record.Get(CCostLogRecord::kName), true);
-        if (slot < 0 || !ReadCost(record, start, cost) || !period.Contains(start))
+        if (!ReadCost(record, start, cost))
+            return false;
+        if (!period.Contains(start))
             continue;
-        BillGroup& group = batch[static_cast<size_t>(slot)]->second;
-        // the rows of the first group go straight to the bill
-        if (slot > 0)
-            std::swap(m_strHtml, group.rows);
-        char startText[kStartTextBytes];
-        WriteRow(MakeRow(record, start, startText), true);
-        WriteRuleLine(true);
-        if (slot > 0)
-            std::swap(m_strHtml, group.rows);
-        else if (m_strHtml.size() >= kFlushBytes)
-            FlushHtml();
-        milli[static_cast<size_t>(slot)] += cost;
-    }
-
-    for (size_t slot = 0; slot < batch.size(); ++slot)
-    {
-        BillGroup& group = batch[slot]->second;
-        if (slot > 0)
+        // records of one provider often follow each other
+        const std::string_view name = record.Get(CCostLogRecord::kName);
+        if (!last || name != lastName)
         {
-            WriteGroupHeader(batch[slot]->first);
-            FlushHtml();
-            WriteToBill(group.rows);
-            group.rows = std::string();
+            const auto found = groups.find(name);
+            if (found == groups.end())
+                return false;
+            last = &found->second;
+            lastName = found->first;
         }
-        const int64_t cents = CentsOf(milli[slot]);
-        WriteSumLine("Summe:", cents, "&nbsp; &nbsp;EUR", kGroupSpan);
-        m_strHtml += "</TABLE>\n";
-        totalCents += cents;
-        group.slot = -1;
+        char startText[kStartTextBytes];
+        RowText text;
+        MarkupRow(text, MakeRow(record, start, startText), true);
+        const size_t begin = rows.size();
+        rows += text.Text();
+        WriteRuleLine(true, rows);
+        waiting.push_back({last, begin, rows.size() - begin});
+        if (rows.size() >= kFlushBytes && !writeWaiting())
+            return false;
     }
-    return true;
+    if (!writeWaiting())
+        return false;
+    // every row where the first reading placed it
+    return std::all_of(groups.begin(), groups.end(),
+                       [](const auto& entry) { return entry.second.at == entry.second.end; });
 }
 
 bool CCostLog::ShowBill(double from, double to)
@@ -565,9 +653,14 @@ bool CCostLog::ShowBill(double from, double to)
     const std::string folder = platform::DirName(platform::NativePath(m_szBillPath));
     WriteBillFile(platform::JoinPath(folder, "print.css"), platform::ProgramString(kPrintCss));
     WriteBillFile(platform::JoinPath(folder, "screen.css"), platform::ProgramString(kScreenCss));
-    // created or emptied before the log is read: a bill that cannot be made stays empty
+    // Written over from its start and cut to its length at the end: writing
+    // into the pages of the last bill costs less than emptying the file
+    // first. A bill that cannot be made is emptied.
     const std::string billPath = platform::NativePath(m_szBillPath);
-    m_pBillFile = std::fopen(billPath.c_str(), "wb");
+    const int fd = ::open(billPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    m_pBillFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !m_pBillFile)
+        ::close(fd);
     m_bBillFailed = !m_pBillFile;
     if (m_pBillFile)
         std::setvbuf(m_pBillFile, nullptr, _IONBF, 0); // written in blocks of our own
@@ -587,6 +680,12 @@ bool CCostLog::ShowBill(double from, double to)
     if (ok)
         FlushHtml();
     m_strHtml = std::string();
+    if (m_pBillFile)
+    {
+        const long length = std::ftell(m_pBillFile);
+        if (length < 0 || ::ftruncate(::fileno(m_pBillFile), length) != 0)
+            m_bBillFailed = true;
+    }
     if (m_pBillFile && std::fclose(m_pBillFile) != 0)
         m_bBillFailed = true;
     m_pBillFile = nullptr;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace
@@ -39,56 +40,74 @@ bool DateFromNumber(int number, double& date)
 }
 } // namespace
 
-CConditionCompare::CConditionCompare(int kind, const std::string& variable, int value1, int value2)
-    : m_nKind(kind), m_strVariable(variable), m_nValue1(value1), m_nValue2(value2),
-      m_variable(VariableFromName(variable))
+namespace
+{
+// string views, so that most names are told apart by their length
+constexpr struct
+{
+    std::string_view name;
+    CConditionCompare::Variable variable;
+} kNames[] = {
+    {"tag.jahr", CConditionCompare::Variable::DayOfYear},
+    {"tag.monat", CConditionCompare::Variable::DayOfMonth},
+    {"datum.tag", CConditionCompare::Variable::DayOfMonth},
+    {"tag.woche", CConditionCompare::Variable::DayOfWeek},
+    {"stunde.monat", CConditionCompare::Variable::HourOfMonth},
+    {"stunde.woche", CConditionCompare::Variable::HourOfWeek},
+    {"stunde.tag", CConditionCompare::Variable::HourOfDay},
+    {"minute.monat", CConditionCompare::Variable::MinuteOfMonth},
+    {"minute.woche", CConditionCompare::Variable::MinuteOfWeek},
+    {"minute.tag", CConditionCompare::Variable::MinuteOfDay},
+    {"feiertag", CConditionCompare::Variable::Holiday},
+    {"anrufe.gesamt", CConditionCompare::Variable::Calls},
+    {"anrufe.monat", CConditionCompare::Variable::Calls},
+    {"anrufe.woche", CConditionCompare::Variable::Calls},
+    {"anrufe.tag", CConditionCompare::Variable::Calls},
+    {"online.gesamt", CConditionCompare::Variable::OnlineMinutes},
+    {"online.monat", CConditionCompare::Variable::OnlineMinutes},
+    {"online.woche", CConditionCompare::Variable::OnlineMinutes},
+    {"online.tag", CConditionCompare::Variable::OnlineMinutes},
+    {"anmeldungsdauer", CConditionCompare::Variable::RegistrationDuration},
+    {"anmeldungsdatum", CConditionCompare::Variable::RegistrationDate},
+    {"datum.iso", CConditionCompare::Variable::DateIso},
+    {"datum.jahr", CConditionCompare::Variable::Year},
+    {"datum.monat", CConditionCompare::Variable::Month},
+};
+static_assert(std::size(kNames) < CConditionCompare::kUnknownName);
+} // namespace
+
+CConditionCompare::CConditionCompare(int kind, std::string_view variable, int value1, int value2)
+    : CConditionCompare(kind, NameIndex(variable), value1, value2)
 {
 }
 
-CConditionCompare::CConditionCompare(int kind, const std::string& variable, Variable resolved,
-                                     int value1, int value2)
-    : m_nKind(kind), m_strVariable(variable), m_nValue1(value1), m_nValue2(value2),
-      m_variable(resolved)
+CConditionCompare::CConditionCompare(int kind, uint8_t nameIndex, int value1, int value2)
+    : m_nKind(kind), m_nValue1(value1), m_nValue2(value2), m_variable(VariableOf(nameIndex)),
+      m_nameIndex(nameIndex < std::size(kNames) ? nameIndex : kUnknownName)
 {
+}
+
+uint8_t CConditionCompare::NameIndex(std::string_view name)
+{
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        if (name == kNames[i].name)
+            return static_cast<uint8_t>(i);
+    return kUnknownName;
+}
+
+CConditionCompare::Variable CConditionCompare::VariableOf(uint8_t nameIndex)
+{
+    return nameIndex < std::size(kNames) ? kNames[nameIndex].variable : Variable::Unknown;
 }
 
 CConditionCompare::Variable CConditionCompare::VariableFromName(std::string_view name)
 {
-    // string views, so that most names are told apart by their length
-    static constexpr struct
-    {
-        std::string_view name;
-        Variable variable;
-    } names[] = {
-        {"tag.jahr", Variable::DayOfYear},
-        {"tag.monat", Variable::DayOfMonth},
-        {"datum.tag", Variable::DayOfMonth},
-        {"tag.woche", Variable::DayOfWeek},
-        {"stunde.monat", Variable::HourOfMonth},
-        {"stunde.woche", Variable::HourOfWeek},
-        {"stunde.tag", Variable::HourOfDay},
-        {"minute.monat", Variable::MinuteOfMonth},
-        {"minute.woche", Variable::MinuteOfWeek},
-        {"minute.tag", Variable::MinuteOfDay},
-        {"feiertag", Variable::Holiday},
-        {"anrufe.gesamt", Variable::Calls},
-        {"anrufe.monat", Variable::Calls},
-        {"anrufe.woche", Variable::Calls},
-        {"anrufe.tag", Variable::Calls},
-        {"online.gesamt", Variable::OnlineMinutes},
-        {"online.monat", Variable::OnlineMinutes},
-        {"online.woche", Variable::OnlineMinutes},
-        {"online.tag", Variable::OnlineMinutes},
-        {"anmeldungsdauer", Variable::RegistrationDuration},
-        {"anmeldungsdatum", Variable::RegistrationDate},
-        {"datum.iso", Variable::DateIso},
-        {"datum.jahr", Variable::Year},
-        {"datum.monat", Variable::Month},
-    };
-    for (const auto& entry : names)
-        if (name == entry.name)
-            return entry.variable;
-    return Variable::Unknown;
+    return VariableOf(NameIndex(name));
+}
+
+std::string_view CConditionCompare::GetVariable() const
+{
+    return m_nameIndex < std::size(kNames) ? kNames[m_nameIndex].name : std::string_view();
 }
 
 int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
@@ -113,7 +132,7 @@ int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
     case Variable::Year:
     case Variable::Month:
     {
-        const platform::DateParts p = platform::SplitDate(moment.GetDateTime());
+        const platform::DateParts& p = moment.GetParts();
         const int64_t hourOfMonth = (p.day - 1) * 24 + p.hour;
         const int64_t hourOfWeek = p.weekday * 24 + p.hour;
         switch (m_variable)
@@ -155,8 +174,7 @@ int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
         break;
     }
     case Variable::Holiday:
-        value =
-            moment.IsHoliday() || platform::SplitDate(moment.GetDateTime()).weekday == 0 ? 1 : 0;
+        value = moment.IsHoliday() || moment.GetParts().weekday == 0 ? 1 : 0;
         break;
     case Variable::Calls:
         value = provider.GetCalls();

@@ -1,7 +1,7 @@
 #pragma once
 #include "tariffs/RuleCondition.h"
 
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 // A comparison of one rule variable ("stunde.tag", "feiertag", "online.monat",
@@ -20,10 +20,12 @@ class CConditionCompare : public CRuleCondition
         KindNe = 6
     };
 
-    CConditionCompare(int kind, const std::string& variable, int value1, int value2 = 0);
+    CConditionCompare(int kind, std::string_view variable, int value1, int value2 = 0);
 
     int GetKind() const { return m_nKind; }
-    const std::string& GetVariable() const { return m_strVariable; }
+    // The variable's name; empty for a name outside the table, which is not
+    // kept: any such name stands for 0.
+    std::string_view GetVariable() const;
     int GetValue1() const { return m_nValue1; }
     int GetValue2() const { return m_nValue2; }
 
@@ -35,7 +37,7 @@ class CConditionCompare : public CRuleCondition
     bool Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const override;
 
     // Which variable a name stands for; names are compared exactly.
-    enum class Variable
+    enum class Variable : uint8_t
     {
         Unknown,
         DayOfYear,
@@ -57,14 +59,19 @@ class CConditionCompare : public CRuleCondition
         Month
     };
     static Variable VariableFromName(std::string_view name);
-    // With the name's variable already looked up.
-    CConditionCompare(int kind, const std::string& variable, Variable resolved, int value1,
-                      int value2 = 0);
+    // The name's place in the table of names, looked up once for every
+    // condition made of it; kUnknownName for a name outside it.
+    static constexpr uint8_t kUnknownName = 0xFF;
+    static uint8_t NameIndex(std::string_view name);
+    static Variable VariableOf(uint8_t nameIndex);
+    CConditionCompare(int kind, uint8_t nameIndex, int value1, int value2 = 0);
 
   private:
+    // Small, as a big tariff list holds a great many: the name as its place
+    // in the table, which also gives the variable.
     int m_nKind;
-    std::string m_strVariable;
     int m_nValue1;
     int m_nValue2;
-    Variable m_variable; // resolved once, the name never changes
+    Variable m_variable;
+    uint8_t m_nameIndex;
 };

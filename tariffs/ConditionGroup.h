@@ -2,6 +2,7 @@
 #include "tariffs/RuleCondition.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // "not", "and" or "or" over child conditions, evaluated in insertion order.
@@ -44,7 +45,7 @@ class CConditionGroup : public CRuleCondition
 
     CConditionGroup* m_pParent;
     int m_nMode;
-    size_t m_nCount = 0;
+    uint32_t m_nCount = 0; // a file of at most 64 MiB holds fewer conditions
     // the group owns the chain of its conditions, in insertion order
     CRuleCondition* m_pFirst = nullptr;
     CRuleCondition* m_pLast = nullptr;

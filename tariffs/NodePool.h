@@ -14,16 +14,6 @@ namespace tarifpool
 void* Allocate(size_t size);
 void Release(void* block, size_t size) noexcept;
 
-// For the short lists of those objects (a group's conditions, a provider's rules).
-template <class T> struct Allocator
-{
-    using value_type = T;
-    Allocator() = default;
-    template <class U> Allocator(const Allocator<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
-    void deallocate(T* block, size_t n) noexcept { Release(block, n * sizeof(T)); }
-    template <class U> bool operator==(const Allocator<U>&) const noexcept { return true; }
-};
 } // namespace tarifpool
 
 // The operators of a class whose objects come from the pool; a class that

@@ -97,6 +97,7 @@ bool CTarifDatabase::ReadTarifFile()
     if (reader.HasDate())
         m_pSettings->SetCurrentTarif(reader.GetDate());
     m_providers = std::move(reader.GetProviders());
+    m_namePlaces.clear();
     return true;
 }
 
@@ -119,6 +120,7 @@ void CTarifDatabase::AddDefaultProvider()
     provider->SetBaseFee(0.0f);
     const std::string id = provider->GetId();
     m_providers[id] = std::move(provider);
+    m_namePlaces.clear();
 }
 
 void CTarifDatabase::DeleteAll()
@@ -128,6 +130,7 @@ void CTarifDatabase::DeleteAll()
     m_excludedList.clear();
     m_ranking.RemoveAll();
     m_providers.clear();
+    m_namePlaces.clear();
 }
 
 bool CTarifDatabase::Lookup(const std::string& id, CTarifProvider*& provider) const
@@ -157,10 +160,18 @@ void CTarifDatabase::SortByName(std::vector<NamedProvider>& named, ProviderList&
 void CTarifDatabase::BuildProviderList()
 {
     std::vector<NamedProvider> named;
+    uint32_t record = 0;
     for (const auto& [id, provider] : m_providers)
+    {
         if (provider->IsActive())
-            named.push_back({provider->GetName(), provider.get()});
+            named.push_back({provider->GetName(), provider.get(), record});
+        ++record;
+    }
     SortByName(named, m_providerList);
+    // a record inactive now has no place
+    m_namePlaces.assign(m_providers.size(), CTarifRanking::kNoPlace);
+    for (size_t place = 0; place < named.size(); ++place)
+        m_namePlaces[named[place].record] = static_cast<uint32_t>(place);
 }
 
 CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& flags,
@@ -181,16 +192,19 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
     m_ranking.RemoveAll();
     CTarifFilter filter;
     const bool btx = LoadFilter(filter);
-    ProviderList kept;
+    // each record's place in the provider list, while that list is of these records
+    const bool placed = m_namePlaces.size() == m_providers.size();
+    size_t record = 0;
     for (const auto& [id, provider] : m_providers)
     {
+        const uint32_t place = placed ? m_namePlaces[record++] : CTarifRanking::kNoPlace;
         if (!provider->IsActive())
             continue;
         provider->EvaluateNow(moment);
         if (!filter.IsExcluded(*provider, btx))
-            kept.push_back(provider.get());
+            m_ranking.Add(provider.get(), place);
     }
-    m_ranking.Insert(kept);
+    m_ranking.InsertAdded();
 
     if (current)
     {
@@ -225,7 +239,7 @@ const CTarifDatabase::ProviderList& CTarifDatabase::BuildFilterLists()
     for (const auto& [id, provider] : m_providers)
         if (provider->IsActive())
             (filter.IsExcluded(*provider, btx) ? excluded : kept)
-                .push_back({provider->GetName(), provider.get()});
+                .push_back({provider->GetName(), provider.get(), 0});
     SortByName(kept, m_keptList);
     SortByName(excluded, m_excludedList);
     return m_keptList;

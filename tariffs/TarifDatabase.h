@@ -1,6 +1,7 @@
 #pragma once
 #include "tariffs/TarifRanking.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,7 @@ class CTarifDatabase
     {
         std::string name;
         CTarifProvider* provider;
+        uint32_t record; // its place in the records, in id order
     };
     // Fills the list from the providers, given in id order, sorted by name.
     static void SortByName(std::vector<NamedProvider>& named, ProviderList& list);
@@ -80,6 +82,9 @@ class CTarifDatabase
     ProviderMap m_providers;
     CTarifRanking m_ranking;
     ProviderList m_providerList;
+    // For each record, in id order, its place in m_providerList while that
+    // list is of these records; the ranking takes it as a help.
+    std::vector<uint32_t> m_namePlaces;
     ProviderList m_keptList;
     ProviderList m_excludedList;
     CTarifSettings* m_pSettings = nullptr;

@@ -76,8 +76,18 @@ float Cents(const char* text)
     return std::isnan(value) ? 0.0f : static_cast<float>(value);
 }
 
+// Without the blanks and line ends around it.
+std::string_view Trimmed(std::string_view text)
+{
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const size_t begin = text.find_first_not_of(kBlanks);
+    if (begin == std::string_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
+}
+
 // A flag text means no only as "N" in any case.
-bool FlagValue(const std::string& text)
+bool FlagValue(std::string_view text)
 {
     return !platform::EqualsNoCase(text, "N");
 }
@@ -284,7 +294,7 @@ bool CTarifFileReader::Begin()
         return false;
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, &CTarifFileReader::OnStart, &CTarifFileReader::OnEnd);
-    XML_SetCharacterDataHandler(m_parser, &CTarifFileReader::OnText);
+    m_nOpenTexts = 0;
     return true;
 }
 
@@ -308,6 +318,7 @@ bool CTarifFileReader::End(bool ok)
     m_pRule = nullptr;
     m_pGroup = nullptr;
     m_stack.clear();
+    m_text.clear();
     return ok;
 }
 
@@ -327,9 +338,21 @@ void CTarifFileReader::OnText(void* self, const char* text, int length)
     auto* reader = static_cast<CTarifFileReader*>(self);
     if (reader->m_stack.empty())
         return;
-    Frame& frame = reader->m_stack.back();
+    const Frame& frame = reader->m_stack.back();
     if (!frame.skipped && IsTextElement(frame.element))
-        frame.text.append(text, static_cast<size_t>(length));
+        reader->m_text.append(text, static_cast<size_t>(length));
+}
+
+void CTarifFileReader::CountTextElement(int change)
+{
+    // The blanks and line ends between the other elements are most of the
+    // character data of a list; expat hands over none of it while no
+    // handler is set.
+    const bool wanted = m_nOpenTexts > 0;
+    m_nOpenTexts += change;
+    if (wanted != (m_nOpenTexts > 0))
+        XML_SetCharacterDataHandler(m_parser,
+                                    m_nOpenTexts > 0 ? &CTarifFileReader::OnText : nullptr);
 }
 
 void CTarifFileReader::StartElement(const char* name, const char** attributes)
@@ -382,7 +405,12 @@ void CTarifFileReader::StartElement(const char* name, const char** attributes)
         else if (kind >= 0)
             taken = StartComparison(kind, attributes);
         else if (IsTextElement(frame.element))
+        {
             taken = m_pProvider != nullptr;
+            frame.textStart = m_text.size();
+            if (taken)
+                CountTextElement(1);
+        }
         break;
     }
     frame.skipped = !taken;
@@ -393,12 +421,16 @@ void CTarifFileReader::EndElement()
     // the parser may still end the empty element it stopped in
     if (m_bTooDeep || m_stack.empty())
         return;
-    Frame frame = std::move(m_stack.back());
+    const Frame frame = m_stack.back();
     m_stack.pop_back();
     if (frame.skipped)
         return;
     if (IsTextElement(frame.element))
-        ApplyText(frame.element, platform::Trim(frame.text));
+    {
+        CountTextElement(-1);
+        ApplyText(frame.element, Trimmed(std::string_view(m_text).substr(frame.textStart)));
+        m_text.resize(frame.textStart);
+    }
     else if (frame.element == Element::Provider)
         EndProvider();
     else if (frame.element == Element::Rule)
@@ -513,8 +545,7 @@ bool CTarifFileReader::StartGroup(int mode)
 
 struct CTarifFileReader::Operand
 {
-    std::string name;
-    CConditionCompare::Variable variable;
+    uint8_t nameIndex;
 };
 
 bool CTarifFileReader::StartComparison(int kind, const char** attributes)
@@ -527,7 +558,8 @@ bool CTarifFileReader::StartComparison(int kind, const char** attributes)
     const std::string_view operand = attributes[3];
 
     // the name is looked up once for every condition made of it
-    const Variable variable = CConditionCompare::VariableFromName(name);
+    const Operand subject{CConditionCompare::NameIndex(name)};
+    const Variable variable = CConditionCompare::VariableOf(subject.nameIndex);
     if (variable == Variable::Calls || variable == Variable::OnlineMinutes)
     {
         const std::string_view period = name.substr(name.find('.') + 1);
@@ -541,7 +573,6 @@ bool CTarifFileReader::StartComparison(int kind, const char** attributes)
     if (variable == Variable::Calls ||
         (variable == Variable::Unknown && name.find("anrufe"sv) != std::string_view::npos))
         m_pProvider->SetCountsCalls(true);
-    const Operand subject{std::string(name), variable};
 
     if (kind == CConditionCompare::KindInRange)
     {
@@ -554,8 +585,7 @@ bool CTarifFileReader::StartComparison(int kind, const char** attributes)
         value = operand == "N" ? 0 : 1;
     else
         value = platform::ParseInt(operand);
-    m_pGroup->AddCondition(
-        std::make_unique<CConditionCompare>(kind, subject.name, subject.variable, value));
+    m_pGroup->AddCondition(std::make_unique<CConditionCompare>(kind, subject.nameIndex, value));
     return true;
 }
 
@@ -566,10 +596,7 @@ void CTarifFileReader::AddInRange(const Operand& subject, std::string_view opera
                                      bool alone) -> std::unique_ptr<CConditionCompare>
     {
         const auto make = [&subject](int kind, int value1, int value2 = 0)
-        {
-            return std::make_unique<CConditionCompare>(kind, subject.name, subject.variable, value1,
-                                                       value2);
-        };
+        { return std::make_unique<CConditionCompare>(kind, subject.nameIndex, value1, value2); };
         const size_t dash = item.find('-');
         if (dash == std::string_view::npos)
         {
@@ -605,23 +632,23 @@ void CTarifFileReader::AddInRange(const Operand& subject, std::string_view opera
     m_pGroup->AddCondition(std::move(group));
 }
 
-void CTarifFileReader::ApplyText(Element element, const std::string& text)
+void CTarifFileReader::ApplyText(Element element, std::string_view text)
 {
     if (text.empty() || !m_pProvider)
         return;
     if (element == Element::Name)
     {
-        std::string name = text;
+        std::string name(text);
         if (name[0] >= 'a' && name[0] <= 'z')
             name[0] = static_cast<char>(name[0] - 'a' + 'A');
         m_pProvider->SetName(name);
     }
     else if (element == Element::Number)
-        m_pProvider->SetPhoneNumber(text);
+        m_pProvider->SetPhoneNumber(std::string(text));
     else if (element == Element::UserName)
-        m_pProvider->SetUserName(text);
+        m_pProvider->SetUserName(std::string(text));
     else if (element == Element::Password)
-        m_pProvider->SetPassword(text);
+        m_pProvider->SetPassword(std::string(text));
     else if (element == Element::Info)
     {
         // one line of the info text per line of the element
@@ -629,12 +656,11 @@ void CTarifFileReader::ApplyText(Element element, const std::string& text)
         while (start <= text.size())
         {
             size_t end = text.find('\n', start);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 end = text.size();
-            const std::string line =
-                platform::Trim(std::string_view(text).substr(start, end - start));
+            const std::string_view line = Trimmed(text.substr(start, end - start));
             if (!line.empty())
-                m_pProvider->AppendInfo(line);
+                m_pProvider->AppendInfo(std::string(line));
             start = end + 1;
         }
     }
@@ -654,7 +680,12 @@ void CTarifFileReader::EndProvider()
     m_pGroup = nullptr;
     if (!provider)
         return;
-    const std::string id = provider->GetId();
-    if (!id.empty())
+    std::string id = provider->GetId();
+    if (id.empty())
+        return;
+    // lists come in id order: a new id then goes at the end, found at once
+    if (m_providers.empty() || m_providers.rbegin()->first < id)
+        m_providers.emplace_hint(m_providers.end(), std::move(id), std::move(provider));
+    else
         m_providers[id] = std::move(provider); // a later provider with the same id wins
 }

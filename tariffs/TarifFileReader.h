@@ -54,7 +54,7 @@ class CTarifFileReader
         Element element;
         bool skipped = false; // this element and everything inside is ignored
         bool pushedGroup = false;
-        std::string text; // character data of a text element, gathered until the end tag
+        size_t textStart = 0; // where a text element's character data begins in m_text
     };
 
     // One parse: Begin, Feed every piece (the last one final), End.
@@ -77,7 +77,9 @@ class CTarifFileReader
     // The variable of a comparison, with the name it was given by.
     struct Operand;
     void AddInRange(const Operand& subject, std::string_view operand);
-    void ApplyText(Element element, const std::string& text);
+    void ApplyText(Element element, std::string_view text);
+    // Character data is asked for only inside the text elements.
+    void CountTextElement(int change);
     void EndProvider();
 
     ProviderMap m_providers;
@@ -85,6 +87,9 @@ class CTarifFileReader
     bool m_bHasDate = false;
 
     std::vector<Frame> m_stack;
+    // the character data of the open text elements, the innermost last
+    std::string m_text;
+    int m_nOpenTexts = 0;
     XML_ParserStruct* m_parser = nullptr;
     bool m_bTooDeep = false;
     std::unique_ptr<CTarifProvider> m_pProvider;

@@ -58,14 +58,18 @@ std::vector<std::string> CTarifFilter::SplitIds(const std::string& text)
 
 bool CTarifFilter::IsExcluded(const CTarifProvider& provider, bool btx) const
 {
-    const std::string id = provider.GetId();
-    if (btx && id == "id-10052")
-        return false;
-    // whole ids: hiding "id-1003" must not hide "id-10034"
-    if (Contains(m_shownIds, id))
-        return false;
-    if (Contains(m_hiddenIds, id))
-        return true;
+    // the id only when it can decide: a ranking asks for every provider
+    if (btx || !m_shownIds.empty() || !m_hiddenIds.empty())
+    {
+        const std::string id = provider.GetId();
+        if (btx && id == "id-10052")
+            return false;
+        // whole ids: hiding "id-1003" must not hide "id-10034"
+        if (Contains(m_shownIds, id))
+            return false;
+        if (Contains(m_hiddenIds, id))
+            return true;
+    }
 
     if (m_bWithRegistration != m_bWithoutRegistration)
     {

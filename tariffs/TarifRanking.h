@@ -20,6 +20,15 @@ class CTarifRanking
     void Insert(CTarifProvider* provider);
     // The same as inserting each in turn, in one pass over the lists.
     void Insert(const ProviderList& providers);
+    // That insert in two steps: Add reads a provider's keys of order while
+    // the caller has the record at hand, InsertAdded inserts every provider
+    // added since. With each provider's place in a list of them by name
+    // (their names in byte order, of equal names the later added first),
+    // they are sorted by their numbers alone; the places are only a help:
+    // wrong ones cost the time they would have spared.
+    static constexpr uint32_t kNoPlace = UINT32_MAX;
+    void Add(CTarifProvider* provider, uint32_t namePlace = kNoPlace);
+    void InsertAdded();
     void RemoveAll();
     size_t GetCount() const { return m_all.size(); }
     CTarifProvider* GetAt(size_t index) const { return m_all[index]; }
@@ -36,6 +45,9 @@ class CTarifRanking
     // True when the provider of key a stands before that of key b.
     bool Precedes(uint32_t a, uint32_t b) const;
     void Merge(ProviderList& list, KeyOrder& order, const KeyOrder& added) const;
+    // Sorts the keys into the ranking's order by their places by name;
+    // false, with nothing changed, when the names belie those places.
+    bool SortByNumbers(KeyOrder& added, const std::vector<uint32_t>& namePlaces) const;
     static bool IsUsable(const CTarifProvider& provider);
 
     ProviderList m_all;
@@ -44,4 +56,8 @@ class CTarifRanking
     ProviderList m_inserted;                       // the provider of each key
     KeyOrder m_allKeys;
     KeyOrder m_usableKeys;
+    // what Add gathered for InsertAdded
+    KeyOrder m_added;
+    std::vector<char> m_addedUsable;
+    std::vector<uint32_t> m_addedPlaces;
 };

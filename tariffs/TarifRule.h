@@ -18,7 +18,7 @@ class CTarifRule
     TARIF_POOLED_OBJECT
 
     CTarifRule();
-    virtual ~CTarifRule();
+    ~CTarifRule();
     CTarifRule(const CTarifRule&) = delete;
     CTarifRule& operator=(const CTarifRule&) = delete;
 
@@ -38,6 +38,9 @@ class CTarifRule
     void ApplyNow(CTarifProvider& provider) const;
 
   private:
+    friend class CTarifRuleList;
+
     CTarifValues m_values;
     CConditionGroup m_condition{CConditionGroup::ModeAnd};
+    CTarifRule* m_pNext = nullptr; // the next rule of the list that owns this one
 };

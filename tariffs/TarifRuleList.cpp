@@ -3,17 +3,38 @@
 #include "tariffs/TarifRule.h"
 
 CTarifRuleList::CTarifRuleList() = default;
-CTarifRuleList::~CTarifRuleList() = default;
+
+CTarifRuleList::~CTarifRuleList()
+{
+    while (CTarifRule* rule = m_pFirst)
+    {
+        m_pFirst = rule->m_pNext;
+        delete rule;
+    }
+}
 
 void CTarifRuleList::AddRule(std::unique_ptr<CTarifRule> rule)
 {
-    if (rule)
-        m_rules.push_back(std::move(rule));
+    if (!rule)
+        return;
+    CTarifRule* added = rule.release();
+    added->m_pNext = nullptr;
+    (m_pLast ? m_pLast->m_pNext : m_pFirst) = added;
+    m_pLast = added;
+    ++m_nCount;
+}
+
+CTarifRule* CTarifRuleList::GetAt(size_t index) const
+{
+    CTarifRule* rule = m_pFirst;
+    for (; rule && index > 0; --index)
+        rule = rule->m_pNext;
+    return rule;
 }
 
 void CTarifRuleList::ApplyNow(CTarifProvider& provider, const CTarifMoment& moment) const
 {
-    for (const auto& rule : m_rules)
+    for (const CTarifRule* rule = m_pFirst; rule; rule = rule->m_pNext)
         if (rule->IsMatch(provider, moment))
             rule->ApplyNow(provider);
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include "tariffs/NodePool.h"
 
+#include <cstddef>
 #include <memory>
-#include <vector>
 
 class CTarifRule;
 class CTarifProvider;
@@ -12,19 +12,25 @@ class CTarifMoment;
 class CTarifRuleList
 {
   public:
+    TARIF_POOLED_OBJECT
+
     CTarifRuleList();
-    virtual ~CTarifRuleList();
+    ~CTarifRuleList();
     CTarifRuleList(const CTarifRuleList&) = delete;
     CTarifRuleList& operator=(const CTarifRuleList&) = delete;
 
     void AddRule(std::unique_ptr<CTarifRule> rule);
-    size_t GetCount() const { return m_rules.size(); }
-    CTarifRule* GetAt(size_t index) const { return m_rules[index].get(); }
+    size_t GetCount() const { return m_nCount; }
+    // The rule at that place; nullptr past the end.
+    CTarifRule* GetAt(size_t index) const;
 
     // Applies every matching rule in order, so a later one wins.
     void ApplyNow(CTarifProvider& provider, const CTarifMoment& moment) const;
 
   private:
-    std::vector<std::unique_ptr<CTarifRule>, tarifpool::Allocator<std::unique_ptr<CTarifRule>>>
-        m_rules;
+    // the list owns the chain of its rules, in file order: a list of a
+    // thousand providers needs no array of its own for each
+    CTarifRule* m_pFirst = nullptr;
+    CTarifRule* m_pLast = nullptr;
+    size_t m_nCount = 0;
 };

@@ -11,7 +11,6 @@ class CTarifValues
     TARIF_POOLED_OBJECT
 
     CTarifValues() = default;
-    virtual ~CTarifValues() = default;
 
     void SetPrice(float price);
     void SetBaseFee(float fee);
@@ -35,14 +34,16 @@ class CTarifValues
     void ApplyNow(CTarifProvider& provider, bool all) const;
 
   private:
+    // the values first and their flags in one byte behind them: every rule
+    // holds a set
     float m_fPrice = 0.0f;
-    bool m_bHasPrice = false;
     float m_fBaseFee = 0.0f;
-    bool m_bHasBaseFee = false;
     int m_nFreeMinutes = 0;
-    bool m_bHasFreeMinutes = false;
     int m_nTakt = 1;
-    bool m_bHasTakt = false;
     float m_fDialInFee = 0.0f;
-    bool m_bHasDialInFee = false;
+    bool m_bHasPrice : 1 = false;
+    bool m_bHasBaseFee : 1 = false;
+    bool m_bHasFreeMinutes : 1 = false;
+    bool m_bHasTakt : 1 = false;
+    bool m_bHasDialInFee : 1 = false;
 };

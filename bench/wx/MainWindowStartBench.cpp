@@ -1,8 +1,12 @@
-// Start to ranking shown, and the resident memory then, of the main window
-// over a tariff list of N providers beside a bare toolkit window that shows
-// one list of as many rows, both started in each iteration. Each start is a
-// process of its own (this program, started with --child), so loading the
-// libraries and the toolkit's set-up count as they do for a user.
+// Start to ranking shown, and the peak of resident memory by then, of the
+// main window over the shipped tariff list and over one of 10,000 providers,
+// beside a bare toolkit window that shows one list of as many rows; both are
+// started in turns (BenchPair.h). Each start is a process of its own (this
+// program, started with --child), so loading the libraries and the
+// toolkit's set-up count as they do for a user. The time is the CPU time of
+// that process up to the shown ranking; the time on the wall is reported
+// beside it.
+#include "../BenchPair.h"
 #include "../BenchRoot.h"
 #include "../TarifListXml.h"
 #include "platform/base/ChildProcess.h"
@@ -41,16 +45,17 @@ double MonotonicMs()
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-long ResidentKb()
+// A value in kB of /proc/self/status: "VmRSS:", "VmHWM:".
+long StatusKb(const char* field)
 {
     std::string status;
     if (!platform::ReadWholeFile("/proc/self/status", status, 1 << 16))
         return 0;
-    const size_t at = status.find("VmRSS:");
-    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+    const size_t at = status.find(field);
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + std::strlen(field));
 }
 
-// The child: one start, then "milliseconds resident-kB rows" into the result file.
+// The child: one start, then "wall-ms cpu-ms peak-kB rows" into the result file.
 int RunChild(const std::string& mode, int bareRows, double startedMs, const std::string& resultFile,
              int argc, char** argv)
 {
@@ -99,9 +104,11 @@ int RunChild(const std::string& mode, int bareRows, double startedMs, const std:
         }
         frame->Update();
         loop.PumpPending();
+        const double cpuMs = bench::ProcessCpuMs();
         const double ms = MonotonicMs() - startedMs;
-        const long rss = ResidentKb();
-        platform::AtomicReplace(resultFile, platform::FormatC("%.3f %ld %d", ms, rss, rows));
+        const long peak = StatusKb("VmHWM:");
+        platform::AtomicReplace(resultFile,
+                                platform::FormatC("%.3f %.3f %ld %d", ms, cpuMs, peak, rows));
         if (mode == "main")
             dialog.DestroyWindow();
         delete frame;
@@ -118,7 +125,8 @@ std::string g_self;
 struct StartResult
 {
     double ms = 0;
-    long rssKb = 0;
+    double cpuMs = 0;
+    long peakKb = 0;
     int rows = 0;
 };
 
@@ -139,53 +147,71 @@ bool StartOnce(const char* mode, int rows, StartResult& out)
     }
     std::string text;
     platform::ReadWholeFile(result, text, 256);
-    return std::sscanf(text.c_str(), "%lf %ld %d", &out.ms, &out.rssKb, &out.rows) == 3;
+    return std::sscanf(text.c_str(), "%lf %lf %ld %d", &out.ms, &out.cpuMs, &out.peakKb,
+                       &out.rows) == 4;
 }
 
-// "tarif.dat" of the machine with a list of that many providers.
+// "tarif.dat" of the machine: the shipped one for 0, else a list of that
+// many providers.
 void InstallList(int providers)
 {
+    const std::string target = platform::JoinPath(CSettings().GetPATH(), "tarif.dat");
+    if (providers == 0)
+    {
+        platform::CopyFile(platform::JoinPath(DALVANO_DATA_DIR, "tarif.dat"), target);
+        return;
+    }
     std::string stored = bench::MakeTariffXml(providers, 10);
     ScrambleTarif(stored);
-    platform::AtomicReplace(platform::JoinPath(CSettings().GetPATH(), "tarif.dat"), stored);
+    platform::AtomicReplace(target, stored);
 }
 
-// The time is the main window's start; bare_ms is the bare window's in the
-// same iterations.
+// The time is the main window's start (CPU time); base: the bare window's
+// with as many rows. Beside it the same on the wall, and the peaks of
+// resident memory (`mem_`).
 void BM_MainWindowBesideBareWindow(benchmark::State& state)
 {
-    const int providers = static_cast<int>(state.range(0));
-    InstallList(providers);
-    double mainMs = 0, bareMs = 0, mainRss = 0, bareRss = 0;
+    InstallList(static_cast<int>(state.range(0)));
+    // the rows the main window shows, for the bare window to show as many
+    StartResult first;
+    if (!StartOnce("main", 0, first))
+    {
+        state.SkipWithError("the start failed (no display?)");
+        return;
+    }
+    const int rows = first.rows;
+    bench::Pair cpu, wall, memory;
     for (auto _ : state)
     {
         StartResult main, bare;
-        if (!StartOnce("main", 0, main) || !StartOnce("bare", providers, bare))
+        const bool started = cpu.OursFirst()
+                                 ? StartOnce("main", 0, main) && StartOnce("bare", rows, bare)
+                                 : StartOnce("bare", rows, bare) && StartOnce("main", 0, main);
+        if (!started)
         {
             state.SkipWithError("the start failed (no display?)");
             return;
         }
-        if (main.rows != providers || bare.rows != providers)
+        if (main.rows != rows || bare.rows != rows)
             state.SkipWithError("not every provider was shown");
-        state.SetIterationTime(main.ms / 1000.0);
-        mainMs += main.ms;
-        bareMs += bare.ms;
-        mainRss += static_cast<double>(main.rssKb);
-        bareRss += static_cast<double>(bare.rssKb);
+        state.SetIterationTime(main.cpuMs / 1000.0);
+        cpu.Add(main.cpuMs, bare.cpuMs);
+        wall.Add(main.ms, bare.ms);
+        memory.Add(static_cast<double>(main.peakKb) / 1024.0,
+                   static_cast<double>(bare.peakKb) / 1024.0);
     }
-    using benchmark::Counter;
-    state.counters["main_ms"] = Counter(mainMs, Counter::kAvgIterations);
-    state.counters["bare_ms"] = Counter(bareMs, Counter::kAvgIterations);
-    state.counters["main/bare"] = bareMs > 0 ? mainMs / bareMs : 0;
-    state.counters["main_rss_kB"] = Counter(mainRss, Counter::kAvgIterations);
-    state.counters["bare_rss_kB"] = Counter(bareRss, Counter::kAvgIterations);
+    cpu.Report(state);
+    wall.Report(state, "wall_");
+    memory.Report(state, "mem_", "MiB");
+    state.counters["rows"] = rows;
 }
+// 0: the shipped list
 BENCHMARK(BM_MainWindowBesideBareWindow)
-    ->Arg(40)
+    ->Arg(0)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(11);
 
 // The machine the main window starts on: the shipped texts and holidays, the device.
 void PrepareMachine()

@@ -198,6 +198,8 @@ TEST_F(CostLogTest, ALongLogIsBilledRowByRow)
     m_log.SetSortByProvider(true);
     ASSERT_TRUE(m_log.ShowBill(kFrom, kTo));
     const std::string bill = Bill();
+    EXPECT_EQ(bill.find('\0'), std::string::npos) << "every part where it was placed";
+    EXPECT_EQ(bill.substr(bill.size() - 8), "</HTML>\n");
     std::vector<size_t> headers;
     for (const char* name : {"Anbieter A", "Anbieter B", "Anbieter C"})
         headers.push_back(bill.find(std::string("Tarifname : ") + name + "</B>"));
@@ -229,6 +231,40 @@ TEST_F(CostLogTest, ALongLogIsBilledRowByRow)
     EXPECT_NE(bill.find("Gesamtsumme:</B> " + CCostLog::EuroText(450 * kRows / 300)),
               std::string::npos);
     OpenerArguments();
+}
+
+TEST_F(CostLogTest, ABillEndsWhereItsTextEndsWhateverStoodThereBefore)
+{
+    WriteLog(OldAt("3/7/2005 10:0:0", "B", "0.004") + OldAt("3/7/2005 11:0:0", "A", "0.004"));
+    for (bool grouped : {false, true})
+    {
+        m_log.SetSortByProvider(grouped);
+        ASSERT_TRUE(platform::AtomicReplace(BillPath(), std::string(1 << 20, 'x')));
+        ASSERT_TRUE(m_log.ShowBill(kFrom, kTo));
+        const std::string bill = Bill();
+        EXPECT_EQ(bill.find("xxxx"), std::string::npos) << grouped;
+        ASSERT_GE(bill.size(), 8u);
+        EXPECT_EQ(bill.substr(bill.size() - 8), "</HTML>\n") << grouped;
+        EXPECT_EQ(bill.find("<!DOCTYPE html>"), 0u) << grouped;
+        OpenerArguments();
+    }
+}
+
+TEST_F(CostLogTest, AStyleSheetThatWasChangedIsWrittenAgain)
+{
+    WriteLog("");
+    ASSERT_TRUE(m_log.ShowBill(kFrom, kTo));
+    OpenerArguments();
+    for (const char* changed :
+         {"", "#Print {display:none;}", "#Print {}\n#NoPrint {display:none;}x",
+          "#Print {}\n#NoPrint {display:none:}"})
+    {
+        ASSERT_TRUE(platform::AtomicReplace(m_folder + "/print.css", changed));
+        ASSERT_TRUE(m_log.ShowBill(kFrom, kTo));
+        EXPECT_EQ(ReadFile(m_folder + "/print.css"), "#Print {}\n#NoPrint {display:none;}")
+            << changed;
+        OpenerArguments();
+    }
 }
 
 TEST_F(CostLogTest, AnEmptyGroupedBillHasOnlyTitleAndFoot)

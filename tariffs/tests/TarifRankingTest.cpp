@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -216,9 +219,12 @@ TEST(TarifCompare, EveryTieBreakOnce)
     EXPECT_EQ(ranking.FindUsablePosition(*a), 1);
 }
 
-TEST(TarifCompare, InsertKeepsTheOrderOfTheListWalk)
+namespace
 {
-    // providers with many ties in every key, in a fixed random order
+// Providers with many ties in every key, in a fixed random order; zero
+// prices come in both signs.
+std::vector<std::unique_ptr<CTarifProvider>> TiedProviders()
+{
     std::mt19937 random(7);
     std::vector<std::unique_ptr<CTarifProvider>> providers;
     for (int i = 0; i < 400; ++i)
@@ -226,7 +232,8 @@ TEST(TarifCompare, InsertKeepsTheOrderOfTheListWalk)
         auto p = std::make_unique<CTarifProvider>();
         p->SetId("id-" + std::to_string(i));
         p->SetName(std::string(1, static_cast<char>('A' + random() % 3)));
-        p->SetPrice(1.0f + static_cast<float>(random() % 3) / 10.0f);
+        const float price = static_cast<float>(random() % 3) / 10.0f;
+        p->SetPrice(price == 0.0f && random() % 2 ? -0.0f : price);
         p->SetPeriodDate(random() % 2 ? 0.0 : 46000.0 + random() % 2);
         p->SetDialInFee(static_cast<float>(random() % 2));
         p->SetTakt(random() % 2 ? 1 : 60);
@@ -237,27 +244,43 @@ TEST(TarifCompare, InsertKeepsTheOrderOfTheListWalk)
             p->SetRegistrationDate(46000.0);
         providers.push_back(std::move(p));
     }
-    // the rule itself: before the first listed provider that does not beat
-    // the new one
-    const auto walk = [](CTarifRanking::ProviderList& list, CTarifProvider* p)
+    return providers;
+}
+
+// The order of the rule itself: each before the first listed provider that
+// does not beat it.
+struct Walked
+{
+    explicit Walked(const std::vector<std::unique_ptr<CTarifProvider>>& providers)
+    {
+        for (const auto& p : providers)
+        {
+            Walk(all, p.get());
+            if (!p->IsRegistrationRequired() || p->GetRegistrationDate() != 0.0)
+                Walk(usable, p.get());
+        }
+    }
+    static void Walk(CTarifRanking::ProviderList& list, CTarifProvider* p)
     {
         auto it = list.begin();
         while (it != list.end() && (*it)->CompareTarif(*p) < 0)
             ++it;
         list.insert(it, p);
-    };
-    CTarifRanking ranking;
+    }
     CTarifRanking::ProviderList all;
     CTarifRanking::ProviderList usable;
+};
+} // namespace
+
+TEST(TarifCompare, InsertKeepsTheOrderOfTheListWalk)
+{
+    const auto providers = TiedProviders();
+    const Walked walked(providers);
+    CTarifRanking ranking;
     for (const auto& p : providers)
-    {
         ranking.Insert(p.get());
-        walk(all, p.get());
-        if (!p->IsRegistrationRequired() || p->GetRegistrationDate() != 0.0)
-            walk(usable, p.get());
-    }
-    EXPECT_EQ(Ids(ranking.GetAllList()), Ids(all));
-    EXPECT_EQ(Ids(ranking.GetUsableList()), Ids(usable));
+    EXPECT_EQ(Ids(ranking.GetAllList()), Ids(walked.all));
+    EXPECT_EQ(Ids(ranking.GetUsableList()), Ids(walked.usable));
 
     // the same in batches, with single inserts between them, as a ranking
     // inserts what the filter keeps
@@ -275,7 +298,124 @@ TEST(TarifCompare, InsertKeepsTheOrderOfTheListWalk)
             batch.clear();
         }
     }
-    EXPECT_EQ(Ids(batched.GetAllList()), Ids(all));
-    EXPECT_EQ(Ids(batched.GetUsableList()), Ids(usable));
-    EXPECT_EQ(batched.FindUsablePosition(*usable.back()), static_cast<int>(usable.size()) - 1);
+    EXPECT_EQ(Ids(batched.GetAllList()), Ids(walked.all));
+    EXPECT_EQ(Ids(batched.GetUsableList()), Ids(walked.usable));
+    EXPECT_EQ(batched.FindUsablePosition(*walked.usable.back()),
+              static_cast<int>(walked.usable.size()) - 1);
+}
+
+TEST(TarifCompare, PlacesByNameOnlySpareTime)
+{
+    // Places in a list by name let the ranking sort by the numbers alone;
+    // places that no longer fit the names must not change its order.
+    using Providers = std::vector<std::unique_ptr<CTarifProvider>>;
+    struct Case
+    {
+        const char* what;
+        std::function<void(Providers&, std::vector<uint32_t>&)> change;
+    } cases[] = {
+        {"right places", [](Providers&, std::vector<uint32_t>&) {}},
+        {"renamed since", [](Providers& p, std::vector<uint32_t>&) { p[17]->SetName("Zebra"); }},
+        {"renamed to a tie", [](Providers& p, std::vector<uint32_t>&) { p[3]->SetName("A"); }},
+        {"two on one place",
+         [](Providers&, std::vector<uint32_t>& places) { places[5] = places[9]; }},
+        {"two equal in every key swapped",
+         [](Providers& p, std::vector<uint32_t>& places)
+         {
+             for (size_t a = 0; a < p.size(); ++a)
+                 for (size_t b = a + 1; b < p.size(); ++b)
+                     if (p[a]->CompareTarif(*p[b]) == 0)
+                     {
+                         std::swap(places[a], places[b]);
+                         return;
+                     }
+             ADD_FAILURE() << "no two providers are equal";
+         }},
+        {"turned round", [](Providers&, std::vector<uint32_t>& places)
+         { std::reverse(places.begin(), places.end()); }},
+        {"one without a place",
+         [](Providers&, std::vector<uint32_t>& places) { places[0] = CTarifRanking::kNoPlace; }},
+        {"places far beyond the list",
+         [](Providers&, std::vector<uint32_t>& places) { places[1] = 4000000000u; }},
+    };
+    for (const Case& c : cases)
+    {
+        Providers providers = TiedProviders();
+        // by name, of equal names the later added first
+        std::vector<size_t> byName(providers.size());
+        for (size_t i = 0; i < byName.size(); ++i)
+            byName[i] = i;
+        std::sort(byName.begin(), byName.end(),
+                  [&](size_t a, size_t b)
+                  {
+                      const std::string na = providers[a]->GetName();
+                      const std::string nb = providers[b]->GetName();
+                      return na != nb ? na < nb : a > b;
+                  });
+        std::vector<uint32_t> places(providers.size());
+        for (size_t place = 0; place < byName.size(); ++place)
+            places[byName[place]] = static_cast<uint32_t>(place);
+        c.change(providers, places);
+
+        const Walked walked(providers);
+        CTarifRanking ranking;
+        for (size_t i = 0; i < providers.size(); ++i)
+            ranking.Add(providers[i].get(), places[i]);
+        ranking.InsertAdded();
+        EXPECT_EQ(Ids(ranking.GetAllList()), Ids(walked.all)) << c.what;
+        EXPECT_EQ(Ids(ranking.GetUsableList()), Ids(walked.usable)) << c.what;
+    }
+}
+
+namespace
+{
+// Providers equal in every number, so that only their names order them.
+const char* const kTiedFixture = R"(<?xml version="1.0"?>
+<Providerliste>
+ <Provider id="id-1"><name>Delta</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-2"><name>Alpha</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-3"><name>Charlie</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-4"><name>Bravo</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-5"><name>Alpha</name><set a="preis" b="1.5"/></Provider>
+ <Provider id="id-6"><name>Echo</name><set a="preis" b="1.2"/></Provider>
+</Providerliste>)";
+
+class TiedRankingTest : public tarif_test::ModelTest
+{
+  protected:
+    TiedRankingTest() : ModelTest(platform::MakeDate(2026, 1, 7, 10)) {}
+    std::string Rank()
+    {
+        int flags = 0;
+        return Ids(m_model.RankProviders(flags, nullptr)->GetAllList());
+    }
+};
+} // namespace
+
+TEST_F(TiedRankingTest, RecordsChangedSinceTheLoadRankByWhatTheyAreNow)
+{
+    LoadModel(kTiedFixture);
+    // by name, of equal names the later id first
+    EXPECT_EQ(Rank(), "6 5 2 4 3 1");
+    const struct
+    {
+        const char* what;
+        void (*change)(CTarifModel&);
+        const char* order;
+    } cases[] = {
+        {"renamed to the front", [](CTarifModel& m) { m.FindProvider("id-1")->SetName("Aaron"); },
+         "6 1 5 2 4 3"},
+        {"renamed to a tie", [](CTarifModel& m) { m.FindProvider("id-3")->SetName("Aaron"); },
+         "6 3 1 5 2 4"},
+        {"made inactive", [](CTarifModel& m) { m.FindProvider("id-5")->SetActive(false); },
+         "6 3 1 2 4"},
+        {"made active again", [](CTarifModel& m) { m.FindProvider("id-5")->SetActive(true); },
+         "6 3 1 5 2 4"},
+        {"after a reload", [](CTarifModel& m) { m.ReloadTarif(); }, "6 5 2 4 3 1"},
+    };
+    for (const auto& c : cases)
+    {
+        c.change(m_model);
+        EXPECT_EQ(Rank(), c.order) << c.what;
+    }
 }

@@ -316,10 +316,9 @@ void CDalvano2xDlgView::DeleteAllRows()
 int CDalvano2xDlgView::AddRow(const std::vector<std::string>& cells, int image,
                               const std::string& providerId)
 {
-    const long row = m_list->AddItem(cells);
+    const long row = m_list->AddItem(cells, image);
     if (row < 0)
         return -1;
-    m_list->SetItemImage(row, image);
     m_list->SetItemData(row, static_cast<intptr_t>(m_providerIds.size()));
     m_providerIds.push_back(providerId);
     return static_cast<int>(row);

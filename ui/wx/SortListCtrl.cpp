@@ -7,25 +7,9 @@
 
 #include <algorithm>
 
-struct CSortListCtrl::SortContext
-{
-    const CSortListCtrl* list;
-    int column;
-    bool ascending;
-    CSortKind kind;
-};
-
-int wxCALLBACK CSortListCtrl::CompareRows(wxIntPtr a, wxIntPtr b, wxIntPtr data)
-{
-    const auto& context = *reinterpret_cast<const SortContext*>(data);
-    const std::string& first = context.list->m_rows.at(a).pszTexts[context.column];
-    const std::string& second = context.list->m_rows.at(b).pszTexts[context.column];
-    return context.ascending ? CompareSortTexts(first, second, context.kind)
-                             : CompareSortTexts(second, first, context.kind);
-}
-
 CSortListCtrl::CSortListCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
-    : wxListCtrl(parent, id, pos, size, wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN)
+    : wxListCtrl(parent, id, pos, size,
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxBORDER_SUNKEN)
 {
     Bind(wxEVT_LIST_COL_CLICK, &CSortListCtrl::OnColumnClick, this);
 }
@@ -35,6 +19,7 @@ bool CSortListCtrl::SetHeadings(const std::string& headings)
     std::vector<CListHeading> columns;
     if (!ParseListHeadings(headings, columns))
         return false;
+    DeleteAllItems(); // the rows hold as many texts as there are columns
     for (const CListHeading& column : columns)
     {
         if (InsertColumn(m_nColumns, platform::ToWx(column.text), wxLIST_FORMAT_LEFT,
@@ -51,54 +36,83 @@ int CSortListCtrl::FromDialogPixels(int width) const
     return static_cast<int>(width * scale + 0.5);
 }
 
-long CSortListCtrl::AddItem(const std::vector<std::string>& texts)
+long CSortListCtrl::AddItem(const std::vector<std::string>& texts, int image)
 {
     if (static_cast<int>(texts.size()) != m_nColumns || m_nColumns == 0)
         return -1;
-    const long row = InsertItem(GetItemCount(), platform::ToWx(texts[0]));
-    if (row < 0)
-        return -1;
-    for (int column = 1; column < m_nColumns; ++column)
-        SetItem(row, column, platform::ToWx(texts[column]));
-    const intptr_t key = m_nextKey++;
-    m_rows[key] = Row{texts, 0};
-    wxListCtrl::SetItemData(row, key);
-    return row;
+    const auto row = static_cast<uint32_t>(m_rows.size());
+    m_rows.push_back(Row{0, image});
+    for (const std::string& text : texts)
+    {
+        m_texts += text;
+        m_textEnds.push_back(static_cast<uint32_t>(m_texts.size()));
+    }
+    m_shown.push_back(row);
+    SetItemCount(static_cast<long>(m_shown.size()));
+    return static_cast<long>(m_shown.size()) - 1;
 }
 
-const CSortListCtrl::Row* CSortListCtrl::RowAt(long row) const
+std::string_view CSortListCtrl::Cell(size_t row, int column) const
 {
-    if (row < 0 || row >= GetItemCount())
-        return nullptr;
-    auto found = m_rows.find(static_cast<intptr_t>(wxListCtrl::GetItemData(row)));
-    return found == m_rows.end() ? nullptr : &found->second;
+    const size_t at = row * static_cast<size_t>(m_nColumns) + static_cast<size_t>(column);
+    const uint32_t begin = at == 0 ? 0 : m_textEnds[at - 1];
+    return std::string_view(m_texts).substr(begin, m_textEnds[at] - begin);
+}
+
+wxString CSortListCtrl::OnGetItemText(long item, long column) const
+{
+    const long row = RowAt(item);
+    return row >= 0 && column >= 0 && column < m_nColumns
+               ? platform::ToWx(
+                     std::string(Cell(static_cast<size_t>(row), static_cast<int>(column))))
+               : wxString();
+}
+
+int CSortListCtrl::OnGetItemImage(long item) const
+{
+    const long row = RowAt(item);
+    return row >= 0 ? m_rows[static_cast<size_t>(row)].image : -1;
+}
+
+long CSortListCtrl::RowAt(long place) const
+{
+    return place >= 0 && static_cast<size_t>(place) < m_shown.size()
+               ? static_cast<long>(m_shown[static_cast<size_t>(place)])
+               : -1;
 }
 
 bool CSortListCtrl::SetItemData(long row, intptr_t value)
 {
-    if (!RowAt(row))
+    const long at = RowAt(row);
+    if (at < 0)
         return false;
-    m_rows[static_cast<intptr_t>(wxListCtrl::GetItemData(row))].lParam = value;
+    m_rows[static_cast<size_t>(at)].lParam = value;
     return true;
 }
 
 intptr_t CSortListCtrl::GetItemData(long row) const
 {
-    const Row* found = RowAt(row);
-    return found ? found->lParam : 0;
+    const long at = RowAt(row);
+    return at >= 0 ? m_rows[static_cast<size_t>(at)].lParam : 0;
 }
 
 std::string CSortListCtrl::GetCellText(long row, int column) const
 {
-    const Row* found = RowAt(row);
-    return found && column >= 0 && column < m_nColumns ? found->pszTexts[column] : std::string();
+    const long at = RowAt(row);
+    return at >= 0 && column >= 0 && column < m_nColumns
+               ? std::string(Cell(static_cast<size_t>(at), column))
+               : std::string();
 }
 
 bool CSortListCtrl::DeleteAllItems()
 {
-    const bool done = wxListCtrl::DeleteAllItems();
     m_rows.clear();
-    return done;
+    m_texts.clear();
+    m_textEnds.clear();
+    m_shown.clear();
+    SetItemCount(0);
+    Refresh();
+    return true;
 }
 
 bool CSortListCtrl::GetSortState(int& column, bool& ascending) const
@@ -119,11 +133,27 @@ void CSortListCtrl::Sort(int column, bool ascending)
     ShowSortIndicator(column, ascending);
     KeepHeadingReadable(column);
     std::vector<std::string> columnTexts;
-    for (const auto& [key, row] : m_rows)
-        columnTexts.push_back(row.pszTexts[column]);
+    columnTexts.reserve(m_rows.size());
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        columnTexts.emplace_back(Cell(row, column));
     // one kind for the whole column, so every pair of rows compares alike
-    SortContext context{this, column, ascending, SortKindOfColumn(column, columnTexts)};
-    SortItems(&CompareRows, reinterpret_cast<wxIntPtr>(&context));
+    const CSortKind kind = SortKindOfColumn(column, columnTexts);
+    const auto before = [&](uint32_t a, uint32_t b)
+    {
+        const std::string& first = columnTexts[a];
+        const std::string& second = columnTexts[b];
+        return (ascending ? CompareSortTexts(first, second, kind)
+                          : CompareSortTexts(second, first, kind)) < 0;
+    };
+    // a ranking comes in the order of its prices, which it mostly keeps
+    if (!std::is_sorted(m_shown.begin(), m_shown.end(), before))
+        std::stable_sort(m_shown.begin(), m_shown.end(), before);
+    // as a sort of the toolkit's own list: no row stays selected
+    SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (focused >= 0)
+        SetItemState(focused, 0, wxLIST_STATE_FOCUSED);
+    Refresh();
 }
 
 int CSortListCtrl::SetSel(long row, bool focus)
@@ -170,11 +200,13 @@ void CSortListCtrl::KeepHeadingReadable(int column)
 void CSortListCtrl::OnColumnClick(wxListEvent& event)
 {
     const int column = event.GetColumn();
-    // the toolkit's list drops the selection when it sorts: the row is
-    // found again by its key
-    const long selected = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    const wxUIntPtr key = selected >= 0 ? wxListCtrl::GetItemData(selected) : 0;
+    // the sort drops the selection: the row is found again where it went
+    const long selected = RowAt(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
     Sort(column, column != m_nSortColumn || !m_bAscending);
     if (selected >= 0)
-        SetSel(FindItem(-1, key), true);
+    {
+        const auto place =
+            std::find(m_shown.begin(), m_shown.end(), static_cast<uint32_t>(selected));
+        SetSel(static_cast<long>(place - m_shown.begin()), true);
+    }
 }

@@ -2,13 +2,15 @@
 #include <wx/listctrl.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The list of the ranking: columns from a headings text, rows of texts that
 // it keeps itself and sorts by any column on a heading click (a second click
-// reverses), column widths from the program's profile.
+// reverses), column widths from the program's profile. The toolkit's list
+// only shows the rows it asks for (a virtual list): a ranking of thousands
+// of providers costs no toolkit item, and no text is measured, per row.
 class CSortListCtrl : public wxListCtrl
 {
   public:
@@ -22,8 +24,9 @@ class CSortListCtrl : public wxListCtrl
     // may be wider, so they grow with it.
     bool SetHeadings(const std::string& headings);
     int FromDialogPixels(int width) const;
-    // One text per column; returns the row's index, -1 for another number of texts.
-    long AddItem(const std::vector<std::string>& texts);
+    // One text per column and the row's image (-1: none); returns the row's
+    // index, -1 for another number of texts.
+    long AddItem(const std::vector<std::string>& texts, int image = -1);
     template <class... Texts> long AddItem(const std::string& first, const Texts&... rest)
     {
         return AddItem(std::vector<std::string>{first, rest...});
@@ -32,6 +35,7 @@ class CSortListCtrl : public wxListCtrl
     intptr_t GetItemData(long row) const;
     bool DeleteAllItems();
     bool GetSortState(int& column, bool& ascending) const;
+    // Rows that compare equal keep their order.
     void Sort(int column, bool ascending);
     // Makes the row visible and selected, with focus when asked; 1, or -1
     // for a row out of range.
@@ -44,26 +48,33 @@ class CSortListCtrl : public wxListCtrl
     std::string GetCellText(long row, int column) const;
     int GetColumnCountAdded() const { return m_nColumns; }
 
+  protected:
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+
   private:
     struct Row
     {
-        std::vector<std::string> pszTexts;
         intptr_t lParam = 0;
+        int image = -1;
     };
 
     // The room a heading's sort arrow takes beside its text, with the margins.
     static constexpr int kArrowRoom = 24;
 
-    struct SortContext;
-    static int wxCALLBACK CompareRows(wxIntPtr a, wxIntPtr b, wxIntPtr data);
     void OnColumnClick(wxListEvent& event);
     // Widens the sort column when its heading text and arrow would overlap.
     void KeepHeadingReadable(int column);
-    const Row* RowAt(long row) const;
+    // The row shown at that place, or -1.
+    long RowAt(long place) const;
+    std::string_view Cell(size_t row, int column) const;
 
     int m_nColumns = 0;
     int m_nSortColumn = -1;
     bool m_bAscending = true;
-    std::map<intptr_t, Row> m_rows; // by the key in the list item's data
-    intptr_t m_nextKey = 1;
+    std::vector<Row> m_rows; // in the order they were added
+    // the texts of every row, one after the other, and where each ends
+    std::string m_texts;
+    std::vector<uint32_t> m_textEnds;
+    std::vector<uint32_t> m_shown; // the row at each place of the list
 };

@@ -97,6 +97,26 @@ TEST_F(SortListCtrlTest, AfterAHeadingClickTheSelectedRowIsSelectedAndInView)
     EXPECT_LT(selected, list->GetTopItem() + list->GetCountPerPage());
 }
 
+TEST_F(SortListCtrlTest, RowsThatCompareEqualKeepTheirOrder)
+{
+    // as the ranking adds them: its order among equal prices stays
+    ASSERT_TRUE(list->DeleteAllItems());
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+    {
+        names.push_back("Netz " + std::to_string((i * 37) % 60 + 100));
+        list->AddItem("", i < 30 ? "1,00 Ct" : "1,20 Ct", "0 unbek.", names.back());
+    }
+    ClickHeading(2); // every speed is the same
+    EXPECT_EQ(Column(3), names);
+    ClickHeading(1); // two prices, each as added
+    EXPECT_EQ(Column(3), names);
+    ClickHeading(1); // the higher price first, each price as added
+    std::vector<std::string> reversed(names.begin() + 30, names.end());
+    reversed.insert(reversed.end(), names.begin(), names.begin() + 30);
+    EXPECT_EQ(Column(3), reversed);
+}
+
 TEST_F(SortListCtrlTest, TheSortArrowLeavesTheHeadingReadable)
 {
     wxListItem heading;
