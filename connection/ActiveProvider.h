@@ -126,7 +126,8 @@ class CActiveProvider
     void RunOnlineJobs();
     void SkipFirstPage();
     void CheckPriceChange(float oldPrice);
-    void StartMailCheck();
+    // Starts a mailbox poll; true when one went out.
+    bool StartMailCheck();
 
     // ---- provider entries and logins ----
     int DialProviderEntry();
@@ -187,6 +188,8 @@ class CActiveProvider
     bool AwaitClockResult();
     bool SequenceInterrupted() const { return m_bDialling || m_bEndSequence; }
     void WriteSegment(const CCostSegment& segment);
+    // Arms the billing timer for the next unit the line's time makes due.
+    void ArmBillingTimer(uint64_t now);
     // A tariff reload re-points the session's provider; the active one follows by id.
     void FollowSessionProvider();
     bool LookupAssignedEntry(const CTarifProvider& provider, std::string& entry);

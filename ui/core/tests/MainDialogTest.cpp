@@ -325,9 +325,13 @@ TEST_F(MainDialogTest, BillingTickWithAndWithoutBusy)
     CActiveProvider& c = *m_dlg->GetController();
     ASSERT_TRUE(c.IsConnected());
     const double cost = c.GetSession().GetCost();
+    m_dlg->OnTimer(IDT_BILLING_UNIT); // before the next minute of the line: nothing
+    EXPECT_NEAR(c.GetSession().GetCost(), cost, 1e-6);
+    m_clock.AdvanceMs(60000);
     m_dlg->OnTimer(IDT_BILLING_UNIT);
     EXPECT_NEAR(c.GetSession().GetCost() - cost, 1.5, 1e-6);
     c.SetBusy();
+    m_clock.AdvanceMs(60000);
     m_dlg->OnTimer(IDT_BILLING_UNIT);
     EXPECT_EQ(c.GetPendingUnits(), 1);
     EXPECT_NEAR(c.GetSession().GetCost() - cost, 1.5, 1e-6);
