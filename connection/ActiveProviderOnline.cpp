@@ -200,6 +200,7 @@ void CActiveProvider::OnConnected()
     CTarifProvider* provider = m_pProvider;
     const double start = platform::Now();
     m_nConnectedTickMs = platform::TickMs();
+    m_nLineEndTickMs = 0;
     m_session.Reset();
     m_session.OpenFirstSegment(*provider, start, m_nConnectedTickMs);
 
@@ -354,8 +355,10 @@ bool CActiveProvider::HangUp()
         Wait(kEntryRewritePauseMs);
     }
     // The connection ends when it is hung up, not when the line is seen down.
-    const double end = platform::Now();
-    const uint64_t endTick = platform::TickMs();
+    const bool hungUp = m_nLineEndTickMs != 0;
+    const double end = hungUp ? m_dLineEnd : platform::Now();
+    const uint64_t endTick = hungUp ? m_nLineEndTickMs : platform::TickMs();
+    m_nLineEndTickMs = 0;
     if (m_session.HangUp() != 0 && m_bAfterDll && m_session.EnumConnections() == 0)
     {
         // Windows dialled the product's entry for the dial-up library: end that line.

@@ -451,3 +451,26 @@ TEST_F(ControllerBillingTest, ASessionCheckAfterAUnitBeganKeepsTheStartedUnit)
     EXPECT_NEAR(Session().GetCost(), 10.0 + 2 * 1.5, 1e-9);
     m_controller->HangUp();
 }
+
+TEST_F(ControllerBillingTest, ACancelThatHungTheLineUpEndsItsMeterThere)
+{
+    // "Trennen" cancels first, which hangs the line up; the hang-up after it
+    // pauses for the entry before it closes the meter: no unit may begin in
+    // that pause, and the record ends with the line
+    Start();
+    ASSERT_TRUE(ConnectTo("id-2")); // 1-second units
+    const uint64_t lineStart = Session().GetSegmentTick();
+    const uint64_t stood = platform::TickMs() - lineStart;
+    ASSERT_LT(stood, 4950u);
+    Run(static_cast<double>(4950 - stood) / 1000.0);
+    const uint64_t cancelled = platform::TickMs() - lineStart;
+    ASSERT_LT(cancelled, 5000u);
+    const double down = platform::Now();
+    m_controller->CancelDial();
+    EXPECT_FALSE(m_controller->IsConnected());
+    EXPECT_TRUE(m_controller->HangUp());
+    ASSERT_FALSE(m_costLog.lines.empty());
+    const CCostSegment& line = m_costLog.lines.back();
+    EXPECT_EQ(line.units, static_cast<long>(cancelled / 1000) + 1);
+    EXPECT_NEAR(line.end, down, 2.0 / 86400000.0);
+}

@@ -75,10 +75,12 @@ TEST_F(MainDialogMeterTest, ALoopHeldUpForAWhileBillsEveryUnitTheLineBegan)
         ConnectTo(c.provider);
         ASSERT_TRUE(controller.IsConnected()) << BoxTexts();
         const uint64_t lineStart = controller.GetSession().GetSegmentTick();
-        // 12.4 s into the line, away from the units' edges
+        // 12.4 s into the line, away from the units' edges; a dial that took
+        // longer (its worker runs in real time while the fake one races on)
+        // goes on to 0.4 s past the next whole second
         const uint64_t stood = platform::TickMs() - lineStart;
-        ASSERT_LT(stood, 12400u);
-        Run((12400 - stood) / 1000.0);
+        const uint64_t target = stood < 12400u ? 12400u : (stood / 1000u + 1u) * 1000u + 400u;
+        Run(static_cast<double>(target - stood) / 1000.0);
         // the loop is held up: time passes, no timer fires meanwhile
         m_clock.AdvanceMs(c.blockedSeconds * 1000u);
         Run(0.05);

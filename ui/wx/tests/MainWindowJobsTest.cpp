@@ -334,12 +334,21 @@ TEST_F(MainWindowJobsTest, ASlowServerBehindAJobLeavesTheWindowAliveAndTrennenEn
         const double before = std::max(0.0, m_dlg->GetCostLog().SumCosts(0.0, 1e9));
         std::vector<std::string> times;
         bool greyed = true, trennen = true, windowShown = true;
-        uint64_t lineStart = 0, clicked = 0, lineDown = 0;
+        uint64_t lineStart = 0, lastSegment = 0, clicked = 0, lineDown = 0;
         std::string shot, billed;
         CActiveProvider& controller = *m_dlg->GetController();
         Watcher hangUp(
             [&]
             {
+                // the line's first unit: a later change of tariff opens a
+                // segment of its own, the line stays one
+                if (!lineStart && controller.IsConnected() && controller.GetSession().IsMetering())
+                {
+                    lineStart = controller.GetSession().GetSegmentTick();
+                    billed = controller.GetSession().GetSegment().providerName;
+                }
+                if (controller.IsConnected() && controller.GetSession().IsMetering())
+                    lastSegment = controller.GetSession().GetSegmentTick();
                 if (clicked && !controller.GetSession().IsConnected())
                     lineDown = platform::TickMs();
                 return !lineDown;
@@ -352,11 +361,6 @@ TEST_F(MainWindowJobsTest, ASlowServerBehindAJobLeavesTheWindowAliveAndTrennenEn
                     return false;
                 if (!ShownDownloadWindow() || !controller.IsConnected())
                     return true; // not at the download yet
-                if (!lineStart)
-                {
-                    lineStart = controller.GetSession().GetSegmentTick();
-                    billed = controller.GetSession().GetSegment().providerName;
-                }
                 times.push_back(TextOf(m_view, kOnlineTime));
                 for (int id : {kOptions, kCosts, kCancel})
                     greyed = greyed && !Get<wxButton>(m_view, id)->IsEnabled();
@@ -392,6 +396,7 @@ TEST_F(MainWindowJobsTest, ASlowServerBehindAJobLeavesTheWindowAliveAndTrennenEn
         const long low = static_cast<long>((clicked - lineStart) / 1000) + 1;
         const long high = static_cast<long>((lineDown - lineStart) / 1000) + 1;
         EXPECT_GE(cents, low);
-        EXPECT_LE(cents, high);
+        EXPECT_LE(cents, high) << "line from " << lineStart << ", its last segment from "
+                               << lastSegment << " clicked " << clicked << " down " << lineDown;
     }
 }

@@ -169,11 +169,21 @@ TEST_F(SmallWindowsTest, AFolderTypedIntoThePickerIsChosenWithReturn)
         picker.m_strInitialFolder = root;
         picker.m_strTitle = "Bitte Zielverzeichnis w\xE4hlen";
         wxTimer keys;
-        int step = 0;
+        int step = 0, waited = 0;
+        bool mapped = false;
         keys.Bind(wxEVT_TIMER,
                   [&](wxTimerEvent&)
                   {
-                      // the dialog holds the keyboard once it is on the screen
+                      // the dialog holds the keyboard a tick after it is on
+                      // the screen (a loaded machine maps it late)
+                      platform::test::ScreenRect place;
+                      if (step == 0 && !mapped)
+                      {
+                          mapped = platform::test::FindWindowByTitle(
+                              "Bitte Zielverzeichnis w\xC3\xA4hlen", place);
+                          if (++waited < 20)
+                              return;
+                      }
                       if (++step == 1)
                           platform::test::TypeText(c.typed);
                       else if (step == 2)
