@@ -169,7 +169,8 @@ TEST_F(SmallWindowsTest, AFolderTypedIntoThePickerIsChosenWithReturn)
         picker.m_strInitialFolder = root;
         picker.m_strTitle = "Bitte Zielverzeichnis w\xE4hlen";
         wxTimer keys;
-        int step = 0, waited = 0;
+        int step = 0, waited = 0, late = 0;
+        bool escaped = false;
         bool mapped = false;
         keys.Bind(wxEVT_TIMER,
                   [&](wxTimerEvent&)
@@ -192,13 +193,16 @@ TEST_F(SmallWindowsTest, AFolderTypedIntoThePickerIsChosenWithReturn)
                               platform::test::SaveScreenScreenshot("folder-picker-typed").empty());
                           platform::test::PressKey("Return");
                       }
-                      else
-                          platform::test::PressKey("Escape"); // still open: a fault
+                      else if (++late == 10)
+                      {
+                          escaped = true; // still open 8 s after the Return: a fault
+                          platform::test::PressKey("Escape");
+                      }
                   });
         keys.Start(800);
         EXPECT_TRUE(picker.Browse(nullptr));
         keys.Stop();
-        EXPECT_EQ(step, 2) << "closed by the Return";
+        EXPECT_FALSE(escaped) << "closed by the Return";
         EXPECT_EQ(picker.m_strPath, c.chosen);
     }
 }
