@@ -781,18 +781,49 @@ RegResult Registry::WriteBinary(RegRoot root, std::string_view path, std::string
     return OnCreatedKey(root, path, [&](RegistryKey& k) { return k.SetBinary(name, data); });
 }
 
+namespace
+{
+// The key's path and its value in one read transaction: each transaction of
+// the rollback journal takes and gives back the file's lock, and the ranking
+// reads its filter on every pass.
+RegResult ReadOnce(RegRoot root, std::string_view path, std::string_view name, std::string& data,
+                   size_t maxBytes)
+{
+    std::vector<std::string_view> parts;
+    if (!SplitPath(path, parts))
+        return RegResult::InvalidArgument;
+    const int64_t start = RootId(root);
+    return RegistryStore::Get().Run(false,
+                                    [&](RegistryStore& st)
+                                    {
+                                        int64_t id = 0;
+                                        const RegResult r =
+                                            st.Resolve(start, parts, false, id, nullptr);
+                                        if (r != RegResult::Success)
+                                            return r;
+                                        return st.ReadValue(id, name, nullptr, data, maxBytes);
+                                    });
+}
+} // namespace
+
 RegResult Registry::ReadText(RegRoot root, std::string_view path, std::string_view name,
                              std::string& text, size_t maxBytes)
 {
-    return OnOpenedKey(root, path, RegAccess::Read,
-                       [&](RegistryKey& k) { return k.QueryText(name, text, maxBytes); });
+    std::string data;
+    const RegResult r = ReadOnce(root, path, name, data, maxBytes);
+    if (r != RegResult::Success)
+        return r;
+    const size_t zero = data.find('\0');
+    if (zero != std::string::npos)
+        data.resize(zero);
+    text = std::move(data);
+    return RegResult::Success;
 }
 
 RegResult Registry::ReadBinary(RegRoot root, std::string_view path, std::string_view name,
                                std::string& data, size_t maxBytes)
 {
-    return OnOpenedKey(root, path, RegAccess::Read,
-                       [&](RegistryKey& k) { return k.QueryData(name, data, nullptr, maxBytes); });
+    return ReadOnce(root, path, name, data, maxBytes);
 }
 
 RegResult Registry::DeleteValue(RegRoot root, std::string_view path, std::string_view name)
