@@ -111,9 +111,9 @@ void CConditionCode::AddTo(CConditionGroup& group, std::span<const uint32_t> wor
             continue;
         }
         const int kind = KindOf(head);
-        group.AddCondition(std::make_unique<CConditionCompare>(
-            kind, static_cast<uint8_t>(head >> 8 & kByte), static_cast<int>(at[1]),
-            SecondValue(at)));
+        group.AddCondition(
+            std::make_unique<CConditionCompare>(kind, static_cast<uint8_t>(head >> 8 & kByte),
+                                                static_cast<int>(at[1]), SecondValue(at)));
         at += ComparisonWords(kind);
     }
 }

@@ -66,8 +66,3 @@ bool CTarifRule::IsMatch(const CTarifProvider& provider, const CTarifMoment& mom
         return CConditionCode::Evaluate(CConditionGroup::ModeAnd, Code(), provider, moment);
     return !m_pCondition || m_pCondition->Evaluate(provider, moment);
 }
-
-void CTarifRule::ApplyNow(CTarifProvider& provider) const
-{
-    m_values.ApplyNow(provider, false);
-}

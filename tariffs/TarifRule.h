@@ -41,8 +41,6 @@ class CTarifRule
 
     // A rule without a condition applies always, as one with an empty "and".
     bool IsMatch(const CTarifProvider& provider, const CTarifMoment& moment) const;
-    // Replaces only the values the rule names.
-    void ApplyNow(CTarifProvider& provider) const;
 
   private:
     friend class CTarifRuleList;
