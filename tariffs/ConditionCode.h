@@ -9,8 +9,9 @@ class CTarifMoment;
 class CTarifProvider;
 
 // The conditions of a rule as one run of words, the way a loaded tariff list
-// keeps them: a list of 10,000 providers holds some 170,000 conditions, and
-// an object for each would take more room than the condition itself. A
+// keeps them: a list of 10,000 providers with ten rules each holds well over
+// 100,000 conditions, and an object for each took more room than the
+// condition itself. A
 // comparison is a word of its kind, variable and name, then its first value
 // and, for a range, its second; a group is a word of its mode, then the
 // number of words of its members, which follow it.
