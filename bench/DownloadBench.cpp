@@ -6,6 +6,7 @@
 #include "connection/OnlineController.h"
 #include "online/TarifUpdateTask.h"
 #include "platform/base/Files.h"
+#include "platform/loop/HeadlessLoop.h"
 #include "settings/Settings.h"
 #include "tests/peers/http/NginxPeer.h"
 #include "tests/peers/http/TestCertificates.h"
@@ -119,6 +120,24 @@ void BM_MainProgramDownload(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 
+// The same with the user-interface loop installed, as in the program: the
+// download keeps that loop going while it waits.
+void BM_MainProgramDownloadWithItsLoop(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    platform::HeadlessLoop loop;
+    platform::SetLoop(&loop);
+    Connected controller;
+    for (auto _ : state)
+    {
+        CTarifUpdateTask task(&controller);
+        Finish(state, task.DownloadFile(TheServer().url, TheServer().target, kFileBytes));
+    }
+    platform::SetLoop(nullptr);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+}
+
 void BM_UpdaterDownload(benchmark::State& state)
 {
     if (!Ready(state))
@@ -155,6 +174,10 @@ void BM_CurlCommandLine(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MainProgramDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MainProgramDownloadWithItsLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_UpdaterDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

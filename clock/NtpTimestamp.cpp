@@ -4,6 +4,7 @@
 #include "platform/base/DateTime.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -13,6 +14,10 @@ constexpr double kFractionUnit = 4294967296.0; // 2^32
 constexpr int64_t kDateOf1900 = 2;
 // a seconds field below this lies in the era after 7 February 2036
 constexpr uint32_t kEraPivot = 0x80000000u;
+// How far below zero a round trip may come out: our times are whole
+// milliseconds and may stand for a moment while the server's run on; a
+// server that claims to have held our request longer than that is refused.
+constexpr double kRoundTripSlackSeconds = 0.5;
 
 // Days since 1 January 1900 of a civil date, and back (proleptic Gregorian).
 int64_t DaysFrom1900(int year, int month, int day)
@@ -113,23 +118,39 @@ CNtpTimestamp CNtpTimestamp::Plus(double seconds) const
 }
 
 bool CNtpReply::Parse(const uint8_t* data, size_t size, const CNtpTimestamp& sent,
-                      const CNtpTimestamp& destination, CNtpReply& reply)
+                      const CNtpTimestamp& destination, CNtpReply& reply, bool* kissOfDeath)
 {
     constexpr size_t kHeaderBytes = 48;
+    if (kissOfDeath)
+        *kissOfDeath = false;
     if (!data || size < kHeaderBytes)
         return false;
     const int leap = data[0] >> 6;
     const int mode = data[0] & 7;
     const int stratum = data[1];
-    if (leap == 3 || mode != 4 || stratum < 1 || stratum > 15)
-        return false;
     CNtpReply parsed;
     parsed.originate = CNtpTimestamp::FromWire(data + 24);
     parsed.receive = CNtpTimestamp::FromWire(data + 32);
     parsed.transmit = CNtpTimestamp::FromWire(data + 40);
     parsed.destination = destination;
     // an answer to another request, or a forged one, does not echo ours
-    if (parsed.transmit.IsZero() || !(parsed.originate == sent))
+    if (mode != 4 || !(parsed.originate == sent))
+        return false;
+    if (stratum == 0)
+    {
+        // only the server that was asked can wave us off, with our own stamp
+        const std::string_view code(reinterpret_cast<const char*>(data + 12), 4);
+        if (kissOfDeath)
+            *kissOfDeath = code == "RATE" || code == "DENY" || code == "RSTR";
+        return false;
+    }
+    if (leap == 3 || stratum > 15)
+        return false;
+    // a time of 0 is no time: its difference to ours wraps to years; a server
+    // that held the request longer than its round trip took has times that
+    // do not fit
+    if (parsed.receive.IsZero() || parsed.transmit.IsZero() ||
+        parsed.Delay() < -kRoundTripSlackSeconds)
         return false;
     reply = parsed;
     return true;

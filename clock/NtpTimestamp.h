@@ -61,8 +61,12 @@ struct CNtpReply
     double Offset() const { return ((receive - originate) + (transmit - destination)) / 2.0; }
 
     // Takes a server's answer to the request sent at `sent`: at least 48
-    // bytes, mode 4, stratum 1 to 15, no alarm leap indicator, a transmit
-    // time, and the originate time that was sent. False for anything else.
+    // bytes, mode 4, stratum 1 to 15, no alarm leap indicator, a receive and
+    // a transmit time, the originate time that was sent, and a round trip
+    // that is not negative. False for anything else; `kissOfDeath` (when
+    // given) tells whether the server answered our request with stratum 0
+    // and the code "RATE", "DENY" or "RSTR": it asks not to be asked again.
     static bool Parse(const uint8_t* data, size_t size, const CNtpTimestamp& sent,
-                      const CNtpTimestamp& destination, CNtpReply& reply);
+                      const CNtpTimestamp& destination, CNtpReply& reply,
+                      bool* kissOfDeath = nullptr);
 };

@@ -59,6 +59,7 @@ struct CTimeServerThread::Shared
     uint32_t timeoutMs = kReplyTimeoutMs;
     Chooser chooser = &CTimeServerThread::RandomChoice;
     SettingsWriter writer{nullptr};
+    std::shared_ptr<CTimeServerBans> bans;
     explicit Shared(CSettings* settings) : writer(settings) {}
 };
 
@@ -107,8 +108,14 @@ class Synchronisation
                       : m_shared.chooser(m_attempts, count);
         if (m_index < 0 || m_index >= count)
             m_index = count - 1;
+        // a server that waved us off is passed over for the next in the list
+        for (int step = 0; step < count && IsBanned(m_index); ++step)
+            m_index = (m_index + 1) % count;
+        if (IsBanned(m_index))
+            return {};
+        const std::string& host = m_list.Entries()[m_index].host;
         CSntpSocket socket;
-        if (!socket.Create() || !socket.Connect(m_list.Entries()[m_index].host, m_shared.port))
+        if (!socket.Create() || !socket.Connect(host, m_shared.port))
             return {};
         uint8_t request[kRequestBytes] = {0x1B};
         const CNtpTimestamp sent = CNtpTimestamp::Now();
@@ -130,9 +137,21 @@ class Synchronisation
             // our request is passed over, so a flood of them cannot hide the
             // server's own.
             CNtpReply reply;
-            if (CNtpReply::Parse(answer, static_cast<size_t>(got), sent, destination, reply))
+            bool kissOfDeath = false;
+            if (CNtpReply::Parse(answer, static_cast<size_t>(got), sent, destination, reply,
+                                 &kissOfDeath))
                 return Judge(reply.Offset());
+            if (kissOfDeath)
+            {
+                m_shared.bans->Ban(host);
+                return {};
+            }
         }
+    }
+
+    bool IsBanned(int index) const
+    {
+        return m_shared.bans->IsBanned(m_list.Entries()[static_cast<size_t>(index)].host);
     }
 
     // Blocks until the socket is readable or the deadline is past, looking
@@ -272,11 +291,24 @@ class ClockTask : public platform::WorkerTask
 };
 } // namespace
 
+void CTimeServerBans::Ban(const std::string& host)
+{
+    std::lock_guard lock(m_mutex);
+    m_hosts.insert(host);
+}
+
+bool CTimeServerBans::IsBanned(const std::string& host) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hosts.count(host) != 0;
+}
+
 CTimeServerThread::CTimeServerThread(platform::Window* owner, std::string installFolder,
-                                     CSettings* settings)
+                                     CSettings* settings, std::shared_ptr<CTimeServerBans> bans)
     : m_shared(std::make_shared<Shared>(settings)),
       m_thread(std::make_unique<platform::WorkerThread>("clock"))
 {
+    m_shared->bans = bans ? std::move(bans) : std::make_shared<CTimeServerBans>();
     m_shared->owner = owner;
     m_shared->folder = std::move(installFolder);
     m_shared->port = CSettings::GetServer(platform::servers::kTimeServers).port;
@@ -324,5 +356,5 @@ int CTimeServerThread::RandomChoice(int, int count)
 std::unique_ptr<CClockThread> CTimeServerThreadFactory::Create(platform::Window* owner,
                                                                const std::string& installFolder)
 {
-    return std::make_unique<CTimeServerThread>(owner, installFolder, m_pSettings);
+    return std::make_unique<CTimeServerThread>(owner, installFolder, m_pSettings, m_bans);
 }

@@ -5,9 +5,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 class CSettings;
+
+// The time servers that waved the program off with a kiss-of-death: none
+// of them is asked again in this run. Shared by the clock threads of one run.
+class CTimeServerBans
+{
+  public:
+    void Ban(const std::string& host);
+    bool IsBanned(const std::string& host) const;
+
+  private:
+    mutable std::mutex m_mutex;
+    std::set<std::string> m_hosts;
+};
+
 namespace platform
 {
 class WorkerThread;
@@ -42,7 +58,9 @@ class CTimeServerThread : public CClockThread
     // preferred servers); the default draws at random from the third on.
     using Chooser = std::function<int(int attempt, int count)>;
 
-    CTimeServerThread(platform::Window* owner, std::string installFolder, CSettings* settings);
+    // Without bans of its own run the thread keeps its own.
+    CTimeServerThread(platform::Window* owner, std::string installFolder, CSettings* settings,
+                      std::shared_ptr<CTimeServerBans> bans = nullptr);
     ~CTimeServerThread() override;
 
     // Before Start: the wait for each reply, and the choice of servers.
@@ -74,4 +92,5 @@ class CTimeServerThreadFactory : public CClockThreadFactory
 
   private:
     CSettings* m_pSettings;
+    std::shared_ptr<CTimeServerBans> m_bans = std::make_shared<CTimeServerBans>();
 };

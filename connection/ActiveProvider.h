@@ -126,7 +126,8 @@ class CActiveProvider
     void RunOnlineJobs();
     void SkipFirstPage();
     void CheckPriceChange(float oldPrice);
-    void StartMailCheck();
+    // Starts a mailbox poll; true when one went out.
+    bool StartMailCheck();
 
     // ---- provider entries and logins ----
     int DialProviderEntry();
@@ -187,6 +188,8 @@ class CActiveProvider
     bool AwaitClockResult();
     bool SequenceInterrupted() const { return m_bDialling || m_bEndSequence; }
     void WriteSegment(const CCostSegment& segment);
+    // Arms the billing timer for the next unit the line's time makes due.
+    void ArmBillingTimer(uint64_t now);
     // A tariff reload re-points the session's provider; the active one follows by id.
     void FollowSessionProvider();
     bool LookupAssignedEntry(const CTarifProvider& provider, std::string& entry);
@@ -209,6 +212,10 @@ class CActiveProvider
     int m_nBusy = 0;
     int m_bTimeChanged = 0;
     uint64_t m_nConnectedTickMs = 0; // platform::TickMs() when the line came up
+    // When a cancel hung the metered line up before HangUp() closed its
+    // meter: the line's end (0 while it stands).
+    double m_dLineEnd = 0.0;
+    uint64_t m_nLineEndTickMs = 0;
     bool m_bSkipProviderTest = false;
     std::vector<std::string> m_strDevices;
     CAssignmentStore m_assignments;

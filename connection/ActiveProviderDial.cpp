@@ -3,6 +3,7 @@
 #include "connection/ControllerDialogs.h"
 #include "connection/ControllerMessages.h"
 #include "connection/DialerProtectionCheck.h"
+#include "platform/base/Clock.h"
 #include "platform/base/StringTable.h"
 #include "platform/base/WindowsVersion.h"
 #include "platform/loop/MainWindowMessages.h"
@@ -197,7 +198,15 @@ void CActiveProvider::CancelDial()
 {
     m_bCancel = true;
     m_session.CancelDial();
-    m_session.HangUp();
+    // the line the meter runs on ends here, not when HangUp() closes the meter
+    // after its own pause
+    const double end = platform::Now();
+    const uint64_t endTick = platform::TickMs();
+    if (m_session.HangUp() == 0 && m_session.IsMetering() && m_nLineEndTickMs == 0)
+    {
+        m_dLineEnd = end;
+        m_nLineEndTickMs = endTick;
+    }
 }
 
 void CActiveProvider::ShowDialStatus(uint64_t wParam, int64_t lParam, std::string& attemptLine,

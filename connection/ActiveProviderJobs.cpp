@@ -74,9 +74,10 @@ void CActiveProvider::RunOnlineJobs()
 
     if (m_pSettings && m_pSettings->GetPOP3() != "0")
     {
-        if (m_pMessageHelper)
+        // the status line tells of a request only once one goes out: a
+        // cancelled password prompt sends none
+        if (StartMailCheck() && m_pMessageHelper)
             m_pMessageHelper->SendToParent(MYWM_DIAL_STATUS, kDialStatusMailRequest, 0);
-        StartMailCheck();
         SetMainTimer(IDT_MAIL_POLL, kMailPollMs);
     }
     if (!m_bAfterDll)
@@ -107,8 +108,7 @@ void CActiveProvider::CheckPriceChange(float oldPrice)
         loop->Send(m_pMainDlg, MYWM_CHEAPER_TARIFF, kCheaperTariffOffer, 0);
 }
 
-void CActiveProvider::StartMailCheck()
+bool CActiveProvider::StartMailCheck()
 {
-    if (m_pMail)
-        m_pMail->Start();
+    return m_pMail && m_pMail->Start();
 }

@@ -13,12 +13,14 @@
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifProvider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace
 {
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMsPerDay = kSecondsPerDay * 1000.0;
 constexpr uint32_t kOnlineSecondMs = 1000;
 constexpr uint32_t kSecondConnectionMs = 120000;
 constexpr uint32_t kRankingTickMs = 60000;
@@ -65,10 +67,19 @@ void CActiveProvider::EndBusy()
 
 void CActiveProvider::CalculateActualOnlineCost()
 {
+    // Every unit the line's time has begun, however many ticks came meanwhile:
+    // a loop held up by a job or a slow window delivers a late tick once.
     if (m_session.IsMetering())
-        for (; m_nPendingUnits > 0; --m_nPendingUnits)
-            m_session.AddBillingUnit();
+        m_session.BillDueUnits(platform::TickMs());
     m_nPendingUnits = 0;
+}
+
+void CActiveProvider::ArmBillingTimer(uint64_t now)
+{
+    const uint64_t next =
+        std::max(m_session.NextUnitTick(),
+                 m_session.LastUnitStart(now) + static_cast<uint64_t>(m_session.GetTakt()) * 1000u);
+    SetMainTimer(IDT_BILLING_UNIT, static_cast<uint32_t>(next > now ? next - now : 1));
 }
 
 // ---- the billing tick ----
@@ -83,22 +94,34 @@ void CActiveProvider::BillingTick()
 {
     if (!m_session.IsMetering() || !IsConnected())
         return;
+    const uint64_t now = platform::TickMs();
     if (IsBusy())
     {
         AddPendingUnit();
+        ArmBillingTimer(now);
+        return;
+    }
+    // A tick that comes before the next unit is due (a timer a little early)
+    // only waits for it.
+    if (m_session.DueUnits(now) <= m_session.GetSegment().units)
+    {
+        ArmBillingTimer(now);
         return;
     }
     CTarifProvider* provider = m_session.GetProvider();
     if (provider && m_session.TarifChanged(*provider))
     {
-        const double now = platform::Now();
-        const int oldTakt = m_session.GetTakt();
-        WriteSegment(m_session.CloseSegment(now));
-        m_session.OpenNextSegment(*provider, now);
-        if (m_session.GetTakt() != oldTakt)
-            SetMainTimer(IDT_BILLING_UNIT, static_cast<uint32_t>(m_session.GetTakt()) * 1000u);
+        // The new tariff starts with the unit that began last: the units
+        // before it are the old segment's, whenever this tick came.
+        const uint64_t change = m_session.LastUnitStart(now);
+        const double at = platform::Now() - static_cast<double>(now - change) / kMsPerDay;
+        if (change > m_session.GetSegmentTick())
+            m_session.BillDueUnits(change - 1);
+        WriteSegment(m_session.CloseSegment(at));
+        m_session.OpenNextSegment(*provider, at, change);
     }
-    m_session.AddBillingUnit();
+    m_session.BillDueUnits(now);
+    ArmBillingTimer(now);
 }
 
 // ---- the clock thread ----
@@ -177,12 +200,12 @@ void CActiveProvider::OnConnected()
     CTarifProvider* provider = m_pProvider;
     const double start = platform::Now();
     m_nConnectedTickMs = platform::TickMs();
+    m_nLineEndTickMs = 0;
     m_session.Reset();
-    m_session.OpenFirstSegment(*provider, start);
+    m_session.OpenFirstSegment(*provider, start, m_nConnectedTickMs);
 
     SetMainTimer(IDT_ONLINE_SECOND, kOnlineSecondMs);
-    BillingTick(); // the first unit, at the start of the connection
-    SetMainTimer(IDT_BILLING_UNIT, static_cast<uint32_t>(m_session.GetTakt()) * 1000u);
+    BillingTick(); // the first unit, at the start of the connection; arms the timer
     SetMainTimer(IDT_SECOND_CONNECTION, kSecondConnectionMs);
     if (m_pTarifModel)
     {
@@ -272,7 +295,8 @@ void CActiveProvider::VerifyStartTime()
     const double start = platform::Now() - static_cast<double>(stoodMs) / (kSecondsPerDay * 1000.0);
     if (m_session.AdjustTimes(start) == 1)
     {
-        m_session.RecalculateCost(static_cast<int>(stoodMs / 1000));
+        // a second the line has begun is billed as the running meter bills it
+        m_session.RecalculateCost(static_cast<int>((stoodMs + 999) / 1000));
         m_nPendingUnits = 0;
         if (m_pReport)
             m_pReport->AdjustTarifDataSecond();
@@ -331,7 +355,10 @@ bool CActiveProvider::HangUp()
         Wait(kEntryRewritePauseMs);
     }
     // The connection ends when it is hung up, not when the line is seen down.
-    const double end = platform::Now();
+    const bool hungUp = m_nLineEndTickMs != 0;
+    const double end = hungUp ? m_dLineEnd : platform::Now();
+    const uint64_t endTick = hungUp ? m_nLineEndTickMs : platform::TickMs();
+    m_nLineEndTickMs = 0;
     if (m_session.HangUp() != 0 && m_bAfterDll && m_session.EnumConnections() == 0)
     {
         // Windows dialled the product's entry for the dial-up library: end that line.
@@ -352,8 +379,9 @@ bool CActiveProvider::HangUp()
     }
     if (m_session.IsMetering())
     {
-        // Ticks counted during a busy phase this hang-up ends belong to the connection.
-        CalculateActualOnlineCost();
+        // Every unit the line began up to the hang-up belongs to the connection.
+        m_session.BillDueUnits(endTick);
+        m_nPendingUnits = 0;
         if (m_pTarifModel)
             m_pTarifModel->StopOnlineTime(m_session.GetProvider());
         WriteSegment(m_session.CloseSegment(end));

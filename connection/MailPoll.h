@@ -5,5 +5,7 @@ class CMailPoll
 {
   public:
     virtual ~CMailPoll() = default;
-    virtual void Start() = 0;
+    // True when a poll went out; false when none did (no mailbox set, the
+    // password prompt cancelled, a login that cannot be sent).
+    virtual bool Start() = 0;
 };

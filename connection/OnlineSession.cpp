@@ -4,6 +4,7 @@
 #include "platform/base/Clock.h"
 #include "tariffs/TarifProvider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,6 +33,7 @@ void COnlineSession::Reset()
     m_dCost = 0.0;
     m_nLogTag = 0;
     m_bMetering = false;
+    m_nSegmentTickMs = 0;
 }
 
 long long COnlineSession::PriceSteps(float price)
@@ -62,13 +64,14 @@ void COnlineSession::TakeTarif(CTarifProvider& provider, bool continued)
     m_segment.end = 0.0;
 }
 
-void COnlineSession::OpenFirstSegment(CTarifProvider& provider, double t)
+void COnlineSession::OpenFirstSegment(CTarifProvider& provider, double t, uint64_t tickMs)
 {
     {
         std::lock_guard lock(m_csLock);
         TakeTarif(provider, false);
         m_dCost = m_segment.dialInFee;
         m_bMetering = true;
+        m_nSegmentTickMs = tickMs;
     }
     SetConnectionStart(t);
     SetProvider(&provider);
@@ -84,12 +87,13 @@ CCostSegment COnlineSession::CloseSegment(double t)
     return closed;
 }
 
-void COnlineSession::OpenNextSegment(CTarifProvider& provider, double t)
+void COnlineSession::OpenNextSegment(CTarifProvider& provider, double t, uint64_t tickMs)
 {
     SetSegmentStart(t);
     {
         std::lock_guard lock(m_csLock);
         TakeTarif(provider, true);
+        m_nSegmentTickMs = tickMs;
     }
     ReportTarif();
 }
@@ -182,6 +186,55 @@ double COnlineSession::AddBillingUnit()
     m_dCost += UnitCost(m_segment);
     ++m_segment.units;
     return m_dCost;
+}
+
+long COnlineSession::DueUnitsLocked(uint64_t tickMs) const
+{
+    if (!m_bMetering)
+        return 0;
+    if (tickMs <= m_nSegmentTickMs)
+        return 1;
+    return static_cast<long>((tickMs - m_nSegmentTickMs) / TaktMs()) + 1;
+}
+
+long COnlineSession::DueUnits(uint64_t tickMs) const
+{
+    std::lock_guard lock(m_csLock);
+    return DueUnitsLocked(tickMs);
+}
+
+double COnlineSession::BillDueUnits(uint64_t tickMs)
+{
+    std::lock_guard lock(m_csLock);
+    const long due = DueUnitsLocked(tickMs);
+    if (due > m_segment.units)
+    {
+        m_dCost += static_cast<double>(due - m_segment.units) * UnitCost(m_segment);
+        m_segment.units = due;
+    }
+    return m_dCost;
+}
+
+double COnlineSession::GetCostAt(uint64_t tickMs) const
+{
+    std::lock_guard lock(m_csLock);
+    const long due = DueUnitsLocked(tickMs);
+    return due > m_segment.units
+               ? m_dCost + static_cast<double>(due - m_segment.units) * UnitCost(m_segment)
+               : m_dCost;
+}
+
+uint64_t COnlineSession::NextUnitTick() const
+{
+    std::lock_guard lock(m_csLock);
+    return m_nSegmentTickMs + static_cast<uint64_t>(std::max<long>(m_segment.units, 0)) * TaktMs();
+}
+
+uint64_t COnlineSession::LastUnitStart(uint64_t tickMs) const
+{
+    std::lock_guard lock(m_csLock);
+    const long due = DueUnitsLocked(tickMs);
+    return m_nSegmentTickMs + static_cast<uint64_t>(due > 0 ? due - 1 : 0) * TaktMs();
 }
 
 void COnlineSession::RecalculateCost(int seconds)

@@ -1,8 +1,10 @@
 #pragma once
 #include "connection/CostSegment.h"
+#include "platform/base/Clock.h"
 #include "rasdial/UT_RAS.h"
 #include "tariffs/TarifSessionLink.h"
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,13 +30,23 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     void Reset();
 
     // Opens the connection's first segment at t with the provider's current
-    // tariff: the cost becomes its dial-in fee.
-    void OpenFirstSegment(CTarifProvider& provider, double t);
+    // tariff: the cost becomes its dial-in fee. tickMs is the line's own
+    // (monotonic) time at t: the segment's units fall due from it.
+    void OpenFirstSegment(CTarifProvider& provider, double t, uint64_t tickMs);
+    void OpenFirstSegment(CTarifProvider& provider, double t)
+    {
+        OpenFirstSegment(provider, t, platform::TickMs());
+    }
     // Ends the current segment at t and returns it as it was billed.
     CCostSegment CloseSegment(double t);
-    // Opens a segment at t that continues the connection with the provider's
-    // current tariff and no dial-in fee; the cost so far stays.
-    void OpenNextSegment(CTarifProvider& provider, double t);
+    // Opens a segment at t (the line's time tickMs) that continues the
+    // connection with the provider's current tariff and no dial-in fee; the
+    // cost so far stays.
+    void OpenNextSegment(CTarifProvider& provider, double t, uint64_t tickMs);
+    void OpenNextSegment(CTarifProvider& provider, double t)
+    {
+        OpenNextSegment(provider, t, platform::TickMs());
+    }
     // Whether a segment is open (from the first segment until the reset).
     bool IsMetering() const { return m_bMetering; }
     // The open segment as billed so far (end = the last end time).
@@ -67,6 +79,23 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     double GetCost() const;
     // Adds one unit of the open segment at its own price and returns the cost.
     double AddBillingUnit();
+
+    // The units of the open segment that have begun by the line's time
+    // tickMs: one at its start and one at each billing interval since, so a
+    // unit counts from its first millisecond. The units come from the line's
+    // time, not from the ticks of a timer, which a busy loop delays or drops.
+    long DueUnits(uint64_t tickMs) const;
+    // Adds every unit due by tickMs that is not billed yet; returns the cost.
+    double BillDueUnits(uint64_t tickMs);
+    // The cost with the units due by tickMs, whether or not they are billed
+    // yet: what the running display shows.
+    double GetCostAt(uint64_t tickMs) const;
+    // The line's time at which the first unit not billed yet falls due.
+    uint64_t NextUnitTick() const;
+    // The line's time at which the open segment's last begun unit began:
+    // where a tariff change seen at tickMs takes effect.
+    uint64_t LastUnitStart(uint64_t tickMs) const;
+    uint64_t GetSegmentTick() const { return m_nSegmentTickMs; }
     // Replaces the cost by what s whole seconds of connection cost at the
     // provider's current tariff (started units billed). Only while the first
     // segment is open: the lines of closed segments are written already.
@@ -93,6 +122,8 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
 
   private:
     void TakeTarif(CTarifProvider& provider, bool continued);
+    long DueUnitsLocked(uint64_t tickMs) const;
+    uint64_t TaktMs() const { return static_cast<uint64_t>(m_segment.takt) * 1000u; }
     // The open segment's tariff values to the report.
     void ReportTarif();
 
@@ -105,6 +136,7 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     CSessionReport* m_pReport = nullptr;
     int m_nLogTag = 0;
     bool m_bMetering = false;
+    uint64_t m_nSegmentTickMs = 0; // the line's time at the open segment's start
     std::function<void()> m_onProvider;
     mutable std::mutex m_csLock; // price, cost and units
 };

@@ -41,10 +41,10 @@ CMailCheck::~CMailCheck()
     Stop();
 }
 
-void CMailCheck::Start()
+bool CMailCheck::Start()
 {
     if (!m_pSettings || m_pSettings->GetPOP3() == "0")
-        return;
+        return false;
     // a poll still under way (one whose server went quiet) ends here
     m_pSocket.reset();
     std::string user = m_pSettings->GetPOP3Postfach();
@@ -56,7 +56,7 @@ void CMailCheck::Start()
         CDlgMailPassword prompt;
         prompt.m_strUser = user;
         if (prompt.DoModal() != platform::PromptAnswer::Ok)
-            return;
+            return false;
         user = prompt.m_strUser;
         password = prompt.m_strPassword;
         if (prompt.m_bSavePassword)
@@ -66,7 +66,7 @@ void CMailCheck::Start()
             m_pSettings->SetPOP3Postfach(user);
         }
         if (user.empty() || password.empty())
-            return;
+            return false;
     }
     m_strUser = user;
     m_strPassword = password;
@@ -74,7 +74,7 @@ void CMailCheck::Start()
     {
         // it cannot be sent as it is: the user has to correct it
         OnError(true);
-        return;
+        return false;
     }
     m_bSsl = m_pSettings->GetSSLLogin() != 0;
     const platform::ServerEndpoint server =
@@ -82,6 +82,7 @@ void CMailCheck::Start()
     ++m_nPoll;
     m_pSocket = std::make_unique<CPop3Socket>(this, server.host, server.port, user, password,
                                               &m_acceptedFingerprints, m_bSsl, m_pLoop);
+    return true;
 }
 
 void CMailCheck::OnResult(int count)

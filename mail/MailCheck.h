@@ -32,7 +32,7 @@ class CMailCheck : public CMailPoll
     CMailCheck& operator=(const CMailCheck&) = delete;
 
     // One poll; a poll still running is stopped first.
-    void Start() override;
+    bool Start() override;
     // From the socket.
     void OnResult(int count);
     void OnError(bool loginFailed);

@@ -8,6 +8,7 @@
 #include "platform/base/Files.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
+#include "platform/net/HttpSession.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifScramble.h"
@@ -34,6 +35,9 @@ constexpr int kUnusable = 2;
 void CDlgDownload::OnInitDialog(CDlgDownloadView* view)
 {
     m_pView = view;
+    m_bEnded = false;
+    if (m_pTask)
+        m_pTask->ClearCancel();
     m_pView->SetItemText(kIdLowerLine, "");
     if (m_bTestMode)
     {
@@ -55,12 +59,55 @@ void CDlgDownload::OnTimer(uint32_t id)
         return;
     if (platform::MessageLoop* loop = platform::GetLoop())
         loop->KillTimer(this, kStartTimer);
-    Work();
+    if (!m_bEnded)
+        Work();
+}
+
+void CDlgDownload::OnCancel()
+{
+    if (m_bWorking)
+    {
+        if (m_pTask)
+            m_pTask->Cancel();
+        return;
+    }
+    if (m_bEnded || !m_pView)
+        return;
+    m_bEnded = true;
+    if (platform::MessageLoop* loop = platform::GetLoop())
+        loop->KillTimer(this, kStartTimer);
+    m_pView->EndDialog(COnlineTaskParent::kIdCancel);
+}
+
+void CDlgDownload::TellDownloadFailed(bool connectedBefore)
+{
+    COnlineController* controller = m_pTask ? m_pTask->GetController() : nullptr;
+    const bool endedByUser =
+        m_pTask &&
+        (m_pTask->IsCancelled() || (connectedBefore && controller && !controller->IsConnected()));
+    if (endedByUser)
+        return;
+    std::string text = kDownloadError;
+    if (m_pTask && m_pTask->GetLastFailure() == platform::HttpFailure::Deadline)
+        text =
+            std::string(m_bTestMode ? "Der Download der Testdaten"
+                                    : "Der Download der Tarifdaten") +
+            " wurde abgebrochen, weil der Server die Datei nicht rechtzeitig geliefert hat.\r\n" +
+            platform::HttpDeadlineText(m_pTask->GetLastWholeMs());
+    platform::AskUser(text, "Fehler", platform::PromptButtons::Ok, platform::PromptIcon::Warning,
+                      this);
 }
 
 void CDlgDownload::Work()
 {
+    struct WorkingMark
+    {
+        bool& working;
+        explicit WorkingMark(bool& flag) : working(flag) { working = true; }
+        ~WorkingMark() { working = false; }
+    } mark(m_bWorking);
     m_bMeasured = false;
+    bool connected = false;
     int check = kUnusable;
     if (m_bTestMode)
     {
@@ -88,7 +135,7 @@ void CDlgDownload::Work()
         const std::string fresh = platform::NativePath(platform::JoinPath(folder, "tarif.sic"));
         const std::string inUse = platform::NativePath(platform::JoinPath(folder, "tarif.dat"));
         platform::RemoveFile(fresh);
-        const bool connected = controller->IsConnected();
+        connected = controller->IsConnected();
         const uint64_t start = platform::TickMs();
         // no larger than the tariff reader takes, in both modes
         const bool downloaded = m_pTask->DownloadSecureFile(url, fresh, kMaxTarifFileBytes);
@@ -106,6 +153,8 @@ void CDlgDownload::Work()
             installed = platform::RenameFile(fresh, inUse);
             swapFailed = !installed;
         }
+        if (!installed)
+            platform::RemoveFile(fresh); // what did not pass its check is of no use
         if (installed && check == kUsable)
         {
             if (!m_bTestMode)
@@ -119,11 +168,14 @@ void CDlgDownload::Work()
                               platform::PromptIcon::Warning, this);
         }
     }
-    if (!m_bMeasured || swapFailed)
+    if (!m_bMeasured)
+        TellDownloadFailed(connected);
+    else if (swapFailed)
         platform::AskUser(kDownloadError, "Fehler", platform::PromptButtons::Ok,
                           platform::PromptIcon::Warning, this);
     else if (check == kUnusable && !m_bTestMode)
         platform::AskUser(kUpdateError, "Fehler", platform::PromptButtons::Ok,
                           platform::PromptIcon::Warning, this);
+    m_bEnded = true;
     m_pView->EndDialog(installed ? COnlineTaskParent::kIdOk : COnlineTaskParent::kIdCancel);
 }

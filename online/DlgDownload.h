@@ -20,7 +20,9 @@ class CDlgDownloadView
 // The logic of the download dialog (template 5519): downloads the tariff
 // data, times the transfer, checks the file and puts it in place of
 // "tarif.dat"; in test mode it serves the provider speed test. The window
-// is visible before the work starts: a one-shot timer starts it.
+// is visible before the work starts: a one-shot timer starts it. While the
+// download runs the loop goes on, so the window stays alive and a close or
+// a hang-up ends the download.
 class CDlgDownload : public platform::Window
 {
   public:
@@ -37,6 +39,10 @@ class CDlgDownload : public platform::Window
     // The window hands in its view once it exists and before it shows.
     void OnInitDialog(CDlgDownloadView* view);
     void OnTimer(uint32_t id) override;
+    // The window is closed (it has no button): before the work it ends at
+    // once, during the download the download ends and the dialog with it.
+    void OnCancel();
+    bool IsWorking() const { return m_bWorking; }
 
     bool m_bTestMode = false;
     double m_dBytes = 0.0;
@@ -45,7 +51,12 @@ class CDlgDownload : public platform::Window
 
   private:
     void Work();
+    // The box of a download that failed; none when the user ended it (by
+    // closing the window or hanging up).
+    void TellDownloadFailed(bool connectedBefore);
 
     CTarifUpdateTask* m_pTask = nullptr;
     CDlgDownloadView* m_pView = nullptr;
+    bool m_bWorking = false;
+    bool m_bEnded = false;
 };

@@ -70,7 +70,16 @@ void COnlineJobs::RequestPage(const std::string& url)
         platform::HttpSession::Open(COnlineTask::kAgent, platform::HttpProxy::System);
     if (!session)
         return;
-    std::unique_ptr<platform::HttpRequest> request = session->OpenUrl(url);
+    // the windows go on while the page comes, and a hang-up ends it
+    session->SetWaitHook(
+        [this]
+        {
+            m_pController->PumpMessages();
+            return IsConnected();
+        });
+    platform::HttpUrlOptions options;
+    options.size = platform::HttpSize::Small; // a page: its whole time is bounded
+    std::unique_ptr<platform::HttpRequest> request = session->OpenUrl(url, options);
     if (!request)
         return;
     // the answer only has to be taken; what it says does not matter

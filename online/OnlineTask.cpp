@@ -4,6 +4,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/OwnedTemp.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/net/HttpRequest.h"
 #include "settings/Settings.h"
 
@@ -64,33 +65,55 @@ bool COnlineTask::DownloadSecureFile(const std::string& url, const std::string& 
     return !secure.empty() && Download(secure, localPath, true, maxBytes, size);
 }
 
+bool COnlineTask::KeepWaiting()
+{
+    if (platform::MessageLoop* loop = platform::GetLoop(); loop && loop->IsLoopThread())
+        loop->PumpPending();
+    return !m_bCancelled && m_pController->IsConnected();
+}
+
+bool COnlineTask::Fail(const std::string& url, const std::string& why,
+                       platform::HttpFailure failure)
+{
+    platform::LogLine("Download " + ForLog(url) + ": " + why);
+    m_lastFailure = failure;
+    return false;
+}
+
 bool COnlineTask::Download(const std::string& url, const std::string& localPath, bool httpsOnly,
                            uint64_t maxBytes, platform::HttpSize size)
 {
-    if (localPath.empty() || !m_pController->IsConnected())
+    m_lastFailure = platform::HttpFailure::Failed;
+    if (localPath.empty() || m_bCancelled || !m_pController->IsConnected())
         return false;
     // what a killed run left beside the file goes first
     platform::SweepOwnedTemps(platform::NativePath(localPath), kTempTag);
     auto session = platform::HttpSession::Open(kAgent, platform::HttpProxy::System);
     if (!session || !m_pController->IsConnected())
         return false;
-    session->SetTimeouts(m_timeouts);
+    platform::HttpTimeouts timeouts = m_timeouts;
+    const bool small = size == platform::HttpSize::Small;
+    const int seconds =
+        m_pSettings
+            ? (small ? m_pSettings->GetServerInfoTimeout() : m_pSettings->GetTarifDownloadTimeout())
+            : static_cast<int>(
+                  (small ? platform::kHttpSmallDocumentMs : platform::kHttpWholeRequestMs) / 1000);
+    timeouts.wholeMs = static_cast<uint32_t>(seconds) * 1000u;
+    if (small)
+        timeouts.smallDocumentMs = timeouts.wholeMs;
+    m_lastWholeMs = timeouts.wholeMs;
+    session->SetTimeouts(timeouts);
+    session->SetWaitHook([this] { return KeepWaiting(); });
     platform::HttpUrlOptions options;
     options.httpsOnly = httpsOnly;
     options.maxBytes = maxBytes;
     options.size = size;
     auto request = session->OpenUrl(url, options);
     if (!request)
-    {
-        platform::LogLine("Download " + ForLog(url) + ": " + session->LastError());
-        return false;
-    }
+        return Fail(url, session->LastError(), session->LastFailure());
     const int status = request->StatusCode();
     if (status < 200 || status > 299)
-    {
-        platform::LogLine("Download " + ForLog(url) + ": status " + std::to_string(status));
-        return false;
-    }
+        return Fail(url, "status " + std::to_string(status), platform::HttpFailure::Failed);
     platform::OwnedTemp part(platform::NativePath(localPath), kTempTag);
     if (!part.IsOpen())
         return false;
@@ -100,10 +123,7 @@ bool COnlineTask::Download(const std::string& url, const std::string& localPath,
     {
         size_t got = 0;
         if (!request->Read(buffer.get(), kPieceBytes, got))
-        {
-            platform::LogLine("Download " + ForLog(url) + ": " + request->ErrorText());
-            return false;
-        }
+            return Fail(url, request->ErrorText(), request->Failure());
         if (!part.Write(buffer.get(), got))
             return false;
         if (got < kPieceBytes)
@@ -111,5 +131,8 @@ bool COnlineTask::Download(const std::string& url, const std::string& localPath,
     }
     request.reset();
     session.reset();
-    return part.Commit();
+    if (!part.Commit())
+        return false;
+    m_lastFailure = platform::HttpFailure::None;
+    return true;
 }

@@ -48,9 +48,22 @@ class COnlineTask
     // The installation folder ("PATH"), without a trailing separator.
     std::string GetInstallFolder() const;
 
-    // The web client's own time-outs and speed floor unless set.
+    // The web client's own time-outs and speed floor unless set. The whole
+    // time of a download comes from the settings: "ServerInfoTimeout" for a
+    // small document, "TarifDownloadTimeout" for a file.
     void SetTimeouts(const platform::HttpTimeouts& timeouts) { m_timeouts = timeouts; }
     const platform::HttpTimeouts& GetTimeouts() const { return m_timeouts; }
+
+    // While a download waits on the network the user-interface loop goes on
+    // (the windows, the timers, "Trennen"); the download ends as soon as the
+    // connection is gone or Cancel was called, the file left as it was.
+    void Cancel() { m_bCancelled = true; }
+    void ClearCancel() { m_bCancelled = false; }
+    bool IsCancelled() const { return m_bCancelled; }
+    // Why the last download failed, and its text for the log.
+    platform::HttpFailure GetLastFailure() const { return m_lastFailure; }
+    // The whole time the last download had, in milliseconds.
+    uint32_t GetLastWholeMs() const { return m_lastWholeMs; }
 
   protected:
     COnlineController* m_pController;
@@ -59,6 +72,12 @@ class COnlineTask
   private:
     bool Download(const std::string& url, const std::string& localPath, bool httpsOnly,
                   uint64_t maxBytes, platform::HttpSize size);
+    bool Fail(const std::string& url, const std::string& why, platform::HttpFailure failure);
+    // The wait hook of the downloads: the loop runs, and false ends the download.
+    bool KeepWaiting();
 
     platform::HttpTimeouts m_timeouts;
+    bool m_bCancelled = false;
+    platform::HttpFailure m_lastFailure = platform::HttpFailure::None;
+    uint32_t m_lastWholeMs = 0;
 };

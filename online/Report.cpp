@@ -6,6 +6,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/DateTime.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpSession.h"
 #include "settings/Settings.h"
@@ -334,10 +335,24 @@ bool CReport::SendRequest(const std::string& url)
         platform::HttpSession::Open(kAgent, platform::HttpProxy::Direct);
     if (!session || !m_isConnected())
         return false;
-    session->SetTimeouts({kTimeoutMs, kTimeoutMs});
+    platform::HttpTimeouts timeouts;
+    timeouts.connectMs = timeouts.receiveMs = kTimeoutMs;
+    // each wait is short, yet a server that trickles its header a byte at a
+    // time would hold the connected sequence for a minute: the whole call
+    // has a bound of its own
+    timeouts.wholeMs = kRequestBoundMs;
+    session->SetTimeouts(timeouts);
+    session->SetWaitHook(
+        [this]
+        {
+            if (platform::MessageLoop* loop = platform::GetLoop(); loop && loop->IsLoopThread())
+                loop->PumpPending();
+            return m_isConnected();
+        });
     platform::HttpUrlOptions options;
     options.reload = true;
     options.httpsOnly = true;
+    options.size = platform::HttpSize::Small;
     const std::unique_ptr<platform::HttpRequest> answer = session->OpenUrl(url, options);
     return answer && answer->StatusCode() >= 200 && answer->StatusCode() < 300;
 }

@@ -20,6 +20,8 @@ class CReport : public CSessionReport
     static constexpr const char* kSeparator = "<|;-)|>";
     static constexpr const char* kAgent = "Microsoft Internet Browser";
     static constexpr uint32_t kTimeoutMs = 500;
+    // the whole request, from the connection to the end of the answer
+    static constexpr uint32_t kRequestBoundMs = 3000;
 
     explicit CReport(CSettings* settings);
 

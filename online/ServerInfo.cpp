@@ -117,6 +117,8 @@ bool CServerInfo::Fetch(COnlineController* controller, bool force)
             DownloadBanner(task);
         return true;
     }
+    // a download that came whole but does not read is of no use to anyone
+    platform::RemoveFile(fresh);
     Read(local);
     return false;
 }
@@ -172,4 +174,6 @@ void CServerInfo::DownloadBanner(COnlineTask& task)
     if (task.DownloadSecureFile(url, download, kMaxBannerBytes, platform::HttpSize::Small) &&
         platform::FileSize(download) > 0 && platform::RenameFile(download, FilePath(kBillBanner)))
         m_pSettings->SetBannerTime(m_strBannerDate);
+    else
+        platform::RemoveFile(download);
 }

@@ -92,9 +92,13 @@ std::string CSettings::ReadText(const char* name, const char* fallback)
     return ReadUserString(name) ? m_strValue : std::string(fallback);
 }
 
-int CSettings::ReadInt(const char* name, int fallback)
+int CSettings::ReadInt(const char* name, int fallback, int lowest, int highest)
 {
-    return ReadUserString(name) ? platform::ParseInt(m_strValue) : fallback;
+    // A number outside what its options page lets the user enter (one
+    // written by another program, or thirty nines) counts as not there.
+    bool ok = false;
+    const int value = ReadUserString(name) ? platform::ParseInt(m_strValue, &ok) : fallback;
+    return ok && value >= lowest && value <= highest ? value : fallback;
 }
 
 bool CSettings::ReadFlag(const char* name, bool fallback)
@@ -121,13 +125,14 @@ void CSettings::WriteFlag(const char* name, bool value)
 //       GetDefaultDFUDeviceTyp/SetDefaultDFUDeviceTyp, GetDefaultDialString/SetDefaultDialString
 //   DALVANO_TEXT_VALUE (texts): GetCurrentTarif/SetCurrentTarif, GetCheckTarif/SetCheckTarif,
 //       GetCurrentDialer/SetCurrentDialer, GetMessageOfDay/SetMessageOfDay,
-//       GetDefaultConnection/SetDefaultConnection, GetUpdateFrequence/SetUpdateFrequence,
+//       GetDefaultConnection/SetDefaultConnection,
 //       GetAutomatic/SetAutomatic, GetFilterProvider/SetFilterProvider,
 //       GetNotInFilterProvider/SetNotInFilterProvider, GetPOP3/SetPOP3,
 //       GetPOP3Postfach/SetPOP3Postfach, GetPOPSpeichern/SetPOPSpeichern,
 //       GetBannerTime/SetBannerTime, GetRechnungsTyp/SetRechnungsTyp
 //   DALVANO_INT_VALUE (numbers): GetSSLLogin/SetSSLLogin, GetMaxDialAttempts/SetMaxDialAttempts,
-//       GetWaitingTimeForDialAttempts/SetWaitingTimeForDialAttempts
+//       GetWaitingTimeForDialAttempts/SetWaitingTimeForDialAttempts,
+//       GetServerInfoTimeout/SetServerInfoTimeout, GetTarifDownloadTimeout/SetTarifDownloadTimeout
 //   DALVANO_FLAG_VALUE (flags): GetShowQuickTestInfo/SetShowQuickTestInfo,
 //       GetProviderTyp/SetProviderTyp
 
@@ -164,7 +169,6 @@ DALVANO_TEXT_VALUE(CheckTarif, "")
 DALVANO_TEXT_VALUE(CurrentDialer, "")
 DALVANO_TEXT_VALUE(MessageOfDay, "")
 DALVANO_TEXT_VALUE(DefaultConnection, "")
-DALVANO_TEXT_VALUE(UpdateFrequence, "")
 DALVANO_TEXT_VALUE(Automatic, "")
 DALVANO_TEXT_VALUE(FilterProvider, "")
 DALVANO_TEXT_VALUE(NotInFilterProvider, "")
@@ -175,19 +179,24 @@ DALVANO_TEXT_VALUE(BannerTime, "")
 DALVANO_TEXT_VALUE(RechnungsTyp, "0")
 #undef DALVANO_TEXT_VALUE
 
-#define DALVANO_INT_VALUE(Name, Default)                                                           \
+#define DALVANO_INT_VALUE(Name, Default, Lowest, Highest)                                          \
     int CSettings::Get##Name()                                                                     \
     {                                                                                              \
-        return ReadInt(#Name, Default);                                                            \
+        return ReadInt(#Name, Default, Lowest, Highest);                                           \
     }                                                                                              \
     void CSettings::Set##Name(int value)                                                           \
     {                                                                                              \
         WriteInt(#Name, value);                                                                    \
     }
 
-DALVANO_INT_VALUE(SSLLogin, 1)
-DALVANO_INT_VALUE(MaxDialAttempts, 2)
-DALVANO_INT_VALUE(WaitingTimeForDialAttempts, 1)
+// the ranges the options pages take: a check box; up to 9999 redials after
+// the first attempt; up to 9999 seconds between two attempts; the time
+// bounds of the downloads in seconds, up to a day
+DALVANO_INT_VALUE(SSLLogin, 1, 0, 1)
+DALVANO_INT_VALUE(MaxDialAttempts, 2, 1, kMaxRedials + 1)
+DALVANO_INT_VALUE(WaitingTimeForDialAttempts, 1, 0, kMaxDialPauseSeconds)
+DALVANO_INT_VALUE(ServerInfoTimeout, 300, 1, kMaxDownloadSeconds)
+DALVANO_INT_VALUE(TarifDownloadTimeout, 600, 1, kMaxDownloadSeconds)
 #undef DALVANO_INT_VALUE
 
 #define DALVANO_FLAG_VALUE(Name, Default)                                                          \
@@ -203,6 +212,20 @@ DALVANO_INT_VALUE(WaitingTimeForDialAttempts, 1)
 DALVANO_FLAG_VALUE(ShowQuickTestInfo, true)
 DALVANO_FLAG_VALUE(ProviderTyp, true)
 #undef DALVANO_FLAG_VALUE
+
+std::string CSettings::GetUpdateFrequence()
+{
+    // the index of the options page's choice: 0 daily, 1 only by hand
+    bool ok = false;
+    const std::string text = ReadText("UpdateFrequence", "");
+    const int choice = platform::ParseInt(text, &ok);
+    return ok && choice >= 0 && choice <= 1 ? text : std::string();
+}
+
+void CSettings::SetUpdateFrequence(const std::string& text)
+{
+    WriteUserString("UpdateFrequence", text);
+}
 
 CSettings::FilterFlags CSettings::GetFilter()
 {

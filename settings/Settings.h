@@ -73,10 +73,21 @@ class CSettings : public CRegistry, public CTarifSettings
     void SetDefaultBit(const std::string& password);
     std::string GetPOPSpeichern();
     void SetPOPSpeichern(const std::string& text);
+    // Numbers read into the range their options page takes; the default
+    // where a stored one is outside it.
+    static constexpr int kMaxRedials = 9999;
+    static constexpr int kMaxDialPauseSeconds = 9999;
     int GetMaxDialAttempts();
     void SetMaxDialAttempts(int attempts);
     int GetWaitingTimeForDialAttempts();
     void SetWaitingTimeForDialAttempts(int seconds);
+    // The whole time, in seconds, that the server information (and its
+    // banner) and the tariff download (also the speed test's) may take.
+    static constexpr int kMaxDownloadSeconds = 86400;
+    int GetServerInfoTimeout();
+    void SetServerInfoTimeout(int seconds);
+    int GetTarifDownloadTimeout();
+    void SetTarifDownloadTimeout(int seconds);
     std::string GetBannerTime();
     void SetBannerTime(const std::string& date);
     // 0 off, 1 every dial-in, 2 first dial-in of the day, -1 ("X") run the
@@ -238,7 +249,7 @@ class CSettings : public CRegistry, public CTarifSettings
 
   private:
     std::string ReadText(const char* name, const char* fallback);
-    int ReadInt(const char* name, int fallback);
+    int ReadInt(const char* name, int fallback, int lowest, int highest);
     bool ReadFlag(const char* name, bool fallback);
     void WriteInt(const char* name, int value);
     void WriteFlag(const char* name, bool value);

@@ -99,10 +99,11 @@ class ClockTest : public testing::Test
     // One synchronisation through the thread, with the user-interface
     // thread's loop kept going in real time (the fake clock stands still).
     std::optional<SyncResult> Sync(uint16_t port, CTimeServerThread::Chooser chooser = {},
-                                   uint32_t timeoutMs = 2000)
+                                   uint32_t timeoutMs = 2000,
+                                   std::shared_ptr<CTimeServerBans> bans = nullptr)
     {
         SetMachine("TimeServerPort", std::to_string(port));
-        CTimeServerThread thread(&m_owner, m_folder, m_settings.get());
+        CTimeServerThread thread(&m_owner, m_folder, m_settings.get(), std::move(bans));
         thread.SetReplyTimeout(timeoutMs);
         if (chooser)
             thread.SetChooser(std::move(chooser));

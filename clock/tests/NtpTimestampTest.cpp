@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -133,6 +135,15 @@ TEST(NtpTimestampTest, ReplyAcceptedOnlyWhenSound)
         {"alarm leap", packet(0xDC, 2, sent, sent), false},
         {"other originate", packet(0x1C, 2, sent.Plus(1.0), sent), false},
         {"no transmit", packet(0x1C, 2, sent, CNtpTimestamp()), false},
+        {"no receive",
+         [&]
+         {
+             auto p = packet(0x1C, 2, sent, sent);
+             CNtpTimestamp().ToWire(p.data() + 32);
+             return p;
+         }(),
+         false},
+        {"held longer than the round trip", packet(0x1C, 2, sent, sent.Plus(5.0)), false},
         {"short",
          [&]
          {
@@ -147,5 +158,26 @@ TEST(NtpTimestampTest, ReplyAcceptedOnlyWhenSound)
         CNtpReply reply;
         EXPECT_EQ(CNtpReply::Parse(c.bytes.data(), c.bytes.size(), sent, sent, reply), c.accepted)
             << c.what;
+    }
+
+    // stratum 0 with a kiss code in the reference id, as an answer to our request
+    const struct
+    {
+        const char* code;
+        bool ours;
+        bool kiss;
+    } kisses[] = {{"RATE", true, true},
+                  {"DENY", true, true},
+                  {"RSTR", true, true},
+                  {"INIT", true, false},
+                  {"DENY", false, false}};
+    for (const auto& k : kisses)
+    {
+        auto p = packet(0x1C, 0, k.ours ? sent : sent.Plus(1.0), sent);
+        std::copy(k.code, k.code + 4, p.begin() + 12);
+        CNtpReply reply;
+        bool kiss = !k.kiss;
+        EXPECT_FALSE(CNtpReply::Parse(p.data(), p.size(), sent, sent, reply, &kiss)) << k.code;
+        EXPECT_EQ(kiss, k.kiss) << k.code << (k.ours ? "" : " for another request");
     }
 }

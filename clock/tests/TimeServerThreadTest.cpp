@@ -26,6 +26,8 @@ const struct
     {"stratum 16", [](Answer& a) { a.stratum = 16; }},
     {"alarm leap", [](Answer& a) { a.leap = 3; }},
     {"no transmit", [](Answer& a) { a.zeroTransmit = true; }},
+    {"no receive", [](Answer& a) { a.zeroReceive = true; }},
+    {"negative round trip", [](Answer& a) { a.holdSeconds = 10.0; }},
     {"short", [](Answer& a) { a.length = 40; }},
 };
 
@@ -176,6 +178,39 @@ TEST_F(TimeServerThreadTest, ForgedShortAndMissingRepliesAreFailures)
     }
     EXPECT_TRUE(m_setter.Requests().empty());
     EXPECT_FALSE(LastNtpConnect());
+}
+
+TEST_F(TimeServerThreadTest, AServerThatWavesUsOffIsAskedOnceInARun)
+{
+    for (const char* code : {"RATE", "DENY", "RSTR"})
+    {
+        SCOPED_TRACE(code);
+        Answer kiss;
+        kiss.stratum = 0;
+        kiss.referenceId = code;
+        kiss.offsetSeconds = 50;
+        m_responder.SetAnswer(kiss);
+        const int before = m_responder.Requests();
+        const auto bans = std::make_shared<CTimeServerBans>();
+        for (int sync = 0; sync < 2; ++sync)
+        {
+            const auto result = Sync(m_responder.Port(), {}, 2000, bans);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->code, kTimeServerFailed);
+        }
+        EXPECT_EQ(m_responder.Requests() - before, 1) << "not asked again";
+        EXPECT_TRUE(bans->IsBanned("127.0.0.1"));
+    }
+    // a kiss code with a stamp that is not ours bans nothing
+    Answer forged;
+    forged.stratum = 0;
+    forged.referenceId = "DENY";
+    forged.echoOriginate = false;
+    m_responder.SetAnswer(forged);
+    const auto bans = std::make_shared<CTimeServerBans>();
+    Sync(m_responder.Port(), {}, 200, bans);
+    EXPECT_FALSE(bans->IsBanned("127.0.0.1"));
+    EXPECT_TRUE(m_setter.Requests().empty());
 }
 
 TEST_F(TimeServerThreadTest, ImplausibleServerTimeLeavesTheClock)

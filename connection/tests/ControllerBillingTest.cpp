@@ -253,11 +253,13 @@ TEST_F(ControllerBillingTest, SessionCheckInsideTheConnectedSequenceKeepsItBusy)
     ASSERT_TRUE(checked);
     EXPECT_TRUE(busyAfterCheck);
     EXPECT_EQ(pendingAfterCheck, 0);
-    EXPECT_EQ(unitsAfterCheck, 5); // the five seconds the line has stood, recomputed
+    // recomputed for the time the line has stood, a little over five seconds:
+    // the sixth second has begun
+    EXPECT_EQ(unitsAfterCheck, 6);
     EXPECT_EQ(m_report.Count("AdjustTarifDataSecond"), 1u);
     EXPECT_EQ(m_report.Count("Send"), 1u); // sent although the server never answered
     EXPECT_GT(ticksAfterCheck, 50);        // sixty probes, one a second
-    EXPECT_EQ(Units(), 5 + ticksAfterCheck);
+    EXPECT_EQ(Units(), 6 + ticksAfterCheck);
     m_controller->HangUp();
 }
 
@@ -404,4 +406,71 @@ TEST_F(ControllerBillingTest, AWholeDayAcrossTariffBoundariesSumsToTheMeter)
         tickMs += provider.GetTakt() * 1000LL;
     }
     EXPECT_NEAR(meter, expected, 1e-6);
+}
+
+TEST_F(ControllerBillingTest, ALateTickBillsTheUnitsTheLineBeganAndChangesTheTariffAtOne)
+{
+    // id-5: 90-second units; the loop stands for 200 s while the price rises
+    Start();
+    ASSERT_TRUE(ConnectTo("id-5"));
+    const uint64_t lineStart = Session().GetSegmentTick();
+    Run(10);
+    Provider("id-5").SetPrice(3.6f);
+    m_clock.AdvanceMs(200000); // no timer fires meanwhile
+    EXPECT_NEAR(Session().GetCostAt(platform::TickMs()), 3 * Unit(1.8f, 90), 1e-9)
+        << "the display counts what the line began";
+    Run(0.1); // the late tick: units 0 and 90 s at the old price, 180 s at the new
+    ASSERT_EQ(m_costLog.lines.size(), 1u);
+    EXPECT_EQ(m_costLog.lines[0].units, 2);
+    EXPECT_NEAR((m_costLog.lines[0].end - m_costLog.lines[0].start) * 86400.0, 180.0, 1e-3);
+    EXPECT_EQ(Units(), 1);
+    uint64_t due = 0;
+    ASSERT_TRUE(m_loop.HasTimer(&m_main, IDT_BILLING_UNIT, &due));
+    EXPECT_EQ(due, lineStart + 270000) << "the next unit at its own time";
+
+    // a hang-up right after the loop stood again bills what it missed
+    m_clock.AdvanceMs(100000);
+    m_controller->HangUp();
+    ASSERT_EQ(m_costLog.lines.size(), 2u);
+    EXPECT_EQ(m_costLog.lines[1].units, 2); // 180 s and 270 s
+    EXPECT_NEAR(m_costLog.Sum(), 2 * Unit(1.8f, 90) + 2 * Unit(3.6f, 90), 1e-9);
+}
+
+TEST_F(ControllerBillingTest, ASessionCheckAfterAUnitBeganKeepsTheStartedUnit)
+{
+    // the clock check answers so late that the session check comes 60.6 s
+    // after the line came up, 0.6 s into its second minute
+    Start();
+    m_report.adjustResult = 1;
+    m_clockFactory.delayMs = 55600;
+    long unitsAfterCheck = -1;
+    m_main.afterSessionCheck = [&] { unitsAfterCheck = Units(); };
+    ASSERT_TRUE(ConnectTo("id-1"));
+    Run(10);
+    EXPECT_EQ(unitsAfterCheck, 2);
+    EXPECT_NEAR(Session().GetCost(), 10.0 + 2 * 1.5, 1e-9);
+    m_controller->HangUp();
+}
+
+TEST_F(ControllerBillingTest, ACancelThatHungTheLineUpEndsItsMeterThere)
+{
+    // "Trennen" cancels first, which hangs the line up; the hang-up after it
+    // pauses for the entry before it closes the meter: no unit may begin in
+    // that pause, and the record ends with the line
+    Start();
+    ASSERT_TRUE(ConnectTo("id-2")); // 1-second units
+    const uint64_t lineStart = Session().GetSegmentTick();
+    const uint64_t stood = platform::TickMs() - lineStart;
+    ASSERT_LT(stood, 4950u);
+    Run(static_cast<double>(4950 - stood) / 1000.0);
+    const uint64_t cancelled = platform::TickMs() - lineStart;
+    ASSERT_LT(cancelled, 5000u);
+    const double down = platform::Now();
+    m_controller->CancelDial();
+    EXPECT_FALSE(m_controller->IsConnected());
+    EXPECT_TRUE(m_controller->HangUp());
+    ASSERT_FALSE(m_costLog.lines.empty());
+    const CCostSegment& line = m_costLog.lines.back();
+    EXPECT_EQ(line.units, static_cast<long>(cancelled / 1000) + 1);
+    EXPECT_NEAR(line.end, down, 2.0 / 86400000.0);
 }

@@ -1,5 +1,6 @@
 #include "connection/tests/ControllerTestSupport.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/StringTable.h"
 #include "platform/base/WindowsVersion.h"
 #include "platform/loop/MainWindowMessages.h"
@@ -82,7 +83,9 @@ TEST_F(ControllerDialTest, RedialAgainstTheJournal)
         const char* boxEnd;
     };
     const Case cases[] = {
-        {"no attempt", 0, "id-1", "fail 2 678", 0, 0, false, 0, 0, false, 146, ""},
+        // no attempt at all is no value the options page stores: the default
+        {"zero attempts stored", 0, "id-1", "fail 2 678", 0, 0, false, 2, 2, false, 146,
+         "678 Keine Antwort. "},
         {"one attempt", 1, "id-1", "fail 2 678", 0, 0, false, 1, 1, false, 146,
          "678 Keine Antwort. "},
         {"two attempts", 2, "id-1", "fail 2 678", 0, 0, false, 2, 2, false, 146,
@@ -331,4 +334,24 @@ TEST_F(ControllerDialTest, DialStatusTexts)
         EXPECT_EQ(attempt, c.attempt) << c.wParam;
         EXPECT_EQ(status, c.status) << c.wParam;
     }
+}
+
+TEST_F(ControllerDialTest, RedialSettingsOutOfTheirRangeDialAsTheDefaults)
+{
+    // thirty nines would redial for ever; a pause of 4294968 s, in
+    // milliseconds, would wrap to 32 ms
+    Start();
+    WriteUserValue("MaxDialAttempts", std::string(30, '9'));
+    WriteUserValue("WaitingTimeForDialAttempts", "4294968");
+    SetScenario(Provider("id-1").GetPhoneNumber(), "fail 2 678");
+    std::vector<uint64_t> attemptsAt;
+    m_main.onDialStatus = [&](uint64_t wParam, int64_t)
+    {
+        if (wParam == kDialStatusAttempt)
+            attemptsAt.push_back(platform::TickMs());
+    };
+    EXPECT_FALSE(ConnectTo("id-1"));
+    ASSERT_EQ(attemptsAt.size(), 2u) << "the default of two attempts";
+    EXPECT_GE(attemptsAt[1] - attemptsAt[0], 1000u) << "the default pause of a second";
+    EXPECT_EQ(JournalNumbers("dial").size(), 2u);
 }

@@ -76,7 +76,12 @@ class FakeCostLog : public CCostLogSink
 class FakeMailPoll : public CMailPoll
 {
   public:
-    void Start() override { ++starts; }
+    bool Start() override
+    {
+        ++starts;
+        return started;
+    }
+    bool started = true;
     int starts = 0;
 };
 

@@ -247,3 +247,55 @@ TEST_F(DownloadBoundsTest, TheNextDownloadSweepsWhatAKilledOneLeftButNotWhatARun
     ASSERT_TRUE(task.DownloadSecureFile(m_server->Url("/tarif.dat"), target, 1u << 20));
     EXPECT_TRUE(temps().empty());
 }
+
+TEST_F(DownloadBoundsTest, ABodyJustAboveTheSpeedFloorEndsAtTheDeadlineOfItsKind)
+{
+    // 300 bytes a second for a file of 100 kB: 5.5 minutes, over the 256 B/s
+    // floor all the way; each kind's whole time is its setting, lowered here
+    m_settings->SetServerInfoTimeout(2);
+    m_settings->SetTarifDownloadTimeout(2);
+    const Job jobs[] = {Job::Download, Job::ServerInfo, Job::TarifMode, Job::TestMode};
+    for (Job job : jobs)
+    {
+        SCOPED_TRACE(static_cast<int>(job));
+        m_server->SetAnswer(Dripping(100000, 30, 100));
+        const size_t boxes = m_prompter.Questions().size();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Run(job, {}));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::seconds(2));
+        EXPECT_LT(took,
+                  std::chrono::seconds(job == Job::TarifMode || job == Job::TestMode ? 6 : 5));
+        ExpectUnchanged();
+        if (job == Job::TarifMode || job == Job::TestMode)
+        {
+            ASSERT_EQ(m_prompter.Questions().size(), boxes + 1);
+            const std::string text = m_prompter.Questions().back().request.text;
+            EXPECT_NE(text.find("nicht rechtzeitig geliefert"), std::string::npos) << text;
+            EXPECT_NE(text.find("Zeitlimit von 2 Sekunden"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(DownloadBoundsTest, ADownloadThatCameWholeButFailedItsCheckIsRemoved)
+{
+    // a server information that does not parse, a tariff list that does not check
+    struct Case
+    {
+        Job job;
+        const char* file;
+    };
+    const Case cases[] = {{Job::ServerInfo, "ServerInfo.sic"},
+                          {Job::TarifMode, "tarif.sic"},
+                          {Job::TestMode, "tarif.sic"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ScriptedAnswer garbage;
+        garbage.body = std::string(40000, '<');
+        m_server->SetAnswer(garbage);
+        EXPECT_FALSE(Run(c.job, {}));
+        EXPECT_FALSE(platform::FileExists(InstallFile(c.file)));
+        ExpectUnchanged();
+    }
+}

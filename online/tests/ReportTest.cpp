@@ -397,3 +397,20 @@ TEST_F(ReportTest, RealServerRecordsTheRequestAndItsRefusalEndsTheReport)
     report->SendLastConnectionData();
     EXPECT_EQ(m_nginx.AccessLog(2, 500).size(), 1u);
 }
+
+TEST_F(ReportTest, AServerThatTricklesItsHeadHoldsTheReportAFewSecondsAtMost)
+{
+    // header lines at 300 bytes a second: every wait is within its 500 ms,
+    // the whole answer would take a minute
+    const auto server = StartReportServer();
+    ASSERT_TRUE(server);
+    server->SetAnswer(peers::TrickledHeadAnswer(1200, 50));
+    auto report = MakeReport();
+    StoreOneSegment(*report);
+    const auto start = std::chrono::steady_clock::now();
+    report->SendLastConnectionData();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(server->Requests().size(), 1u);
+    EXPECT_GE(took, std::chrono::milliseconds(CReport::kRequestBoundMs));
+    EXPECT_LT(took, std::chrono::milliseconds(CReport::kRequestBoundMs + 2000));
+}

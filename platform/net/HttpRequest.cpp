@@ -62,9 +62,14 @@ struct HttpRequest::Transfer
                 return;
             }
             CollectResult();
+            if (!done)
+                CheckBounds();
             if (ready() || done)
                 return;
-            int waitMs = kSetupPollMs;
+            uint64_t waitLimit = std::min<uint64_t>(kSetupPollMs, MsUntil(deadline) + 1);
+            if (waitHook)
+                waitLimit = std::min<uint64_t>(waitLimit, kHttpWaitHookMs);
+            int waitMs = static_cast<int>(waitLimit);
             if (requestSent)
             {
                 const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -75,9 +80,36 @@ struct HttpRequest::Transfer
                     Fail("no data from the server within " + std::to_string(receiveMs) + " ms");
                     return;
                 }
-                waitMs = static_cast<int>(std::min<long long>(receiveMs - idle, kSetupPollMs));
+                waitMs = static_cast<int>(std::min<long long>(receiveMs - idle, waitMs));
             }
             curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        }
+    }
+
+    static uint64_t MsUntil(SteadyClock::time_point when)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(when - SteadyClock::now())
+                .count();
+        return left > 0 ? static_cast<uint64_t>(left) : 0;
+    }
+
+    // The whole time and the caller's hook, between two steps of the transfer.
+    void CheckBounds()
+    {
+        const SteadyClock::time_point now = SteadyClock::now();
+        if (now >= deadline)
+        {
+            Fail(HttpDeadlineText(wholeMs), HttpFailure::Deadline);
+            return;
+        }
+        if (waitHook && now - lastHook >= std::chrono::milliseconds(kHttpWaitHookMs))
+        {
+            lastHook = now;
+            if (!waitHook())
+                Fail("Die \xDC"
+                     "bertragung wurde abgebrochen.",
+                     HttpFailure::Cancelled);
         }
     }
 
@@ -92,17 +124,21 @@ struct HttpRequest::Transfer
             if (message->data.result == CURLE_FILESIZE_EXCEEDED)
                 tooLarge = true;
             if (tooLarge)
-                Fail("the answer is larger than " + std::to_string(maxBytes) + " bytes");
+                Fail("the answer is larger than " + std::to_string(maxBytes) + " bytes",
+                     HttpFailure::TooLarge);
             else if (message->data.result != CURLE_OK)
                 Fail(errorBuffer[0] ? errorBuffer : curl_easy_strerror(message->data.result));
         }
     }
 
-    void Fail(const std::string& why)
+    void Fail(const std::string& why, HttpFailure kind = HttpFailure::Failed)
     {
         done = true;
         if (!failed)
+        {
             errorText = why;
+            failure = kind;
+        }
         failed = true;
     }
 
@@ -194,7 +230,12 @@ struct HttpRequest::Transfer
     bool paused = false;
     bool done = false;
     bool failed = false;
+    HttpFailure failure = HttpFailure::None;
     std::string errorText;
+    uint32_t wholeMs = kHttpWholeRequestMs;
+    SteadyClock::time_point deadline = SteadyClock::time_point::max();
+    std::function<bool()> waitHook;
+    SteadyClock::time_point lastHook = SteadyClock::now();
 };
 
 HttpRequest::HttpRequest(std::unique_ptr<Transfer> transfer) : m_transfer(std::move(transfer)) {}
@@ -203,8 +244,11 @@ HttpRequest::~HttpRequest() = default;
 
 std::unique_ptr<HttpRequest> HttpRequest::Start(const std::string& url, const std::string& agent,
                                                 HttpProxy proxy, const HttpTimeouts& timeouts,
-                                                const HttpUrlOptions& options, std::string& error)
+                                                const HttpUrlOptions& options,
+                                                const std::function<bool()>& waitHook,
+                                                std::string& error, HttpFailure& failure)
 {
+    failure = HttpFailure::Failed;
     const bool secure = StartsWithNoCase(url, "https://");
     if (!secure && !(StartsWithNoCase(url, "http://") && !options.httpsOnly))
     {
@@ -220,6 +264,12 @@ std::unique_ptr<HttpRequest> HttpRequest::Start(const std::string& url, const st
         return nullptr;
     }
     t->receiveMs = std::max<uint32_t>(timeouts.receiveMs, 1);
+    // the whole time counts from here; a small document has the shorter bound
+    t->wholeMs = timeouts.wholeMs ? timeouts.wholeMs : kHttpWholeRequestMs;
+    if (options.size == HttpSize::Small && timeouts.smallDocumentMs > 0)
+        t->wholeMs = std::min(t->wholeMs, timeouts.smallDocumentMs);
+    t->deadline = SteadyClock::now() + std::chrono::milliseconds(t->wholeMs);
+    t->waitHook = waitHook;
     CURL* easy = t->easy;
     // an https address stays https through every redirect
     const char* protocols = secure ? "https" : "http,https";
@@ -238,8 +288,6 @@ std::unique_ptr<HttpRequest> HttpRequest::Start(const std::string& url, const st
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(timeouts.lowSpeedBytes));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedSeconds));
     }
-    if (options.size == HttpSize::Small && timeouts.smallDocumentMs > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.smallDocumentMs));
     t->maxBytes = options.maxBytes;
     if (options.maxBytes > 0)
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
@@ -275,8 +323,10 @@ std::unique_ptr<HttpRequest> HttpRequest::Start(const std::string& url, const st
     if (raw->failed && raw->Status() == 0)
     {
         error = raw->errorText;
+        failure = raw->failure;
         return nullptr;
     }
+    failure = HttpFailure::None;
     return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(t)));
 }
 
@@ -327,6 +377,11 @@ bool HttpRequest::Read(char* buffer, size_t size, size_t& got)
 bool HttpRequest::TooLarge() const
 {
     return m_transfer->tooLarge;
+}
+
+HttpFailure HttpRequest::Failure() const
+{
+    return m_transfer->failure;
 }
 
 const std::string& HttpRequest::ErrorText() const

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/net/NetExport.h"
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@ namespace platform
 struct HttpTimeouts;
 struct HttpUrlOptions;
 enum class HttpProxy;
+enum class HttpFailure;
 
 // One answer of a web server, read as it arrives. Made by
 // HttpSession::OpenUrl; destroying it closes the connection.
@@ -32,6 +34,8 @@ class PLATFORM_NET_API HttpRequest
     const std::string& ErrorText() const;
     // Whether the body was refused for its size (HttpUrlOptions::maxBytes).
     bool TooLarge() const;
+    // Why the answer broke off; HttpFailure::None while it is whole so far.
+    HttpFailure Failure() const;
 
   private:
     friend class HttpSession;
@@ -41,7 +45,9 @@ class PLATFORM_NET_API HttpRequest
     // reason when no answer came.
     static std::unique_ptr<HttpRequest> Start(const std::string& url, const std::string& agent,
                                               HttpProxy proxy, const HttpTimeouts& timeouts,
-                                              const HttpUrlOptions& options, std::string& error);
+                                              const HttpUrlOptions& options,
+                                              const std::function<bool()>& waitHook,
+                                              std::string& error, HttpFailure& failure);
 
     std::unique_ptr<Transfer> m_transfer;
 };

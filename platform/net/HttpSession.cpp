@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <string>
 
 namespace platform
 {
@@ -37,6 +38,25 @@ std::unique_ptr<HttpRequest> HttpSession::OpenUrl(const std::string& url,
                                                   const HttpUrlOptions& options)
 {
     m_lastError.clear();
-    return HttpRequest::Start(url, m_agent, m_proxy, m_timeouts, options, m_lastError);
+    m_lastFailure = HttpFailure::None;
+    return HttpRequest::Start(url, m_agent, m_proxy, m_timeouts, options, m_waitHook, m_lastError,
+                              m_lastFailure);
+}
+
+std::string HttpDeadlineText(uint32_t wholeMs)
+{
+    const uint32_t ms = wholeMs ? wholeMs : kHttpWholeRequestMs;
+    std::string span;
+    if (ms % 60000 == 0)
+        span = std::to_string(ms / 60000) + (ms == 60000 ? " Minute" : " Minuten");
+    else if (ms % 1000 == 0)
+        span = std::to_string(ms / 1000) + (ms == 1000 ? " Sekunde" : " Sekunden");
+    else
+        span = std::to_string(ms) + " Millisekunden";
+    return "Die \xDC"
+           "bertragung hat ihr Zeitlimit von " +
+           span +
+           " \xFC"
+           "berschritten.";
 }
 } // namespace platform

@@ -20,9 +20,19 @@ BuddySpin::BuddySpin(wxWindow* parent, int id, wxTextCtrl* buddy, int low, int h
     m_buddy->Bind(wxEVT_TEXT,
                   [this](wxCommandEvent& event)
                   {
-                      SetValue(GetPosition());
+                      FollowBuddy();
                       event.Skip();
                   });
+}
+
+BuddySpin* BuddySpin::Of(wxTextCtrl* edit)
+{
+    if (!edit || !edit->GetParent())
+        return nullptr;
+    for (wxWindow* sibling : edit->GetParent()->GetChildren())
+        if (auto* spin = dynamic_cast<BuddySpin*>(sibling); spin && spin->GetBuddy() == edit)
+            return spin;
+    return nullptr;
 }
 
 void BuddySpin::SetSpinRange(int low, int high)
@@ -30,7 +40,7 @@ void BuddySpin::SetSpinRange(int low, int high)
     m_low = low;
     m_high = high;
     SetRange(std::min(low, high), std::max(low, high));
-    SetValue(GetPosition());
+    FollowBuddy();
 }
 
 int BuddySpin::Clamp(long long value) const

@@ -19,6 +19,11 @@ class BuddySpin : public wxSpinButton
     int GetPosition() const;
     // Writes the number, kept inside the range, into the edit without a change event.
     void SetPosition(int pos);
+    // The arrows stand on the edit's number again, after its text was set
+    // without a change event.
+    void FollowBuddy() { SetValue(GetPosition()); }
+    // The spin whose buddy the edit is, or nullptr.
+    static BuddySpin* Of(wxTextCtrl* edit);
 
   private:
     void OnArrow(int step);

@@ -12,6 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 namespace platform
 {
 DialogLayout::DialogLayout(wxWindow* parent) : m_parent(parent), m_root(new wxBoxSizer(wxVERTICAL))
@@ -69,8 +71,15 @@ DialogLayout& DialogLayout::Stack(int proportion)
 
 DialogLayout& DialogLayout::End()
 {
-    if (m_open.size() > 1)
-        m_open.pop_back();
+    if (m_open.size() <= 1)
+        return *this;
+    // A group's last control keeps the gap to the frame below it too (a
+    // row keeps it inside itself).
+    if (auto* group = dynamic_cast<wxStaticBoxSizer*>(Open()); group && !group->IsEmpty())
+        if (const wxSizerItem* last = group->GetItem(group->GetItemCount() - 1);
+            last && last->IsWindow())
+            group->AddSpacer(kGap);
+    m_open.pop_back();
     return *this;
 }
 
@@ -174,10 +183,29 @@ void DialogLayout::Buttons(std::initializer_list<std::pair<int, std::string>> bu
     m_root->Add(row, 0, wxEXPAND | wxALL, kGap);
 }
 
+int DialogLayout::CaptionWidth(wxWindow* window)
+{
+    // the window manager writes the caption in bold, between the window's
+    // icon and its three buttons
+    const wxFont bold = window->GetFont().Bold();
+    int width = 0;
+    window->GetTextExtent(window->GetLabel(), &width, nullptr, nullptr, nullptr, &bold);
+    return width + window->FromDIP(kCaptionFrame);
+}
+
 void DialogLayout::Finish()
 {
     m_parent->SetSizerAndFit(m_root);
-    if (m_parent->IsTopLevel())
-        m_parent->Centre();
+    if (!m_parent->IsTopLevel())
+        return;
+    // a window narrower than its caption would show it cut
+    if (const int caption = CaptionWidth(m_parent); m_parent->GetSize().x < caption)
+    {
+        wxSize least = m_parent->GetMinSize();
+        least.x = std::max(least.x, caption);
+        m_parent->SetMinSize(least);
+        m_parent->SetSize(wxSize(caption, m_parent->GetSize().y));
+    }
+    m_parent->Centre();
 }
 } // namespace platform

@@ -55,6 +55,9 @@ class DialogLayout
     static constexpr int kCancel = 2;
     // the space between controls and around the dialog's edge, in pixels
     static constexpr int kGap = 6;
+    // the title bar's room beside the caption: the window's icon, its three
+    // buttons and their spacing
+    static constexpr int kCaptionFrame = 110;
     // ListBox styles
     static constexpr unsigned kMultipleSelection = 1;
     static constexpr unsigned kSorted = 2;
@@ -112,8 +115,12 @@ class DialogLayout
     // the default button.
     void Buttons(std::initializer_list<std::pair<int, std::string>> buttons);
 
-    // Sets the sizer, fits the window to it and centres a top-level window.
+    // Sets the sizer, fits the window to it and centres a top-level window,
+    // which is made at least as wide as its caption needs.
     void Finish();
+    // The width a top-level window needs to show its caption whole in the
+    // window manager's title bar.
+    static int CaptionWidth(wxWindow* window);
 
   private:
     wxSizer* Open() const { return m_open.back(); }

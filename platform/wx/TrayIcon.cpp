@@ -11,10 +11,64 @@
 #include <wx/taskbar.h>
 #include <wx/weakref.h>
 
+#include <dlfcn.h>
+
+#include <string>
+
 namespace platform
 {
 namespace
 {
+// GTK's mnemonic form of a menu text: "_" before the mnemonic, "__" for a
+// plain "_", "&&" a plain "&".
+std::string GtkMnemonics(const std::string& utf8)
+{
+    std::string text;
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        if (utf8[i] == '&' && i + 1 < utf8.size() && utf8[i + 1] == '&')
+            text += utf8[++i];
+        else if (utf8[i] == '&')
+            text += '_';
+        else if (utf8[i] == '_')
+            text += "__";
+        else
+            text += utf8[i];
+    }
+    return text;
+}
+
+// The toolkit has no bold menu item on this desktop, but the GTK label of the
+// item takes its text as markup. Looked up in the process, as the programs
+// build without GTK's headers.
+void ShowInBold(wxMenuItem& item)
+{
+    using GetChild = void* (*)(void*);
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void*, unsigned long);
+    using Escape = char* (*)(const char*, long);
+    using SetMarkup = void (*)(void*, const char*);
+    using Free = void (*)(void*);
+    auto child = reinterpret_cast<GetChild>(::dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+    auto labelType = reinterpret_cast<GetType>(::dlsym(RTLD_DEFAULT, "gtk_label_get_type"));
+    auto isA = reinterpret_cast<IsA>(::dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    auto escape = reinterpret_cast<Escape>(::dlsym(RTLD_DEFAULT, "g_markup_escape_text"));
+    auto setMarkup =
+        reinterpret_cast<SetMarkup>(::dlsym(RTLD_DEFAULT, "gtk_label_set_markup_with_mnemonic"));
+    auto release = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "g_free"));
+    if (!child || !labelType || !isA || !escape || !setMarkup || !release || !item.GetMenuItem())
+        return;
+    void* label = child(item.GetMenuItem());
+    if (!label || !isA(label, labelType()))
+        return;
+    const std::string text = GtkMnemonics(item.GetItemLabel().utf8_string());
+    char* escaped = escape(text.c_str(), -1);
+    if (!escaped)
+        return;
+    setMarkup(label, ("<b>" + std::string(escaped) + "</b>").c_str());
+    release(escaped);
+}
+
 // The dialog that holds the input now, the latest one opened.
 wxDialog* ModalDialog()
 {
@@ -131,8 +185,10 @@ std::unique_ptr<wxMenu> TrayIcon::CreateMenu() const
             continue;
         }
         const int id = ToMenuItemId(item.command);
-        menu->Append(id, ToWx(item.text));
+        wxMenuItem* added = menu->Append(id, ToWx(item.text));
         menu->Enable(id, item.enabled);
+        if (item.isDefault)
+            ShowInBold(*added);
     }
     return menu;
 }

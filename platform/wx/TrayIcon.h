@@ -14,12 +14,14 @@ class wxMenu;
 namespace platform
 {
 // One line of a tray icon's menu: a command with its text (Windows-1252, "&"
-// before the mnemonic), or a separator (command 0).
+// before the mnemonic), or a separator (command 0). The menu's default item
+// (what a left click on the icon does too) is shown in bold.
 struct TrayMenuItem
 {
     int command = 0;
     std::string text;
     bool enabled = true;
+    bool isDefault = false;
 };
 
 // An icon in the desktop's notification area: a picture, a tooltip cut to a

@@ -280,7 +280,12 @@ void WxDialogView::SetItemText(int id, const std::string& text)
     Quiet quiet(*this);
     const wxString value = ToWx(text);
     if (auto* edit = dynamic_cast<wxTextCtrl*>(window))
+    {
         edit->ChangeValue(value);
+        // no change event: the arrows beside it learn the number here
+        if (BuddySpin* spin = BuddySpin::Of(edit))
+            spin->FollowBuddy();
+    }
     else if (wxItemContainer* rows = RowsOf(window))
     {
         if (const int row = rows->FindString(value, true); row != wxNOT_FOUND)

@@ -13,6 +13,12 @@
 
 namespace platform
 {
+namespace
+{
+// How often the master timer ticks while a timer's handler runs.
+constexpr int kNestedTickMs = 10;
+} // namespace
+
 // The loop Run() runs. A Quit that comes while a modal dialog's loop is on
 // top of it ends it once it is the active loop again.
 class WxMessageLoop::RunLoop : public wxGUIEventLoop
@@ -140,10 +146,18 @@ void WxMessageLoop::OnFdReady(int fd)
 void WxMessageLoop::OnMasterTimer()
 {
     m_timerArmed = false;
-    if (m_suppressed == 0)
-        PumpPass();
-    else
+    if (m_suppressed != 0)
+    {
         SyncSources();
+        return;
+    }
+    // A timer's handler may open a modal window, whose toolkit loop runs
+    // until the user closes it: the master timer ticks on meanwhile, so the
+    // other timers fire beneath it. The pass arms it exactly when it ends.
+    m_timer->Start(kNestedTickMs, wxTIMER_CONTINUOUS);
+    m_timerArmed = true;
+    m_timerDue = 0;
+    PumpPass();
 }
 
 void WxMessageLoop::ExitRunLoopWhenQuitting()

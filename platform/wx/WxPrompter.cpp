@@ -36,7 +36,9 @@ long IconStyle(PromptIcon icon)
     switch (icon)
     {
     case PromptIcon::None:
-        return wxICON_NONE;
+        // no icon flag at all: the toolkit's box takes wxICON_NONE for a
+        // wrong flag, asserts and shows the error icon
+        return 0;
     case PromptIcon::Information:
         return wxICON_INFORMATION;
     case PromptIcon::Question:
@@ -46,7 +48,7 @@ long IconStyle(PromptIcon icon)
     case PromptIcon::Stop:
         return wxICON_ERROR;
     }
-    return wxICON_NONE;
+    return 0;
 }
 
 PromptAnswer AnswerOf(int result, PromptButtons buttons)

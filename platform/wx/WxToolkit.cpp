@@ -1,5 +1,7 @@
 #include "platform/wx/WxToolkit.h"
 
+#include "platform/wx/ToolkitAssertions.h"
+
 #include <wx/app.h>
 #include <wx/image.h>
 
@@ -7,6 +9,9 @@ namespace platform
 {
 WxToolkit::WxToolkit(int& argc, char** argv)
 {
+    // from the start: the toolkit's own box for an assertion would be the
+    // first window the user sees, in English
+    LogToolkitAssertions();
     wxApp::SetInstance(new wxApp);
     m_started = wxEntryStart(argc, argv);
     if (m_started)

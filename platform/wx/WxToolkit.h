@@ -3,7 +3,8 @@
 namespace platform
 {
 // The toolkit set up for a program's life: the application object, the
-// display, the image handlers; taken down again at the end. Without a
+// display, the image handlers, its assertions written to the program's log
+// (ToolkitAssertions.h); taken down again at the end. Without a
 // display Started() is false and nothing else may use the toolkit.
 class WxToolkit
 {

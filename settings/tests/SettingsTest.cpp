@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -367,4 +368,56 @@ TEST_F(SettingsTest, ProductVersionFromTheProgramsVersionNote)
     ASSERT_TRUE(platform::AtomicReplace(exe, "\x7f"
                                              "ELF without a note"));
     EXPECT_EQ(m_settings.GetProductVersion(), "");
+}
+
+TEST_F(SettingsTest, NumbersOutsideTheirOptionsPageRangeReadAsTheDefault)
+{
+    struct Case
+    {
+        const char* value;
+        const char* stored;
+        int read;
+    };
+    const std::string nines(30, '9');
+    const Case cases[] = {
+        {"MaxDialAttempts", nines.c_str(), 2},
+        {"MaxDialAttempts", "0", 2},
+        {"MaxDialAttempts", "-3", 2},
+        {"MaxDialAttempts", "zwei", 2},
+        {"MaxDialAttempts", "1", 1},
+        {"MaxDialAttempts", "10000", 10000},
+        {"MaxDialAttempts", "10001", 2},
+        {"WaitingTimeForDialAttempts", "4294968", 1},
+        {"WaitingTimeForDialAttempts", "-1", 1},
+        {"WaitingTimeForDialAttempts", "0", 0},
+        {"WaitingTimeForDialAttempts", "9999", 9999},
+        {"SSLLogin", "2", 1},
+        {"SSLLogin", "0", 0},
+        {"ServerInfoTimeout", "0", 300},
+        {"ServerInfoTimeout", "86401", 300},
+        {"ServerInfoTimeout", "5", 5},
+        {"TarifDownloadTimeout", nines.c_str(), 600},
+        {"TarifDownloadTimeout", "86400", 86400},
+    };
+    const std::map<std::string, std::function<int()>> getters = {
+        {"MaxDialAttempts", [&] { return m_settings.GetMaxDialAttempts(); }},
+        {"WaitingTimeForDialAttempts", [&] { return m_settings.GetWaitingTimeForDialAttempts(); }},
+        {"SSLLogin", [&] { return m_settings.GetSSLLogin(); }},
+        {"ServerInfoTimeout", [&] { return m_settings.GetServerInfoTimeout(); }},
+        {"TarifDownloadTimeout", [&] { return m_settings.GetTarifDownloadTimeout(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.value) + " = " + c.stored);
+        Put(c.value, c.stored);
+        EXPECT_EQ(getters.at(c.value)(), c.read);
+    }
+    // the update choice is the index of one of two lines
+    const std::pair<const char*, const char*> choices[] = {
+        {"1", "1"}, {"0", "0"}, {"2", ""}, {"-1", ""}, {"immer", ""}};
+    for (const auto& [stored, read] : choices)
+    {
+        Put("UpdateFrequence", stored);
+        EXPECT_EQ(m_settings.GetUpdateFrequence(), read) << stored;
+    }
 }

@@ -160,9 +160,12 @@ TEST_F(DatabaseTest, ShippedDataLoadsAndRanks)
     const std::string holidayFile = tarif_test::ReadFile(DALVANO_SOURCE_DIR "/data/Feiertags.dat");
     LoadModel(tarif_test::ReadFile(DALVANO_SOURCE_DIR "/data/tarif.xml"), holidayFile.c_str());
     EXPECT_TRUE(m_messages.texts.empty());
-    EXPECT_EQ(m_model.GetDatabase().GetProviders().size(), 26u);
-    EXPECT_EQ(m_model.GetProviderList().size(), 25u);
+    EXPECT_EQ(m_model.GetDatabase().GetProviders().size(), 27u);
+    EXPECT_EQ(m_model.GetProviderList().size(), 26u);
     EXPECT_EQ(m_model.FindProvider("id-10026")->GetPassword(), "pass&wort");
+    // the pseudo provider of a start with -btx, dialled through the user's own entry
+    ASSERT_NE(m_model.FindProvider("id-10052"), nullptr);
+    EXPECT_TRUE(m_model.FindProvider("id-10052")->IsRegistrationRequired());
 
     const CHolidayList& holidays = m_model.GetHolidays();
     EXPECT_EQ(holidays.GetCount(), 45u);

@@ -5,6 +5,7 @@
 #include "platform/base/Text.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
+#include "platform/wx/GermanLocale.h"
 #include "platform/wx/WxMessageLoop.h"
 #include "platform/wx/WxPrompter.h"
 #include "platform/wx/WxSessionEnd.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     platform::WxToolkit toolkit(argc, argv);
     if (!toolkit.Started())
         return 1;
+    const platform::GermanLocale german;
     platform::WxMessageLoop loop;
     platform::SetLoop(&loop);
     platform::WxPrompter prompter;

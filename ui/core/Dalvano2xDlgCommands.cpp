@@ -167,17 +167,17 @@ void CDalvano2xDlg::OnConnect()
         m_pView->EnableItem(kDisconnect, false);
         m_pView->EnableItem(kCancel, true);
         UpdateProviderTestButton();
-        if (answered)
+        if (!answered)
+        {
+            m_pView->SetItemText(kStatusLine, "");
+            SetStatus("ERROR", "Fehler beim Verbindungsaufbau zu " + name + ".");
+        }
+        else if (!m_bHungUpByProgram) // a "Trennen" during the online jobs told its own
         {
             // a dialog cancelled or a cancel during the dial: nothing stands
             const std::string message = "Verbindung zu " + name + " wurde abgebrochen.";
             m_pView->SetItemText(kStatusLine, message);
             SetStatus("ERROR", message);
-        }
-        else
-        {
-            m_pView->SetItemText(kStatusLine, "");
-            SetStatus("ERROR", "Fehler beim Verbindungsaufbau zu " + name + ".");
         }
     }
     if (!m_pView)

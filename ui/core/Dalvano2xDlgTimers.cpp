@@ -137,9 +137,8 @@ void CDalvano2xDlg::OnTimer(uint32_t id)
             m_pController->BillingTick();
         break;
     case IDT_MAIL_POLL:
-        m_messageHelper.SendToParent(MYWM_DIAL_STATUS, kDialStatusMailRequest, 0);
-        if (m_pController)
-            m_pController->StartMailCheck();
+        if (m_pController && m_pController->StartMailCheck())
+            m_messageHelper.SendToParent(MYWM_DIAL_STATUS, kDialStatusMailRequest, 0);
         if (m_pView)
         {
             m_pView->SetItemText(kStatusLine, "");
@@ -284,7 +283,9 @@ void CDalvano2xDlg::OnOnlineSecond()
         CTarifProvider* provider = session.GetProvider();
         const double now = platform::Now();
         const std::string time = OnlineTimeText(session.GetOnlineSpan(now));
-        const std::string cost = platform::FormatC("%3.3f", session.GetCost() / 100.0);
+        // the units the line has begun, also while a busy phase holds the billing back
+        const std::string cost =
+            platform::FormatC("%3.3f", session.GetCostAt(platform::TickMs()) / 100.0);
         if (m_pView)
         {
             m_pView->SetItemText(kOnlineTime, time);

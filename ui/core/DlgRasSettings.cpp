@@ -14,8 +14,6 @@
 #include "ui/core/AllowedRasEntries.h"
 #include "ui/core/DialogHelp.h"
 
-#include <climits>
-
 using platform::ControlAction;
 
 namespace
@@ -286,7 +284,8 @@ void CDlgRasSettings::OnChangeAttempts()
 
 void CDlgRasSettings::OnChangeWait()
 {
-    if (!m_pView || !TakeNumber(kWait, INT_MAX, m_nWait))
+    // no more than the setting takes: a longer pause would read as the default
+    if (!m_pView || !TakeNumber(kWait, CSettings::kMaxDialPauseSeconds, m_nWait))
         return;
     CSettings own;
     own.SetWaitingTimeForDialAttempts(m_nWait);

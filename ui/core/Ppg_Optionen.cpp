@@ -29,8 +29,6 @@ constexpr const char* kConnectForUpdate =
     "Sie sind aktuell nicht mit dem Internet verbunden!\nSoll der Dalvano sie f\xFCr den "
     "Zeitraum der\nTarifaktualisierung automatisch verbinden ?";
 constexpr const char* kTooLong = "Geben Sie bitte nicht mehr als 10 Zeichen ein.";
-constexpr const char* kNoDownloadWindow =
-    "Die Tarifaktualisierung ist in dieser Version noch nicht verf\xFCgbar.";
 
 constexpr int kControls[] = {CPpg_Optionen::kDevice,      CPpg_Optionen::kDialString,
                              CPpg_Optionen::kProvider,    CPpg_Optionen::kAutostart,
@@ -230,15 +228,9 @@ void CPpg_Optionen::OnUpdateTarif()
     CSettings* settings = m_sheet.GetSettings();
     COnlineJobs* jobs = m_sheet.GetOnlineJobs();
     COptionsOwner* owner = m_sheet.GetOwner();
-    if (!controller || !settings || !owner)
+    // the program's sheet always has them, the download window included
+    if (!controller || !settings || !owner || !jobs || !jobs->GetParent())
         return;
-    // Connecting for a download that has no window to run in would only cost money.
-    if (!jobs || !jobs->GetParent())
-    {
-        platform::AskUser(kNoDownloadWindow, platform::ProgramString(kTextProgramTitle),
-                          platform::PromptButtons::Ok, platform::PromptIcon::Information);
-        return;
-    }
     CTarifUpdateTask task(jobs);
     bool connectedHere = false;
     if (!controller->IsConnected() &&

@@ -506,7 +506,7 @@ int CDalvano2xDlgView::RunDownloadDialog(CDlgDownload& dialog)
     // the download's boxes stand over its window
     if (m_prompter)
         m_prompter->SetOwnerView(&dialog, &window);
-    const int code = window.ShowModal();
+    const int code = window.Run();
     if (m_prompter)
         m_prompter->RemoveOwnerView(&dialog);
     return code;

@@ -44,11 +44,26 @@ void CDlgProviderCheckResultWnd::SetColumnWidths(const Widths& widths)
 {
     for (size_t column = 0; column < widths.size(); ++column)
         m_view.SetColumnWidth(Logic::kIdList, static_cast<int>(column), widths[column]);
+    FitNoResultsRow();
 }
 
 void CDlgProviderCheckResultWnd::AddRow(const Texts& texts)
 {
     m_view.AddRow(Logic::kIdList, {texts.begin(), texts.end()});
+    if (texts.size() > 1 && texts[1] == Logic::kNoResults)
+    {
+        m_bNoResults = true;
+        FitNoResultsRow();
+    }
+}
+
+void CDlgProviderCheckResultWnd::FitNoResultsRow()
+{
+    // the notice's column is as wide as the notice, not cut like a name
+    constexpr int kMargin = 12;
+    const int needed = m_view.GetTextWidth(Logic::kIdList, Logic::kNoResults) + kMargin;
+    if (m_bNoResults && m_view.GetColumnWidth(Logic::kIdList, 1) < needed)
+        m_view.SetColumnWidth(Logic::kIdList, 1, needed);
 }
 
 void CDlgProviderCheckResultWnd::ShowRow(int row)

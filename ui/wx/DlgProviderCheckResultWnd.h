@@ -36,8 +36,11 @@ class CDlgProviderCheckResultWnd : public platform::FloatingDialog,
     void ShowRichHelp(const std::string& text) override;
     bool OnControl(const platform::ControlEvent& event) override;
     void OnSize(wxSizeEvent& event);
+    // Makes the row that says nothing was measured show its text whole.
+    void FitNoResultsRow();
 
     CDlgProviderCheckResult* m_pLogic;
     platform::ReportList* m_pList = nullptr;
+    bool m_bNoResults = false;
     platform::WxDialogView m_view;
 };

@@ -58,8 +58,9 @@ void CSystemTray::GreyDisconnectItem()
 
 std::vector<platform::TrayMenuItem> CSystemTray::MenuItems() const
 {
+    // the default item is the one at position 2, as a left click on the icon
     return {{kCmdDisconnect, "Verbindung trennen", !m_bDisconnectGrey},
             {},
-            {kCmdRestore, "Wiederherstellen", true},
+            {kCmdRestore, "Wiederherstellen", true, true},
             {kCmdExit, "Beenden", true}};
 }

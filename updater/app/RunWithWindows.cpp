@@ -2,6 +2,8 @@
 
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
+#include "platform/wx/GermanLocale.h"
+#include "platform/wx/ToolkitAssertions.h"
 #include "platform/wx/WxMessageLoop.h"
 #include "platform/wx/WxPrompter.h"
 #include "platform/wx/WxToolkit.h"
@@ -20,6 +22,10 @@ int RunWithWindows(CUpdaterApp& app, int& argc, char** argv)
                              "Sitzung (DISPLAY); ohne sie l\xC3\xA4uft nur \"-q\".\n");
         return CUpdaterApp::kExitFailed;
     }
+    const platform::GermanLocale german;
+    // the toolkit's assertions go to the run log, with the updater's own lines
+    platform::LogToolkitAssertions([&app](const std::string& line)
+                                   { app.LogMessage(LOG_ERROR, "%s", line.c_str()); });
     int code = 0;
     {
         platform::WxMessageLoop loop;
@@ -45,5 +51,6 @@ int RunWithWindows(CUpdaterApp& app, int& argc, char** argv)
         platform::SetPrompter(nullptr);
         platform::SetLoop(nullptr);
     }
+    platform::LogToolkitAssertions();
     return code;
 }

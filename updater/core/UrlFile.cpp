@@ -4,6 +4,7 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/OwnedTemp.h"
 #include "platform/net/HttpRequest.h"
+#include "updater/core/UpdaterRegistry.h"
 
 #include <memory>
 
@@ -12,6 +13,21 @@ namespace
 constexpr const char* kAgent = "Microsoft Internet Browser";
 // The body goes through this buffer piece by piece.
 constexpr size_t kPieceBytes = 64 * 1024;
+
+// The updater's setting for the whole time of a download, in seconds.
+constexpr const char* kDeadlineKey = "Software\\KORVX\\Dalvano\\Settings";
+constexpr const char* kDeadlineValue = "DownloadTimeout";
+constexpr uint32_t kDefaultDeadlineSeconds = 30 * 60;
+constexpr uint32_t kMaxDeadlineSeconds = 24 * 60 * 60;
+
+uint32_t DownloadDeadlineMs()
+{
+    uint32_t seconds = CUpdaterRegistry::ReadDword(platform::RegRoot::CurrentUser, kDeadlineKey,
+                                                   kDeadlineValue, kDefaultDeadlineSeconds);
+    if (seconds == 0 || seconds > kMaxDeadlineSeconds)
+        seconds = kDefaultDeadlineSeconds;
+    return seconds * 1000u;
+}
 
 std::string TooLarge(uint64_t maxBytes)
 {
@@ -35,7 +51,10 @@ std::string fnGetURLFile(const std::string& url, const std::string& file, uint64
     if (!session)
         return "Internet-Verbindung konnte nicht ge\xF6"
                "ffnet werden.";
-    session->SetTimeouts(timeouts);
+    // a server that sends just fast enough would hold a module for days
+    platform::HttpTimeouts bounded = timeouts;
+    bounded.wholeMs = DownloadDeadlineMs();
+    session->SetTimeouts(bounded);
     platform::HttpUrlOptions options;
     options.reload = true;
     options.httpsOnly = true;
@@ -43,7 +62,10 @@ std::string fnGetURLFile(const std::string& url, const std::string& file, uint64
     options.size = size;
     const std::unique_ptr<platform::HttpRequest> request = session->OpenUrl(url, options);
     if (!request)
-        return session->LastError().substr(0, 254);
+        return (session->LastFailure() == platform::HttpFailure::Deadline
+                    ? "Download abgebrochen: " + session->LastError()
+                    : session->LastError())
+            .substr(0, 254);
     const int status = request->StatusCode();
     if (status < 200 || status > 299)
         return platform::FormatC("Remotefile konnte nicht ge\xF6"

@@ -60,5 +60,12 @@ std::vector<platform::TrayMenuItem> CSystemTray::MenuItems() const
 {
     if (m_nMenuId != kMenuAgent)
         return {};
-    return {{kCmdOptions, "Optionen", true}, {}, {kCmdExit, "Beenden", true}};
+    std::vector<platform::TrayMenuItem> items{
+        {kCmdOptions, "Optionen", true}, {}, {kCmdExit, "Beenden", true}};
+    // the default item, shown in bold, by its position or by its command
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].isDefault =
+            items[i].command != 0 && (m_bDefaultByPosition ? static_cast<int>(i) == m_nDefaultItem
+                                                           : items[i].command == m_nDefaultItem);
+    return items;
 }

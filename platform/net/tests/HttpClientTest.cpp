@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -513,3 +514,66 @@ TEST_F(HttpClientTest, NoServerOnThePort)
     EXPECT_FALSE(session->LastError().empty());
 }
 } // namespace
+
+TEST_F(HttpClientTest, EveryRequestEndsAtItsWholeTimeOrWhenItsHookSaysSo)
+{
+    // 300 bytes a second passes the floor of 256: only the whole time ends it
+    const ScriptedAnswer above = peers::DrippingAnswer(RandomBytes(100000, 11), 30, 100);
+    // header lines at about 300 bytes a second
+    const ScriptedAnswer head = peers::TrickledHeadAnswer(400, 50);
+    ScriptedAnswer stalled; // a little, then silence
+    stalled.body = "x";
+    stalled.announcedLength = 100;
+    stalled.stallAfterBody = true;
+    struct Case
+    {
+        const char* what;
+        const ScriptedAnswer& answer;
+        bool cancelAfterHalfASecond;
+        platform::HttpFailure failure;
+    };
+    const Case cases[] = {
+        {"a body just above the floor", above, false, platform::HttpFailure::Deadline},
+        {"a trickled head", head, false, platform::HttpFailure::Deadline},
+        {"a stalled body, ended by its hook", stalled, true, platform::HttpFailure::Cancelled},
+        {"a trickled head, ended by its hook", head, true, platform::HttpFailure::Cancelled},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptedHttpServer server;
+        ASSERT_TRUE(server.Ok());
+        server.SetAnswer(c.answer);
+        HttpTimeouts timeouts; // the floor and the receive time-out as shipped
+        timeouts.wholeMs = 1500;
+        auto session = Session(HttpProxy::System, timeouts);
+        const auto start = std::chrono::steady_clock::now();
+        int calls = 0;
+        session->SetWaitHook(
+            [&]
+            {
+                ++calls;
+                return !c.cancelAfterHalfASecond ||
+                       std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500);
+            });
+        auto request = session->OpenUrl(server.Url("/slow"));
+        const bool whole = request && ReadBody(*request, 65536).ok;
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(whole);
+        EXPECT_EQ(request ? request->Failure() : session->LastFailure(), c.failure);
+        const std::string error = request ? request->ErrorText() : session->LastError();
+        if (c.failure == platform::HttpFailure::Deadline)
+        {
+            EXPECT_EQ(error, "Die \xDC"
+                             "bertragung hat ihr Zeitlimit von 1500 Millisekunden \xFC"
+                             "berschritten.");
+            EXPECT_GE(took, std::chrono::milliseconds(1500));
+        }
+        EXPECT_LT(took, std::chrono::milliseconds(c.cancelAfterHalfASecond ? 1200 : 3000));
+        // the hook runs all along, a waiting request gives it its turn
+        EXPECT_GE(calls, 8);
+    }
+    EXPECT_EQ(platform::HttpDeadlineText(600000), "Die \xDC"
+                                                  "bertragung hat ihr Zeitlimit von 10 Minuten \xFC"
+                                                  "berschritten.");
+}

@@ -7,10 +7,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -95,4 +98,61 @@ TEST_F(DialogLayoutTest, ButtonsStackedInOnePlaceLineUpWithTheirRow)
     // the stack is as wide as its widest control, with the row's gap on both sides
     EXPECT_EQ(stacked->GetPosition().x - before->GetRect().GetRight(),
               after->GetPosition().x - hidden->GetRect().GetRight());
+}
+
+TEST_F(DialogLayoutTest, AGroupsLastControlKeepsTheGapToTheFrameBelowIt)
+{
+    wxDialog dialog(nullptr, wxID_ANY, "Anbieter");
+    platform::DialogLayout layout(&dialog);
+    layout.Group("Anbieterinformationen");
+    layout.Row();
+    layout.Label(1062, "Preis / Min.:");
+    layout.End();
+    layout.Label(1070, "  A - Anmeldepflicht    |    R - Registriert     |     F - Freiminuten");
+    layout.End();
+    layout.Group("Kosten");
+    layout.Row();
+    layout.Label(1080, "Heute:");
+    layout.End();
+    layout.End();
+    layout.Finish();
+    wxStaticBox* frames[2] = {};
+    int found = 0;
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* box = dynamic_cast<wxStaticBox*>(child); box && found < 2)
+            frames[found++] = box;
+    ASSERT_EQ(found, 2);
+    // a label last in its group, and a row last in its group: the same gap
+    const int gapBelowLabel = frames[0]->GetRect().GetBottom() -
+                              platform::FindControl<wxWindow>(&dialog, 1070)->GetRect().GetBottom();
+    const int gapBelowRow = frames[1]->GetRect().GetBottom() -
+                            platform::FindControl<wxWindow>(&dialog, 1080)->GetRect().GetBottom();
+    EXPECT_GE(gapBelowLabel, platform::DialogLayout::kGap);
+    EXPECT_EQ(gapBelowLabel, gapBelowRow);
+    EXPECT_FALSE(platform::test::SaveScreenshot(&dialog, "dialog-layout-group-gap").empty());
+}
+
+TEST_F(DialogLayoutTest, AWindowIsMadeAsWideAsItsCaptionNeeds)
+{
+    for (const char* caption :
+         {"Korvex Dalvano Neue DF\xDC-Verbindung anlegen", "Korvex Dalvano Benutzerdaten"})
+    {
+        SCOPED_TRACE(caption);
+        wxDialog dialog(nullptr, wxID_ANY, platform::ToWx(caption));
+        platform::DialogLayout layout(&dialog);
+        layout.Label(wxID_ANY, "OK?");
+        layout.Buttons({{platform::DialogLayout::kOk, "OK"}});
+        layout.Finish();
+        const wxFont bold = dialog.GetFont().Bold();
+        int text = 0;
+        dialog.GetTextExtent(dialog.GetTitle(), &text, nullptr, nullptr, nullptr, &bold);
+        EXPECT_GE(dialog.GetSize().x, text + dialog.FromDIP(100)) << "beside icon and buttons";
+        EXPECT_GE(dialog.GetMinSize().x, text) << "also once the user makes it smaller";
+    }
+    // a window wider than its caption keeps its width
+    wxDialog wide(nullptr, wxID_ANY, "Info");
+    platform::DialogLayout layout(&wide);
+    layout.Label(wxID_ANY, std::string(80, 'x'));
+    layout.Finish();
+    EXPECT_EQ(wide.GetSize().x, wide.GetBestSize().x);
 }

@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 using platform::ControlAction;
@@ -335,4 +336,26 @@ TEST_F(ToolkitSample, AFloatingDialogStaysOnTopOnItsOwnAndIsGoneWhenItEnds)
                            return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
                                             warning) == wxTopLevelWindows.end();
                        }));
+}
+
+TEST_F(ToolkitSample, TheArrowsStandOnTheNumberTheLogicWritesIntoTheirEdit)
+{
+    platform::test::RecordingHandler handler;
+    sample::SampleDialog dialog(&handler);
+    dialog.Show();
+    platform::DialogView& view = dialog.View();
+    auto* spin = Get<platform::BuddySpin>(&dialog, kIds.spin);
+    // the range first, the edit's text afterwards, as the dialogs do
+    view.SetSpinRange(kIds.spin, 0, 100);
+    for (const char* text : {"5", "0", "100"})
+    {
+        view.SetItemText(kIds.buddy, text);
+        EXPECT_EQ(spin->GetValue(), std::stoi(text)) << text;
+    }
+    view.SetItemText(kIds.buddy, "2");
+    wxSpinEvent down(wxEVT_SPIN_DOWN, kIds.spin);
+    down.SetEventObject(spin);
+    spin->ProcessWindowEvent(down);
+    EXPECT_EQ(view.GetItemText(kIds.buddy), "1");
+    EXPECT_EQ(spin->GetValue(), 1);
 }

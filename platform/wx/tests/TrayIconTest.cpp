@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -35,11 +38,34 @@ wxBitmap Picture()
     return bitmap;
 }
 
-// The main program's tray menu, its first item greyed.
+// The main program's tray menu, its first item greyed, "Wiederherstellen"
+// its default.
 std::vector<TrayMenuItem> OfflineMenu()
 {
-    return {
-        {40006, "Verbindung trennen", false}, {}, {40002, "Wiederherstellen"}, {40004, "Beenden"}};
+    return {{40006, "Verbindung trennen", false},
+            {},
+            {40002, "Wiederherstellen", true, true},
+            {40004, "Beenden"}};
+}
+
+// The text of the GTK label that shows a menu item, with its markup, and
+// whether the label takes markup; looked up in the process as the tests
+// build without GTK's headers.
+std::pair<std::string, bool> ShownLabel(wxMenuItem* item)
+{
+    using GetChild = void* (*)(void*);
+    using GetText = const char* (*)(void*);
+    using GetFlag = int (*)(void*);
+    auto child = reinterpret_cast<GetChild>(::dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+    auto text = reinterpret_cast<GetText>(::dlsym(RTLD_DEFAULT, "gtk_label_get_label"));
+    auto markup = reinterpret_cast<GetFlag>(::dlsym(RTLD_DEFAULT, "gtk_label_get_use_markup"));
+    if (!child || !text || !markup || !item || !item->GetMenuItem())
+        return {"(no GTK)", false};
+    void* label = child(item->GetMenuItem());
+    if (!label)
+        return {"(no label)", false};
+    const char* shown = text(label);
+    return {shown ? shown : "", markup(label) != 0};
 }
 
 class TrayIconTest : public WindowTest
@@ -127,6 +153,34 @@ TEST_F(TrayIconTest, ARightClickOpensTheOwnersMenuAndThePickedCommandReachesTheO
     EXPECT_TRUE(RunUntil([&] { return !commands.empty(); }));
     // the greyed first item is passed over
     EXPECT_EQ(commands, std::vector<int>{40002});
+}
+
+TEST_F(TrayIconTest, TheMenusDefaultItemIsBold)
+{
+    TrayIcon icon(127);
+    icon.SetMenu(
+        []
+        {
+            return std::vector<TrayMenuItem>{
+                {40003, "&Optionen"}, {}, {40004, "&Beenden && Schlie_en", true, true}};
+        });
+    std::unique_ptr<wxMenu> menu = icon.CreateMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), 3u);
+    // the mnemonic kept, a doubled "&" and a "_" shown as they are
+    EXPECT_EQ(ShownLabel(menu->FindItemByPosition(2)),
+              std::make_pair(std::string("<b>_Beenden &amp; Schlie__en</b>"), true));
+    EXPECT_EQ(ShownLabel(menu->FindItemByPosition(0)).second, false) << "not the default";
+    EXPECT_EQ(platform::FromWx(menu->FindItemByPosition(2)->GetItemLabelText()),
+              "Beenden & Schlie_en")
+        << "the toolkit's own text stays";
+
+    // as the user sees it
+    std::vector<int> commands;
+    icon.SetMenu(OfflineMenu);
+    icon.OnCommand([&](int command) { commands.push_back(command); });
+    ASSERT_TRUE(icon.Show(Picture(), "Korvex Dalvano 3.0"));
+    ASSERT_TRUE(PickFromTrayMenu(icon, TheIcon(), OfflineMenu, 1, "tray-menu-default-bold"));
+    EXPECT_TRUE(RunUntil([&] { return !commands.empty(); }));
 }
 
 TEST_F(TrayIconTest, TheMenuWorksWhileAModalDialogIsOpen)

@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
@@ -272,4 +273,33 @@ TEST_F(WxMessageLoopTest, AWaitRunsTheToolkitsEventsAndAModalDialogRunsTheTimers
     Loop().SetTimer(&w, 5, 50);
     EXPECT_EQ(dialog.ShowModal(), 1234) << "a timer ended the dialog from inside its own loop";
     EXPECT_EQ(w.log, (std::vector<std::string>{"t5"}));
+}
+
+TEST_F(WxMessageLoopTest, AModalDialogOpenedByATimerLetsTheOtherTimersRun)
+{
+    // a job's message box opened inside its timer: the one-second display
+    // must go on beneath it
+    wxDialog dialog(nullptr, wxID_ANY, "Dalvano");
+    Recorder w(Loop());
+    w.oneShot = {5};
+    int seconds = 0;
+    w.onTimer = [&](uint32_t id)
+    {
+        if (id == 5)
+            EXPECT_EQ(dialog.ShowModal(), 99);
+        else if (++seconds == 3)
+            dialog.EndModal(99);
+    };
+    Loop().SetTimer(&w, 5, 20);
+    Loop().SetTimer(&w, 4, 100);
+    // the toolkit's own timer ends the dialog should ours stand still
+    wxTimer fallback;
+    fallback.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dialog.EndModal(99); });
+    fallback.StartOnce(3000);
+    const uint64_t start = platform::TickMs();
+    while (w.log.empty() || (seconds < 3 && platform::TickMs() - start < 5000))
+        Loop().Wait(10);
+    Loop().KillTimer(&w, 4);
+    EXPECT_EQ(seconds, 3) << "the periodic timer went on while the dialog stood";
+    EXPECT_LT(platform::TickMs() - start, 2000u);
 }

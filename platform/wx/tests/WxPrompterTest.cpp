@@ -14,6 +14,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 
 using platform::PromptAnswer;
 using platform::PromptButtons;
@@ -117,7 +118,7 @@ namespace
 class ShotHook : public wxModalDialogHook
 {
   public:
-    ShotHook() { Register(); }
+    explicit ShotHook(std::string name) : m_name(std::move(name)) { Register(); }
     ~ShotHook() override { Unregister(); }
     int Enter(wxDialog* dialog) override
     {
@@ -126,7 +127,7 @@ class ShotHook : public wxModalDialogHook
                      {
                          if (shot.empty())
                          {
-                             shot = platform::test::SaveScreenshot(dialog, "message-box");
+                             shot = platform::test::SaveScreenshot(dialog, m_name);
                              icons = 0;
                              for (wxWindow* child : dialog->GetChildren())
                                  if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
@@ -145,18 +146,42 @@ class ShotHook : public wxModalDialogHook
     int icons = -1; // the pictures the box shows
 
   private:
+    std::string m_name;
     wxTimer m_timer;
 };
 } // namespace
 
-TEST_F(WxPrompterTest, TheBoxShowsItsGermanTextAndButtons)
+TEST_F(WxPrompterTest, EveryKindOfBoxShowsItsIconAndClosesWithoutAnAssertion)
 {
+    // The toolkit's assertions fail the test (the window tests' main): a
+    // box the toolkit cannot make shows its own box first.
+    struct Case
+    {
+        PromptIcon icon;
+        PromptButtons buttons;
+        const char* shot;
+        int icons;
+        PromptAnswer escape;
+    };
+    const Case cases[] = {
+        {PromptIcon::None, PromptButtons::Ok, "message-box-none", 0, PromptAnswer::Ok},
+        {PromptIcon::Information, PromptButtons::Ok, "message-box-information", 1,
+         PromptAnswer::Ok},
+        {PromptIcon::Question, PromptButtons::YesNoCancel, "message-box-question", 1,
+         PromptAnswer::Cancel},
+        {PromptIcon::Warning, PromptButtons::OkCancel, "message-box-warning", 1,
+         PromptAnswer::Cancel},
+        {PromptIcon::Stop, PromptButtons::RetryCancel, "message-box-stop", 1, PromptAnswer::Cancel},
+    };
     platform::WxPrompter prompter;
-    ShotHook hook;
-    platform::PromptRequest request{"Die Verbindung ist noch aktiv.\nSoll sie getrennt werden?",
-                                    "Dalvano 3.0", PromptButtons::YesNoCancel,
-                                    PromptIcon::Question};
-    EXPECT_EQ(prompter.Ask(request), PromptAnswer::Cancel) << "Escape cancels";
-    EXPECT_FALSE(hook.shot.empty());
-    EXPECT_EQ(hook.icons, 1) << "the question's icon";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shot);
+        ShotHook hook(c.shot);
+        platform::PromptRequest request{"Die Verbindung ist noch aktiv.\nSoll sie getrennt werden?",
+                                        "Dalvano 3.0", c.buttons, c.icon};
+        EXPECT_EQ(prompter.Ask(request), c.escape) << "Escape closes it";
+        EXPECT_FALSE(hook.shot.empty());
+        EXPECT_EQ(hook.icons, c.icons);
+    }
 }

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace peers
@@ -156,8 +157,11 @@ void SntpResponder::Serve()
             reply[0] = static_cast<uint8_t>(answer.leap << 6 | 3 << 3 | answer.mode);
             reply[1] = static_cast<uint8_t>(answer.stratum);
             WriteStamp(reply.data() + 24, answer.echoOriginate ? sent : sent + 1);
-            WriteStamp(reply.data() + 32, now);
-            WriteStamp(reply.data() + 40, answer.zeroTransmit ? 0 : now);
+            if (answer.referenceId)
+                std::memcpy(reply.data() + 12, answer.referenceId, 4);
+            WriteStamp(reply.data() + 32, answer.zeroReceive ? 0 : now);
+            WriteStamp(reply.data() + 40,
+                       answer.zeroTransmit ? 0 : Shifted(now, answer.holdSeconds));
             ::sendto(m_fd, reply.data(), answer.length, 0, reinterpret_cast<sockaddr*>(&client),
                      length);
         }

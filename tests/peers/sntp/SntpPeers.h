@@ -24,7 +24,12 @@ class SntpResponder
         int stratum = 2;
         bool echoOriginate = true; // false: a wrong originate time
         bool zeroTransmit = false;
-        size_t length = 48; // bytes sent; below 48 a short reply
+        bool zeroReceive = false;
+        // the transmit time this long after the receive time: longer than
+        // the round trip makes the delay negative
+        double holdSeconds = 0.0;
+        const char* referenceId = nullptr; // four characters, a kiss code with stratum 0
+        size_t length = 48;                // bytes sent; below 48 a short reply
         bool silent = false;
     };
 

@@ -141,6 +141,9 @@ TEST_F(ControllerOnlineJobsTest, UnreachableServersLeaveTheJobsGoingOn)
     EXPECT_TRUE(HasMainTimer(IDT_MAIL_POLL));
     EXPECT_EQ(m_main.CountTimer(IDT_TO_TRAY), 1u);
     EXPECT_TRUE(Boxes().empty()) << BoxTexts();
+    // the password prompt was cancelled (no one answered it): no request went out
+    EXPECT_FALSE(Contains(m_main.statusLines, "Sende POP3 Request"))
+        << testing::PrintToString(m_main.statusLines);
     m_controller->HangUp();
 }
 
@@ -193,6 +196,7 @@ TEST_F(ControllerOnlineJobsTest, MailboxPollReachesTheMailServer)
         << dovecot.Log();
     EXPECT_EQ(BoxTexts(), "") << dovecot.Log();
     EXPECT_TRUE(HasMainTimer(IDT_MAIL_POLL));
+    EXPECT_TRUE(Contains(m_main.statusLines, "Sende POP3 Request"));
     m_controller->HangUp();
 }
 

@@ -8,6 +8,9 @@
 #include "platform/ras/RasControl.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
 #include "platform/registry/Registry.h"
+#include "platform/testsupport/ScopedEnv.h"
+#include "settings/ProtectedRecords.h"
+#include "settings/Settings.h"
 #include "tariffs/TarifProvider.h"
 
 #include <cstdlib>
@@ -322,9 +325,13 @@ TEST_F(MainDialogTest, BillingTickWithAndWithoutBusy)
     CActiveProvider& c = *m_dlg->GetController();
     ASSERT_TRUE(c.IsConnected());
     const double cost = c.GetSession().GetCost();
+    m_dlg->OnTimer(IDT_BILLING_UNIT); // before the next minute of the line: nothing
+    EXPECT_NEAR(c.GetSession().GetCost(), cost, 1e-6);
+    m_clock.AdvanceMs(60000);
     m_dlg->OnTimer(IDT_BILLING_UNIT);
     EXPECT_NEAR(c.GetSession().GetCost() - cost, 1.5, 1e-6);
     c.SetBusy();
+    m_clock.AdvanceMs(60000);
     m_dlg->OnTimer(IDT_BILLING_UNIT);
     EXPECT_EQ(c.GetPendingUnits(), 1);
     EXPECT_NEAR(c.GetSession().GetCost() - cost, 1.5, 1e-6);
@@ -590,5 +597,47 @@ TEST_F(MainDialogTest, TheClockThreadsAnswerIsKeptInTheUsageReport)
                                                CRegistry::kUserKeyPath, "Reporting", stored));
         EXPECT_NE(stored.find(c.stored), std::string::npos) << stored;
     }
+}
+} // namespace ui_core_test
+
+namespace ui_core_test
+{
+TEST_F(MainDialogTest, ASecondStartWithBtxDialsTheNamedEntryThroughTheShippedTariffData)
+{
+    ASSERT_TRUE(platform::CopyFile(platform::JoinPath(DALVANO_DATA_DIR, "tarif.dat"),
+                                   platform::JoinPath(m_folder, "tarif.dat")));
+    {
+        // the user's own entry, its login saved with it, allowed to connect
+        platform::test::ScopedEnv password("DALVANO_DIALER_PASSWORD", "geheim");
+        ASSERT_EQ(0, dialtest::RunTool({"create", "Btx-Eingang", "0301234567", "--user", "anna"}));
+    }
+    CSettings().StoreProtectedItem(
+        CSettings::kValidRasEntries,
+        CProtectedRecords::MakeRecord({"Btx-Eingang", "0301234567", "1"}));
+    Start();
+    ASSERT_FALSE(m_dlg->GetController()->IsConnected());
+
+    CDalvanoApp secondApp;
+    ASSERT_EQ(1, secondApp.ParseOptions({"-btx", "-ras", "Btx-Eingang", "-sig",
+                                         CDalvanoApp::MakeSignature(m_clock.Now())}))
+        << secondApp.GetError();
+    CDalvano2xDlg second(secondApp);
+    EXPECT_EQ(0, second.CheckSingleInstance());
+    EXPECT_TRUE(dialtest::WaitUntil(
+        [&]
+        {
+            m_loop.PumpPending();
+            return !ReadInstallFile("status.etc").empty();
+        }))
+        << BoxTexts();
+    EXPECT_TRUE(m_dlg->GetController()->IsConnected()) << BoxTexts();
+    EXPECT_EQ(dialtest::JournalNumbers("dial"), std::vector<std::string>{"0301234567"});
+    EXPECT_FALSE(platform::FileExists(platform::JoinPath(m_folder, "rasname.etc")))
+        << "read and deleted";
+    // the ranking holds the pseudo provider alone, which bills the line
+    EXPECT_EQ(m_view.RowIds(), std::vector<std::string>{"id-10052"});
+    EXPECT_EQ(ReadInstallFile("status.etc"),
+              "OK\r\nVerbindung zu Btx-Zugang hergestellt.\r\nBtx-Eingang\r\n");
+    m_dlg->OnDisconnect();
 }
 } // namespace ui_core_test

@@ -336,4 +336,25 @@ TEST_F(OptionsPagesTest, TheTariffUpdateConnectsOnlyWhenAskedAndHangsUpAfterward
     m_dlg->GetSheet()->GetOnlineJobs()->SetParent(m_dlg.get());
 }
 
+TEST_F(OptionsPagesTest, TheTariffUpdateButtonAlwaysOffersTheUpdateOrDoesNothing)
+{
+    WriteUserValue("UpdateFrequence", "1");
+    Start();
+    auto sheet = ShowSheet(CPsh_Sheet::kStartStandard);
+    platform::HeadlessDialogView& page = sheet->View(CPsh_Sheet::kPageStandard);
+    // as the program makes the sheet: its download window is the main dialog
+    m_prompter.Script({PromptAnswer::No});
+    page.Click(CPpg_Optionen::kUpdateNow);
+    ASSERT_EQ(m_prompter.Questions().size(), 1u) << BoxTexts();
+    EXPECT_EQ(m_prompter.Questions()[0].request.text,
+              "Sie sind aktuell nicht mit dem Internet verbunden!\nSoll der Dalvano sie f\xFCr "
+              "den Zeitraum der\nTarifaktualisierung automatisch verbinden ?");
+    // a sheet without it shows no box that the update is missing, and dials nothing
+    m_dlg->GetSheet()->GetOnlineJobs()->SetParent(nullptr);
+    page.Click(CPpg_Optionen::kUpdateNow);
+    EXPECT_EQ(m_prompter.Questions().size(), 1u) << BoxTexts();
+    EXPECT_TRUE(dialtest::JournalNumbers("dial").empty());
+    m_dlg->GetSheet()->GetOnlineJobs()->SetParent(m_dlg.get());
+}
+
 } // namespace ui_core_test

@@ -117,6 +117,11 @@ TEST_F(RasSettingsTest, TheRedialEditShowsTheRedialsAndStoresTheAttempts)
     EXPECT_EQ(Stored("MaxDialAttempts"), "4");
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].request.text, "Geben Sie bitte eine ganze Zahl zwischen 0 und 9999 ein.");
+    // the pause too, as far as the setting reads it
+    m_view.Type(S::kWait, "10000");
+    EXPECT_EQ(Stored("WaitingTimeForDialAttempts"), "7");
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].request.text, "Geben Sie bitte eine ganze Zahl zwischen 0 und 9999 ein.");
 }
 
 TEST_F(RasSettingsTest, ListsAllProvidersAndThoseWithAnEntryOfTheirOwn)

@@ -3,6 +3,7 @@
 #include "platform/wx/DialogLayout.h"
 #include "platform/wx/ReportList.h"
 #include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/LayoutCheck.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
@@ -28,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -40,21 +43,45 @@ using ui_wx_test::Click;
 using ui_wx_test::Get;
 using ui_wx_test::WhenShown;
 
+// Until the window is on the screen, where a real click can reach it: a
+// loaded display maps a new window late.
+void WaitOnScreen(wxWindow* window)
+{
+    wxWindow* top = wxGetTopLevelParent(window);
+    platform::test::RunUntil([top] { return platform::test::IsOnScreen(top); }, 5000);
+    platform::test::ShowAndSettle(top, 100);
+}
+
 // A real click of the mouse in the middle of the control.
 void MouseClick(wxWindow* control)
 {
+    WaitOnScreen(control);
     wxUIActionSimulator mouse;
     mouse.MouseMove(
         control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2)));
     mouse.MouseClick();
 }
 
+// Up to 5 s: a loaded display answers late.
 template <class Condition> bool Settle(platform::WxMessageLoop& loop, Condition done)
 {
-    for (int i = 0; i < 100 && !done(); ++i)
+    for (int i = 0; i < 250 && !done(); ++i)
         loop.Wait(20);
     return done();
 }
+
+// Runs its action when the scope ends, however it ends.
+class EndAtExit
+{
+  public:
+    explicit EndAtExit(std::function<void()> action) : m_action(std::move(action)) {}
+    ~EndAtExit() { m_action(); }
+    EndAtExit(const EndAtExit&) = delete;
+    EndAtExit& operator=(const EndAtExit&) = delete;
+
+  private:
+    std::function<void()> m_action;
+};
 
 // The texts of a window's labels, top to bottom.
 std::vector<std::string> Labels(wxWindow* window)
@@ -189,11 +216,18 @@ TEST_F(DialerProtectionWindowsTest, EachPageBuildsWithItsControlsAndTexts)
             // "Typ" beside the long path, inside the list
             platform::test::ShowAndSettle(&window);
             auto* list = Get<platform::ReportList>(&window, D::kAutostartList);
-            int right = 0;
-            for (int column = 0; column < list->GetColumnCount(); ++column)
-                right += list->GetColumnWidth(column);
+            auto right = [list]
+            {
+                int sum = 0;
+                for (int column = 0; column < list->GetColumnCount(); ++column)
+                    sum += list->GetColumnWidth(column);
+                return sum;
+            };
             EXPECT_EQ(list->GetColumnCount(), 3);
-            EXPECT_LE(right, list->GetClientSize().x);
+            // fitted once the list has its size, which a loaded display
+            // gives it late
+            platform::test::RunUntil([&] { return right() <= list->GetClientSize().x; }, 5000);
+            EXPECT_LE(right(), list->GetClientSize().x);
         }
         if (page == D::kPagePrefixes)
         {
@@ -231,6 +265,17 @@ TEST_F(DialerProtectionWindowsTest, ClicksAddAPrefixAndOkStoresItWhileAbbrechenS
     window.CallAfter(
         [&]
         {
+            // a step that fails ends the window, so the test fails at once
+            // instead of waiting for a click that never comes
+            bool done = false;
+            EndAtExit end(
+                [&]
+                {
+                    if (!done && window.IsModal())
+                        window.EndModal(platform::kIdCancel);
+                });
+            // the click goes to where the tree is on the screen
+            WaitOnScreen(&window);
             auto* tree = Get<wxTreeCtrl>(&window, D::kTree);
             wxTreeItemIdValue cookie;
             tree->GetFirstChild(tree->GetRootItem(), cookie);
@@ -253,6 +298,7 @@ TEST_F(DialerProtectionWindowsTest, ClicksAddAPrefixAndOkStoresItWhileAbbrechenS
             Click(&window, D::kExpert);
             EXPECT_TRUE(Get<wxButton>(&window, D::kDeleteFile)->IsShown());
             Click(&window, platform::kIdOk);
+            done = true;
         });
     EXPECT_EQ(window.ShowModal(), platform::kIdOk);
     const std::vector<std::string>& lines = m_settings->GetDialerPreselection();

@@ -14,6 +14,7 @@
 #include "tariffs/TarifScramble.h"
 #include "tariffs/tests/TarifTestSupport.h"
 #include "tests/peers/DovecotPeer.h"
+#include "tests/peers/http/ScriptedHttpServer.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
@@ -65,6 +66,44 @@ std::string ServerDocument(const std::string& inner)
     ScrambleTarif(xml);
     return xml;
 }
+
+// The download window shown now, if any.
+CDlgDownloadWnd* ShownDownloadWindow()
+{
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* window = dynamic_cast<CDlgDownloadWnd*>(top); window && window->IsShown())
+            return window;
+    return nullptr;
+}
+
+// Looks at the windows once a tick while the connect command runs (the
+// command returns only after the online jobs); `look` answers false when
+// it has seen enough.
+class Watcher : public platform::Window
+{
+  public:
+    explicit Watcher(std::function<bool()> look, uint32_t everyMs) : m_look(std::move(look))
+    {
+        platform::GetLoop()->SetTimer(this, 1, everyMs);
+    }
+    ~Watcher() override { platform::GetLoop()->KillTimer(this, 1); }
+    void OnTimer(uint32_t) override
+    {
+        // a look may wait for the windows: this timer comes again meanwhile
+        if (m_looking || m_done)
+            return;
+        m_looking = true;
+        m_done = !m_look();
+        m_looking = false;
+        ++ticks;
+    }
+    int ticks = 0;
+
+  private:
+    std::function<bool()> m_look;
+    bool m_looking = false;
+    bool m_done = false;
+};
 
 // The program's main window on the simulated line, every server of the
 // product on this machine.
@@ -141,13 +180,18 @@ TEST_F(MainWindowJobsTest, AConnectAsksForNewTariffDataAndLoadsThemThroughTheDow
     EXPECT_EQ(RankingNames().size(), 2u);
 
     std::string caption, line, shot;
-    WhenShown<CDlgDownloadWnd> download(
-        [&](CDlgDownloadWnd& window)
+    Watcher download(
+        [&]
         {
-            caption = platform::FromWx(window.GetTitle());
-            line = TextOf(&window, CDlgDownload::kIdUpperLine);
-            shot = platform::test::SaveScreenshot(&window, "download-tariff-update");
-        });
+            CDlgDownloadWnd* window = ShownDownloadWindow();
+            if (!window)
+                return true;
+            caption = platform::FromWx(window->GetTitle());
+            line = TextOf(window, CDlgDownload::kIdUpperLine);
+            shot = platform::test::SaveScreenshot(window, "download-tariff-update");
+            return false;
+        },
+        20);
     std::string tip;
     WhenShown<CRichTextDialog> info(
         [&](CRichTextDialog& dialog)
@@ -165,7 +209,6 @@ TEST_F(MainWindowJobsTest, AConnectAsksForNewTariffDataAndLoadsThemThroughTheDow
               "Korvex Dalvano informiert: \n\nEs sind neue Tarifdaten vorhanden!\r\nM\xF6"
               "chten Sie diese jetzt herunterladen?");
     EXPECT_EQ(m_prompter.Questions()[0].request.caption, "Korvex Dalvano 3.0");
-    EXPECT_EQ(download.count, 1);
     EXPECT_EQ(caption, "Korvex Dalvano Download");
     EXPECT_EQ(line, "Download der Tarifdaten ...");
     EXPECT_FALSE(shot.empty());
@@ -249,4 +292,111 @@ TEST_F(MainWindowJobsTest, APollWithoutAStoredPasswordAsksForItAndLogsIn)
     EXPECT_EQ(user, "voll");
     EXPECT_EQ(m_dlg->GetSettings().GetPOPSpeichern(), "0") << "not asked to be stored";
     Click(m_view, kDisconnect);
+}
+
+TEST_F(MainWindowJobsTest, ASlowServerBehindAJobLeavesTheWindowAliveAndTrennenEndsIt)
+{
+    // the tariff update and the speed test, each from a server that sends
+    // 300 bytes a second: over two minutes for their file
+    if (!StartNginx())
+        return;
+    const peers::TestCertificates* certs = peers::GetTestCertificates();
+    ASSERT_NE(certs, nullptr);
+    peers::ScriptedHttpServer slow(certs->ServerCert(), certs->ServerKey());
+    ASSERT_TRUE(slow.Ok());
+    slow.SetAnswer(peers::DrippingAnswer(TarifFile(kProviders, 40000), 30, 100));
+    online_test::PublishOn(m_nginx, "msg/msg-3.0.xml",
+                           ServerDocument(" <date typ=\"tarif\">01.02.2026 08:00:00</date>\n"
+                                          " <url typ=\"tarif\">" +
+                                          slow.Url("/tarif.dat") + "</url>\n"));
+    // a cent a second, so the cost log tells every unit
+    auto providers = kProviders;
+    providers.push_back({"id-3", "Centfunk", "019301003", "60", "1", "0"});
+    ASSERT_TRUE(
+        platform::AtomicReplace(platform::JoinPath(m_folder, "tarif.dat"), TarifFile(providers)));
+    struct Case
+    {
+        const char* what;
+        const char* providerCheck;
+    };
+    const Case cases[] = {{"tariff update", "0"}, {"speed test", "1"}};
+    Open();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteUserValue("ProviderCheck", c.providerCheck);
+        WriteUserValue("MessageOfDay", "");
+        WriteUserValue("CheckTarif", "");
+        if (c.providerCheck[0] == '0')
+            m_prompter.Script({PromptAnswer::Yes}); // the new tariff data: yes, load them
+        const size_t boxes = m_prompter.Questions().size();
+        // the log's whole sum: its records start on whole seconds
+        const double before = std::max(0.0, m_dlg->GetCostLog().SumCosts(0.0, 1e9));
+        std::vector<std::string> times;
+        bool greyed = true, trennen = true, windowShown = true;
+        uint64_t lineStart = 0, lastSegment = 0, clicked = 0, lineDown = 0;
+        std::string shot, billed;
+        CActiveProvider& controller = *m_dlg->GetController();
+        Watcher hangUp(
+            [&]
+            {
+                // the line's first unit: a later change of tariff opens a
+                // segment of its own, the line stays one
+                if (!lineStart && controller.IsConnected() && controller.GetSession().IsMetering())
+                {
+                    lineStart = controller.GetSession().GetSegmentTick();
+                    billed = controller.GetSession().GetSegment().providerName;
+                }
+                if (controller.IsConnected() && controller.GetSession().IsMetering())
+                    lastSegment = controller.GetSession().GetSegmentTick();
+                if (clicked && !controller.GetSession().IsConnected())
+                    lineDown = platform::TickMs();
+                return !lineDown;
+            },
+            10);
+        Watcher watcher(
+            [&]
+            {
+                if (clicked)
+                    return false;
+                if (!ShownDownloadWindow() || !controller.IsConnected())
+                    return true; // not at the download yet
+                times.push_back(TextOf(m_view, kOnlineTime));
+                for (int id : {kOptions, kCosts, kCancel})
+                    greyed = greyed && !Get<wxButton>(m_view, id)->IsEnabled();
+                trennen = trennen && Get<wxButton>(m_view, kDisconnect)->IsEnabled();
+                windowShown = windowShown && ShownDownloadWindow()->IsShownOnScreen();
+                if (times.size() < 4)
+                    return true;
+                shot = platform::test::SaveScreenshot(m_view, std::string("job-running-") +
+                                                                  c.providerCheck);
+                clicked = platform::TickMs();
+                Click(m_view, kDisconnect);
+                return true;
+            },
+            1000);
+        ConnectTo("id-3");
+        // the connect command returns once the job has ended with the line
+        ASSERT_NE(clicked, 0u) << "the loop ran while the job downloaded";
+        EXPECT_FALSE(controller.IsConnected());
+        ASSERT_NE(lineDown, 0u);
+        EXPECT_LT(lineDown - clicked, 1000u) << "Trennen hangs up at once";
+        ASSERT_EQ(times.size(), 4u);
+        for (size_t i = 1; i < times.size(); ++i)
+            EXPECT_NE(times[i], times[i - 1]) << "the online clock goes on every second";
+        EXPECT_TRUE(greyed) << "Optionen, Kosten and Beenden wait for the connect command";
+        EXPECT_TRUE(trennen);
+        EXPECT_TRUE(windowShown);
+        EXPECT_FALSE(shot.empty());
+        EXPECT_EQ(billed, "Centfunk");
+        EXPECT_EQ(m_prompter.Questions().size(), boxes + (c.providerCheck[0] == '0'))
+            << "no error box after Trennen";
+        // every second the line began, a cent each
+        const double cents = m_dlg->GetCostLog().SumCosts(0.0, 1e9) - before;
+        const long low = static_cast<long>((clicked - lineStart) / 1000) + 1;
+        const long high = static_cast<long>((lineDown - lineStart) / 1000) + 1;
+        EXPECT_GE(cents, low);
+        EXPECT_LE(cents, high) << "line from " << lineStart << ", its last segment from "
+                               << lastSegment << " clicked " << clicked << " down " << lineDown;
+    }
 }

@@ -99,6 +99,11 @@ TEST_F(MainWindowTrayTest, EveryMinimiseHidesIntoANewIconAndClickAndMenuBringThe
     MinimiseByTitleBar();
     EXPECT_EQ(m_view->GetTray()->GetTooltipText(), "Korvex Dalvano 3.0");
     EXPECT_EQ(MenuStates(), kOffline);
+    // the default item, in bold, is "Wiederherstellen" at position 2
+    const std::vector<platform::TrayMenuItem> items = m_view->GetTray()->MenuItems();
+    ASSERT_EQ(items.size(), 4u);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].isDefault, i == 2) << i;
     EXPECT_FALSE(SaveScreenScreenshot("main-window-in-tray").empty());
 
     ClickTheIcon();

@@ -3,11 +3,14 @@
 #include "online/DlgQuickTest.h"
 #include "online/TarifUpdateTask.h"
 #include "platform/base/Clock.h"
+#include "platform/loop/Prompter.h"
 #include "platform/wx/ReportList.h"
+#include "platform/wx/WxPrompter.h"
 #include "platform/wx/WxText.h"
 #include "platform/wx/tests/support/LayoutCheck.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
+#include "tests/peers/http/ScriptedHttpServer.h"
 #include "ui/wx/DlgDownloadWnd.h"
 #include "ui/wx/DlgProviderCheckResultWnd.h"
 #include "ui/wx/DlgQuickTestWnd.h"
@@ -16,6 +19,9 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/msgdlg.h>
+// after msgdlg.h, which declares its base
+#include <wx/generic/msgdlgg.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
@@ -103,7 +109,7 @@ TEST_F(OnlineWindowsTest, TheDownloadWindowShowsHowFarItIsAndEndsWithTheResult)
         logic.SetTask(&task);
         CDlgDownloadWnd window(nullptr, logic);
         EXPECT_EQ(TextOf(&window, CDlgDownload::kIdUpperLine), "Download der Tarifdaten ...");
-        EXPECT_EQ(window.ShowModal(), 2);
+        EXPECT_EQ(window.Run(), 2);
         EXPECT_EQ(prompter.caption, "Korvex Dalvano Download");
         EXPECT_EQ(prompter.upper, "Download der Tarifdaten ... Bitte warten.");
         EXPECT_EQ(prompter.lower, "");
@@ -132,7 +138,7 @@ TEST_F(OnlineWindowsTest, TheDownloadWindowShowsHowFarItIsAndEndsWithTheResult)
                                                    "bertragungsgeschwindigkeit");
     EXPECT_EQ(TextOf(&window, CDlgDownload::kIdUpperLine), "Download der Testdaten ...");
     ExpectTidy(&window);
-    EXPECT_EQ(window.ShowModal(), 1);
+    EXPECT_EQ(window.Run(), 1);
     EXPECT_TRUE(logic.m_bMeasured);
     EXPECT_EQ(logic.m_dBytes, 40000.0);
     EXPECT_EQ(TextOf(&window, CDlgDownload::kIdLowerLine),
@@ -140,6 +146,112 @@ TEST_F(OnlineWindowsTest, TheDownloadWindowShowsHowFarItIsAndEndsWithTheResult)
               "bertragungsgeschwindigkeiten.");
     EXPECT_TRUE(silent.Questions().empty());
     EXPECT_NE(m_model.FindProvider("id-4"), nullptr) << "the new tariff data are loaded";
+}
+
+TEST_F(OnlineWindowsTest, TheSpeedTestWindowShowsWhileItRunsAndItsCloseEndsTheDownload)
+{
+    // a server that sends 300 bytes a second: minutes for the test file
+    const peers::TestCertificates* certs = peers::GetTestCertificates();
+    ASSERT_NE(certs, nullptr);
+    peers::TrustTestAuthority trust(*certs);
+    peers::ScriptedHttpServer server(certs->ServerCert(), certs->ServerKey());
+    ASSERT_TRUE(server.Ok());
+    server.SetAnswer(peers::DrippingAnswer(std::string(100000, 'x'), 30, 100));
+    m_settings->SetTarifUrl(server.Url("/tarif.dat"));
+    CTarifUpdateTask task(&m_line);
+    platform::ScriptedPrompter silent;
+    CDlgDownload logic;
+    logic.SetTask(&task);
+    logic.m_bTestMode = true;
+    CDlgDownloadWnd window(nullptr, logic);
+    // the user looks at it a while, then closes it
+    struct Watcher : platform::Window
+    {
+        CDlgDownloadWnd* window = nullptr;
+        CDlgDownload* logic = nullptr;
+        int ticks = 0;
+        bool shownWhileWorking = false;
+        wxSize size;
+        std::string lower, shot;
+        uint64_t closedAt = 0;
+        bool looked = false;
+        void OnTimer(uint32_t) override
+        {
+            // the picture waits for the window: this timer comes again meanwhile
+            if (++ticks < 15 || looked)
+                return;
+            looked = true;
+            shownWhileWorking = window->IsShownOnScreen() && logic->IsWorking();
+            size = window->GetClientSize();
+            lower = TextOf(window, CDlgDownload::kIdLowerLine);
+            shot = platform::test::SaveScreenshot(window, "speed-test-running");
+            closedAt = platform::TickMs();
+            window->Close();
+        }
+    } watcher;
+    watcher.window = &window;
+    watcher.logic = &logic;
+    Loop().SetTimer(&watcher, 1, 100);
+    EXPECT_EQ(window.Run(), 2);
+    const uint64_t ended = platform::TickMs();
+    Loop().KillTimer(&watcher, 1);
+    ASSERT_NE(watcher.closedAt, 0u) << "the loop ran while the test downloaded";
+    EXPECT_TRUE(watcher.shownWhileWorking);
+    EXPECT_GE(watcher.size.y, 2 * window.GetCharHeight());
+    EXPECT_EQ(watcher.lower, "In wenigen Augenblicken erhalten Sie die Auswertung der \xDC"
+                             "bertragungsgeschwindigkeiten.");
+    EXPECT_FALSE(watcher.shot.empty());
+    EXPECT_LT(ended - watcher.closedAt, 1000u) << "closing ends the download at once";
+    EXPECT_FALSE(logic.m_bMeasured);
+    EXPECT_TRUE(silent.Questions().empty()) << "no error for a test the user ended";
+}
+
+TEST_F(OnlineWindowsTest, TheDownloadErrorBoxShowsItsWholeText)
+{
+    // the real box over the download window, its server a closed port
+    m_settings->SetTarifUrl("https://127.0.0.1:9/tarif.dat");
+    CTarifUpdateTask task(&m_line);
+    platform::WxPrompter prompter;
+    platform::SetPrompter(&prompter);
+    CDlgDownload logic;
+    logic.SetTask(&task);
+    logic.m_bTestMode = true;
+    CDlgDownloadWnd window(nullptr, logic);
+    prompter.SetOwnerView(&logic, &window);
+    struct BoxWatcher : platform::Window
+    {
+        std::string text, faults, shot;
+        bool downloadShown = false;
+        bool looked = false;
+        CDlgDownloadWnd* download = nullptr;
+        void OnTimer(uint32_t) override
+        {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* box = dynamic_cast<wxGenericMessageDialog*>(top);
+                    box && box->IsShownOnScreen() && !looked)
+                {
+                    looked = true;
+                    platform::test::ShowAndSettle(box);
+                    text = platform::FromWx(box->GetMessage());
+                    for (const std::string& fault : platform::test::LayoutFaults(box))
+                        faults += fault + "\n";
+                    downloadShown = download->IsShownOnScreen();
+                    shot = platform::test::SaveScreenshot(box, "download-error-box");
+                    box->EndModal(wxID_OK);
+                }
+        }
+    } watcher;
+    watcher.download = &window;
+    Loop().SetTimer(&watcher, 1, 100);
+    EXPECT_EQ(window.Run(), 2);
+    Loop().KillTimer(&watcher, 1);
+    platform::SetPrompter(nullptr);
+    EXPECT_EQ(watcher.text, "Datei konnte nicht erfolgreich heruntergeladen werden oder\r\n"
+                            "Sie besitzen nicht die notwendigen Berechtigungen zum Schreiben\r\n"
+                            "der Tarifdatei in das Dalvano Programmverzeichnis!");
+    EXPECT_EQ(watcher.faults, "");
+    EXPECT_TRUE(watcher.downloadShown) << "the window stands behind its box";
+    EXPECT_FALSE(watcher.shot.empty());
 }
 
 TEST_F(OnlineWindowsTest, TheSpeedTestResultsListTheKnownProvidersAndTellTheirClosing)

@@ -1,7 +1,9 @@
 #include "platform/base/StringTable.h"
 #include "platform/loop/ScriptedPrompter.h"
 #include "platform/wx/DialogLayout.h"
+#include "platform/wx/ReportList.h"
 #include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/LayoutCheck.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "settings/Settings.h"
@@ -14,6 +16,7 @@
 #include "ui/wx/Dalvano2xDlgView.h"
 #include "ui/wx/DialerProtectionDlgWnd.h"
 #include "ui/wx/DlgCustomBillWnd.h"
+#include "ui/wx/DlgProviderCheckResultWnd.h"
 #include "ui/wx/DlgProviderSelectView.h"
 #include "ui/wx/OptionsSheetView.h"
 #include "ui/wx/tests/MainWindowFixture.h"
@@ -390,3 +393,45 @@ TEST_F(OptionsWindowsTest, KostenOpensItsPageWhoseButtonsOpenTheBillAndTheProvid
 }
 
 } // namespace
+
+TEST_F(OptionsWindowsTest, TheSpeedTestResultsShownFromTheSheetTakeTheKeyboard)
+{
+    ASSERT_TRUE(platform::test::WaitForDesktop());
+    COptionsSheetView* sheet = nullptr;
+    CDlgProviderCheckResultWnd* results = nullptr;
+    Script({[&]
+            {
+                sheet = TopWindow<COptionsSheetView>();
+                ASSERT_NE(sheet, nullptr);
+                platform::test::ShowAndSettle(sheet);
+                ASSERT_TRUE(sheet->Flow().SetActivePage(CPsh_Sheet::kPageProviderTest));
+                wxWindow* page = sheet->PagePanel(CPsh_Sheet::kPageProviderTest);
+                ClickIn(page, 1134);
+                ClickIn(page, 1155); // "Anzeigen"
+                results = m_view->GetProviderCheckResultWindow();
+                ASSERT_NE(results, nullptr);
+                EXPECT_TRUE(platform::test::RunUntil(
+                    [&] { return platform::test::IsOnScreen(results); }, 5000));
+                // nothing measured yet: the one row says so, whole
+                auto* list = FindControl<platform::ReportList>(results, 1153);
+                ASSERT_NE(list, nullptr);
+                ASSERT_EQ(list->GetItemCount(), 1);
+                const wxString empty = list->GetCell(0, 1);
+                EXPECT_EQ(platform::FromWx(empty), "es liegen noch keine Informationen vor");
+                EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent(empty).x)
+                    << "the text is not cut";
+                EXPECT_FALSE(
+                    platform::test::SaveScreenScreenshot("speed-test-results-over-sheet").empty());
+                // the user's Escape, as the keyboard makes it
+                platform::test::PressKey("Escape");
+                EXPECT_TRUE(platform::test::RunUntil(
+                    [&] { return m_view->GetProviderCheckResultWindow() == nullptr; }, 5000))
+                    << "Escape closes the results";
+                EXPECT_TRUE(sheet->IsShown()) << "and leaves the sheet beneath open";
+                EXPECT_FALSE(
+                    platform::test::SaveScreenScreenshot("speed-test-results-closed").empty());
+                ClickIn(sheet, platform::kIdCancel);
+            }});
+    m_dlg->OnOptions(CPsh_Sheet::kStartStandard);
+    EXPECT_NE(sheet, nullptr);
+}

@@ -4,10 +4,13 @@
 #include "connection/ActiveProvider.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
+#include "platform/base/Text.h"
 #include "platform/loop/ScriptedPrompter.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
+#include "platform/wx/DialogLayout.h"
 #include "platform/wx/ReportList.h"
 #include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/LayoutCheck.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
@@ -36,7 +39,9 @@
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/listbox.h>
+#include <wx/spinbutt.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -257,4 +262,114 @@ TEST_F(RasWindowsTest, TheAdvancedSettingsEditTheOwnEntryInTheProgramsEditor)
     CRasEntryEditor::Install(nullptr);
     EXPECT_EQ(CSettings().GetMaxDialAttempts(), 5);
     EXPECT_EQ(std::string(dialtest::ReadEntry("Dalvano2000").localNumber), "0191111");
+}
+
+TEST_F(RasWindowsTest, TheRedialArrowsStandOnTheStoredNumbers)
+{
+    config_test::WriteUserValue("MaxDialAttempts", "3");
+    config_test::WriteUserValue("WaitingTimeForDialAttempts", "5");
+    CDlgRasSettings logic;
+    logic.SetTarifModel(&m_model);
+    logic.SetSettings(m_settings.get());
+    logic.SetController(m_controller.get());
+    CDlgRasSettingsWnd window(nullptr, logic);
+    window.CallAfter(
+        [&]
+        {
+            auto* attempts = Get<wxSpinButton>(&window, CDlgRasSettings::kAttemptsSpin);
+            auto* wait = Get<wxSpinButton>(&window, CDlgRasSettings::kWaitSpin);
+            ASSERT_TRUE(attempts && wait);
+            EXPECT_EQ(TextOf(&window, CDlgRasSettings::kAttempts), "2");
+            EXPECT_EQ(attempts->GetValue(), 2) << "so its down arrow is not greyed";
+            EXPECT_EQ(TextOf(&window, CDlgRasSettings::kWait), "5");
+            EXPECT_EQ(wait->GetValue(), 5);
+            EXPECT_FALSE(platform::test::SaveScreenshot(&window, "ras-settings-spins").empty());
+            // the down arrow, as the user presses it
+            wxSpinEvent down(wxEVT_SPIN_DOWN, CDlgRasSettings::kAttemptsSpin);
+            down.SetEventObject(attempts);
+            attempts->ProcessWindowEvent(down);
+            EXPECT_EQ(TextOf(&window, CDlgRasSettings::kAttempts), "1");
+            Click(&window, 1);
+        });
+    EXPECT_EQ(window.Run(), 1);
+    EXPECT_EQ(CSettings().GetMaxDialAttempts(), 2);
+}
+
+TEST_F(RasWindowsTest, TheNewEntryWindowShowsItsWholeCaption)
+{
+    ASSERT_TRUE(platform::test::WaitForDesktop());
+    CDlgNewRasEntry logic;
+    logic.SetProvider(m_model.FindProvider("id-4"));
+    logic.SetActiveProvider(m_controller.get());
+    logic.SetRasConnection(&m_controller->GetSession());
+    CDlgNewRasEntryWnd window(nullptr, logic);
+    window.CallAfter(
+        [&]
+        {
+            platform::test::ScreenRect frame;
+            EXPECT_TRUE(platform::test::RunUntil(
+                [&]
+                {
+                    return platform::test::FindWindowByTitle(
+                        platform::Cp1252ToUtf8(CDlgNewRasEntry::kCaption), frame);
+                },
+                5000));
+            // as the window manager frames it: room for the bold caption
+            // beside the window's icon and its three buttons
+            const wxFont bold = window.GetFont().Bold();
+            int caption = 0;
+            window.GetTextExtent(window.GetTitle(), &caption, nullptr, nullptr, nullptr, &bold);
+            EXPECT_GE(frame.width, caption + window.FromDIP(100));
+            EXPECT_FALSE(platform::test::SaveScreenScreenshot("new-ras-entry-caption").empty());
+            Click(&window, 2);
+        });
+    EXPECT_EQ(window.Run(), 2);
+}
+
+TEST_F(RasWindowsTest, EnterOnTheProviderChoiceOfTheAssignWindowOpensItsList)
+{
+    ASSERT_TRUE(platform::test::WaitForDesktop());
+    CDlgRasAssign logic(&m_model, m_settings.get());
+    logic.SetEntryNumber("019301002");
+    CDlgRasAssignWnd window(nullptr, logic);
+    auto* providers = Get<wxChoice>(&window, CDlgRasAssign::kProvider);
+    ASSERT_NE(providers, nullptr);
+    wxTimer keys;
+    int step = 0;
+    keys.Bind(wxEVT_TIMER,
+              [&](wxTimerEvent&)
+              {
+                  switch (++step)
+                  {
+                  case 1:
+                      EXPECT_EQ(providers->GetSelection(), 3) << "Sekundenfunk proposed";
+                      break;
+                  case 2:
+                      // the choice to check holds the keyboard from the start
+                      platform::test::PressKey("Return"); // opens the list
+                      break;
+                  case 3:
+                      EXPECT_TRUE(window.IsShown()) << "not ended by the Return";
+                      EXPECT_FALSE(
+                          platform::test::SaveScreenScreenshot("ras-assign-list-open").empty());
+                      platform::test::PressKey("Up");
+                      break;
+                  case 4:
+                      platform::test::PressKey("Return"); // picks the row above
+                      break;
+                  case 5:
+                      EXPECT_EQ(providers->GetSelection(), 2);
+                      EXPECT_EQ(TextOf(&window, CDlgRasAssign::kNumber), "019301001");
+                      Click(&window, 1);
+                      break;
+                  default:
+                      window.EndModal(2); // a fault: the window still stands
+                  }
+              });
+    window.CallAfter([&] { keys.Start(500); });
+    EXPECT_EQ(window.Run(), 1);
+    keys.Stop();
+    EXPECT_EQ(step, 5);
+    ASSERT_NE(logic.GetProvider(), nullptr);
+    EXPECT_EQ(logic.GetProvider()->GetId(), "id-1");
 }

@@ -1,6 +1,8 @@
+#include "platform/base/Files.h"
 #include "platform/base/StringTable.h"
 #include "platform/wx/DialogLayout.h"
 #include "platform/wx/WxText.h"
+#include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
 #include "ui/wx/AboutDlg.h"
@@ -15,6 +17,7 @@
 #include <wx/modalhook.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
@@ -142,4 +145,64 @@ TEST_F(SmallWindowsTest, TheFolderPickerGivesOnlyAnExistingFolder)
     // the hook cannot do: a root that is no folder fails before it opens
     picker.m_strInitialFolder = root + "/fehlt";
     EXPECT_FALSE(picker.Browse(nullptr)) << "a root that is no folder";
+}
+
+TEST_F(SmallWindowsTest, AFolderTypedIntoThePickerIsChosenWithReturn)
+{
+    ASSERT_TRUE(platform::test::WaitForDesktop());
+    const std::string root = std::getenv("DALVANO_ROOT");
+    // each folder has a folder inside, which the desktop's dialog took instead
+    ASSERT_TRUE(platform::MakeDirectories(root + "/Kosten/alt"));
+    ASSERT_TRUE(platform::MakeDirectories(root + "/Alte Belege/2025"));
+    const struct
+    {
+        std::string typed;
+        std::string chosen;
+    } cases[] = {
+        {root + "/Kosten", root + "/Kosten"},
+        {root + "/Alte Belege", root + "/Alte Belege"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        CFolderPicker picker;
+        picker.m_strInitialFolder = root;
+        picker.m_strTitle = "Bitte Zielverzeichnis w\xE4hlen";
+        wxTimer keys;
+        int step = 0, waited = 0, late = 0;
+        bool escaped = false;
+        bool mapped = false;
+        keys.Bind(wxEVT_TIMER,
+                  [&](wxTimerEvent&)
+                  {
+                      // the dialog holds the keyboard a tick after it is on
+                      // the screen (a loaded machine maps it late)
+                      platform::test::ScreenRect place;
+                      if (step == 0 && !mapped)
+                      {
+                          mapped = platform::test::FindWindowByTitle(
+                              "Bitte Zielverzeichnis w\xC3\xA4hlen", place);
+                          if (++waited < 20)
+                              return;
+                      }
+                      if (++step == 1)
+                          platform::test::TypeText(c.typed);
+                      else if (step == 2)
+                      {
+                          EXPECT_FALSE(
+                              platform::test::SaveScreenScreenshot("folder-picker-typed").empty());
+                          platform::test::PressKey("Return");
+                      }
+                      else if (++late == 10)
+                      {
+                          escaped = true; // still open 8 s after the Return: a fault
+                          platform::test::PressKey("Escape");
+                      }
+                  });
+        keys.Start(800);
+        EXPECT_TRUE(picker.Browse(nullptr));
+        keys.Stop();
+        EXPECT_FALSE(escaped) << "closed by the Return";
+        EXPECT_EQ(picker.m_strPath, c.chosen);
+    }
 }

@@ -388,6 +388,33 @@ TEST_F(SilentMode, AServerThatKeepsSendingALittleHoldsNoDownloadOfTheUpdater)
     EXPECT_TRUE(temp.empty()) << temp.size() << " left, first " << temp[0].name;
 }
 
+TEST_F(SilentMode, AModuleSentJustAboveTheSpeedFloorEndsAtTheDownloadDeadline)
+{
+    peers::ScriptedHttpServer server(m_server.Certificates()->ServerCert(),
+                                     m_server.Certificates()->ServerKey());
+    ASSERT_TRUE(server.Ok());
+    // 300 bytes a second passes the floor of 256; the module's 100 kB would
+    // take 5.5 minutes. The whole time is a setting, lowered here.
+    server.SetAnswer(peers::DrippingAnswer(std::string(100000, 'x'), 30, 100));
+    ASSERT_EQ(Registry::WriteNumber(RegRoot::CurrentUser, "Software\\KORVX\\Dalvano\\Settings",
+                                    "DownloadTimeout", 2),
+              platform::RegResult::Success);
+    const std::string target = m_root.File("module.gz");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer = fnGetURLFile(server.Url("/update/a.dll.gz"), target);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(answer, "Download abgebrochen: Die \xDC"
+                      "bertragung hat ihr Zeitlimit von 2 Sekunden \xFC"
+                      "berschritten.");
+    EXPECT_GE(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_FALSE(platform::FileExists(target)) << "nothing in the module's place";
+    std::vector<platform::FolderEntry> left;
+    ASSERT_TRUE(platform::ListFolder(m_root.Path(), left));
+    for (const auto& entry : left)
+        EXPECT_EQ(entry.name.find("module.gz"), std::string::npos) << entry.name;
+}
+
 namespace
 {
 // A product of many modules large enough that installing them takes a while.

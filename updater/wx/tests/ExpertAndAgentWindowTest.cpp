@@ -131,6 +131,11 @@ TEST_F(AgentWindow, TheFirstRunComesAtOnceAndTheTrayMenusExitCancelsItsDialogAnd
                   EXPECT_EQ(platform::FromWx(menu->FindItemByPosition(2)->GetItemLabelText()),
                             "Beenden");
                   EXPECT_EQ(tray->GetDefaultItem(), 2);
+                  // shown in bold: "Beenden"
+                  const std::vector<platform::TrayMenuItem> items = tray->MenuItems();
+                  ASSERT_EQ(items.size(), 3u);
+                  EXPECT_FALSE(items[0].isDefault);
+                  EXPECT_TRUE(items[2].isDefault);
                   EXPECT_TRUE(WaitForTrayIcons(1));
                   EXPECT_FALSE(SaveScreenScreenshot("updater-agent-tray").empty());
                   // "Beenden", while the update is still offered

@@ -11,12 +11,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 // after the toolkit's headers: X11 defines names such as None and Bool
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace platform::test
 {
@@ -214,6 +217,37 @@ void PressKey(const char* name)
         return;
     XTestFakeKeyEvent(display, key, True, CurrentTime);
     XTestFakeKeyEvent(display, key, False, CurrentTime);
+    Flush();
+}
+
+void TypeText(const std::string& text)
+{
+    Display* display = Connection();
+    if (!display)
+        return;
+    static const std::pair<char, const char*> kNames[] = {
+        {'/', "slash"}, {'.', "period"}, {'-', "minus"},     {'_', "underscore"},
+        {' ', "space"}, {':', "colon"},  {'~', "asciitilde"}};
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    for (const char c : text)
+    {
+        std::string name(1, c);
+        for (const auto& [character, keyName] : kNames)
+            if (c == character)
+                name = keyName;
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const KeyCode key = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+        if (key == 0)
+            continue;
+        // the key's plain symbol differs: the character is the shifted one
+        const bool shifted = XkbKeycodeToKeysym(display, key, 0, 0) != sym;
+        if (shifted)
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    }
     Flush();
 }
 

@@ -36,6 +36,9 @@ void MoveMouseTo(int x, int y);
 void ClickAt(int x, int y, int button = 1);
 // A key by its name ("Down", "Return", "Escape").
 void PressKey(const char* name);
+// Types the text (ASCII letters, digits, blanks and "/.-_:~"), with Shift
+// where the character needs it.
+void TypeText(const std::string& text);
 
 // Opens the icon's menu with a real right click (the icon in the tray host
 // at `place`) and, once the menu is up, saves a picture of the screen as

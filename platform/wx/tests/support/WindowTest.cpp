@@ -1,12 +1,18 @@
 #include "platform/wx/tests/support/WindowTest.h"
 
+#include "platform/base/ChildProcess.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/testsupport/ScopedEnv.h"
 #include "platform/wx/tests/support/Screenshot.h"
 
 #include <wx/app.h>
 #include <wx/toplevel.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 
 namespace platform::test
 {
@@ -29,6 +35,42 @@ bool RunUntil(const std::function<bool()>& done, unsigned ms)
         ShowAndSettle(nullptr, 20);
     }
     return true;
+}
+
+namespace
+{
+constexpr const char* kChildMark = "DALVANO_TEST_CHILD";
+} // namespace
+
+int RunTestInChild(const std::vector<EnvChange>& environment, unsigned ms)
+{
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (n <= 0 || !test)
+        return -1;
+    std::vector<std::unique_ptr<ScopedEnv>> changes;
+    changes.push_back(std::make_unique<ScopedEnv>(kChildMark, "1"));
+    for (const auto& [name, value] : environment)
+        changes.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    int pid = 0;
+    if (!ChildProcess::Start({std::string(self, static_cast<size_t>(n)), filter}, {}, &pid))
+        return -1;
+    int code = -1;
+    if (ChildProcess::WaitFor(pid, ms, &code) != ChildProcess::State::Ended)
+    {
+        ::kill(pid, SIGKILL);
+        return -1;
+    }
+    return code;
+}
+
+bool InChildRun()
+{
+    const char* mark = std::getenv(kChildMark);
+    return mark && *mark;
 }
 
 void WindowTest::SetUp()
