@@ -392,8 +392,15 @@ class RegistryStore
         sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
         if (FileWritable(path))
         {
-            sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-            // WAL with FULL syncs each commit, so a returned write survives a crash
+            // A rollback journal, not WAL: WAL keeps its index mapped and its
+            // locks held for the connection's life, and any other descriptor
+            // of the files that the process closes (a file dialog's type
+            // sniffing) ends those locks, after which another program's close
+            // deletes the log under us (our next writes are lost) or its open
+            // truncates the mapped index (SIGBUS). Between transactions a
+            // rollback journal holds nothing. FULL syncs each commit, so a
+            // returned write survives a crash.
+            sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
             sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
             rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK)

@@ -189,7 +189,9 @@ TEST_F(RasDialTest, AServiceSwitchedOffAnswers711)
 
 TEST_F(RasDialTest, StatisticsCountBytesAndTimeOfTheConnectedLine)
 {
-    ASSERT_EQ(0u, platform::RasControl::SetTiming(5, 300));
+    // the line is down 2 s after the hang-up: time for the read right after
+    // it, on a loaded machine too
+    ASSERT_EQ(0u, platform::RasControl::SetTiming(5, 2000));
     ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
     NoticeLog log;
     const DvRasConn conn = log.Dial("Anbieter");

@@ -1,13 +1,16 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/base/Files.h"
 #include "platform/testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <set>
 
 using namespace platform;
@@ -301,4 +304,41 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
     std::string text;
     EXPECT_EQ(key.QueryText("p1-999", text), RegResult::Success);
     EXPECT_EQ(text, "p1-999");
+}
+
+TEST_F(RegistryTest, TheStoresFilesOpenedElsewhereInTheProcessLeaveItWhole)
+{
+    ASSERT_EQ(Registry::WriteText(RegRoot::CurrentUser, kProduct, "a", "1"), RegResult::Success);
+    // what a file dialog's type sniffing does to each file of a folder it
+    // shows: an open and a close of another descriptor, which ends every lock
+    // the process holds on that file
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    {
+        const std::string path = RootDir() + "/registry.db" + suffix;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char head[64];
+        EXPECT_GE(read(fd, head, sizeof head), 0);
+        close(fd);
+    }
+    // another program reads the store and closes it, as the last one it
+    // thinks; then it looks for what this process wrote since
+    const std::string path = RootDir() + "/registry.db";
+    auto other = [&](const char* name)
+    {
+        const std::string command =
+            "python3 -c 'import sqlite3,sys; c=sqlite3.connect(sys.argv[1]);"
+            " n=c.execute(\"SELECT count(*) FROM vals WHERE name=?\", (sys.argv[2].encode(),))"
+            ".fetchone()[0]; c.close(); sys.exit(0 if n == 1 else 1)' '" +
+            path + "' " + name;
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(other("a"), 0);
+    ASSERT_EQ(Registry::WriteText(RegRoot::CurrentUser, kProduct, "b", "2"), RegResult::Success);
+    EXPECT_EQ(other("b"), 0) << "a write this process made is seen by the others";
+    std::string a, b;
+    EXPECT_EQ(Registry::ReadText(RegRoot::CurrentUser, kProduct, "a", a), RegResult::Success);
+    EXPECT_EQ(Registry::ReadText(RegRoot::CurrentUser, kProduct, "b", b), RegResult::Success);
+    EXPECT_EQ(a + b, "12");
 }
