@@ -113,10 +113,17 @@ std::string_view CConditionCompare::GetVariable() const
 int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
                                              const CTarifMoment& moment, int c) const
 {
+    return VariableDifference(m_nKind, m_variable, provider, moment, c);
+}
+
+int CConditionCompare::VariableDifference(int kind, Variable variable,
+                                          const CTarifProvider& provider,
+                                          const CTarifMoment& moment, int c)
+{
     // Every variable but the three date differences is "value - c"; int64
     // keeps an extreme constant from wrapping the sign.
     int64_t value = 0;
-    switch (m_variable)
+    switch (variable)
     {
     case Variable::Unknown:
         return 0;
@@ -135,7 +142,7 @@ int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
         const platform::DateParts& p = moment.GetParts();
         const int64_t hourOfMonth = (p.day - 1) * 24 + p.hour;
         const int64_t hourOfWeek = p.weekday * 24 + p.hour;
-        switch (m_variable)
+        switch (variable)
         {
         case Variable::DayOfYear:
             value = p.dayOfYear;
@@ -198,9 +205,9 @@ int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
         if (registered == 0.0)
         {
             // no registration: the comparison must not hold, whatever its kind
-            if (m_nKind == KindLt || m_nKind == KindLe)
+            if (kind == KindLt || kind == KindLe)
                 return 1;
-            return m_nKind == KindNe ? 0 : -1;
+            return kind == KindNe ? 0 : -1;
         }
         double date = 0.0;
         if (!DateFromNumber(c, date))
@@ -220,23 +227,30 @@ int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,
 
 bool CConditionCompare::Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const
 {
-    switch (m_nKind)
+    return Holds(m_nKind, m_variable, m_nValue1, m_nValue2, provider, moment);
+}
+
+bool CConditionCompare::Holds(int kind, Variable variable, int value1, int value2,
+                              const CTarifProvider& provider, const CTarifMoment& moment)
+{
+    const auto difference = [&](int c)
+    { return VariableDifference(kind, variable, provider, moment, c); };
+    switch (kind)
     {
     case KindInRange:
-        return GetVariableDifference(provider, moment, m_nValue1) >= 0 &&
-               GetVariableDifference(provider, moment, m_nValue2) <= 0;
+        return difference(value1) >= 0 && difference(value2) <= 0;
     case KindEq:
-        return GetVariableDifference(provider, moment, m_nValue1) == 0;
+        return difference(value1) == 0;
     case KindGt:
-        return GetVariableDifference(provider, moment, m_nValue1) > 0;
+        return difference(value1) > 0;
     case KindLt:
-        return GetVariableDifference(provider, moment, m_nValue1) < 0;
+        return difference(value1) < 0;
     case KindGe:
-        return GetVariableDifference(provider, moment, m_nValue1) >= 0;
+        return difference(value1) >= 0;
     case KindLe:
-        return GetVariableDifference(provider, moment, m_nValue1) <= 0;
+        return difference(value1) <= 0;
     case KindNe:
-        return GetVariableDifference(provider, moment, m_nValue1) != 0;
+        return difference(value1) != 0;
     default:
         return false;
     }

@@ -59,6 +59,10 @@ class CConditionCompare : public CRuleCondition
         Month
     };
     static Variable VariableFromName(std::string_view name);
+    // A comparison of that kind, variable and values, as Evaluate and the
+    // code of loaded rules (ConditionCode.h) work it out.
+    static bool Holds(int kind, Variable variable, int value1, int value2,
+                      const CTarifProvider& provider, const CTarifMoment& moment);
     // The name's place in the table of names, looked up once for every
     // condition made of it; kUnknownName for a name outside it.
     static constexpr uint8_t kUnknownName = 0xFF;
@@ -67,6 +71,9 @@ class CConditionCompare : public CRuleCondition
     CConditionCompare(int kind, uint8_t nameIndex, int value1, int value2 = 0);
 
   private:
+    static int VariableDifference(int kind, Variable variable, const CTarifProvider& provider,
+                                  const CTarifMoment& moment, int c);
+
     // Small, as a big tariff list holds a great many: the name as its place
     // in the table, which also gives the variable.
     int m_nKind;

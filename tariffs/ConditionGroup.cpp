@@ -51,24 +51,14 @@ void CConditionGroup::AddCondition(std::unique_ptr<CRuleCondition> child)
 
 bool CConditionGroup::Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const
 {
-    switch (m_nMode)
-    {
-    case ModeAnd:
-        for (const CRuleCondition* child = m_pFirst; child; child = child->m_pNext)
-            if (!child->Evaluate(provider, moment))
-                return false;
-        return true;
-    case ModeOr:
-        for (const CRuleCondition* child = m_pFirst; child; child = child->m_pNext)
-            if (child->Evaluate(provider, moment))
-                return true;
-        return false;
-    case ModeNot:
-        for (const CRuleCondition* child = m_pFirst; child; child = child->m_pNext)
-            if (!child->Evaluate(provider, moment))
-                return true;
-        return false;
-    default:
-        return false;
-    }
+    const CRuleCondition* child = m_pFirst;
+    return Combine(m_nMode,
+                   [&](bool& holds)
+                   {
+                       if (!child)
+                           return false;
+                       holds = child->Evaluate(provider, moment);
+                       child = child->m_pNext;
+                       return true;
+                   });
 }

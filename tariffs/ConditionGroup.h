@@ -40,6 +40,21 @@ class CConditionGroup : public CRuleCondition
     // trees it builds (CTarifFileReader::kMaxNesting).
     bool Evaluate(const CTarifProvider& provider, const CTarifMoment& moment) const override;
 
+    // The result of a group of that mode over conditions that `next`
+    // evaluates one after the other: it sets `holds` for the next one and
+    // gives false past the last. A mode outside the three holds never.
+    template <class Next> static bool Combine(int mode, Next next)
+    {
+        if (mode != ModeAnd && mode != ModeOr && mode != ModeNot)
+            return false;
+        // a failing condition settles "and" and "not", a holding one "or"
+        bool holds = false;
+        while (next(holds))
+            if (holds == (mode == ModeOr))
+                return mode != ModeAnd;
+        return mode == ModeAnd;
+    }
+
   private:
     CRuleCondition* TakeChildren() override;
 

@@ -316,7 +316,7 @@ bool CTarifFileReader::End(bool ok)
     m_pProvider.reset();
     m_pValues = nullptr;
     m_pRule = nullptr;
-    m_pGroup = nullptr;
+    m_code.Clear();
     m_stack.clear();
     m_text.clear();
     return ok;
@@ -435,13 +435,15 @@ void CTarifFileReader::EndElement()
         EndProvider();
     else if (frame.element == Element::Rule)
     {
+        if (m_pRule)
+            m_pRule->SetCode(m_code);
+        m_code.Clear();
         // the base set comes before the first rule; a "set" after it is skipped
         m_pRule = nullptr;
-        m_pGroup = nullptr;
         m_pValues = nullptr;
     }
-    else if (frame.pushedGroup && m_pGroup)
-        m_pGroup = m_pGroup->GetParent();
+    else if (frame.pushedGroup && m_pRule)
+        m_code.CloseGroup();
 }
 
 void CTarifFileReader::StartProvider(const char** attributes)
@@ -449,7 +451,7 @@ void CTarifFileReader::StartProvider(const char** attributes)
     // Inside another provider it becomes the current one: the outer one is
     // given up, since its end tag then finds no provider to store.
     m_pRule = nullptr;
-    m_pGroup = nullptr;
+    m_code.Clear();
     m_pProvider = std::make_unique<CTarifProvider>();
     m_pProvider->SetValues(std::make_unique<CTarifValues>());
     m_pValues = m_pProvider->GetValues();
@@ -466,7 +468,7 @@ bool CTarifFileReader::StartRule()
     if (!m_pProvider->GetRuleList())
         m_pProvider->SetRuleList(std::make_unique<CTarifRuleList>());
     auto rule = std::make_unique<CTarifRule>();
-    m_pGroup = rule->GetCondition();
+    m_code.Clear();
     m_pRule = rule.get();
     m_pValues = rule->GetValues();
     m_pProvider->GetRuleList()->AddRule(std::move(rule));
@@ -534,12 +536,9 @@ bool CTarifFileReader::StartSet(const char** attributes)
 
 bool CTarifFileReader::StartGroup(int mode)
 {
-    if (!m_pRule || !m_pGroup)
+    if (!m_pRule)
         return false;
-    auto group = std::make_unique<CConditionGroup>(mode, m_pGroup);
-    CConditionGroup* inner = group.get();
-    m_pGroup->AddCondition(std::move(group));
-    m_pGroup = inner;
+    m_code.OpenGroup(mode);
     return true;
 }
 
@@ -552,7 +551,7 @@ bool CTarifFileReader::StartComparison(int kind, const char** attributes)
 {
     using namespace std::string_view_literals;
     using Variable = CConditionCompare::Variable;
-    if (!m_pRule || !m_pGroup || CountStrings(attributes) < 4)
+    if (!m_pRule || CountStrings(attributes) < 4)
         return false;
     const std::string_view name = attributes[1];
     const std::string_view operand = attributes[3];
@@ -585,51 +584,49 @@ bool CTarifFileReader::StartComparison(int kind, const char** attributes)
         value = operand == "N" ? 0 : 1;
     else
         value = platform::ParseInt(operand);
-    m_pGroup->AddCondition(std::make_unique<CConditionCompare>(kind, subject.nameIndex, value));
+    m_code.AddComparison(kind, subject.nameIndex, value);
     return true;
 }
 
 void CTarifFileReader::AddInRange(const Operand& subject, std::string_view operand)
 {
     // One element of a range: "v", "-b", "a-" or "a-b".
-    auto rangeCondition = [&subject](std::string_view item,
-                                     bool alone) -> std::unique_ptr<CConditionCompare>
+    const auto addItem = [this, &subject](std::string_view item, bool alone)
     {
-        const auto make = [&subject](int kind, int value1, int value2 = 0)
-        { return std::make_unique<CConditionCompare>(kind, subject.nameIndex, value1, value2); };
+        const auto add = [this, &subject](int kind, int value1, int value2 = 0)
+        { m_code.AddComparison(kind, subject.nameIndex, value1, value2); };
         const size_t dash = item.find('-');
         if (dash == std::string_view::npos)
         {
             if (alone)
-                return make(CConditionCompare::KindInRange, 0, platform::ParseInt(item));
-            return make(CConditionCompare::KindEq, platform::ParseInt(item));
+                return add(CConditionCompare::KindInRange, 0, platform::ParseInt(item));
+            return add(CConditionCompare::KindEq, platform::ParseInt(item));
         }
         const std::string_view before = item.substr(0, dash);
         const std::string_view after = item.substr(dash + 1);
         if (dash == 0 && !alone)
-            return make(CConditionCompare::KindLe, platform::ParseInt(after));
+            return add(CConditionCompare::KindLe, platform::ParseInt(after));
         if (dash > 0 && platform::Trim(after).empty())
-            return make(CConditionCompare::KindGe, platform::ParseInt(before));
-        return make(CConditionCompare::KindInRange, platform::ParseInt(before),
-                    platform::ParseInt(after));
+            return add(CConditionCompare::KindGe, platform::ParseInt(before));
+        add(CConditionCompare::KindInRange, platform::ParseInt(before), platform::ParseInt(after));
     };
 
     if (operand.find(',') == std::string_view::npos)
     {
-        m_pGroup->AddCondition(rangeCondition(operand, true));
+        addItem(operand, true);
         return;
     }
-    auto group = std::make_unique<CConditionGroup>(CConditionGroup::ModeOr, m_pGroup);
+    m_code.OpenGroup(CConditionGroup::ModeOr);
     size_t start = 0;
     while (true)
     {
         const size_t comma = operand.find(',', start);
-        group->AddCondition(rangeCondition(operand.substr(start, comma - start), false));
+        addItem(operand.substr(start, comma - start), false);
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
-    m_pGroup->AddCondition(std::move(group));
+    m_code.CloseGroup();
 }
 
 void CTarifFileReader::ApplyText(Element element, std::string_view text)
@@ -677,7 +674,7 @@ void CTarifFileReader::EndProvider()
     std::unique_ptr<CTarifProvider> provider = std::move(m_pProvider);
     m_pValues = nullptr;
     m_pRule = nullptr;
-    m_pGroup = nullptr;
+    m_code.Clear();
     if (!provider)
         return;
     std::string id = provider->GetId();

@@ -1,4 +1,6 @@
 #pragma once
+#include "tariffs/ConditionCode.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -8,7 +10,6 @@
 class CTarifProvider;
 class CTarifValues;
 class CTarifRule;
-class CConditionGroup;
 struct XML_ParserStruct;
 
 // Reads the plain XML of the tariff data into provider records. Elements that
@@ -95,5 +96,6 @@ class CTarifFileReader
     std::unique_ptr<CTarifProvider> m_pProvider;
     CTarifValues* m_pValues = nullptr;
     CTarifRule* m_pRule = nullptr;
-    CConditionGroup* m_pGroup = nullptr;
+    // the conditions of the open rule, stored with it at its end
+    CConditionCode m_code;
 };

@@ -1,11 +1,14 @@
 #pragma once
 #include "tariffs/NodePool.h"
+#include "tariffs/SmallLock.h"
+#include "tariffs/TarifValues.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
-class CTarifValues;
 class CTarifRuleList;
 class CTarifMoment;
 
@@ -21,18 +24,18 @@ class CTarifProvider
     CTarifProvider(const CTarifProvider&) = delete;
     CTarifProvider& operator=(const CTarifProvider&) = delete;
 
-    // Identity; the id and the name are read and written under the lock.
-    std::string GetId() const { return Locked(m_strId); }
+    // Identity and login; every text is read and written under the lock.
+    std::string GetId() const { return GetText(kId); }
     void SetId(const std::string& id);
-    std::string GetName() const { return Locked(m_strName); }
+    std::string GetName() const { return GetText(kName); }
     void SetName(const std::string& name);
-    std::string GetPhoneNumber() const { return m_strPhoneNumber; }
-    void SetPhoneNumber(const std::string& number) { m_strPhoneNumber = number; }
-    std::string GetUserName() const { return m_strUserName; }
+    std::string GetPhoneNumber() const { return GetText(kPhoneNumber); }
+    void SetPhoneNumber(const std::string& number) { SetText(kPhoneNumber, number); }
+    std::string GetUserName() const { return GetText(kUserName); }
     void SetUserName(const std::string& name);
-    std::string GetPassword() const { return m_strPassword; }
+    std::string GetPassword() const { return GetText(kPassword); }
     void SetPassword(const std::string& password);
-    std::string GetInfo() const { return m_strInfo; }
+    std::string GetInfo() const { return GetText(kInfo); }
     // Adds one line to the information text.
     void AppendInfo(const std::string& text);
 
@@ -56,16 +59,19 @@ class CTarifProvider
     void SetCountsCalls(bool counts) { m_bCountsCalls = counts; }
 
     // Current tariff values, under the lock.
-    float GetPrice() const { return Locked(m_fPrice); }
-    void SetPrice(float price) { SetLocked(m_fPrice, price); }
-    float GetBaseFee() const { return Locked(m_fBaseFee); }
-    void SetBaseFee(float fee) { SetLocked(m_fBaseFee, fee); }
-    int GetFreeMinutes() const { return Locked(m_nFreeMinutes); }
-    void SetFreeMinutes(int minutes) { SetLocked(m_nFreeMinutes, minutes); }
-    int GetTakt() const { return Locked(m_nTakt); }
-    void SetTakt(int seconds) { SetLocked(m_nTakt, seconds); }
-    float GetDialInFee() const { return Locked(m_fDialInFee); }
-    void SetDialInFee(float fee) { SetLocked(m_fDialInFee, fee); }
+    float GetPrice() const { return Locked(m_current.price); }
+    void SetPrice(float price) { SetLocked(m_current.price, price); }
+    float GetBaseFee() const { return Locked(m_current.baseFee); }
+    void SetBaseFee(float fee) { SetLocked(m_current.baseFee, fee); }
+    int GetFreeMinutes() const { return Locked(m_current.freeMinutes); }
+    void SetFreeMinutes(int minutes) { SetLocked(m_current.freeMinutes, minutes); }
+    int GetTakt() const { return Locked(m_current.takt); }
+    void SetTakt(int seconds) { SetLocked(m_current.takt, seconds); }
+    float GetDialInFee() const { return Locked(m_current.dialInFee); }
+    void SetDialInFee(float fee) { SetLocked(m_current.dialInFee, fee); }
+    // Copies a set of values into the current ones at once, as
+    // CTarifValues::ApplyNow describes.
+    void ApplyValues(const CTarifValues& values, bool all);
 
     // Usage fields, copies of the provider's counter record.
     int GetResetDay() const { return m_nResetDay; }
@@ -105,6 +111,23 @@ class CTarifProvider
     static int CompareTarifKeys(const TarifKeys& listed, const TarifKeys& added);
 
   private:
+    // The texts, one after the other in m_texts.
+    enum Text
+    {
+        kId,
+        kName,
+        kPhoneNumber,
+        kUserName,
+        kPassword,
+        kInfo,
+        kTexts
+    };
+    // where a text begins and ends in m_texts, read under the lock
+    size_t TextBegin(Text text) const;
+    size_t TextEnd(Text text) const;
+    std::string GetText(Text text) const;
+    void SetText(Text text, std::string_view value);
+
     template <typename T> T Locked(const T& field) const
     {
         std::lock_guard lock(m_lock);
@@ -116,31 +139,25 @@ class CTarifProvider
         field = std::move(value);
     }
 
-    bool m_bCountsCalls = false;
-    std::string m_strInfo;
-    std::string m_strPassword;
-    std::string m_strUserName;
-    std::string m_strId;
-    std::string m_strPhoneNumber;
-    std::string m_strName;
+    // The six texts in one string, and where each but the last ends: a big
+    // list holds thousands of records, and a string each took more room
+    // than their texts.
+    std::string m_texts;
+    uint32_t m_textEnds[kTexts - 1] = {};
+    mutable CSmallLock m_lock;
     std::unique_ptr<CTarifValues> m_pValues;
     std::unique_ptr<CTarifRuleList> m_pRules;
+    CTarifValues::Current m_current;
+    int m_nResetDay = 1;
+    int m_nOnlineMinutes = 0;
+    int m_nCalls = 0;
+    int m_nPeriodKind = 0;
+    bool m_bCountsCalls = false;
     bool m_bRegistrationRequired = false;
     bool m_bRegistered = false;
     bool m_bActive = true;
     bool m_bSkipFirstPage = false;
     bool m_bFreeMinutes = false;
-    float m_fPrice = 0.0f;
-    float m_fBaseFee = 0.0f;
-    int m_nFreeMinutes = 0;
-    int m_nTakt = 1;
-    float m_fDialInFee = 0.0f;
-    int m_nResetDay = 1;
     double m_dateRegistration = 0.0;
     double m_datePeriod = 0.0;
-    int m_nOnlineMinutes = 0;
-    int m_nCalls = 0;
-    int m_nPeriodKind = 0;
-    // Recursive: the evaluation holds it while it calls the locked setters.
-    mutable std::recursive_mutex m_lock;
 };

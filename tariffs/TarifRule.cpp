@@ -1,9 +1,16 @@
 #include "tariffs/TarifRule.h"
 
-#include "tariffs/RuleCondition.h"
+#include "tariffs/ConditionCode.h"
+#include "tariffs/ConditionGroup.h"
+
+#include <algorithm>
 
 CTarifRule::CTarifRule() = default;
-CTarifRule::~CTarifRule() = default;
+
+CTarifRule::~CTarifRule()
+{
+    FreeCode();
+}
 
 void CTarifRule::SetValues(std::unique_ptr<CTarifValues> values)
 {
@@ -12,16 +19,50 @@ void CTarifRule::SetValues(std::unique_ptr<CTarifValues> values)
 
 void CTarifRule::SetCondition(std::unique_ptr<CRuleCondition> root)
 {
-    m_condition.Clear();
-    m_condition.AddCondition(std::move(root));
+    FreeCode();
+    m_pCondition = std::make_unique<CConditionGroup>(CConditionGroup::ModeAnd);
+    m_pCondition->AddCondition(std::move(root));
+}
+
+void CTarifRule::SetCode(const CConditionCode& code)
+{
+    FreeCode();
+    m_pCondition.reset();
+    const std::span<const uint32_t> words = code.GetWords();
+    if (words.empty())
+        return;
+    m_pCode = static_cast<uint32_t*>(tarifpool::Allocate((words.size() + 1) * sizeof(uint32_t)));
+    m_pCode[0] = static_cast<uint32_t>(words.size());
+    std::copy(words.begin(), words.end(), m_pCode + 1);
+}
+
+std::span<const uint32_t> CTarifRule::Code() const
+{
+    return m_pCode ? std::span<const uint32_t>(m_pCode + 1, m_pCode[0])
+                   : std::span<const uint32_t>();
+}
+
+void CTarifRule::FreeCode()
+{
+    if (m_pCode)
+        tarifpool::Release(m_pCode, (m_pCode[0] + size_t{1}) * sizeof(uint32_t));
+    m_pCode = nullptr;
+}
+
+CConditionGroup* CTarifRule::GetCondition()
+{
+    if (!m_pCondition)
+    {
+        m_pCondition = std::make_unique<CConditionGroup>(CConditionGroup::ModeAnd);
+        CConditionCode::AddTo(*m_pCondition, Code());
+        FreeCode();
+    }
+    return m_pCondition.get();
 }
 
 bool CTarifRule::IsMatch(const CTarifProvider& provider, const CTarifMoment& moment) const
 {
-    return m_condition.Evaluate(provider, moment);
-}
-
-void CTarifRule::ApplyNow(CTarifProvider& provider) const
-{
-    m_values.ApplyNow(provider, false);
+    if (m_pCode)
+        return CConditionCode::Evaluate(CConditionGroup::ModeAnd, Code(), provider, moment);
+    return !m_pCondition || m_pCondition->Evaluate(provider, moment);
 }

@@ -1,17 +1,21 @@
 #pragma once
-#include "tariffs/ConditionGroup.h"
 #include "tariffs/NodePool.h"
 #include "tariffs/TarifValues.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 
+class CConditionCode;
+class CConditionGroup;
 class CRuleCondition;
 class CTarifProvider;
 class CTarifMoment;
 
-// One rule of a provider: values that apply while its condition holds. The
-// values and the "and" over the rule's conditions are part of the rule, so a
-// rule is one object.
+// One rule of a provider: values that apply while its conditions all hold.
+// The values are part of the rule. The conditions are a group of objects,
+// or, as the tariff reader stores them, code (ConditionCode.h): a big list
+// holds tens of thousands of rules.
 class CTarifRule
 {
   public:
@@ -26,21 +30,27 @@ class CTarifRule
     void SetValues(std::unique_ptr<CTarifValues> values);
     // Makes root the rule's only condition.
     void SetCondition(std::unique_ptr<CRuleCondition> root);
+    // Makes the members of the code the rule's conditions, in place of any
+    // it had.
+    void SetCode(const CConditionCode& code);
     CTarifValues* GetValues() { return &m_values; }
     const CTarifValues* GetValues() const { return &m_values; }
-    // The conditions that must all hold.
-    CConditionGroup* GetCondition() { return &m_condition; }
-    const CConditionGroup* GetCondition() const { return &m_condition; }
+    // The conditions that must all hold, as objects to look at or add to: a
+    // rule whose conditions are code has them turned into objects first.
+    CConditionGroup* GetCondition();
 
     // A rule without a condition applies always, as one with an empty "and".
     bool IsMatch(const CTarifProvider& provider, const CTarifMoment& moment) const;
-    // Replaces only the values the rule names.
-    void ApplyNow(CTarifProvider& provider) const;
 
   private:
     friend class CTarifRuleList;
 
+    std::span<const uint32_t> Code() const;
+    void FreeCode();
+
     CTarifValues m_values;
-    CConditionGroup m_condition{CConditionGroup::ModeAnd};
     CTarifRule* m_pNext = nullptr; // the next rule of the list that owns this one
+    // the code's number of words, then the words, in a block of the pool
+    uint32_t* m_pCode = nullptr;
+    std::unique_ptr<CConditionGroup> m_pCondition; // none while there is code
 };

@@ -32,9 +32,10 @@ CTarifRule* CTarifRuleList::GetAt(size_t index) const
     return rule;
 }
 
-void CTarifRuleList::ApplyNow(CTarifProvider& provider, const CTarifMoment& moment) const
+void CTarifRuleList::ApplyNow(const CTarifProvider& provider, const CTarifMoment& moment,
+                              CTarifValues::Current& current) const
 {
     for (const CTarifRule* rule = m_pFirst; rule; rule = rule->m_pNext)
         if (rule->IsMatch(provider, moment))
-            rule->ApplyNow(provider);
+            rule->GetValues()->ApplyTo(current, false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "tariffs/NodePool.h"
+#include "tariffs/TarifValues.h"
 
 #include <cstddef>
 #include <memory>
@@ -24,8 +25,10 @@ class CTarifRuleList
     // The rule at that place; nullptr past the end.
     CTarifRule* GetAt(size_t index) const;
 
-    // Applies every matching rule in order, so a later one wins.
-    void ApplyNow(CTarifProvider& provider, const CTarifMoment& moment) const;
+    // Applies the values of every rule that matches for the provider, in
+    // order, so a later one wins.
+    void ApplyNow(const CTarifProvider& provider, const CTarifMoment& moment,
+                  CTarifValues::Current& current) const;
 
   private:
     // the list owns the chain of its rules, in file order: a list of a

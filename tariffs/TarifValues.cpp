@@ -34,14 +34,20 @@ void CTarifValues::SetDialInFee(float fee)
 
 void CTarifValues::ApplyNow(CTarifProvider& provider, bool all) const
 {
+    provider.ApplyValues(*this, all);
+}
+
+void CTarifValues::ApplyTo(Current& current, bool all) const
+{
+    // a value never given is still its initial one
     if (all || m_bHasPrice)
-        provider.SetPrice(m_fPrice);
+        current.price = m_fPrice;
     if (all || m_bHasBaseFee)
-        provider.SetBaseFee(m_fBaseFee);
+        current.baseFee = m_fBaseFee;
     if (all || m_bHasFreeMinutes)
-        provider.SetFreeMinutes(m_nFreeMinutes);
+        current.freeMinutes = m_nFreeMinutes;
     if (all || m_bHasTakt)
-        provider.SetTakt(m_nTakt);
+        current.takt = m_nTakt;
     if (all || m_bHasDialInFee)
-        provider.SetDialInFee(m_fDialInFee);
+        current.dialInFee = m_fDialInFee;
 }

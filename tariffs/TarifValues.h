@@ -29,9 +29,21 @@ class CTarifValues
     float GetDialInFee() const { return m_fDialInFee; }
     bool HasDialInFee() const { return m_bHasDialInFee; }
 
+    // A provider's current values, as an evaluation works them out.
+    struct Current
+    {
+        float price = 0.0f;
+        float baseFee = 0.0f;
+        int freeMinutes = 0;
+        int takt = 1;
+        float dialInFee = 0.0f;
+    };
+
     // Copies the values into the provider's current values: with `all` every
     // one (missing ones as their initial values), else only those given.
     void ApplyNow(CTarifProvider& provider, bool all) const;
+    // The same into a set of current values.
+    void ApplyTo(Current& current, bool all) const;
 
   private:
     // the values first and their flags in one byte behind them: every rule

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -180,6 +183,42 @@ TEST(TarifFileReader, InRangeOperands)
         for (int v : c.failing)
             EXPECT_FALSE(RuleHolds(p, v)) << c.operand << " at " << v;
     }
+}
+
+TEST(TarifFileReader, LoadedConditionsHoldAsTheirTreeOfObjectsDoes)
+{
+    // nested groups, a range list, negative numbers and an unknown name
+    CTarifFileReader reader;
+    ASSERT_TRUE(reader.Parse(
+        Doc(Provider("id-1", "<rule><and><not><eq v=\"feiertag\" o=\"J\"/></not>"
+                             "<in-range v=\"minute.tag\" o=\"-59,600-719,1200-\"/></and>"
+                             "<or><lt v=\"tag.woche\" o=\"1\"/><ge v=\"stunde.tag\" o=\"18\"/>"
+                             "<lt v=\"tag.jahr\" o=\"-7\"/></or><ge v=\"gibtesnicht\" o=\"-5\"/>"
+                             "<not><in-range v=\"tag.monat\" o=\"9-10\"/></not></rule>"))));
+    CTarifProvider& p = *reader.GetProviders()["id-1"];
+    CTarifRule& rule = *p.GetRuleList()->GetAt(0);
+    // every 37 minutes over two weeks, every third day a holiday
+    std::vector<CTarifMoment> moments;
+    for (int step = 0; step < 14 * 24 * 60 / 37; ++step)
+    {
+        const double at = platform::MakeDate(2026, 1, 3) + step * 37 / 1440.0;
+        moments.emplace_back(static_cast<int>(at) % 3 == 0, at);
+    }
+    std::vector<bool> stored;
+    for (const CTarifMoment& m : moments)
+        stored.push_back(rule.IsMatch(p, m));
+    ASSERT_NE(std::count(stored.begin(), stored.end(), true), 0);
+    ASSERT_NE(std::count(stored.begin(), stored.end(), false), 0);
+
+    CConditionGroup* root = rule.GetCondition();
+    ASSERT_EQ(root->GetCount(), 4u);
+    EXPECT_EQ(root->GetMode(), CConditionGroup::ModeAnd);
+    for (size_t i = 0; i < moments.size(); ++i)
+        ASSERT_EQ(rule.IsMatch(p, moments[i]), stored[i]) << i;
+    // the objects are the rule's conditions now
+    root->AddCondition(std::make_unique<CConditionGroup>(CConditionGroup::ModeOr));
+    for (const CTarifMoment& m : moments)
+        ASSERT_FALSE(rule.IsMatch(p, m));
 }
 
 TEST(TarifFileReader, MalformedElementsAreSkipped)
