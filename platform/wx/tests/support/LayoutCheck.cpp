@@ -1,4 +1,5 @@
 #include "platform/wx/tests/support/LayoutCheck.h"
+#include "platform/wx/tests/support/WindowTest.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -36,10 +37,9 @@ bool ShowsText(const wxWindow* window)
     return dynamic_cast<const wxStaticTextBase*>(window) || dynamic_cast<const wxButton*>(window) ||
            dynamic_cast<const wxCheckBox*>(window) || dynamic_cast<const wxRadioButton*>(window);
 }
-} // namespace
 
-std::vector<std::string> LayoutFaults(wxWindow* window,
-                                      const std::vector<std::vector<int>>& shareAPlace)
+std::vector<std::string> FaultsNow(wxWindow* window,
+                                   const std::vector<std::vector<int>>& shareAPlace)
 {
     std::vector<std::string> faults;
     std::vector<wxWindow*> controls;
@@ -63,6 +63,24 @@ std::vector<std::string> LayoutFaults(wxWindow* window,
                 !ShareAPlace(shareAPlace, controls[i]->GetId(), controls[j]->GetId()))
                 faults.push_back(NameOf(controls[i]) + " lies on " + NameOf(controls[j]));
     }
+    return faults;
+}
+} // namespace
+
+std::vector<std::string> LayoutFaults(wxWindow* window,
+                                      const std::vector<std::vector<int>>& shareAPlace)
+{
+    // A loaded display gives a window its sizes late; what it still shows
+    // after a few seconds of the toolkit's events is a fault.
+    std::vector<std::string> faults = FaultsNow(window, shareAPlace);
+    if (!faults.empty())
+        RunUntil(
+            [&]
+            {
+                faults = FaultsNow(window, shareAPlace);
+                return faults.empty();
+            },
+            3000);
     return faults;
 }
 } // namespace platform::test
