@@ -5,6 +5,7 @@
 // watch runs at the start, which dispatch no messages and so hold the window.
 // Needs a display: run it under platform/wx/tests/support/run-with-xvfb.
 #include "../BenchRoot.h"
+#include "BenchProgram.h"
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
@@ -41,12 +42,7 @@
 
 namespace
 {
-double MonotonicMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::MonotonicMs;
 
 double ChildrenCpuMs()
 {
@@ -375,21 +371,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(std::atof(argv[2]), argv[3], 1, argv);
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0)
-        g_self.assign(path, static_cast<size_t>(n));
+    g_self = bench::SelfPath();
     PrepareMachine();
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv))
-    {
-        std::fprintf(stderr, "no display\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench::RunOnDisplay(argc, argv);
 }

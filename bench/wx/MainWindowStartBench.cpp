@@ -9,6 +9,7 @@
 #include "../BenchPair.h"
 #include "../BenchRoot.h"
 #include "../TarifListXml.h"
+#include "BenchProgram.h"
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
@@ -38,12 +39,7 @@
 
 namespace
 {
-double MonotonicMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+using bench::MonotonicMs;
 
 // A value in kB of /proc/self/status: "VmRSS:", "VmHWM:".
 long StatusKb(const char* field)
@@ -229,24 +225,7 @@ int main(int argc, char** argv)
 {
     if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], std::atoi(argv[3]), std::atof(argv[4]), argv[5], 1, argv);
-    g_self = platform::FormatC("/proc/%d/exe", static_cast<int>(::getpid()));
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0)
-        g_self.assign(path, static_cast<size_t>(n));
+    g_self = bench::SelfPath();
     PrepareMachine();
-    // A private display ends with its last client: this one stays connected
-    // for every start.
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv))
-    {
-        std::fprintf(stderr, "no display\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return bench::RunOnDisplay(argc, argv);
 }
