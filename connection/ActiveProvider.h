@@ -212,9 +212,8 @@ class CActiveProvider
     int m_nBusy = 0;
     int m_bTimeChanged = 0;
     uint64_t m_nConnectedTickMs = 0; // platform::TickMs() when the line came up
-    // When a cancel hung the metered line up before HangUp() closed its
-    // meter: the line's end (0 while it stands).
-    double m_dLineEnd = 0.0;
+    // platform::TickMs() when a cancel hung the metered line up before
+    // HangUp() closed its meter (0 while it stands).
     uint64_t m_nLineEndTickMs = 0;
     bool m_bSkipProviderTest = false;
     std::vector<std::string> m_strDevices;

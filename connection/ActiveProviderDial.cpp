@@ -200,13 +200,9 @@ void CActiveProvider::CancelDial()
     m_session.CancelDial();
     // the line the meter runs on ends here, not when HangUp() closes the meter
     // after its own pause
-    const double end = platform::Now();
     const uint64_t endTick = platform::TickMs();
     if (m_session.HangUp() == 0 && m_session.IsMetering() && m_nLineEndTickMs == 0)
-    {
-        m_dLineEnd = end;
         m_nLineEndTickMs = endTick;
-    }
 }
 
 void CActiveProvider::ShowDialStatus(uint64_t wParam, int64_t lParam, std::string& attemptLine,

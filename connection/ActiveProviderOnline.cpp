@@ -355,9 +355,9 @@ bool CActiveProvider::HangUp()
         Wait(kEntryRewritePauseMs);
     }
     // The connection ends when it is hung up, not when the line is seen down.
-    const bool hungUp = m_nLineEndTickMs != 0;
-    const double end = hungUp ? m_dLineEnd : platform::Now();
-    const uint64_t endTick = hungUp ? m_nLineEndTickMs : platform::TickMs();
+    const uint64_t now = platform::TickMs();
+    const uint64_t endTick = m_nLineEndTickMs != 0 ? m_nLineEndTickMs : now;
+    const double end = platform::Now() - static_cast<double>(now - endTick) / kMsPerDay;
     m_nLineEndTickMs = 0;
     if (m_session.HangUp() != 0 && m_bAfterDll && m_session.EnumConnections() == 0)
     {
