@@ -29,9 +29,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
@@ -69,19 +67,6 @@ template <class Condition> bool Settle(platform::WxMessageLoop& loop, Condition 
         loop.Wait(20);
     return done();
 }
-
-// Runs its action when the scope ends, however it ends.
-class EndAtExit
-{
-  public:
-    explicit EndAtExit(std::function<void()> action) : m_action(std::move(action)) {}
-    ~EndAtExit() { m_action(); }
-    EndAtExit(const EndAtExit&) = delete;
-    EndAtExit& operator=(const EndAtExit&) = delete;
-
-  private:
-    std::function<void()> m_action;
-};
 
 // The texts of a window's labels, top to bottom.
 std::vector<std::string> Labels(wxWindow* window)
@@ -262,43 +247,42 @@ TEST_F(DialerProtectionWindowsTest, ClicksAddAPrefixAndOkStoresItWhileAbbrechenS
             MouseClick(Get<wxButton>(&dialog, platform::kIdOk));
         });
     m_prompter.Script({platform::PromptAnswer::Ok, platform::PromptAnswer::Yes});
+    bool done = false;
+    auto steps = [&]
+    {
+        // the click goes to where the tree is on the screen
+        WaitOnScreen(&window);
+        auto* tree = Get<wxTreeCtrl>(&window, D::kTree);
+        wxTreeItemIdValue cookie;
+        tree->GetFirstChild(tree->GetRootItem(), cookie);
+        wxTreeItemId prefixes = tree->GetNextChild(tree->GetRootItem(), cookie);
+        wxRect row;
+        ASSERT_TRUE(tree->GetBoundingRect(prefixes, row, true));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(tree->ClientToScreen(row.GetPosition() + wxPoint(5, row.height / 2)));
+        mouse.MouseClick();
+        ASSERT_TRUE(Settle(Loop(), [&] { return logic.GetShownPage() == D::kPagePrefixes; }));
+        Click(&window, D::kAddPrefix);
+        EXPECT_EQ(answer.count, 2);
+        EXPECT_EQ(shownDescriptions, (std::vector<std::string>{"", "Mehrwert, gro\xDF"}));
+        ASSERT_FALSE(m_prompter.Questions().empty());
+        EXPECT_EQ(m_prompter.Questions()[0].request.text, CPrefixListEditor::kNoDigitText);
+        EXPECT_FALSE(platform::test::SaveScreenshot(&window, "dialer-protection-added").empty());
+        // the expert mode, asked for and granted
+        tree->SelectItem(tree->GetLastChild(tree->GetRootItem()));
+        Click(&window, D::kExpert);
+        EXPECT_TRUE(Get<wxButton>(&window, D::kDeleteFile)->IsShown());
+        Click(&window, platform::kIdOk);
+        done = true;
+    };
     window.CallAfter(
         [&]
         {
-            // a step that fails ends the window, so the test fails at once
-            // instead of waiting for a click that never comes
-            bool done = false;
-            EndAtExit end(
-                [&]
-                {
-                    if (!done && window.IsModal())
-                        window.EndModal(platform::kIdCancel);
-                });
-            // the click goes to where the tree is on the screen
-            WaitOnScreen(&window);
-            auto* tree = Get<wxTreeCtrl>(&window, D::kTree);
-            wxTreeItemIdValue cookie;
-            tree->GetFirstChild(tree->GetRootItem(), cookie);
-            wxTreeItemId prefixes = tree->GetNextChild(tree->GetRootItem(), cookie);
-            wxRect row;
-            ASSERT_TRUE(tree->GetBoundingRect(prefixes, row, true));
-            wxUIActionSimulator mouse;
-            mouse.MouseMove(tree->ClientToScreen(row.GetPosition() + wxPoint(5, row.height / 2)));
-            mouse.MouseClick();
-            ASSERT_TRUE(Settle(Loop(), [&] { return logic.GetShownPage() == D::kPagePrefixes; }));
-            Click(&window, D::kAddPrefix);
-            EXPECT_EQ(answer.count, 2);
-            EXPECT_EQ(shownDescriptions, (std::vector<std::string>{"", "Mehrwert, gro\xDF"}));
-            ASSERT_FALSE(m_prompter.Questions().empty());
-            EXPECT_EQ(m_prompter.Questions()[0].request.text, CPrefixListEditor::kNoDigitText);
-            EXPECT_FALSE(
-                platform::test::SaveScreenshot(&window, "dialer-protection-added").empty());
-            // the expert mode, asked for and granted
-            tree->SelectItem(tree->GetLastChild(tree->GetRootItem()));
-            Click(&window, D::kExpert);
-            EXPECT_TRUE(Get<wxButton>(&window, D::kDeleteFile)->IsShown());
-            Click(&window, platform::kIdOk);
-            done = true;
+            steps();
+            // a step that failed returned early: the window ends, so the test
+            // fails at once instead of waiting for a click that never comes
+            if (!done && window.IsModal())
+                window.EndModal(platform::kIdCancel);
         });
     EXPECT_EQ(window.ShowModal(), platform::kIdOk);
     const std::vector<std::string>& lines = m_settings->GetDialerPreselection();
