@@ -432,6 +432,18 @@ class RegistryStore
 
 namespace
 {
+// A text value as read: up to its first NUL, as the value's writer ended it.
+RegResult TextOf(RegResult read, std::string& data, std::string& text)
+{
+    if (read != RegResult::Success)
+        return read;
+    const size_t zero = data.find('\0');
+    if (zero != std::string::npos)
+        data.resize(zero);
+    text = std::move(data);
+    return RegResult::Success;
+}
+
 RegResult OpenFrom(int64_t start, std::string_view sub, bool create, RegAccess access,
                    bool* created, int64_t& idOut)
 {
@@ -602,14 +614,7 @@ RegResult RegistryKey::QueryData(std::string_view name, std::string& data, RegTy
 RegResult RegistryKey::QueryText(std::string_view name, std::string& text, size_t maxBytes) const
 {
     std::string data;
-    RegResult r = QueryData(name, data, nullptr, maxBytes);
-    if (r != RegResult::Success)
-        return r;
-    size_t zero = data.find('\0');
-    if (zero != std::string::npos)
-        data.resize(zero);
-    text = std::move(data);
-    return RegResult::Success;
+    return TextOf(QueryData(name, data, nullptr, maxBytes), data, text);
 }
 
 RegResult RegistryKey::QueryNumber(std::string_view name, uint32_t& value) const
@@ -810,14 +815,7 @@ RegResult Registry::ReadText(RegRoot root, std::string_view path, std::string_vi
                              std::string& text, size_t maxBytes)
 {
     std::string data;
-    const RegResult r = ReadOnce(root, path, name, data, maxBytes);
-    if (r != RegResult::Success)
-        return r;
-    const size_t zero = data.find('\0');
-    if (zero != std::string::npos)
-        data.resize(zero);
-    text = std::move(data);
-    return RegResult::Success;
+    return TextOf(ReadOnce(root, path, name, data, maxBytes), data, text);
 }
 
 RegResult Registry::ReadBinary(RegRoot root, std::string_view path, std::string_view name,
