@@ -81,7 +81,10 @@ void CActiveProvider::FollowSessionProvider()
 
 bool CActiveProvider::IsConnected()
 {
-    return m_session.IsConnected() != 0;
+    const bool up = m_session.IsConnected() != 0;
+    if (up && m_session.IsMetering())
+        m_nLineSeenTickMs = platform::TickMs();
+    return up;
 }
 
 // ---- message boxes and the main dialog ----

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,10 @@ class CActiveProvider
     void WriteSegment(const CCostSegment& segment);
     // Arms the billing timer for the next unit the line's time makes due.
     void ArmBillingTimer(uint64_t now);
+    // Where the metered line ended, on the clock of platform::TickMs(): now
+    // while it stands, else where the dial-up service says it went down,
+    // and never before it was last seen up.
+    uint64_t LineEndTick(uint64_t now);
     // A tariff reload re-points the session's provider; the active one follows by id.
     void FollowSessionProvider();
     bool LookupAssignedEntry(const CTarifProvider& provider, std::string& entry);
@@ -215,6 +220,10 @@ class CActiveProvider
     // platform::TickMs() when a cancel hung the metered line up before
     // HangUp() closed its meter (0 while it stands).
     uint64_t m_nLineEndTickMs = 0;
+    // platform::TickMs() when the metered line was last seen connected, and
+    // when it came up as the dial-up service counts its time (when it tells).
+    uint64_t m_nLineSeenTickMs = 0;
+    std::optional<uint64_t> m_oLineUpTickMs;
     bool m_bSkipProviderTest = false;
     std::vector<std::string> m_strDevices;
     CAssignmentStore m_assignments;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -249,6 +250,29 @@ void COnlineSession::RecalculateCost(int seconds)
     const long n = static_cast<long>(std::trunc(q));
     m_segment.units = q - static_cast<double>(n) <= kUnitTolerance ? n : n + 1;
     m_dCost = m_segment.dialInFee + static_cast<double>(m_segment.units) * UnitCost(m_segment);
+}
+
+bool COnlineSession::GetLineStoodMs(DvRasConn conn, uint64_t& stoodMs)
+{
+    if (conn == 0 || !InitCheck(&m_pRasGetConnectionStatistics))
+        return false;
+    DvRasStatistics stats;
+    std::memset(&stats, 0, sizeof stats);
+    stats.size = DVRAS_SIZE_STATISTICS;
+    if (m_pRasGetConnectionStatistics(conn, &stats) != 0)
+        return false;
+    stoodMs = stats.connectDurationMs;
+    return true;
+}
+
+bool COnlineSession::IsLineConnected(DvRasConn conn)
+{
+    if (conn == 0 || !InitCheck(&m_pRasGetConnectStatus))
+        return false;
+    DvRasConnStatus status;
+    std::memset(&status, 0, sizeof status);
+    status.size = DVRAS_SIZE_CONN_STATUS;
+    return m_pRasGetConnectStatus(conn, &status) == 0 && status.state == DVRAS_STATE_CONNECTED;
 }
 
 int COnlineSession::AdjustTimes(double t)
