@@ -126,6 +126,11 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     static bool PricesDiffer(float a, float b);
     // Cents of one unit of the segment.
     static double UnitCost(const CCostSegment& segment);
+    // The units a line at takt seconds has begun when it has stood stoodMs:
+    // one at its start and one at each billing interval since.
+    static long UnitsBegun(uint64_t stoodMs, int takt);
+    // A segment at the provider's current tariff, with no units and no times.
+    static CCostSegment TarifSegment(const CTarifProvider& provider, bool continued);
 
   private:
     void TakeTarif(CTarifProvider& provider, bool continued);
