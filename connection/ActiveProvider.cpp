@@ -164,6 +164,8 @@ bool CActiveProvider::Initialize()
     // the online tasks open theirs as they go.
     if (m_session.InitRAS() != 0)
         return Fatal(kTextRasMissing);
+    // first: such a line costs for every minute it stands
+    EndLeftoverLines();
     if (m_pTasks)
         m_pTasks->FetchServerInfo(false);
     if (!m_pSettings)
