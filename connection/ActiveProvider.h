@@ -205,6 +205,7 @@ class CActiveProvider
     // provider's number is hung up, entered in the cost log and the usage
     // counters, and the user is told.
     void EndLeftoverLines();
+    // A line of the product's entry that no running process holds.
     bool IsUnheldOwnLine(const DvRasConnection& line);
     // The provider whose dial-in number the line dialled, else null.
     CTarifProvider* ProviderDialledAs(DvRasConn conn);
