@@ -99,8 +99,7 @@ CCostSegment CActiveProvider::TarifAt(CTarifProvider& provider, double when)
 {
     auto moment = [this](double t)
     {
-        const bool holiday =
-            m_pTarifModel && m_pTarifModel->GetHolidays().IsHoliday(std::floor(t));
+        const bool holiday = m_pTarifModel && m_pTarifModel->GetHolidays().IsHoliday(std::floor(t));
         return CTarifMoment(holiday, t);
     };
     provider.EvaluateNow(moment(when));
@@ -128,8 +127,8 @@ std::optional<CCostSegment> CActiveProvider::EndLeftoverLine(DvRasConn conn,
     record.units = COnlineSession::UnitsBegun(stoodMs, record.takt);
     WriteSegment(record);
     if (m_pTarifModel)
-        m_pTarifModel->CountOnlineTime(&provider, static_cast<int>(std::llround(
-                                                      static_cast<double>(stoodMs) / 1000.0)));
+        m_pTarifModel->CountOnlineTime(
+            &provider, static_cast<int>(std::llround(static_cast<double>(stoodMs) / 1000.0)));
     return record;
 }
 

@@ -57,9 +57,11 @@ class ControllerLeftoverLineTest : public ControllerTest
 };
 
 // a provider with free minutes, whose price is higher before nine
-const TestProvider kCounted{"id-7", "Morgenfrei", "019301007", "1.5", "60", "10",
-                            "<freiminuten>J</freiminuten>"
-                            "<rule><lt v=\"stunde.tag\" o=\"9\"/><set a=\"preis\" b=\"3\"/></rule>"};
+constexpr const char* kFreeMinutesAndMorningPrice =
+    "<freiminuten>J</freiminuten>"
+    "<rule><lt v=\"stunde.tag\" o=\"9\"/><set a=\"preis\" b=\"3\"/></rule>";
+const TestProvider kCounted{
+    "id-7", "Morgenfrei", "019301007", "1.5", "60", "10", kFreeMinutesAndMorningPrice};
 
 std::vector<TestProvider> Providers()
 {
@@ -133,7 +135,7 @@ TEST_F(ControllerLeftoverLineTest, OnlyAProvidersNumberAsTheProgramDialsItMakesT
         {kProductEntryName, "", "019301001", "id-1"},
         {kProductEntryName, "0,", "0,019301002", "id-2"}, // behind the dial prefix
         {kProductEntryName, "0,", "019301002", "id-2"},
-        {kProductEntryName, "", "0,019301002", nullptr}, // a prefix the program does not dial
+        {kProductEntryName, "", "0,019301002", nullptr},   // a prefix the program does not dial
         {kProductEntryName, "", "0190019301001", nullptr}, // a premium number ending in one
         {kProductEntryName, "", "9301001", nullptr},
         {kProductEntryName, "", "0900666", nullptr},
@@ -145,8 +147,8 @@ TEST_F(ControllerLeftoverLineTest, OnlyAProvidersNumberAsTheProgramDialsItMakesT
         Outside({"create", entry, "019301001"});
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.entry << " " << c.number << " behind \""
-                                        << c.dialString << "\"");
+        SCOPED_TRACE(testing::Message()
+                     << c.entry << " " << c.number << " behind \"" << c.dialString << "\"");
         m_settings.SetDefaultDialString(c.dialString);
         m_costLog.lines.clear();
         const size_t notices = Notices();

@@ -48,7 +48,7 @@ TEST_F(ControllerLostLineTest, ALostLineIsBilledToItsDropHoweverLateItIsHandled)
 {
     enum Seen
     {
-        kByTheLoop,     // the loop ran until the drop, so the program saw the line up
+        kByTheLoop,   // the loop ran until the drop, so the program saw the line up
         kByTheService // the loop stood from the connect on: only the service saw it
     };
     enum Handling
@@ -86,10 +86,10 @@ TEST_F(ControllerLostLineTest, ALostLineIsBilledToItsDropHoweverLateItIsHandled)
     Start(Providers());
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.provider << " down at " << c.dropAt << " s, handled at "
-                                        << c.handledAt << " s"
-                                        << (c.seen == kByTheLoop ? ", seen by the loop" : "")
-                                        << (c.handling == kTrennen ? ", by Trennen" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << c.provider << " down at " << c.dropAt << " s, handled at " << c.handledAt
+                     << " s" << (c.seen == kByTheLoop ? ", seen by the loop" : "")
+                     << (c.handling == kTrennen ? ", by Trennen" : ""));
         m_costLog.lines.clear();
         m_controller->SetConnectionLost(false);
         ASSERT_TRUE(ConnectTo(c.provider)) << BoxTexts();

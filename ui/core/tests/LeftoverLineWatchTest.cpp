@@ -28,7 +28,8 @@ class LeftoverLineWatchTest : public DialerWatchTest
     std::vector<std::string> CostLogRecords() const
     {
         std::vector<std::string> records;
-        CCostLogReader reader(CCostLogReader::File{platform::JoinPath(m_folder, CCostLog::kLogName)});
+        CCostLogReader reader(
+            CCostLogReader::File{platform::JoinPath(m_folder, CCostLog::kLogName)});
         CCostLogRecord record;
         while (reader.Next(record) == CCostLogReader::Result::Record)
             records.push_back(std::string(record.Get(CCostLogRecord::kName)) + "|" +
