@@ -81,7 +81,10 @@ void CActiveProvider::FollowSessionProvider()
 
 bool CActiveProvider::IsConnected()
 {
-    return m_session.IsConnected() != 0;
+    const bool up = m_session.IsConnected() != 0;
+    if (up && m_session.IsMetering())
+        m_nLineSeenTickMs = platform::TickMs();
+    return up;
 }
 
 // ---- message boxes and the main dialog ----
@@ -161,6 +164,8 @@ bool CActiveProvider::Initialize()
     // the online tasks open theirs as they go.
     if (m_session.InitRAS() != 0)
         return Fatal(kTextRasMissing);
+    // first: such a line costs for every minute it stands
+    EndLeftoverLines();
     if (m_pTasks)
         m_pTasks->FetchServerInfo(false);
     if (!m_pSettings)

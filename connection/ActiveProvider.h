@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,11 @@ class CActiveProvider
     // The lost-line path: hang-up with the lost mark, then the warning when
     // the dialer protection is on.
     void HandleLostConnection();
+    // Whether the line is one the start-up check has still to judge: a line
+    // of the product's entry that no running program holds. The check ends
+    // and bills such a line of the previous run; the connection watch
+    // judges the line only after it.
+    bool AwaitsStartUpCheck(DvRasConn conn);
     void PumpMessages();
     void PumpMessagesFor100ms();
     void SetEntryName(const std::string& name) { m_strEntryName = name; }
@@ -190,6 +196,24 @@ class CActiveProvider
     void WriteSegment(const CCostSegment& segment);
     // Arms the billing timer for the next unit the line's time makes due.
     void ArmBillingTimer(uint64_t now);
+    // Where the metered line ended, on the clock of platform::TickMs(): now
+    // while it stands, else where the dial-up service says it went down,
+    // and never before it was last seen up.
+    uint64_t LineEndTick(uint64_t now);
+    // The start-up check's look for lines of the product's entry that a
+    // killed or crashed run left standing: each one that dialled a
+    // provider's number is hung up, entered in the cost log and the usage
+    // counters, and the user is told.
+    void EndLeftoverLines();
+    // A line of the product's entry that no running process holds.
+    bool IsUnheldOwnLine(const DvRasConnection& line);
+    // The provider whose dial-in number the line dialled, else null.
+    CTarifProvider* ProviderDialledAs(DvRasConn conn);
+    // The provider's tariff at that moment, as a segment without times.
+    CCostSegment TarifAt(CTarifProvider& provider, double when);
+    // Hangs a leftover line up: the record of the time it stood, or none
+    // when it never came up or still stands.
+    std::optional<CCostSegment> EndLeftoverLine(DvRasConn conn, CTarifProvider& provider);
     // A tariff reload re-points the session's provider; the active one follows by id.
     void FollowSessionProvider();
     bool LookupAssignedEntry(const CTarifProvider& provider, std::string& entry);
@@ -215,7 +239,12 @@ class CActiveProvider
     // platform::TickMs() when a cancel hung the metered line up before
     // HangUp() closed its meter (0 while it stands).
     uint64_t m_nLineEndTickMs = 0;
+    // platform::TickMs() when the metered line was last seen connected, and
+    // when it came up as the dial-up service counts its time (when it tells).
+    uint64_t m_nLineSeenTickMs = 0;
+    std::optional<uint64_t> m_oLineUpTickMs;
     bool m_bSkipProviderTest = false;
+    bool m_bLeftoversEnded = false;
     std::vector<std::string> m_strDevices;
     CAssignmentStore m_assignments;
     CTarifModel* m_pTarifModel = nullptr;

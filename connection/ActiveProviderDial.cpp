@@ -198,9 +198,9 @@ void CActiveProvider::CancelDial()
 {
     m_bCancel = true;
     m_session.CancelDial();
-    // the line the meter runs on ends here, not when HangUp() closes the meter
-    // after its own pause
-    const uint64_t endTick = platform::TickMs();
+    // the line the meter runs on ends here (or where it went down before),
+    // not when HangUp() closes the meter after its own pause
+    const uint64_t endTick = m_session.IsMetering() ? LineEndTick(platform::TickMs()) : 0;
     if (m_session.HangUp() == 0 && m_session.IsMetering() && m_nLineEndTickMs == 0)
         m_nLineEndTickMs = endTick;
 }

@@ -201,6 +201,14 @@ void CActiveProvider::OnConnected()
     const double start = platform::Now();
     m_nConnectedTickMs = platform::TickMs();
     m_nLineEndTickMs = 0;
+    m_nLineSeenTickMs = m_nConnectedTickMs;
+    // The service counts the line's time from its own connect: that moment
+    // on this clock places a drop the service records.
+    uint64_t stood = 0;
+    m_oLineUpTickMs.reset();
+    if (m_session.GetLineStoodMs(m_session.GetRasConnHandle(), stood) &&
+        stood <= m_nConnectedTickMs)
+        m_oLineUpTickMs = m_nConnectedTickMs - stood;
     m_session.Reset();
     m_session.OpenFirstSegment(*provider, start, m_nConnectedTickMs);
 
@@ -342,6 +350,19 @@ void CActiveProvider::HandleLostConnection()
                           true);
 }
 
+uint64_t CActiveProvider::LineEndTick(uint64_t now)
+{
+    if (IsConnected())
+        return now;
+    // Both are moments the line still stood: it was seen up, and the
+    // service's time of the line runs to its drop.
+    uint64_t end = m_nLineSeenTickMs;
+    uint64_t stood = 0;
+    if (m_oLineUpTickMs && m_session.GetLineStoodMs(m_session.GetRasConnHandle(), stood))
+        end = std::max(end, *m_oLineUpTickMs + stood);
+    return std::min(end, now);
+}
+
 // ---- hang-up ----
 
 bool CActiveProvider::HangUp()
@@ -354,9 +375,12 @@ bool CActiveProvider::HangUp()
         RewriteOwnEntry(true);
         Wait(kEntryRewritePauseMs);
     }
-    // The connection ends when it is hung up, not when the line is seen down.
+    // The connection ends where its line ended: at this hang-up, or where it
+    // went down before, however late that was seen.
     const uint64_t now = platform::TickMs();
-    const uint64_t endTick = m_nLineEndTickMs != 0 ? m_nLineEndTickMs : now;
+    const uint64_t endTick = m_nLineEndTickMs != 0    ? m_nLineEndTickMs
+                             : m_session.IsMetering() ? LineEndTick(now)
+                                                      : now;
     const double end = platform::Now() - static_cast<double>(now - endTick) / kMsPerDay;
     m_nLineEndTickMs = 0;
     if (m_session.HangUp() != 0 && m_bAfterDll && m_session.EnumConnections() == 0)

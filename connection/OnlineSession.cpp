@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -51,17 +52,29 @@ double COnlineSession::UnitCost(const CCostSegment& segment)
     return EffectiveTakt(segment.takt) / 60.0 * static_cast<double>(segment.price);
 }
 
+long COnlineSession::UnitsBegun(uint64_t stoodMs, int takt)
+{
+    return static_cast<long>(stoodMs / (static_cast<uint64_t>(EffectiveTakt(takt)) * 1000u)) + 1;
+}
+
+CCostSegment COnlineSession::TarifSegment(const CTarifProvider& provider, bool continued)
+{
+    CCostSegment segment;
+    segment.providerId = provider.GetId();
+    segment.providerName = provider.GetName();
+    segment.phoneNumber = provider.GetPhoneNumber();
+    segment.price = provider.GetPrice();
+    segment.takt = EffectiveTakt(provider.GetTakt());
+    segment.dialInFee = continued ? 0.0f : provider.GetDialInFee();
+    segment.continued = continued;
+    return segment;
+}
+
 void COnlineSession::TakeTarif(CTarifProvider& provider, bool continued)
 {
-    m_segment.providerId = provider.GetId();
-    m_segment.providerName = provider.GetName();
-    m_segment.phoneNumber = provider.GetPhoneNumber();
-    m_segment.price = provider.GetPrice();
-    m_segment.takt = EffectiveTakt(provider.GetTakt());
-    m_segment.dialInFee = continued ? 0.0f : provider.GetDialInFee();
-    m_segment.continued = continued;
-    m_segment.units = 0;
-    m_segment.end = 0.0;
+    const double start = m_segment.start;
+    m_segment = TarifSegment(provider, continued);
+    m_segment.start = start;
 }
 
 void COnlineSession::OpenFirstSegment(CTarifProvider& provider, double t, uint64_t tickMs)
@@ -192,9 +205,7 @@ long COnlineSession::DueUnitsLocked(uint64_t tickMs) const
 {
     if (!m_bMetering)
         return 0;
-    if (tickMs <= m_nSegmentTickMs)
-        return 1;
-    return static_cast<long>((tickMs - m_nSegmentTickMs) / TaktMs()) + 1;
+    return UnitsBegun(tickMs > m_nSegmentTickMs ? tickMs - m_nSegmentTickMs : 0, m_segment.takt);
 }
 
 long COnlineSession::DueUnits(uint64_t tickMs) const
@@ -249,6 +260,29 @@ void COnlineSession::RecalculateCost(int seconds)
     const long n = static_cast<long>(std::trunc(q));
     m_segment.units = q - static_cast<double>(n) <= kUnitTolerance ? n : n + 1;
     m_dCost = m_segment.dialInFee + static_cast<double>(m_segment.units) * UnitCost(m_segment);
+}
+
+bool COnlineSession::GetLineStoodMs(DvRasConn conn, uint64_t& stoodMs)
+{
+    if (conn == 0 || !InitCheck(&m_pRasGetConnectionStatistics))
+        return false;
+    DvRasStatistics stats;
+    std::memset(&stats, 0, sizeof stats);
+    stats.size = DVRAS_SIZE_STATISTICS;
+    if (m_pRasGetConnectionStatistics(conn, &stats) != 0)
+        return false;
+    stoodMs = stats.connectDurationMs;
+    return true;
+}
+
+bool COnlineSession::IsLineConnected(DvRasConn conn)
+{
+    if (conn == 0 || !InitCheck(&m_pRasGetConnectStatus))
+        return false;
+    DvRasConnStatus status;
+    std::memset(&status, 0, sizeof status);
+    status.size = DVRAS_SIZE_CONN_STATUS;
+    return m_pRasGetConnectStatus(conn, &status) == 0 && status.state == DVRAS_STATE_CONNECTED;
 }
 
 int COnlineSession::AdjustTimes(double t)

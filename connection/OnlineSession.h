@@ -106,6 +106,13 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     void SetDialledNumber(const std::string& number) { m_strDialledNumber = number; }
     const std::string& GetDialledNumber() const { return m_strDialledNumber; }
 
+    // How long a line has stood connected as the dial-up service counts it:
+    // up to now, or, for a line that went down, up to that moment. False
+    // when the service cannot tell.
+    bool GetLineStoodMs(DvRasConn conn, uint64_t& stoodMs);
+    // Whether the service shows that line connected.
+    bool IsLineConnected(DvRasConn conn);
+
     // Re-anchors the times at t when the report's times drifted; 1 when it did.
     int AdjustTimes(double t);
     // Moves the session's times by a clock jump of d days.
@@ -119,6 +126,11 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     static bool PricesDiffer(float a, float b);
     // Cents of one unit of the segment.
     static double UnitCost(const CCostSegment& segment);
+    // The units a line at takt seconds has begun when it has stood stoodMs:
+    // one at its start and one at each billing interval since.
+    static long UnitsBegun(uint64_t stoodMs, int takt);
+    // A segment at the provider's current tariff, with no units and no times.
+    static CCostSegment TarifSegment(const CTarifProvider& provider, bool continued);
 
   private:
     void TakeTarif(CTarifProvider& provider, bool continued);

@@ -185,18 +185,23 @@ void CTarifModel::StopOnlineTime(CTarifProvider* provider)
 {
     if (!provider || !provider->HasFreeMinutes())
         return;
+    CountOnlineTime(provider, SecondsSinceAccounting() + m_nSecondsCarry);
+    m_nSecondsCarry = 0;
+    m_bLastAccountingSet = false;
+}
+
+void CTarifModel::CountOnlineTime(CTarifProvider* provider, int seconds)
+{
+    if (!provider || !provider->HasFreeMinutes() || seconds < 0)
+        return;
     if (CTarifProtocol* record = RecordOf(provider))
     {
-        const int seconds = SecondsSinceAccounting() + m_nSecondsCarry;
-        const int carry = seconds % 60;
         int minutes = seconds / 60;
-        if (carry > 0)
+        if (seconds % 60 > 0)
             ++minutes; // a started minute counts
         record->SetOnlineMinutes(AddCount(record->GetOnlineMinutes(), minutes));
         m_protocols.Save();
     }
-    m_nSecondsCarry = 0;
-    m_bLastAccountingSet = false;
 }
 
 bool CTarifModel::ExportProtocol(const std::string& folder)

@@ -69,6 +69,9 @@ class CTarifModel : public CTarifProviderSource
     void CountCall(CTarifProvider* provider);
     void StartOnlineTime(CTarifProvider* provider);
     void StopOnlineTime(CTarifProvider* provider);
+    // Counts the online minutes of a connection that stood that many seconds
+    // outside the running accounting (a started minute counts).
+    void CountOnlineTime(CTarifProvider* provider, int seconds);
 
     // "free.log" to or from another folder.
     bool ExportProtocol(const std::string& folder);

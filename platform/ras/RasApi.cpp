@@ -306,6 +306,7 @@ uint32_t dvras_EnumConnections(DvRasConnection* list, uint32_t* bytes, uint32_t*
                     [&](DvRasConnection& r, size_t i)
                     {
                         r.handle = live[i]->handle;
+                        r.ownerProcess = live[i]->ownerPid;
                         Put(r.entryName, live[i]->entry);
                         Put(r.deviceType, live[i]->deviceType);
                         Put(r.deviceName, live[i]->deviceName);

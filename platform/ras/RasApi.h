@@ -132,7 +132,10 @@ typedef struct DvRasConnection
     char deviceType[DVRAS_MAX_DEVICE_TYPE + 1];
     char deviceName[DVRAS_MAX_DEVICE_NAME + 1];
     char phonebook[261];
-    char reserved[20];
+    // The process that dialled the line, which holds it until it hangs up
+    // or ends; 0 when not known.
+    int32_t ownerProcess;
+    char reserved[16];
 } DvRasConnection;
 
 typedef struct DvRasDevice

@@ -140,6 +140,21 @@ uint32_t RasControl::Drop(DvRasConn conn)
     return rc;
 }
 
+uint32_t RasControl::Backdate(DvRasConn conn, uint32_t ms)
+{
+    return Update(
+        [&](RasState& s)
+        {
+            RasConnectionRecord* c = s.FindConnection(conn);
+            if (!c || !c->StatusAt(RasNowMs(), s.settings.disconnectDelayMs).live)
+                return uint32_t(DVRAS_ERROR_INVALID_HANDLE);
+            if (c->startMs < ms)
+                return uint32_t(DVRAS_ERROR_INVALID_PARAMETER);
+            c->startMs -= ms;
+            return uint32_t(DVRAS_SUCCESS);
+        });
+}
+
 namespace
 {
 // A whole list: a size query, then a buffer of the size it gave.

@@ -37,6 +37,10 @@ class RasControl
 
     // The line drops as if the other end had hung up (error 629).
     static uint32_t Drop(DvRasConn conn);
+    // A standing line's start moves ms into the past, as if it had been
+    // dialled that much earlier: a test's line stands as long as its own
+    // clock says.
+    static uint32_t Backdate(DvRasConn conn, uint32_t ms);
 
     // Whole lists through the enumerations; *rc (may be NULL) gets the error.
     static std::vector<DvRasConnection> Connections(uint32_t* rc = nullptr);

@@ -118,6 +118,10 @@ void CDalvano2xDlg::CheckNewConnections(int count)
         connectedNow.push_back(data.hRasConn);
         if (Contains(m_listSeenConnections, data.hRasConn))
             continue;
+        // The previous run's line: the start-up check ends and bills it, and
+        // whatever that check leaves standing is examined after it.
+        if (m_pController && m_pController->AwaitsStartUpCheck(data.hRasConn))
+            continue;
         // seen before it is examined, so it is examined once however that ends
         m_listSeenConnections.push_back(data.hRasConn);
         if (!m_pController)

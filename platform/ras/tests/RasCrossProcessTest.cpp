@@ -4,7 +4,10 @@
 #include "platform/ras/RasJournal.h"
 #include "platform/testsupport/ScopedEnv.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 
 using namespace rastest;
 
@@ -41,6 +44,35 @@ TEST_F(RasCrossProcessTest, ALineTheToolDialledOutlivesItAndIsHungUpHere)
     ASSERT_TRUE(WaitUntil([&] { return StatusOf(list[0].handle).rc == 6; }));
     ASSERT_EQ(0, RunTool({"connections"}, &out)) << out;
     EXPECT_NE(std::string::npos, out.find("Keine Verbindungen")) << out;
+}
+
+TEST_F(RasCrossProcessTest, EachLineNamesTheProcessThatDialledIt)
+{
+    std::string out;
+    ASSERT_EQ(0, RunTool({"create", "Fremd", "0192658"}, &out)) << out;
+    ASSERT_EQ(0, RunTool({"dial", "Fremd"}, &out)) << out;
+    ASSERT_EQ(0u, MakeEntry("Eigen", "0192659", "ISDN-Adapter Kanal 1"));
+    NoticeLog log;
+    const DvRasConn own = log.Dial("Eigen");
+    ASSERT_NE(0u, own);
+    ASSERT_TRUE(log.WaitForEnd());
+
+    const auto list = Connections();
+    ASSERT_EQ(2u, list.size());
+    for (const DvRasConnection& c : list)
+    {
+        SCOPED_TRACE(c.entryName);
+        if (c.handle == own)
+            EXPECT_EQ(c.ownerProcess, static_cast<int32_t>(::getpid()));
+        else
+        {
+            // the tool has ended, its line stands on
+            EXPECT_GT(c.ownerProcess, 0);
+            EXPECT_NE(c.ownerProcess, static_cast<int32_t>(::getpid()));
+            EXPECT_TRUE(::kill(c.ownerProcess, 0) != 0 && errno == ESRCH);
+        }
+        EXPECT_EQ(0u, dvras_HangUp(c.handle));
+    }
 }
 
 TEST_F(RasCrossProcessTest, TheStatusHoldsTheNumberTheLineDialled)

@@ -1,5 +1,6 @@
 #include "RasTestSupport.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 
 #include <future>
@@ -222,6 +223,39 @@ TEST_F(RasDialTest, StatisticsCountBytesAndTimeOfTheConnectedLine)
 
 namespace
 {
+// How long the line has stood as the service counts it.
+uint32_t StoodMs(DvRasConn conn)
+{
+    DvRasStatistics s{};
+    s.size = DVRAS_SIZE_STATISTICS;
+    EXPECT_EQ(0u, dvras_GetConnectionStatistics(conn, &s));
+    return s.connectDurationMs;
+}
+
+TEST_F(RasDialTest, ALineMovedBackStandsLongerAndItsDropEndsItsTime)
+{
+    ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
+    NoticeLog log;
+    const DvRasConn conn = log.Dial("Anbieter");
+    ASSERT_NE(0u, conn);
+    ASSERT_TRUE(log.WaitForEnd());
+    const uint32_t before = StoodMs(conn);
+    ASSERT_EQ(0u, platform::RasControl::Backdate(conn, 59000));
+    EXPECT_GE(StoodMs(conn), before + 59000);
+    EXPECT_EQ(DVRAS_STATE_CONNECTED, StatusOf(conn).state) << "still up";
+    EXPECT_EQ(DVRAS_ERROR_INVALID_PARAMETER, platform::RasControl::Backdate(conn, 0xFFFFFFFFu))
+        << "never before the clock began";
+
+    // the drop is the service's record of the line's end: its time stands still
+    ASSERT_EQ(0u, platform::RasControl::Drop(conn));
+    const uint32_t atDrop = StoodMs(conn);
+    platform::SleepMs(30);
+    EXPECT_EQ(atDrop, StoodMs(conn));
+    EXPECT_EQ(DVRAS_ERROR_INVALID_HANDLE, platform::RasControl::Backdate(conn, 1000))
+        << "only a standing line";
+    EXPECT_EQ(0u, dvras_HangUp(conn));
+}
+
 TEST_F(RasDialTest, LinesFromAnEarlierStartOfTheMachineAreGone)
 {
     ASSERT_EQ(0u, MakeEntry("Anbieter", "0192658"));
