@@ -263,6 +263,35 @@ TEST_F(DialerWatchTest, ModeLettersAroundTheOutsideLineDigitAreNoDigits)
         }
 }
 
+// A hook flash or a wait for a quiet line or the billing tone lets the dial
+// go on with a number of its own; a "#" that ends the number dials nothing.
+TEST_F(DialerWatchTest, WhatFollowsAFlashOrAWaitIsJudgedAlone)
+{
+    StartWatching();
+    SetLevel(CSettings::kConnectionWatch, "2");
+    Outside({"create", "Fremd", "0301234567"});
+    const struct
+    {
+        const char* number;
+        bool suspicious;
+    } numbers[] = {{"0301234567!0190123456", true}, {"0301234567@0900123456", true},
+                   {"0301234567$0137123456", true}, {"0301234567!0301111", false},
+                   {"0301234567#", false},          {"0301234567#0190123456", true}};
+    for (const auto& n : numbers)
+    {
+        SCOPED_TRACE(n.number);
+        Outside({"dial", "Fremd", "--number", n.number});
+        ASSERT_NE(Line("Fremd"), 0u);
+        const size_t warnings = WarningsAbout("Fremd").size();
+        WatchConnections();
+        EXPECT_EQ(WarningsAbout("Fremd").size() - warnings, n.suspicious ? 1u : 0u);
+        EXPECT_EQ(Line("Fremd") == 0, n.suspicious);
+        if (Line("Fremd"))
+            Outside({"hangup", "Fremd"});
+        WatchConnections();
+    }
+}
+
 TEST_F(DialerWatchTest, ALineWhoseEntryIsGoneTellsNothingGood)
 {
     StartWatching();
