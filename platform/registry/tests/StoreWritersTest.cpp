@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,8 +97,18 @@ std::string IntegrityCheck()
     return result;
 }
 
-// A child that writes one value once the parent has read its "ready" byte;
-// its exit status is the write's result.
+// Whether the process sleeps (its state in /proc/PID/stat).
+bool Sleeps(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')'); // the name may hold anything
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+// A child that writes one value; it returns once the child waits for its
+// turn. The child's exit status is the write's result.
 pid_t StartWriter(const std::string& name)
 {
     int ready[2];
@@ -107,6 +118,10 @@ pid_t StartWriter(const std::string& name)
     if (child == 0)
     {
         close(ready[0]);
+        // connected first, so from the "ready" on nothing but the write
+        // runs until the child waits, and a wait is the only sleep there
+        std::string text;
+        (void)Registry::ReadText(RegRoot::CurrentUser, kKey, "-", text);
         if (write(ready[1], "r", 1) != 1)
             _exit(100);
         close(ready[1]);
@@ -117,8 +132,10 @@ pid_t StartWriter(const std::string& name)
     if (child < 0 || read(ready[0], &b, 1) != 1)
         ADD_FAILURE() << "the writer did not start";
     close(ready[0]);
-    // long enough for it to draw its ticket and wait
-    usleep(150 * 1000);
+    bool waits = false;
+    for (int ms = 0; ms < 10000 && !(waits = Sleeps(child)); ++ms)
+        usleep(1000);
+    EXPECT_TRUE(waits) << "the writer waits";
     return child;
 }
 
