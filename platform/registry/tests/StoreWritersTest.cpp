@@ -118,14 +118,16 @@ pid_t StartWriter(const std::string& name)
     if (child == 0)
     {
         close(ready[0]);
-        // connected first, so from the "ready" on nothing but the write
-        // runs until the child waits, and a wait is the only sleep there
-        std::string text;
-        (void)Registry::ReadText(RegRoot::CurrentUser, kKey, "-", text);
-        if (write(ready[1], "r", 1) != 1)
+        // connected and the key open first, so from the "ready" on the
+        // write is one transaction, nothing else runs until the child waits
+        // for its turn, and that wait is the only sleep there
+        RegistryKey key;
+        if (RegistryKey::Open(RegRoot::CurrentUser, kKey, RegAccess::Write, key) !=
+                RegResult::Success ||
+            write(ready[1], "r", 1) != 1)
             _exit(100);
         close(ready[1]);
-        _exit(static_cast<int>(Registry::WriteText(RegRoot::CurrentUser, kKey, name, name)));
+        _exit(static_cast<int>(key.SetText(name, name)));
     }
     close(ready[1]);
     char b = 0;
