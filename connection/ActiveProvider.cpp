@@ -171,7 +171,10 @@ bool CActiveProvider::Initialize()
     if (!m_pSettings)
         return Fatal(kTextBrokenInstallation);
 
-    if (!m_pSettings->LoadProtectedItem(CSettings::kValidRasEntries))
+    // A stored list that cannot be read is no first start: it stays as it is
+    // stored (the log says why), and nothing becomes allowed by it.
+    bool unreadable = false;
+    if (!m_pSettings->LoadProtectedItem(CSettings::kValidRasEntries, &unreadable) && !unreadable)
     {
         // First start of the protection: the entries of the assignments are allowed.
         std::string text;

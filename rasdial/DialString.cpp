@@ -28,11 +28,17 @@ std::string Domestic(const std::string& digits)
     return !rest.empty() && rest[0] == '0' ? rest : "0" + rest;
 }
 
+// Where dialling may go on with a number of its own: the pauses, the
+// switches of the dialling mode, the hook flash ("!") and the waits for a
+// quiet line ("@") and for the billing tone ("$").
 bool IsPause(char c)
 {
     switch (c)
     {
     case ',':
+    case '!':
+    case '@':
+    case '$':
     case 'W':
     case 'w':
     case 'P':
@@ -48,6 +54,15 @@ bool IsPause(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// A "#" behind which nothing more is dialled ends the dialling ("0301234567#").
+bool EndsDialling(const std::string& text, size_t at)
+{
+    for (size_t i = at + 1; i < text.size(); ++i)
+        if (IsDigit(text[i]) || text[i] == '+' || text[i] == '*' || text[i] == '#')
+            return false;
+    return true;
 }
 
 // Where the service code that opens at `at` ("*31#", "#31#") ends: the
@@ -102,6 +117,8 @@ bool CDialString::Split(const std::string& text, std::vector<std::string>& piece
             pieces.back() += "00";
         else if (IsPause(c))
             pieces.emplace_back();
+        else if (c == '#' && EndsDialling(text, i))
+            break;
         else if (c == '*' || c == '#')
         {
             const size_t end = CodeEnd(text, i);

@@ -12,8 +12,10 @@ class RAVIK_EXPORT CDialString
   public:
     // The digits as dialled, cut where dialling may start afresh: at a pause
     // ("," or "W", e.g. after the outside-line digit), a switch of the
-    // dialling mode ("P", "T") and behind a service code ("#31#", "*31#"),
-    // whose digits are no part of the number. "+" dials as "00"; blanks,
+    // dialling mode ("P", "T"), the hook flash ("!"), a wait for a quiet
+    // line ("@") or for the billing tone ("$"), and behind a service code
+    // ("#31#", "*31#"), whose digits are no part of the number. A "#" after
+    // which nothing is dialled ends the dialling. "+" dials as "00"; blanks,
     // "-", "/", brackets and other letters are not dialled. False when a
     // code is not closed by "#": then nobody can tell where the number begins.
     static bool Split(const std::string& text, std::vector<std::string>& pieces);

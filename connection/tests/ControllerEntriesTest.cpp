@@ -1,12 +1,17 @@
 #include "connection/tests/ControllerTestSupport.h"
 
+#include "platform/base/Log.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/ras/RasControl.h"
+#include "platform/registry/Registry.h"
+#include "settings/ProtectedRecords.h"
 #include "tariffs/TarifProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 using namespace connection_test;
@@ -66,6 +71,85 @@ TEST_F(ControllerEntriesTest, StartUpCreatesTheOwnEntryAndAllowsTheAssignedEntri
     CSettings other;
     ASSERT_TRUE(other.LoadProtectedItem(CSettings::kValidRasEntries));
     EXPECT_EQ(other.GetValidRasEntries().size(), 2u);
+}
+
+// Only a list that is not there at all is a first start: one that is there
+// but cannot be read, or fails its check, stays as it is stored, and the
+// entries of the assignments do not become allowed by it.
+TEST_F(ControllerEntriesTest, AStoredListThatCannotBeReadIsNoFirstStart)
+{
+    const std::string subKey =
+        std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
+    const std::string name = m_settings.ProtectedValueName(CSettings::kValidRasEntries,
+                                                           m_settings.GetProtectionPassphrase());
+    struct Case
+    {
+        const char* what;
+        std::function<void()> damage;
+        const char* why; // in the log line about the item
+    };
+    const Case cases[] = {
+        {"over the bound",
+         [&]
+         {
+             ASSERT_EQ(platform::Registry::WriteBinary(
+                           platform::RegRoot::CurrentUser, subKey, name,
+                           std::string(CSettings::kMaxProtectedBytes + (1u << 20), 'x')),
+                       platform::RegResult::Success);
+         },
+         "larger than"},
+        {"a changed byte",
+         [&]
+         {
+             m_settings.StoreProtectedItem(CSettings::kValidRasEntries,
+                                           CProtectedRecords::MakeRecord({"Alt", "0301111", "1"}));
+             std::string data;
+             ASSERT_EQ(
+                 platform::Registry::ReadBinary(platform::RegRoot::CurrentUser, subKey, name, data),
+                 platform::RegResult::Success);
+             data[1] ^= 0x20;
+             ASSERT_EQ(platform::Registry::WriteBinary(platform::RegRoot::CurrentUser, subKey, name,
+                                                       data),
+                       platform::RegResult::Success);
+         },
+         "fails its check"},
+    };
+    Start(DefaultProviders(), false);
+    MakeEntry("Eigen", "0301234", "anna", "geheim");
+    ASSERT_TRUE(m_controller->GetAssignmentStore().Add("id-4", "Eigen", 46000.0));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        std::string stored;
+        ASSERT_EQ(platform::Registry::ReadBinary(platform::RegRoot::CurrentUser, subKey, name,
+                                                 stored, SIZE_MAX),
+                  platform::RegResult::Success);
+        m_settings.ClearValidRasEntries(); // as a new start has it
+        m_controller = std::make_unique<CActiveProvider>(
+            &m_settings, m_settings.GetDefaultProvider(), &m_messages, &m_report, &m_main);
+        Start(DefaultProviders(), false);
+        std::vector<std::string> log;
+        const platform::LogSink previous =
+            platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+        const bool started = m_controller->Initialize();
+        platform::SetLogSink(previous);
+        ASSERT_TRUE(started) << BoxTexts();
+        EXPECT_TRUE(m_settings.GetValidRasEntries().empty());
+        std::string after;
+        ASSERT_EQ(platform::Registry::ReadBinary(platform::RegRoot::CurrentUser, subKey, name,
+                                                 after, SIZE_MAX),
+                  platform::RegResult::Success);
+        EXPECT_TRUE(after == stored) << "the stored list stays as it was";
+        const bool told =
+            std::any_of(log.begin(), log.end(),
+                        [&](const std::string& line)
+                        {
+                            return line.find(CSettings::kValidRasEntries) != std::string::npos &&
+                                   line.find(c.why) != std::string::npos;
+                        });
+        EXPECT_TRUE(told) << testing::PrintToString(log);
+    }
 }
 
 TEST_F(ControllerEntriesTest, StartUpFailuresEndTheProgram)

@@ -55,6 +55,15 @@ TEST(DialerProtectionCheckTest, NumbersAreJudgedAsTheyReachTheLine)
         {"", "1,0900123", "", true},
         {"", "0W0137 11", "", true},
         {"", "#31 0190", "", true}, // unreadable: where does the number begin?
+        // the hook flash and the waits for a quiet line or the billing tone
+        {"", "0301234567!0190123456", "", true},
+        {"", "0301234567@0900 123", "", true},
+        {"", "0301234567$0137 11", "", true},
+        {"", "0301234567!0301234", "", false},
+        // "#" at the end ends the number
+        {"", "0301234567#", "", false},
+        {"", "0301234567#", "0,", false},
+        {"", "0190123#", "", true},
         // the dial prefix of the settings joined as the guard joins it
         {"", "90123456", "01", true},
         {"", "0190123", "0,", true},

@@ -2,6 +2,8 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Text.h"
+#include "platform/base/UserMessage.h"
+#include "platform/registry/WriterQueue.h"
 
 #include <sqlite3.h>
 
@@ -9,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -18,8 +22,17 @@ namespace platform
 namespace
 {
 constexpr size_t kMaxKeyNameLength = 255;
-// A writer waits this long for another process's transaction.
-constexpr int kBusyTimeoutMs = 30000;
+
+// How long a writer waits while no turn moves on, and SQLite waits for a
+// lock that a program outside the writers' order holds.
+uint32_t WaitMs()
+{
+    const char* text = std::getenv("DALVANO_REGISTRY_WAIT_MS");
+    if (!text || !*text)
+        return kWriterWaitMs;
+    const unsigned long ms = std::strtoul(text, nullptr, 10);
+    return ms > 0 && ms <= kWriterWaitMs ? static_cast<uint32_t>(ms) : kWriterWaitMs;
+}
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -111,6 +124,9 @@ RegResult FromSqlite(int rc)
     case SQLITE_PERM:
     case SQLITE_AUTH:
         return RegResult::AccessDenied;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return RegResult::Busy;
     default:
         return RegResult::StoreError;
     }
@@ -167,31 +183,79 @@ class RegistryStore
         return *store;
     }
 
-    // Runs fn(store) inside one transaction (immediate for writers) under the
-    // process lock; fn's result decides commit or rollback.
+    // Runs fn(store) inside one transaction (immediate for writers, in
+    // their turn) under the process lock; fn's result decides commit or
+    // rollback. A write the store could not make is shown to the user.
     template <class F> RegResult Run(bool write, F&& fn)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        bool failed = false, tell = false;
+        RegResult r;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            r = RunLocked(write, fn, failed);
+            if (write)
+            {
+                tell = failed && !m_told;
+                m_told = failed;
+                m_stuck = failed && (m_stuck || r == RegResult::Busy);
+            }
+        }
+        // outside the lock: the box lets other work run, which may write too
+        if (tell)
+            ShowUserMessage(Registry::FailureText(r), "Dalvano", MessageIcon::Error);
+        return r;
+    }
+
+    template <class F> RegResult RunLocked(bool write, F& fn, bool& failed)
+    {
         RegResult r = Connect();
         if (r != RegResult::Success)
+        {
+            failed = write;
             return r;
+        }
         if (write && !FileWritable(m_path))
+        {
+            failed = true;
             return RegResult::AccessDenied;
+        }
+        const uint32_t waitMs = write && m_stuck ? std::min(kStuckWaitMs, WaitMs()) : WaitMs();
+        sqlite3_busy_timeout(m_db, static_cast<int>(waitMs));
+        if (write && m_queue.Enter(m_path, waitMs) == WriterQueue::Turn::TimedOut)
+        {
+            failed = true;
+            return RegResult::Busy;
+        }
+        struct TurnEnd
+        {
+            WriterQueue& queue;
+            bool write;
+            ~TurnEnd()
+            {
+                if (write)
+                    queue.Leave();
+            }
+        } turnEnd{m_queue, write};
         int rc = sqlite3_exec(m_db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
+        {
+            failed = write;
             return FromSqlite(rc);
+        }
         r = fn(*this);
         if (r == RegResult::Success || !write)
         {
             rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK)
-            {
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                return r == RegResult::Success ? FromSqlite(rc) : r;
-            }
-            return r;
+            if (rc == SQLITE_OK)
+                return r;
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (r != RegResult::Success)
+                return r;
+            failed = write;
+            return FromSqlite(rc);
         }
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        failed = r == RegResult::StoreError || r == RegResult::Busy;
         return r;
     }
 
@@ -388,7 +452,7 @@ class RegistryStore
             sqlite3_close_v2(db);
             return RegResult::StoreError;
         }
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_timeout(db, static_cast<int>(WaitMs()));
         sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
         if (FileWritable(path))
         {
@@ -402,26 +466,55 @@ class RegistryStore
             // returned write survives a crash.
             sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
             sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-            rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK)
-            {
-                rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-                sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr,
-                             nullptr);
-            }
+            rc = HasSchema(db) ? SQLITE_OK : MakeSchema(db, path);
             if (rc != SQLITE_OK)
             {
                 sqlite3_close_v2(db);
-                return RegResult::StoreError;
+                return FromSqlite(rc) == RegResult::Busy ? RegResult::Busy : RegResult::StoreError;
             }
         }
+        m_told = m_stuck = false;
         m_db = db;
         m_path = path;
         m_pid = getpid();
         return RegResult::Success;
     }
 
+    static bool HasSchema(sqlite3* db)
+    {
+        int tables = 0;
+        sqlite3_exec(
+            db, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys', 'vals')",
+            [](void* out, int, char** values, char**)
+            {
+                *static_cast<int*>(out) = values[0] ? std::atoi(values[0]) : 0;
+                return 0;
+            },
+            &tables, nullptr);
+        return tables == 2;
+    }
+
+    // The schema is a write like any other: in its turn.
+    int MakeSchema(sqlite3* db, const std::string& path)
+    {
+        if (m_queue.Enter(path, WaitMs()) == WriterQueue::Turn::TimedOut)
+            return SQLITE_BUSY;
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+        {
+            rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+            sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        m_queue.Leave();
+        return rc;
+    }
+
     std::mutex m_mutex;
+    WriterQueue m_queue;
+    // A write failed and the user was told; the last one failed as Busy.
+    // Both end with the next write that succeeds.
+    bool m_told = false;
+    bool m_stuck = false;
     sqlite3* m_db = nullptr;
     std::string m_path;
     pid_t m_pid = 0;
@@ -846,6 +939,26 @@ bool Registry::KeyExists(RegRoot root, std::string_view path)
 {
     RegistryKey key;
     return RegistryKey::Open(root, path, RegAccess::Read, key) == RegResult::Success;
+}
+
+std::string Registry::FailureText(RegResult result)
+{
+    const std::string head = "Eine Einstellung konnte nicht gespeichert werden: ";
+    switch (result)
+    {
+    case RegResult::Busy:
+        return head +
+               "Ein anderes Programm h\xE4lt die Einstellungsdatei belegt und gibt sie nicht "
+               "frei. Bitte beenden Sie gegebenenfalls das andere Programm und versuchen Sie es "
+               "erneut.";
+    case RegResult::AccessDenied:
+        return head + "Die Einstellungsdatei " + StorePath() + " ist schreibgesch\xFCtzt.";
+    default:
+        return head + "Die Einstellungsdatei " + StorePath() +
+               " kann nicht beschrieben werden. Sie ist besch\xE4"
+               "digt, oder auf dem Datentr\xE4ger ist kein "
+               "Platz mehr.";
+    }
 }
 
 const char* Registry::RootName(RegRoot root)

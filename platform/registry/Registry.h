@@ -18,6 +18,16 @@ namespace platform
 // value names compare without regard to ASCII case and keep the spelling they
 // were created with. Value names are arbitrary byte strings; value data are
 // stored byte for byte as given. Every write is durable when the call returns.
+//
+// Writers take their turns in the order they come, whichever process they
+// are in. A writer waits for as long as the turns of the writers before it
+// move on; only when none begins for kWriterWaitMs (another program holds
+// the store and does not let go) does the write fail with Busy. A write the
+// store cannot make (Busy, StoreError, or AccessDenied for a store file that
+// is read-only; not a caller's own fault, such as an over-long text) is
+// answered to its caller and shown to the user (platform::ShowUserMessage),
+// once until a write succeeds again. Until then a writer waits only
+// kStuckWaitMs: one stuck program does not hold up every later write as long.
 enum class RegRoot
 {
     CurrentUser,
@@ -28,6 +38,11 @@ enum class RegRoot
 // The longest text value the store takes; a longer text is refused on write,
 // so every text written reads back whole.
 constexpr size_t kMaxTextBytes = 65536;
+
+// How long a writer waits while no turn at the store moves on; the
+// environment's DALVANO_REGISTRY_WAIT_MS sets another limit (for tests).
+constexpr uint32_t kWriterWaitMs = 30000;
+constexpr uint32_t kStuckWaitMs = 100;
 
 enum class RegType : uint32_t
 {
@@ -47,6 +62,7 @@ enum class [[nodiscard]] RegResult{
     WrongType,       // a number read from a value of another type or size
     InvalidArgument, // empty or over-long key name, a text over kMaxTextBytes
     StoreError,      // the store file could not be opened or used
+    Busy,            // another program held the store for longer than a writer waits
 };
 
 enum class RegAccess
@@ -146,6 +162,10 @@ class PLATFORM_REGISTRY_API Registry
     // Deletes the key with everything below it (a root itself cannot be deleted).
     static RegResult DeleteKeyTree(RegRoot root, std::string_view path);
     static bool KeyExists(RegRoot root, std::string_view path);
+
+    // The German text (Windows-1252) that tells the user about a write the
+    // store could not make with this result.
+    static std::string FailureText(RegResult result);
 
     // "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT".
     static const char* RootName(RegRoot root);

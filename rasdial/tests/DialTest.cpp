@@ -293,6 +293,23 @@ TEST_F(DialTest, AnOutsideLineDigitWithModeLettersLetsTheNumberBeJudgedAlone)
         }
 }
 
+// The hook flash and the waits for a quiet line or the billing tone let the
+// dial go on with a number of its own; a "#" that ends the number dials nothing.
+TEST_F(DialTest, WhatFollowsAFlashOrAWaitIsGuardedAndAClosingHashDials)
+{
+    for (const char* local : {"0301234567!0190123456", "0301234567 @ 0900123456",
+                              "0301234567$0137123456", "0301234567#0190123456"})
+    {
+        ASSERT_EQ(0u, MakeEntry("Provider", "", local));
+        EXPECT_EQ(RASR_NUMBER_REFUSED, Dial("Provider", "0")) << local;
+    }
+    EXPECT_TRUE(JournalNumbers("dial").empty());
+    SetScenario("00301234567#", "fail 2 678");
+    ASSERT_EQ(0u, MakeEntry("Provider", "", "0301234567#"));
+    EXPECT_EQ(RASR_NOT_CONNECTED, Dial("Provider", "0"));
+    EXPECT_EQ(std::vector<std::string>{"00301234567#"}, JournalNumbers("dial"));
+}
+
 TEST_F(DialTest, ImmediateRefusalIsKeptAsTheDialError)
 {
     EXPECT_EQ(RASR_DIAL_ERROR, Dial("Missing"));

@@ -60,6 +60,18 @@ const GuardCase kGuardCases[] = {
     {"*31#0192658", true},
     {"0,0192658", true},
     {"0W030 1234567", true},
+    // The hook flash and the waits for a quiet line or the billing tone let
+    // dialling go on as a pause does.
+    {"0301234567!0190123456", false},
+    {"030 1234567 @ 0900 123456", false},
+    {"0301234567$0137 1234", false},
+    {"0!0088 123", false},
+    {"0301234567!0301234", true},
+    // "#" at the end ends the number and dials nothing.
+    {"0301234567#", true},
+    {"030 1234567 # ", true},
+    {"0190123456#", false},
+    {"0301234567#0190123456", false}, // a code that is never closed
 };
 
 // Behind a carrier prefix a premium number is refused; the product's own
@@ -235,6 +247,9 @@ TEST(DialStringTest, NumbersTheExchangeMayTakeAndUnreadableStrings)
         {"0W+49 30", true, {"0004930", "030"}},
         {"*31#0137", true, {"0137", "0137"}},
         {"0,P1", true, {"01", "1", "1"}},
+        {"030!0190@1$2", true, {"030019012", "019012", "12", "2"}},
+        {"0301234567#", true, {"0301234567"}},
+        {"0301234567#,W", true, {"0301234567"}},
         {"#31 0190", false, {}},
         {"0*31", false, {}},
     };

@@ -171,7 +171,8 @@ class CDalvano2xDlg : public platform::Window,
     // ---- dialer protection: the phonebook-entry and autostart watches ----
     void LoadRasEntries();
     void WatchRasEntries();
-    void EnumRasEntries(CKnownRasEntries& entries, bool pump);
+    // False when the program's end stopped the scan: what it did not reach is unknown.
+    bool EnumRasEntries(CKnownRasEntries& entries, bool pump);
     // The entries of current that known lacks or knows with another number.
     static void FindNewRasEntries(const CKnownRasEntries& current, const CKnownRasEntries& known,
                                   CKnownRasEntries& found);
@@ -185,10 +186,11 @@ class CDalvano2xDlg : public platform::Window,
     const CKnownRasEntries& GetKnownRasEntries() const { return m_mapRasEntries; }
 
     void WatchAutostart();
-    void ReadAutostartFolders(CAutostartList& items, bool pump);
-    void ScanRunKey(platform::RegRoot root, const std::string& path, CAutostartList& items,
+    // These three too: false when the program's end stopped the scan.
+    bool ReadAutostartFolders(CAutostartList& items, bool pump);
+    bool ScanRunKey(platform::RegRoot root, const std::string& path, CAutostartList& items,
                     int type, bool pump);
-    void ScanStartupFolder(const std::string& folder, CAutostartList& items, int type, bool pump);
+    bool ScanStartupFolder(const std::string& folder, CAutostartList& items, int type, bool pump);
     // Copies of the current items that known lacks, in current order.
     static void FindNewAutostart(const CAutostartList& current, const CAutostartList& known,
                                  CAutostartList& found);
@@ -203,10 +205,14 @@ class CDalvano2xDlg : public platform::Window,
     void ShowAutostartWarning(const CAutostartList& items);
     const CAutostartList& GetKnownAutostart() const { return m_arrAutostart; }
     void PumpMessages();
-    void PumpMessagesWithPause(int passes);
+    // False as soon as the program ends meanwhile (its close, the session's
+    // end, MYWM_EXIT): a scan then stops at once.
+    bool PumpMessagesWithPause(int passes);
 
   private:
     platform::MessageLoop* Loop() const;
+    // The window is closing or the loop ends: the scans stop, no watch is armed again.
+    bool IsEnding() const;
     void SetTimer(uint32_t id, uint32_t ms);
     void KillTimer(uint32_t id);
     void Send(uint32_t msg, uint64_t wParam, int64_t lParam);

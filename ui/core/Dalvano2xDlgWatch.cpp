@@ -44,11 +44,13 @@ void CDalvano2xDlg::OnWatchTimer(uint32_t id)
     }
     case IDT_RASENTRY_WATCH:
         WatchRasEntries();
-        SetTimer(id, kRasEntryWatchMs);
+        if (!IsEnding())
+            SetTimer(id, kRasEntryWatchMs);
         break;
     case IDT_AUTOSTART_WATCH:
         WatchAutostart();
-        SetTimer(id, kAutostartWatchMs);
+        if (!IsEnding())
+            SetTimer(id, kAutostartWatchMs);
         break;
     default:
         break;
@@ -246,11 +248,20 @@ void CDalvano2xDlg::PumpMessages()
         loop->PumpPending();
 }
 
-void CDalvano2xDlg::PumpMessagesWithPause(int passes)
+bool CDalvano2xDlg::IsEnding() const
+{
+    const platform::MessageLoop* loop = Loop();
+    return m_bClosing || (loop && loop->IsQuitting());
+}
+
+bool CDalvano2xDlg::PumpMessagesWithPause(int passes)
 {
     for (int i = 0; i < passes; ++i)
     {
         PumpMessages();
+        if (IsEnding())
+            return false;
         platform::SleepMs(kPumpPauseMs);
     }
+    return true;
 }

@@ -73,7 +73,10 @@ void CDalvano2xDlg::ReadRasEntries(const std::string& itemText)
 
 void CDalvano2xDlg::BuildRasEntries()
 {
-    EnumRasEntries(m_mapRasEntries, m_bRasWatchStarted != 0);
+    CKnownRasEntries current;
+    if (!EnumRasEntries(current, m_bRasWatchStarted != 0))
+        return;
+    m_mapRasEntries = std::move(current);
     SaveRasEntries(m_mapRasEntries);
 }
 
@@ -87,16 +90,16 @@ void CDalvano2xDlg::SaveRasEntries(const CKnownRasEntries& entries)
     m_settings.StoreProtectedItem(CSettings::kRasEntries, records);
 }
 
-void CDalvano2xDlg::EnumRasEntries(CKnownRasEntries& entries, bool pump)
+bool CDalvano2xDlg::EnumRasEntries(CKnownRasEntries& entries, bool pump)
 {
     if (!m_pController)
-        return;
+        return true;
     COnlineSession& session = m_pController->GetSession();
     if (session.EnumEntries() != 0)
-        return;
+        return true;
     const uint32_t count = session.GetEntryCount();
     if (count == 0xFFFFFFFFu)
-        return;
+        return true;
     // The names first: what runs while this pumps may list the entries anew
     // in the same session.
     std::vector<std::string> names;
@@ -115,9 +118,10 @@ void CDalvano2xDlg::EnumRasEntries(CKnownRasEntries& entries, bool pump)
             CDialerProtectionCheck::ReadStoredNumber(session, name, number);
             entries[name] = number;
         }
-        if (pump)
-            PumpMessagesWithPause(kPumpPassesPerEntry);
+        if (pump && !PumpMessagesWithPause(kPumpPassesPerEntry))
+            return false;
     }
+    return true;
 }
 
 void CDalvano2xDlg::FindNewRasEntries(const CKnownRasEntries& current,
@@ -161,8 +165,10 @@ void CDalvano2xDlg::WatchRasEntries()
     if (m_settings.GetConnectionWatch() == 0 || !m_settings.GetProviderTyp())
         return;
     CKnownRasEntries current;
-    EnumRasEntries(current, m_bRasWatchStarted != 0);
+    const bool whole = EnumRasEntries(current, m_bRasWatchStarted != 0);
     m_bRasWatchStarted = 1;
+    if (!whole)
+        return;
     CKnownRasEntries found;
     FindNewRasEntries(current, m_mapRasEntries, found);
     if (WarnNewRasEntries(found))
@@ -201,34 +207,38 @@ void CDalvano2xDlg::SaveAutostart(const CAutostartList& items)
 
 void CDalvano2xDlg::ScanAutostart()
 {
-    ReadAutostartFolders(m_arrAutostart, m_bRasWatchStarted != 0);
+    CAutostartList current;
+    if (!ReadAutostartFolders(current, m_bRasWatchStarted != 0))
+        return;
+    SetKnownAutostart(current);
     SaveAutostart(m_arrAutostart);
 }
 
-void CDalvano2xDlg::ReadAutostartFolders(CAutostartList& items, bool pump)
+bool CDalvano2xDlg::ReadAutostartFolders(CAutostartList& items, bool pump)
 {
     for (int type = 0; type < CAutostartItem::kTypeCount; ++type)
     {
         platform::RegRoot root;
         std::string path;
         if (CAutostartItem::GetSourceKey(type, root, path))
-            ScanRunKey(root, path, items, type, pump);
-        else
         {
-            const std::string folder = CAutostartItem::GetSourceFolder(type);
-            if (!folder.empty())
-                ScanStartupFolder(folder, items, type, pump);
+            if (!ScanRunKey(root, path, items, type, pump))
+                return false;
         }
+        else if (const std::string folder = CAutostartItem::GetSourceFolder(type);
+                 !folder.empty() && !ScanStartupFolder(folder, items, type, pump))
+            return false;
     }
+    return true;
 }
 
-void CDalvano2xDlg::ScanRunKey(platform::RegRoot root, const std::string& path,
+bool CDalvano2xDlg::ScanRunKey(platform::RegRoot root, const std::string& path,
                                CAutostartList& items, int type, bool pump)
 {
     platform::RegistryKey key;
     if (platform::RegistryKey::Open(root, path, platform::RegAccess::Read, key) !=
         platform::RegResult::Success)
-        return;
+        return true;
     // Every value whole: a long one neither ends the list nor hides behind a cut.
     for (size_t i = 0;; ++i)
     {
@@ -237,25 +247,27 @@ void CDalvano2xDlg::ScanRunKey(platform::RegRoot root, const std::string& path,
             break;
         data.resize(std::min(data.size(), data.find('\0')));
         items.push_back(std::make_unique<CAutostartItem>(name, data, type));
-        if (pump)
-            PumpMessagesWithPause(kPumpPassesPerItem);
+        if (pump && !PumpMessagesWithPause(kPumpPassesPerItem))
+            return false;
     }
+    return true;
 }
 
-void CDalvano2xDlg::ScanStartupFolder(const std::string& folder, CAutostartList& items, int type,
+bool CDalvano2xDlg::ScanStartupFolder(const std::string& folder, CAutostartList& items, int type,
                                       bool pump)
 {
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(platform::NativePath(folder), entries))
-        return;
+        return true;
     for (const platform::FolderEntry& entry : entries)
     {
         // the name as it is: a backslash in it is no separator here
         items.push_back(std::make_unique<CAutostartItem>(
             FileTitle(entry.name), CAutostartItem::FolderFilePath(folder, entry.name), type));
-        if (pump)
-            PumpMessagesWithPause(kPumpPassesPerItem);
+        if (pump && !PumpMessagesWithPause(kPumpPassesPerItem))
+            return false;
     }
+    return true;
 }
 
 bool CDalvano2xDlg::IsKnownAutostart(const CAutostartItem& item, const CAutostartList& items)
@@ -295,7 +307,8 @@ void CDalvano2xDlg::WatchAutostart()
     if (m_settings.GetAutoStartWatch() == 0 || !m_settings.GetProviderTyp())
         return;
     CAutostartList current;
-    ReadAutostartFolders(current, m_bRasWatchStarted != 0);
+    if (!ReadAutostartFolders(current, m_bRasWatchStarted != 0))
+        return;
     CAutostartList found;
     FindNewAutostart(current, m_arrAutostart, found);
     if (!found.empty())

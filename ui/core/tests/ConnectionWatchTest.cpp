@@ -233,6 +233,13 @@ TEST_F(DialerWatchTest, TheNumberOnTheLineIsJudgedWhateverTheEntryHolds)
     EXPECT_EQ(WarningsAbout("Harmlos").size(), warnings + 2) << "only the allowed number passes";
 }
 
+// A number a line dials, and whether the watch at level 2 finds it suspicious.
+struct JudgedNumber
+{
+    const char* number;
+    bool suspicious;
+};
+
 // A dial string with dialling-mode letters, a service code and pauses
 // around one outside-line digit: the number behind it is judged alone, so
 // an ordinary line is left alone and the others are not.
@@ -241,26 +248,33 @@ TEST_F(DialerWatchTest, ModeLettersAroundTheOutsideLineDigitAreNoDigits)
     StartWatching();
     SetLevel(CSettings::kConnectionWatch, "2");
     Outside({"create", "Fremd", "0301234567"});
-    const struct
-    {
-        const char* number;
-        bool suspicious;
-    } numbers[] = {{"0881 12345", false}, {"0044 20 1234567", true}, {"0190 123456", true}};
+    const JudgedNumber numbers[] = {
+        {"0881 12345", false}, {"0044 20 1234567", true}, {"0190 123456", true}};
     for (const char* dialString : {"P0,w", "P0", "T0", "T0,", "*31#0,", "p0,W", "0P"})
         for (const auto& n : numbers)
         {
             SCOPED_TRACE(testing::Message() << dialString << " " << n.number);
             WriteUserValue("DefaultDialString", dialString);
-            Outside({"dial", "Fremd", "--number", n.number});
-            ASSERT_NE(Line("Fremd"), 0u);
-            const size_t warnings = WarningsAbout("Fremd").size();
-            WatchConnections();
-            EXPECT_EQ(WarningsAbout("Fremd").size() - warnings, n.suspicious ? 1u : 0u);
-            EXPECT_EQ(Line("Fremd") == 0, n.suspicious);
-            if (Line("Fremd"))
-                Outside({"hangup", "Fremd"});
-            WatchConnections();
+            ExpectJudged("Fremd", n.number, n.suspicious);
         }
+}
+
+// A hook flash or a wait for a quiet line or the billing tone lets the dial
+// go on with a number of its own; a "#" that ends the number dials nothing.
+TEST_F(DialerWatchTest, WhatFollowsAFlashOrAWaitIsJudgedAlone)
+{
+    StartWatching();
+    SetLevel(CSettings::kConnectionWatch, "2");
+    Outside({"create", "Fremd", "0301234567"});
+    const JudgedNumber numbers[] = {
+        {"0301234567!0190123456", true}, {"0301234567@0900123456", true},
+        {"0301234567$0137123456", true}, {"0301234567!0301111", false},
+        {"0301234567#", false},          {"0301234567#0190123456", true}};
+    for (const auto& n : numbers)
+    {
+        SCOPED_TRACE(n.number);
+        ExpectJudged("Fremd", n.number, n.suspicious);
+    }
 }
 
 TEST_F(DialerWatchTest, ALineWhoseEntryIsGoneTellsNothingGood)

@@ -33,6 +33,20 @@ DvRasConn DialerWatchTest::Line(const std::string& entry)
     return 0;
 }
 
+void DialerWatchTest::ExpectJudged(const std::string& entry, const std::string& number,
+                                   bool suspicious)
+{
+    Outside({"dial", entry, "--number", number});
+    ASSERT_NE(Line(entry), 0u);
+    const size_t warnings = WarningsAbout(entry).size();
+    WatchConnections();
+    EXPECT_EQ(WarningsAbout(entry).size() - warnings, suspicious ? 1u : 0u);
+    EXPECT_EQ(Line(entry) == 0, suspicious);
+    if (Line(entry))
+        Outside({"hangup", entry});
+    WatchConnections();
+}
+
 std::vector<FakeWarnings::Open<CNetworkChangeDlg>*>
 DialerWatchTest::WarningsAbout(const std::string& entry)
 {

@@ -62,6 +62,11 @@ class DialerWatchTest : public MainDialogTest
     // The handle of the entry's line while it is connected, else 0.
     static DvRasConn Line(const std::string& entry);
     void WatchConnections() { m_dlg->OnTimer(IDT_CONNECTION_WATCH); }
+    // Dials the entry with a number of its own, as a program outside does,
+    // and lets the watch look: it warns about the line and hangs it up when
+    // the number is suspicious, and leaves it alone otherwise. The line is
+    // down afterwards.
+    void ExpectJudged(const std::string& entry, const std::string& number, bool suspicious);
     // The network warnings about the entry, in the order they opened.
     std::vector<FakeWarnings::Open<CNetworkChangeDlg>*> WarningsAbout(const std::string& entry);
     // A desktop entry in a startup folder (type 6 or 7); its path.

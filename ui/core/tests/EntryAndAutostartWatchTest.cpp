@@ -2,8 +2,12 @@
 #include "StartupFileTestSupport.h"
 
 #include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/StringTable.h"
 #include "platform/loop/MainWindowMessages.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/loop/Window.h"
+#include "platform/ras/RasState.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
 #include "platform/registry/Registry.h"
 #include "settings/ProtectedRecords.h"
@@ -191,6 +195,97 @@ TEST_F(EntryWatchTest, TheKnownListsAreStoredByEveryWayOfClosing)
         EXPECT_TRUE(std::any_of(known.begin(), known.end(),
                                 [&](const auto& item)
                                 { return item->GetName() == odd + std::to_string(round); }));
+    }
+}
+
+// Posts a message to the main dialog when its timer falls due, as the user's
+// click, the session's end or the updater's request arrives during a scan.
+class EndAt : public platform::Window
+{
+  public:
+    EndAt(CDalvano2xDlg& dlg, uint32_t msg, uint32_t afterMs) : m_dlg(dlg), m_msg(msg)
+    {
+        platform::GetLoop()->SetTimer(this, 1, afterMs);
+    }
+    ~EndAt() override { platform::GetLoop()->Forget(this); }
+    void OnTimer(uint32_t id) override
+    {
+        platform::GetLoop()->KillTimer(this, id);
+        postedAt = platform::TickMs();
+        platform::GetLoop()->Post(&m_dlg, m_msg, 0, 0);
+    }
+    uint64_t postedAt = 0;
+
+  private:
+    CDalvano2xDlg& m_dlg;
+    uint32_t m_msg;
+};
+
+// The entries "Eintrag 0000" on, each with its number from the format, as
+// the service keeps them, in one write.
+void PutEntries(int count, const char* numberFormat)
+{
+    DvRasEntry record = dialtest::ReadEntry("Vorlage");
+    platform::RasStateStore store(platform::RasStateStore::Mode::Write);
+    ASSERT_TRUE(store.Ok());
+    for (int i = 0; i < count; ++i)
+    {
+        std::snprintf(record.localNumber, sizeof record.localNumber, numberFormat, i);
+        ASSERT_EQ(
+            0u, platform::RasPutEntry(store.State(), platform::FormatC("Eintrag %04d", i), record));
+    }
+    ASSERT_TRUE(store.Commit());
+}
+
+// The numbers of the known entries that begin with the digits.
+size_t KnownWith(const CDalvano2xDlg::CKnownRasEntries& entries, const std::string& digits)
+{
+    return std::count_if(entries.begin(), entries.end(),
+                         [&](const auto& entry)
+                         { return entry.second.Joined().rfind(digits, 0) == 0; });
+}
+
+// "Beenden" 5 s into a scan of 1,000 entries (the pauses between the entries
+// alone take 250 s): the program ends within a second, and the entries the
+// scan found changed do not become known, neither in memory nor as stored.
+TEST_F(EntryWatchTest, TheProgramsEndStopsTheScanAtOnce)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t msg;
+    } cases[] = {{"close", platform::kMsgClose},
+                 {"end of the session", platform::kMsgQueryEndSession},
+                 {"forced exit", MYWM_EXIT}};
+    Outside({"create", "Vorlage", "0300000"});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_dlg.reset();
+        m_warnings = FakeWarnings();
+        m_view.endCode = -1;
+        PutEntries(1000, "030%07d");
+        StartWatching();
+        ASSERT_EQ(KnownWith(m_dlg->GetKnownRasEntries(), "030"), 1001u);
+        SetLevel(CSettings::kRasEntryWatch, "0"); // a whole scan takes every change as known
+        PutEntries(1000, "040%07d");
+        EndAt end(*m_dlg, c.msg, 5000);
+        m_dlg->OnTimer(IDT_RASENTRY_WATCH);
+        ASSERT_NE(end.postedAt, 0u);
+        EXPECT_LT(platform::TickMs() - end.postedAt, 1000u) << "after the end message";
+        EXPECT_EQ(m_view.endCode, main_ids::kCancel);
+        EXPECT_EQ(KnownWith(m_dlg->GetKnownRasEntries(), "040"), 0u);
+        EXPECT_EQ(KnownWith(m_dlg->GetKnownRasEntries(), "030"), 1001u);
+        std::string text;
+        ASSERT_TRUE(Settings().ReadProtectedItem(CSettings::kRasEntries,
+                                                 Settings().GetProtectionPassphrase(), text));
+        CRasEntryList stored;
+        ASSERT_TRUE(CSettings::ParseRasEntries(text, stored));
+        EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                                [](const auto& item)
+                                { return item->GetNumber().rfind("040", 0) == 0; }),
+                  0);
+        EXPECT_EQ(stored.size(), 1001u);
     }
 }
 
