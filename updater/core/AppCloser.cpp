@@ -17,14 +17,9 @@ constexpr const char* kMainProgram = "Dalvano.exe";
 constexpr int kMaxPasses = 15;
 constexpr int kForcePasses = 10;
 
-std::string InstalledName(const CUpdateModule& module)
-{
-    return module.m_strRename.empty() ? module.m_strId : module.m_strRename;
-}
-
 bool IsMainProgram(const CUpdateModule& module)
 {
-    return platform::EqualsNoCase(InstalledName(module), kMainProgram);
+    return platform::EqualsNoCase(module.GetWindowsName(), kMainProgram);
 }
 
 void Pause(unsigned ms)
@@ -59,7 +54,7 @@ void CAppCloser::SendCloseToModules(CModuleList& list, bool force)
     {
         if (module.m_nPid == 0)
             continue;
-        const std::string name = InstalledName(module);
+        const std::string name = module.GetWindowsName();
         uint32_t message = platform::kMsgClose;
         if (platform::EqualsNoCase(name, kMainProgram) || platform::EqualsNoCase(name, "Ravik.dll"))
             message = force ? platform::kMsgClose : MYWM_EXIT;
@@ -105,7 +100,7 @@ void CAppCloser::KillMainProgramIfAlone(std::vector<std::string>& programs)
         return;
     CProcessControl control(m_app);
     for (const CUpdateModule& module : m_modules)
-        if (platform::EqualsNoCase(module.m_strId, kMainProgram) && module.m_nPid != 0)
+        if (IsMainProgram(module) && module.m_nPid != 0)
             control.KillProcess(module.m_nPid);
 }
 

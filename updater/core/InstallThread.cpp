@@ -598,8 +598,11 @@ bool CInstallThread::RemoveModuleLinks(const std::string& id)
         if (key.EnumValue(index, name, &type) != platform::RegResult::Success)
             break;
         std::string data;
+        // a shortcut recorded under either name of the product's file is its
         if (key.QueryText(name, data) == platform::RegResult::Success &&
-            (platform::EqualsNoCase(data, id) || platform::EqualsNoCase(data, "dummy")))
+            (platform::EqualsNoCase(platform::WindowsFileName(data),
+                                    platform::WindowsFileName(id)) ||
+             platform::EqualsNoCase(data, "dummy")))
         {
             // kept aside, so that a rollback puts the shortcut back
             const std::string file = platform::ShortcutFile(name);

@@ -109,53 +109,103 @@ class CloseRunningApps : public testing::Test
 };
 } // namespace
 
+// A list names the product's files by their Windows names, as the maker's
+// server does, or by the files they are installed as: either is the file.
+constexpr const char* kMainProgramNames[] = {"Dalvano.exe", "Dalvano"};
+
 TEST_F(CloseRunningApps, TheMainProgramEndsOnItsEndNowRequest)
 {
-    Add("Dalvano.exe", true);
-    StandIn main(m_folder, "Dalvano", {"window"});
-    ASSERT_GT(main.Pid(), 0);
-    bool asked = false;
-    EXPECT_EQ(Close([&](const std::string&) { return asked = true; }), 1);
-    EXPECT_TRUE(main.Ended());
-    EXPECT_TRUE(main.Logged("end exit")) << "asked through its window with the end-now request";
-    EXPECT_FALSE(asked);
-    EXPECT_EQ(m_modules[0].m_bRun, 1) << "it was running, so it is started again";
-    EXPECT_FALSE(Logged("KillProcess"));
+    for (const char* id : kMainProgramNames)
+    {
+        SCOPED_TRACE(id);
+        m_modules.RemoveAll();
+        m_work.RemoveAll();
+        Add(id, true);
+        StandIn main(m_folder, "Dalvano", {"window"});
+        ASSERT_GT(main.Pid(), 0);
+        bool asked = false;
+        EXPECT_EQ(Close(
+                      [&](const std::string&)
+                      {
+                          asked = true;
+                          return false;
+                      }),
+                  1);
+        EXPECT_TRUE(main.Ended());
+        EXPECT_TRUE(main.Logged("end exit")) << "asked through its window with the end-now request";
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(m_modules[0].m_bRun, 1) << "it was running, so it is started again";
+        EXPECT_FALSE(Logged("KillProcess: " + std::to_string(main.Pid())));
+    }
 }
 
 TEST_F(CloseRunningApps, AMainProgramThatIgnoresEveryRequestIsKilledAtLast)
 {
-    Add("Dalvano.exe");
-    StandIn main(m_folder, "Dalvano", {"ignore"});
-    ASSERT_GT(main.Pid(), 0);
-    bool asked = false;
-    EXPECT_EQ(Close([&](const std::string&) { return asked = true; }), 1);
-    EXPECT_TRUE(main.Ended());
-    // without a window it was not asked; only the last passes sent the end request
-    EXPECT_TRUE(main.Logged("term"));
-    EXPECT_FALSE(main.Logged("end"));
-    EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
-    EXPECT_FALSE(asked) << "no other program was listed";
-    EXPECT_EQ(m_modules[0].m_bRun, 0);
+    for (const char* id : kMainProgramNames)
+    {
+        SCOPED_TRACE(id);
+        m_modules.RemoveAll();
+        m_work.RemoveAll();
+        Add(id);
+        StandIn main(m_folder, "Dalvano", {"ignore"});
+        ASSERT_GT(main.Pid(), 0);
+        bool asked = false;
+        EXPECT_EQ(Close(
+                      [&](const std::string&)
+                      {
+                          asked = true;
+                          return false;
+                      }),
+                  1);
+        EXPECT_TRUE(main.Ended());
+        // without a window it was not asked; only the last passes sent the end request
+        EXPECT_TRUE(main.Logged("term"));
+        EXPECT_FALSE(main.Logged("end"));
+        EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
+        EXPECT_FALSE(asked) << "no other program was listed";
+        EXPECT_EQ(m_modules[0].m_bRun, 0);
+    }
 }
 
 TEST_F(CloseRunningApps, TheDialUpLibraryIsInUseExactlyWhileTheMainProgramRuns)
 {
-    Add("Ravik.dll", true);
-    // a program of another name from the folder is not the main program
-    StandIn other(m_folder, "dalvano", {"window"});
-    ASSERT_GT(other.Pid(), 0);
-    EXPECT_EQ(Close(), 1);
-    EXPECT_EQ(m_modules[0].m_bRun, 0) << "not in use";
-    EXPECT_FALSE(other.Logged("end"));
+    for (const char* id : {"Ravik.dll", "libRavik.so"})
+    {
+        SCOPED_TRACE(id);
+        m_modules.RemoveAll();
+        m_work.RemoveAll();
+        Add(id, true);
+        // a program of another name from the folder is not the main program
+        StandIn other(m_folder, "dalvano", {"window"});
+        ASSERT_GT(other.Pid(), 0);
+        EXPECT_EQ(Close(), 1);
+        EXPECT_EQ(m_modules[0].m_bRun, 0) << "not in use";
+        EXPECT_FALSE(other.Logged("end"));
 
-    StandIn main(m_folder, "Dalvano", {"window"});
-    ASSERT_GT(main.Pid(), 0);
-    EXPECT_EQ(Close(), 1);
-    EXPECT_TRUE(main.Ended());
-    EXPECT_TRUE(main.Logged("end exit")) << "its holder is the main program, asked to end now";
-    EXPECT_EQ(m_modules[0].m_bRun, 1);
-    EXPECT_FALSE(other.Logged("end"));
+        StandIn main(m_folder, "Dalvano", {"window"});
+        ASSERT_GT(main.Pid(), 0);
+        EXPECT_EQ(Close(), 1);
+        EXPECT_TRUE(main.Ended());
+        EXPECT_TRUE(main.Logged("end exit")) << "its holder is the main program, asked to end now";
+        EXPECT_EQ(m_modules[0].m_bRun, 1);
+        EXPECT_FALSE(other.Logged("end"));
+    }
+}
+
+TEST_F(CloseRunningApps, TheRunningUpdaterIsNeverInUseWhicheverNameTheListUses)
+{
+    StandIn updater(m_folder, "TolviUpd", {"window"});
+    ASSERT_GT(updater.Pid(), 0);
+    for (const char* id : {"TolviUpd.exe", "TolviUpd"})
+    {
+        SCOPED_TRACE(id);
+        m_modules.RemoveAll();
+        Add(id, true);
+        m_app.FindModulesInUse(m_modules, nullptr);
+        EXPECT_EQ(m_modules[0].m_nPid, 0);
+        EXPECT_EQ(m_modules[0].m_bDllInUse, 0);
+    }
+    EXPECT_FALSE(updater.Logged("end"));
 }
 
 TEST_F(CloseRunningApps, AProgramThatHoldsALibraryIsPutToTheUserOrInSilenceCancels)
