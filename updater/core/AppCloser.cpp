@@ -62,7 +62,9 @@ void CAppCloser::SendCloseToModules(CModuleList& list, bool force)
                                platform::BaseName(processes.GetProcessImagePath(module.m_nPid)),
                                kMainProgram))
             message = MYWM_EXIT;
-        control.SendCloseToProcess(module.m_nPid, message, force);
+        const bool wait = !m_unanswered.contains(module.m_nPid);
+        if (!control.SendCloseToProcess(module.m_nPid, message, force, wait) && wait)
+            m_unanswered.insert(module.m_nPid);
         if (module.m_bRunCond)
             module.m_bRun = 1;
     }

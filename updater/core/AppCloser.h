@@ -2,6 +2,7 @@
 #include "updater/core/ModuleList.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,4 +47,7 @@ class CAppCloser
     CModuleList& m_work;
     bool m_bUninstall;
     Question m_question;
+    // Processes that left a request unhandled for the whole wait: hung, they
+    // get the later ones without a wait, or the passes would take minutes.
+    std::set<int> m_unanswered;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <sys/stat.h>
 #include <thread>
 
@@ -164,6 +165,52 @@ TEST_F(CloseRunningApps, AMainProgramThatIgnoresEveryRequestIsKilledAtLast)
         EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
         EXPECT_FALSE(asked) << "no other program was listed";
         EXPECT_EQ(m_modules[0].m_bRun, 0);
+    }
+}
+
+TEST_F(CloseRunningApps, AHungMainProgramIsNotWaitedForOverAndOverAndIsKilledAtLast)
+{
+    const struct
+    {
+        const char* what;
+        const char* mode;
+        bool stop;
+        int waited;        // requests it was waited for
+        const char* later; // what the later passes do
+    } cases[] = {
+        // its window is there, but its loop handles nothing
+        {"its loop hangs", "hang", false, 1, ": posted"},
+        // its windows cannot even be listed
+        {"it is stopped", "window", true, 0, ": stopped, not asked"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_modules.RemoveAll();
+        m_work.RemoveAll();
+        Add("Dalvano", true);
+        StandIn main(m_folder, "Dalvano", {c.mode});
+        ASSERT_GT(main.Pid(), 0);
+        if (c.stop)
+        {
+            ASSERT_EQ(::kill(main.Pid(), SIGSTOP), 0);
+        }
+        EXPECT_EQ(Close(), 1);
+        EXPECT_TRUE(main.Ended());
+        EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
+        int waited = 0, later = 0;
+        const std::string sent = "SendCloseToProcess(PID: " + std::to_string(main.Pid()) + ")";
+        for (const std::string& line : m_app.GetLogLines())
+        {
+            if (line.size() >= sent.size() &&
+                line.compare(line.size() - sent.size(), sent.size(), sent) == 0)
+                ++waited;
+            if (line.find(sent + c.later) != std::string::npos)
+                ++later;
+        }
+        EXPECT_EQ(waited, c.waited);
+        EXPECT_GE(later, 10) << "the later passes";
+        EXPECT_EQ(m_modules[0].m_bRun, 1) << "it was running, so it is started again";
     }
 }
 
