@@ -403,7 +403,7 @@ bool CInstallJournal::Keep(const std::string& path)
 }
 
 bool CInstallJournal::CopyOver(const std::string& source, const std::string& target,
-                               int64_t modificationTime)
+                               int64_t modificationTime, unsigned mode)
 {
     SweepLeftovers(target);
     if (platform::IsDirectory(target))
@@ -441,7 +441,7 @@ bool CInstallJournal::CopyOver(const std::string& source, const std::string& tar
         ok = copy.IsOpen() && CopyInto(in, copy) && ::futimens(copy.Fd(), times) == 0 &&
              (change.kept.empty() || ::link(target.c_str(), change.kept.c_str()) == 0);
         Point();
-        if (ok && !copy.Commit(st.st_mode & 07777))
+        if (ok && !copy.Commit(mode))
             ok = false;
     }
     const int error = errno;

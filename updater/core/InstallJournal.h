@@ -45,12 +45,13 @@ class CInstallJournal
     // each change is noted. For the tests that end it there.
     void SetPointHook(std::function<void()> hook) { m_point = std::move(hook); }
 
-    // Copies source over target with the source's permission bits and the
+    // Copies source over target with the permission bits and the
     // modification time given (0: the source's): the copy is written and
     // flushed beside the target, the old file kept, then the copy renamed
     // into place. Folders missing on the way are made. False, with errno
     // set and the target as it was, when any step fails.
-    bool CopyOver(const std::string& source, const std::string& target, int64_t modificationTime);
+    bool CopyOver(const std::string& source, const std::string& target, int64_t modificationTime,
+                  unsigned mode);
     // Removes a file, keeping it until the run commits; false (errno set) when
     // it cannot be moved aside.
     bool Remove(const std::string& path);
