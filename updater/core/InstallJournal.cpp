@@ -390,6 +390,7 @@ bool CInstallJournal::Keep(const std::string& path)
 {
     Change change;
     change.path = path;
+    change.madeFolders = MissingFolders(platform::DirName(path));
     if (!KeepAside(path, change.kept) || !Note(change))
         return false;
     if (!change.kept.empty() && ::link(path.c_str(), change.kept.c_str()) != 0)
@@ -587,6 +588,8 @@ void CInstallJournal::Undo(const Change& change) const
 
 void CInstallJournal::Commit()
 {
+    // the run is through but not committed: a kill here is put back
+    Point();
     // from this line on a killed run is finished, not put back
     if (m_fd >= 0 && !m_changes.empty())
         (void)WriteLine(Sealed(kCommitLine));

@@ -56,9 +56,9 @@ class CInstallJournal
     // it cannot be moved aside.
     bool Remove(const std::string& path);
     // Notes a file about to be made or replaced by other means, so that a
-    // rollback takes it back to what it was. The writer must put a new file
-    // in its place (a rename over it), not write into the old one, which the
-    // journal keeps as it is.
+    // rollback takes it back to what it was, and removes the folders made
+    // for it. The writer must put a new file in its place (a rename over
+    // it), not write into the old one, which the journal keeps as it is.
     bool Keep(const std::string& path);
     // Reads the component record "base\key" (and whether its base exists)
     // before it is written or deleted; a second call for it keeps the first.

@@ -578,13 +578,14 @@ bool CInstallThread::ThreadStage_Links()
                 Status(1015, module);
                 for (const CModuleLink& link : module.m_links)
                 {
-                    platform::MakeDirectories(
-                        platform::DirName(platform::NativePath(link.m_strPath)));
-                    // a rollback puts back the shortcut that was there, or none
+                    // a rollback puts back the shortcut that was there, or
+                    // none, and its folder when it made it
                     if (!m_journal.Keep(platform::ShortcutFile(link.m_strPath)) ||
                         !m_journal.KeepValue(platform::RegRoot::CurrentUser, kLinksKey,
                                              link.m_strPath))
                         return false;
+                    platform::MakeDirectories(
+                        platform::DirName(platform::NativePath(link.m_strPath)));
                     platform::CreateShortcut(link.m_strPath, module.GetInstalledPath(),
                                              link.m_strArguments, "");
                     CUpdaterRegistry::WriteString(platform::RegRoot::CurrentUser, kLinksKey,
