@@ -36,8 +36,8 @@ class CInstallJournal
     CInstallJournal& operator=(const CInstallJournal&) = delete;
 
     // Starts the journal's file in the folder (the updater's own, which
-    // nobody else may write); false when it cannot be written, and then no
-    // change may be made.
+    // nobody else may write), locked from the moment it is there; false when
+    // it cannot be written, and then no change may be made.
     bool Begin(const std::string& folder);
     void SetRunner(Runner runner) { m_run = std::move(runner); }
     void SetLogger(Logger log) { m_log = std::move(log); }
@@ -80,7 +80,9 @@ class CInstallJournal
     static void SweepLeftovers(const std::string& target);
     // Puts back what each install that ended without its end left in the
     // folder (or finishes one that had committed); an install that still
-    // runs keeps its journal. Answers how many were recovered.
+    // runs keeps its journal. A journal that is a symbolic link, not a
+    // plain file of this user or larger than any journal is refused and
+    // left as it is, with a log line. Answers how many were recovered.
     static int Recover(const std::string& folder, const Runner& run, const Logger& log);
 
   private:

@@ -515,3 +515,85 @@ TEST_F(Recovery, AFailureOrAKillAfterTheLinksStagePutsTheShortcutsBackAsTheyWere
     }
     platform::test::RemoveTree(CDeferredFileOps::FileFor(m_app.m_strTempPath, "q.dll"));
 }
+
+TEST_F(Recovery, AnUpdaterThatStartsWhileTheJournalIsMadeLeavesItToItsRun)
+{
+    Prepare();
+    const std::string journal =
+        m_app.m_strTempPath + "install-" + std::to_string(::getpid()) + ".journal";
+    bool checked = false;
+    CInstallThread thread(m_app);
+    thread.SetList(&m_list);
+    thread.SetJournalPointHook(
+        [&]
+        {
+            // the first moment the journal is there: another updater starts
+            if (checked || !platform::FileExists(journal))
+                return;
+            checked = true;
+            platform::FileIdentity before;
+            ASSERT_TRUE(platform::IdentifyFile(journal, before));
+            platform::test::ForkedChild other([&](int, int) { m_app.RecoverInstalls(); });
+            other.Reap();
+            platform::FileIdentity after;
+            EXPECT_TRUE(platform::IdentifyFile(journal, after) && after == before)
+                << "the journal of the running install is left as it is";
+        });
+    bool batch = false;
+    EXPECT_TRUE(thread.RunStages(m_app.m_strTempPath, batch));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(State(), New());
+}
+
+TEST_F(Recovery, AJournalThatIsALinkNoPlainFileOrTooLargeIsRefusedAndSaysSo)
+{
+    // what an install killed on its way leaves: its journal, kept elsewhere
+    Prepare();
+    platform::test::ForkedChild child([&](int, int) { Install(12); });
+    child.Reap();
+    const std::string left =
+        m_app.m_strTempPath + "install-" + std::to_string(child.Pid()) + ".journal";
+    const std::string elsewhere = m_root.File("elsewhere.journal");
+    ASSERT_EQ(::rename(left.c_str(), elsewhere.c_str()), 0);
+    const auto during = State();
+    ASSERT_NE(during, Old());
+
+    const std::string name = m_app.m_strTempPath + "install-999999.journal";
+    const struct
+    {
+        const char* what;
+        std::function<bool()> make;
+        const char* logged;
+    } cases[] = {
+        {"a symbolic link to a journal",
+         [&] { return ::symlink(elsewhere.c_str(), name.c_str()) == 0; },
+         "Install journal refused: it is a symbolic link: "},
+        {"a pipe", [&] { return ::mkfifo(name.c_str(), 0600) == 0; },
+         "Install journal refused: it is not a plain file of this user: "},
+        {"a journal larger than any",
+         [&] {
+             return platform::CopyFile(elsewhere, name) &&
+                    ::truncate(name.c_str(), (64 << 20) + 1) == 0;
+         },
+         "Install journal refused: it is larger than 64 MiB: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::unlink(name.c_str());
+        ASSERT_TRUE(c.make());
+        m_app.RecoverInstalls();
+        EXPECT_TRUE(Logged(c.logged + name));
+        auto state = State();
+        state.erase("journal");
+        EXPECT_EQ(state, during) << "nothing of it is acted on";
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::lstat(name.c_str(), &st), 0) << "and it is left where it is";
+    }
+    ::unlink(name.c_str());
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(elsewhere, text));
+    EXPECT_FALSE(text.empty()) << "what the link led to is untouched";
+}
