@@ -89,6 +89,26 @@ class CloseRunningApps : public testing::Test
         return m_modules[m_modules.GetSize() - 1];
     }
 
+    // The run's only module, in both lists.
+    CUpdateModule& Only(const std::string& id, bool runCond = false)
+    {
+        m_modules.RemoveAll();
+        m_work.RemoveAll();
+        return Add(id, runCond);
+    }
+
+    // Closes where no program is to be put to the user: a question fails
+    // the test and is answered with Cancel.
+    int CloseWithoutQuestion()
+    {
+        return Close(
+            [](const std::string& text)
+            {
+                ADD_FAILURE() << "asked: " << text;
+                return false;
+            });
+    }
+
     int Close(CAppCloser::Question question = {})
     {
         CAppCloser closer(m_app, m_modules, m_work, false);
@@ -119,22 +139,12 @@ TEST_F(CloseRunningApps, TheMainProgramEndsOnItsEndNowRequest)
     for (const char* id : kMainProgramNames)
     {
         SCOPED_TRACE(id);
-        m_modules.RemoveAll();
-        m_work.RemoveAll();
-        Add(id, true);
+        Only(id, true);
         StandIn main(m_folder, "Dalvano", {"window"});
         ASSERT_GT(main.Pid(), 0);
-        bool asked = false;
-        EXPECT_EQ(Close(
-                      [&](const std::string&)
-                      {
-                          asked = true;
-                          return false;
-                      }),
-                  1);
+        EXPECT_EQ(CloseWithoutQuestion(), 1);
         EXPECT_TRUE(main.Ended());
         EXPECT_TRUE(main.Logged("end exit")) << "asked through its window with the end-now request";
-        EXPECT_FALSE(asked);
         EXPECT_EQ(m_modules[0].m_bRun, 1) << "it was running, so it is started again";
         EXPECT_FALSE(Logged("KillProcess: " + std::to_string(main.Pid())));
     }
@@ -145,25 +155,16 @@ TEST_F(CloseRunningApps, AMainProgramThatIgnoresEveryRequestIsKilledAtLast)
     for (const char* id : kMainProgramNames)
     {
         SCOPED_TRACE(id);
-        m_modules.RemoveAll();
-        m_work.RemoveAll();
-        Add(id);
+        Only(id);
         StandIn main(m_folder, "Dalvano", {"ignore"});
         ASSERT_GT(main.Pid(), 0);
-        bool asked = false;
-        EXPECT_EQ(Close(
-                      [&](const std::string&)
-                      {
-                          asked = true;
-                          return false;
-                      }),
-                  1);
+        // no other program is listed, so nothing is asked
+        EXPECT_EQ(CloseWithoutQuestion(), 1);
         EXPECT_TRUE(main.Ended());
         // without a window it was not asked; only the last passes sent the end request
         EXPECT_TRUE(main.Logged("term"));
         EXPECT_FALSE(main.Logged("end"));
         EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
-        EXPECT_FALSE(asked) << "no other program was listed";
         EXPECT_EQ(m_modules[0].m_bRun, 0);
     }
 }
@@ -186,9 +187,7 @@ TEST_F(CloseRunningApps, AHungMainProgramIsNotWaitedForOverAndOverAndIsKilledAtL
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        m_modules.RemoveAll();
-        m_work.RemoveAll();
-        Add("Dalvano", true);
+        Only("Dalvano", true);
         StandIn main(m_folder, "Dalvano", {c.mode});
         ASSERT_GT(main.Pid(), 0);
         if (c.stop)
@@ -219,9 +218,7 @@ TEST_F(CloseRunningApps, TheDialUpLibraryIsInUseExactlyWhileTheMainProgramRuns)
     for (const char* id : {"Ravik.dll", "libRavik.so"})
     {
         SCOPED_TRACE(id);
-        m_modules.RemoveAll();
-        m_work.RemoveAll();
-        Add(id, true);
+        Only(id, true);
         // a program of another name from the folder is not the main program
         StandIn other(m_folder, "dalvano", {"window"});
         ASSERT_GT(other.Pid(), 0);
@@ -246,8 +243,7 @@ TEST_F(CloseRunningApps, TheRunningUpdaterIsNeverInUseWhicheverNameTheListUses)
     for (const char* id : {"TolviUpd.exe", "TolviUpd"})
     {
         SCOPED_TRACE(id);
-        m_modules.RemoveAll();
-        Add(id, true);
+        Only(id, true);
         m_app.FindModulesInUse(m_modules, nullptr);
         EXPECT_EQ(m_modules[0].m_nPid, 0);
         EXPECT_EQ(m_modules[0].m_bDllInUse, 0);
