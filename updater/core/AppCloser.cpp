@@ -14,6 +14,7 @@
 namespace
 {
 constexpr const char* kMainProgram = "Dalvano.exe";
+constexpr const char* kLibrary = "Ravik.dll";
 constexpr int kMaxPasses = 15;
 constexpr int kForcePasses = 10;
 
@@ -56,14 +57,16 @@ void CAppCloser::SendCloseToModules(CModuleList& list, bool force)
             continue;
         const std::string name = module.GetWindowsName();
         uint32_t message = platform::kMsgClose;
-        if (platform::EqualsNoCase(name, kMainProgram) || platform::EqualsNoCase(name, "Ravik.dll"))
+        if (platform::EqualsNoCase(name, kMainProgram) || platform::EqualsNoCase(name, kLibrary))
             message = force ? platform::kMsgClose : MYWM_EXIT;
         else if (!force && platform::IsInstalledFile(
                                platform::BaseName(processes.GetProcessImagePath(module.m_nPid)),
                                kMainProgram))
             message = MYWM_EXIT;
-        const bool wait = !m_unanswered.contains(module.m_nPid);
-        if (!control.SendCloseToProcess(module.m_nPid, message, force, wait) && wait)
+        bool unanswered = false;
+        control.SendCloseToProcess(module.m_nPid, message, force,
+                                   !m_unanswered.contains(module.m_nPid), &unanswered);
+        if (unanswered)
             m_unanswered.insert(module.m_nPid);
         if (module.m_bRunCond)
             module.m_bRun = 1;

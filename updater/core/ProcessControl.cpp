@@ -127,8 +127,11 @@ std::string CProcessList::GetProcessImagePath(int pid)
     return platform::Process::ImagePath(pid);
 }
 
-bool CProcessControl::SendCloseToProcess(int pid, uint32_t message, bool force, bool wait)
+bool CProcessControl::SendCloseToProcess(int pid, uint32_t message, bool force, bool wait,
+                                         bool* unanswered)
 {
+    if (unanswered)
+        *unanswered = false;
     platform::WindowInfo window;
     const bool stopped = IsStopped(pid);
     if (stopped)
@@ -141,8 +144,11 @@ bool CProcessControl::SendCloseToProcess(int pid, uint32_t message, bool force, 
             return platform::WindowDirectory::Instance().Post(window.ref, message, 0, 0);
         }
         m_app.LogMessage(LOG_PROGRESS, "SendCloseToProcess(PID: %d)", pid);
-        return platform::WindowDirectory::Instance().Send(window.ref, message, 0, 0,
-                                                          kSendTimeoutMs);
+        const bool handled =
+            platform::WindowDirectory::Instance().Send(window.ref, message, 0, 0, kSendTimeoutMs);
+        if (unanswered)
+            *unanswered = !handled;
+        return handled;
     }
     if (!force)
         return false;
