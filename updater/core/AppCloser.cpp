@@ -75,8 +75,10 @@ void CAppCloser::SendCloseToModules(CModuleList& list, bool force)
 
 bool CAppCloser::MainProgramHeld(const CModuleList& list) const
 {
+    // its dial-up library is held by the main program alone
     for (const CUpdateModule& module : list)
-        if (IsMainProgram(module) && module.m_nPid != 0)
+        if (module.m_nPid != 0 &&
+            (IsMainProgram(module) || platform::EqualsNoCase(module.GetWindowsName(), kLibrary)))
             return true;
     return false;
 }

@@ -37,6 +37,7 @@ class CAppCloser
     unsigned m_nKillWaitMs = 2000;
 
   private:
+    // Whether the main program holds a module of the list (itself, or its library).
     bool MainProgramHeld(const CModuleList& list) const;
     bool MainProgramListed(const CModuleList& list) const;
     void KillMainProgramIfAlone(std::vector<std::string>& programs);

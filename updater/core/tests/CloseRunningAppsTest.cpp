@@ -226,7 +226,9 @@ TEST_F(CloseRunningApps, TheDialUpLibraryIsInUseExactlyWhileTheMainProgramRuns)
         EXPECT_EQ(m_modules[0].m_bRun, 0) << "not in use";
         EXPECT_FALSE(other.Logged("end"));
 
-        StandIn main(m_folder, "Dalvano", {"window"});
+        // the main program takes its time to end: the passes wait for it,
+        // so that even the silent run finds the library free
+        StandIn main(m_folder, "Dalvano", {"linger"});
         ASSERT_GT(main.Pid(), 0);
         EXPECT_EQ(Close(), 1);
         EXPECT_TRUE(main.Ended());
