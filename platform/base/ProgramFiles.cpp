@@ -11,12 +11,13 @@ struct InstalledName
 {
     const char* windowsName;
     const char* installed;
+    bool program;
 };
 // the names the build gives the programs and the library (OUTPUT_NAME)
 constexpr InstalledName kInstalledNames[] = {
-    {"Dalvano.exe", "Dalvano"},
-    {"TolviUpd.exe", "TolviUpd"},
-    {"Ravik.dll", "libRavik.so"},
+    {"Dalvano.exe", "Dalvano", true},
+    {"TolviUpd.exe", "TolviUpd", true},
+    {"Ravik.dll", "libRavik.so", false},
 };
 } // namespace
 
@@ -45,5 +46,13 @@ std::string WindowsFileName(std::string_view installedName)
         if (installedName == name.installed)
             return name.windowsName;
     return std::string(installedName);
+}
+
+bool IsProductProgram(std::string_view name)
+{
+    for (const InstalledName& known : kInstalledNames)
+        if (EqualsNoCase(name, known.windowsName) || name == known.installed)
+            return known.program;
+    return false;
 }
 } // namespace platform

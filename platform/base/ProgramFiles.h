@@ -20,7 +20,10 @@ PLATFORM_BASE_API std::string InstalledFilePath(std::string_view folder,
 // folder) is the installed file of windowsName.
 PLATFORM_BASE_API bool IsInstalledFile(std::string_view fileName, std::string_view windowsName);
 // The other way: the Windows name of an installed file ("Dalvano" ->
-// "Dalvano.exe"), for the records that hold installed paths; any other name
-// stays as it is.
+// "Dalvano.exe"), for the records that hold installed paths and the module
+// lists that name a file as it is installed; any other name stays as it is.
 PLATFORM_BASE_API std::string WindowsFileName(std::string_view installedName);
+// Whether name (either of its names) is one of the product's programs, which
+// are started from the installation, as the library is not.
+PLATFORM_BASE_API bool IsProductProgram(std::string_view name);
 } // namespace platform

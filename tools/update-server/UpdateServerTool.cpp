@@ -2,9 +2,10 @@
 // server for trying TolviUpd by hand. It serves, over https on 127.0.0.1, a
 // module list signed with a fresh key (the key goes into the machine setting
 // the updater checks lists with) that installs each FILE into the
-// installation folder (without files: a short note), prints the TolviUpd
-// command line that uses it, and runs until Ctrl-C.
+// installation folder (without files: a short note) in version V, prints the
+// TolviUpd command line that uses it, and runs until Ctrl-C.
 #include "platform/base/Files.h"
+#include "platform/base/ProgramFiles.h"
 #include "tests/peers/http/NginxPeer.h"
 #include "tests/peers/http/TestCertificates.h"
 #include "updater/core/tests/server/UpdateServer.h"
@@ -47,11 +48,19 @@ int main(int argc, char** argv)
                          word.c_str());
             return 1;
         }
-        modules.emplace_back(platform::BaseName(word), bytes, static_cast<int>(date));
+        // the product's files under the names the maker's server gives them
+        // ("Dalvano" as "Dalvano.exe"); its programs start again when they ran
+        const std::string id = platform::WindowsFileName(platform::BaseName(word));
+        updater_test::Module& module = modules.emplace_back(id, bytes, static_cast<int>(date));
+        if (platform::IsProductProgram(id))
+            module.run = "cond";
     }
     if (modules.empty())
         modules.emplace_back("Liesmich.txt", "Diese Datei kam mit einem Update vom Testserver.\n",
                              static_cast<int>(std::time(nullptr)));
+    // the version the installed-components records take
+    for (updater_test::Module& module : modules)
+        module.version = version;
     if (!peers::NginxPeer::Installed())
     {
         std::fprintf(stderr,

@@ -14,17 +14,13 @@
 namespace
 {
 constexpr const char* kMainProgram = "Dalvano.exe";
+constexpr const char* kLibrary = "Ravik.dll";
 constexpr int kMaxPasses = 15;
 constexpr int kForcePasses = 10;
 
-std::string InstalledName(const CUpdateModule& module)
-{
-    return module.m_strRename.empty() ? module.m_strId : module.m_strRename;
-}
-
 bool IsMainProgram(const CUpdateModule& module)
 {
-    return platform::EqualsNoCase(InstalledName(module), kMainProgram);
+    return platform::EqualsNoCase(module.GetWindowsName(), kMainProgram);
 }
 
 void Pause(unsigned ms)
@@ -59,15 +55,19 @@ void CAppCloser::SendCloseToModules(CModuleList& list, bool force)
     {
         if (module.m_nPid == 0)
             continue;
-        const std::string name = InstalledName(module);
+        const std::string name = module.GetWindowsName();
         uint32_t message = platform::kMsgClose;
-        if (platform::EqualsNoCase(name, kMainProgram) || platform::EqualsNoCase(name, "Ravik.dll"))
+        if (platform::EqualsNoCase(name, kMainProgram) || platform::EqualsNoCase(name, kLibrary))
             message = force ? platform::kMsgClose : MYWM_EXIT;
         else if (!force && platform::IsInstalledFile(
                                platform::BaseName(processes.GetProcessImagePath(module.m_nPid)),
                                kMainProgram))
             message = MYWM_EXIT;
-        control.SendCloseToProcess(module.m_nPid, message, force);
+        bool unanswered = false;
+        control.SendCloseToProcess(module.m_nPid, message, force,
+                                   !m_unanswered.contains(module.m_nPid), &unanswered);
+        if (unanswered)
+            m_unanswered.insert(module.m_nPid);
         if (module.m_bRunCond)
             module.m_bRun = 1;
     }
@@ -75,8 +75,10 @@ void CAppCloser::SendCloseToModules(CModuleList& list, bool force)
 
 bool CAppCloser::MainProgramHeld(const CModuleList& list) const
 {
+    // its dial-up library is held by the main program alone
     for (const CUpdateModule& module : list)
-        if (IsMainProgram(module) && module.m_nPid != 0)
+        if (module.m_nPid != 0 &&
+            (IsMainProgram(module) || platform::EqualsNoCase(module.GetWindowsName(), kLibrary)))
             return true;
     return false;
 }
@@ -105,7 +107,7 @@ void CAppCloser::KillMainProgramIfAlone(std::vector<std::string>& programs)
         return;
     CProcessControl control(m_app);
     for (const CUpdateModule& module : m_modules)
-        if (platform::EqualsNoCase(module.m_strId, kMainProgram) && module.m_nPid != 0)
+        if (IsMainProgram(module) && module.m_nPid != 0)
             control.KillProcess(module.m_nPid);
 }
 

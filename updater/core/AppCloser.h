@@ -2,6 +2,7 @@
 #include "updater/core/ModuleList.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class CAppCloser
     unsigned m_nKillWaitMs = 2000;
 
   private:
+    // Whether the main program holds a module of the list (itself, or its library).
     bool MainProgramHeld(const CModuleList& list) const;
     bool MainProgramListed(const CModuleList& list) const;
     void KillMainProgramIfAlone(std::vector<std::string>& programs);
@@ -46,4 +48,7 @@ class CAppCloser
     CModuleList& m_work;
     bool m_bUninstall;
     Question m_question;
+    // Processes that left a request unhandled for the whole wait: hung, they
+    // get the later ones without a wait, or the passes would take minutes.
+    std::set<int> m_unanswered;
 };

@@ -7,14 +7,6 @@
 #include "updater/core/UpdaterApp.h"
 #include "updater/core/UpdaterWindows.h"
 
-namespace
-{
-std::string InstalledName(const CUpdateModule& module)
-{
-    return module.m_strRename.empty() ? module.m_strId : module.m_strRename;
-}
-} // namespace
-
 void CExpertDlg::OnInitDialog()
 {
     if (!m_pView)
@@ -150,7 +142,7 @@ void CExpertDlg::OnSendClose()
     CUpdateModule* module = SelectedModule();
     if (!module || module->m_nPid == 0)
         return;
-    const bool main = platform::EqualsNoCase(InstalledName(*module), "Dalvano.exe");
+    const bool main = platform::EqualsNoCase(module->GetWindowsName(), "Dalvano.exe");
     CProcessControl(m_app).SendCloseToProcess(module->m_nPid,
                                               main ? MYWM_EXIT : platform::kMsgClose);
 }

@@ -186,6 +186,36 @@ bool Number(const std::string& field, uint64_t most, uint64_t& value)
     return value <= most;
 }
 
+// Whether path still names the file that was opened (whose stat is st).
+bool IsOpenFile(const std::string& path, const struct stat& st)
+{
+    struct stat now
+    {
+    };
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+// Reads the open file to its end; false when it cannot be read or holds
+// more than `most` bytes.
+bool ReadBounded(int fd, uint64_t most, std::string& out)
+{
+    out.clear();
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (out.size() + static_cast<size_t>(n) > most)
+            return false;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 bool IsJournalName(const std::string& name)
 {
     const size_t prefix = std::strlen(kJournalPrefix);
@@ -219,18 +249,24 @@ bool CInstallJournal::Begin(const std::string& folder)
     // a journal of this pid is one a killed run of long ago left: Recover
     // has dealt with it, or it is not ours to keep
     ::unlink(file.c_str());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    // made and locked under a name of its own, it appears under its name
+    // locked: a run that starts meanwhile never finds it unlocked and
+    // takes it for the journal of a run that died
+    const std::string fresh = platform::OwnedTempName(file, kNewTag);
+    const int fd = ::open(fresh.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(fresh.c_str(), file.c_str()) != 0)
     {
         ::close(fd);
-        ::unlink(file.c_str());
+        ::unlink(fresh.c_str());
         return false;
     }
     m_fd = fd;
     m_file = file;
     SyncFolder(folder);
+    Point();
     return true;
 }
 
@@ -390,6 +426,7 @@ bool CInstallJournal::Keep(const std::string& path)
 {
     Change change;
     change.path = path;
+    change.madeFolders = MissingFolders(platform::DirName(path));
     if (!KeepAside(path, change.kept) || !Note(change))
         return false;
     if (!change.kept.empty() && ::link(path.c_str(), change.kept.c_str()) != 0)
@@ -403,7 +440,7 @@ bool CInstallJournal::Keep(const std::string& path)
 }
 
 bool CInstallJournal::CopyOver(const std::string& source, const std::string& target,
-                               int64_t modificationTime)
+                               int64_t modificationTime, unsigned mode)
 {
     SweepLeftovers(target);
     if (platform::IsDirectory(target))
@@ -441,7 +478,7 @@ bool CInstallJournal::CopyOver(const std::string& source, const std::string& tar
         ok = copy.IsOpen() && CopyInto(in, copy) && ::futimens(copy.Fd(), times) == 0 &&
              (change.kept.empty() || ::link(target.c_str(), change.kept.c_str()) == 0);
         Point();
-        if (ok && !copy.Commit(st.st_mode & 07777))
+        if (ok && !copy.Commit(mode))
             ok = false;
     }
     const int error = errno;
@@ -587,6 +624,8 @@ void CInstallJournal::Undo(const Change& change) const
 
 void CInstallJournal::Commit()
 {
+    // the run is through but not committed: a kill here is put back
+    Point();
     // from this line on a killed run is finished, not put back
     if (m_fd >= 0 && !m_changes.empty())
         (void)WriteLine(Sealed(kCommitLine));
@@ -620,21 +659,38 @@ int CInstallJournal::Recover(const std::string& folder, const Runner& run, const
         if (entry.isFolder || !IsJournalName(entry.name))
             continue;
         const std::string file = platform::JoinPath(folder, entry.name);
-        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
+        {
+            if (errno == ELOOP)
+                log(true, "Install journal refused: it is a symbolic link: " + file);
             continue;
+        }
         struct stat st
         {
         };
-        // a run that still goes on holds its lock
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        {
+            log(true, "Install journal refused: it is not a plain file of this user: " + file);
+            ::close(fd);
+            continue;
+        }
+        if (static_cast<uint64_t>(st.st_size) > kMaxJournalBytes)
+        {
+            log(true, "Install journal refused: it is larger than " +
+                          std::to_string(kMaxJournalBytes >> 20) + " MiB: " + file);
+            ::close(fd);
+            continue;
+        }
+        // a run that still goes on holds its lock; a journal another
+        // start has dealt with meanwhile is no longer under its name
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !IsOpenFile(file, st))
         {
             ::close(fd);
             continue;
         }
         std::string text;
-        const bool read = platform::ReadWholeFile(file, text, kMaxJournalBytes);
+        const bool read = ReadBounded(fd, kMaxJournalBytes, text);
         CInstallJournal journal;
         journal.m_run = run;
         journal.m_log = log;

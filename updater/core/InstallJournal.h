@@ -36,8 +36,8 @@ class CInstallJournal
     CInstallJournal& operator=(const CInstallJournal&) = delete;
 
     // Starts the journal's file in the folder (the updater's own, which
-    // nobody else may write); false when it cannot be written, and then no
-    // change may be made.
+    // nobody else may write), locked from the moment it is there; false when
+    // it cannot be written, and then no change may be made.
     bool Begin(const std::string& folder);
     void SetRunner(Runner runner) { m_run = std::move(runner); }
     void SetLogger(Logger log) { m_log = std::move(log); }
@@ -45,19 +45,20 @@ class CInstallJournal
     // each change is noted. For the tests that end it there.
     void SetPointHook(std::function<void()> hook) { m_point = std::move(hook); }
 
-    // Copies source over target with the source's permission bits and the
+    // Copies source over target with the permission bits and the
     // modification time given (0: the source's): the copy is written and
     // flushed beside the target, the old file kept, then the copy renamed
     // into place. Folders missing on the way are made. False, with errno
     // set and the target as it was, when any step fails.
-    bool CopyOver(const std::string& source, const std::string& target, int64_t modificationTime);
+    bool CopyOver(const std::string& source, const std::string& target, int64_t modificationTime,
+                  unsigned mode);
     // Removes a file, keeping it until the run commits; false (errno set) when
     // it cannot be moved aside.
     bool Remove(const std::string& path);
     // Notes a file about to be made or replaced by other means, so that a
-    // rollback takes it back to what it was. The writer must put a new file
-    // in its place (a rename over it), not write into the old one, which the
-    // journal keeps as it is.
+    // rollback takes it back to what it was, and removes the folders made
+    // for it. The writer must put a new file in its place (a rename over
+    // it), not write into the old one, which the journal keeps as it is.
     bool Keep(const std::string& path);
     // Reads the component record "base\key" (and whether its base exists)
     // before it is written or deleted; a second call for it keeps the first.
@@ -79,7 +80,9 @@ class CInstallJournal
     static void SweepLeftovers(const std::string& target);
     // Puts back what each install that ended without its end left in the
     // folder (or finishes one that had committed); an install that still
-    // runs keeps its journal. Answers how many were recovered.
+    // runs keeps its journal. A journal that is a symbolic link, not a
+    // plain file of this user or larger than any journal is refused and
+    // left as it is, with a log line. Answers how many were recovered.
     static int Recover(const std::string& folder, const Runner& run, const Logger& log);
 
   private:

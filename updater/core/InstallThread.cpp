@@ -21,8 +21,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::atomic<int> ThreadStage_ReadyCode{-1};
 
@@ -78,10 +81,64 @@ std::vector<std::string> RegisterCommandFor(const CUpdateModule& module,
     return command;
 }
 
-// Programs are started from the installation, so they need their execute bit.
-bool IsProgram(const CUpdateModule& module)
+// How an executable file and a script begin.
+constexpr std::string_view kElfStart("\x7f"
+                                     "ELF");
+constexpr std::string_view kScriptStart("#!");
+
+// Programs are started from the installation, so they need their execute
+// bits: the product's programs by either name, Windows programs by their
+// ending, and any file whose bytes begin as an executable or a script does.
+bool IsProgram(const CUpdateModule& module, std::string_view start)
 {
-    return module.EndsWith(".exe") || module.EndsWith(".scr");
+    return platform::IsProductProgram(module.GetWindowsName()) || module.EndsWith(".exe") ||
+           module.EndsWith(".scr") || start.starts_with(kElfStart) ||
+           start.starts_with(kScriptStart);
+}
+
+bool IsProgramFile(const CUpdateModule& module, const std::string& path)
+{
+    char start[4] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? 0 : ::read(fd, start, sizeof start);
+    if (fd >= 0)
+        ::close(fd);
+    return IsProgram(module, std::string_view(start, n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+// The mode a module's file gets: that of the file it replaces, else 0644;
+// a program gets the execute bits wherever it may be read.
+unsigned InstalledMode(const std::string& target, bool program)
+{
+    struct stat st
+    {
+    };
+    unsigned mode = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                        ? static_cast<unsigned>(st.st_mode) & 0777
+                        : 0644;
+    if (program)
+        mode |= (mode & 0444) >> 2;
+    return mode;
+}
+
+bool IsExecutable(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The installed files of the list that can be started now; a program that
+// can be started before the install and cannot after it is a failed install.
+std::vector<std::string> StartableFiles(const CModuleList& list)
+{
+    std::vector<std::string> files;
+    for (const CUpdateModule& module : list)
+        if (!module.m_bObsolete && IsExecutable(module.GetInstalledPath()))
+            files.push_back(module.GetInstalledPath());
+    return files;
 }
 } // namespace
 
@@ -208,8 +265,24 @@ void CInstallThread::Run()
                      executeBatch ? 1 : 0);
 }
 
+bool CInstallThread::ProgramsStillStart(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files)
+        if (!IsExecutable(file))
+        {
+            m_app.LogMessage(LOG_ERROR,
+                             "Install failed: %s could be started before the install and cannot "
+                             "be started after it.",
+                             file.c_str());
+            return false;
+        }
+    return true;
+}
+
 bool CInstallThread::RunStages(const std::string& temp, bool& executeBatch)
 {
+    const std::vector<std::string> startable =
+        HasList() ? StartableFiles(*m_pList) : std::vector<std::string>();
     struct Step
     {
         const char* done;
@@ -222,6 +295,8 @@ bool CInstallThread::RunStages(const std::string& temp, bool& executeBatch)
         {"ThreadStage_Copy done.", [&] { return ThreadStage_Copy(temp); }},
         {"ThreadStage_Register done.", [&] { return ThreadStage_Register(); }},
         {"ThreadStage_Links done.", [&] { return ThreadStage_Links(); }},
+        // before the downloads go, so that a failure keeps them as any does
+        {"Programs checked.", [&] { return ProgramsStillStart(startable); }},
         {"ThreadStage_RemoveTmps done.", [&] { return ThreadStage_RemoveTmps(temp); }},
         {"ThreadStage_QueuedCopy done.",
          [&] { return ThreadStage_QueuedCopy(temp, executeBatch); }},
@@ -322,7 +397,9 @@ bool CInstallThread::ThreadStage_Decompress(const std::string& temp)
                     platform::RemoveFile(out);
                     return false;
                 }
-                ::chmod(out.c_str(), IsProgram(module) ? 0755 : 0644);
+                // a queued module is moved into place as it is
+                ::chmod(out.c_str(), InstalledMode(module.GetInstalledPath(),
+                                                   IsProgram(module, data.substr(0, 4))));
                 m_app.LogMessage(LOG_PROGRESS, "ThreadStage_Decompress: %s -> %s", gz.c_str(),
                                  module.m_strId.c_str());
             }
@@ -429,7 +506,8 @@ bool CInstallThread::ThreadStage_Copy(const std::string& temp)
                 const bool recorded = components.ReadRecord(module.GetComponentKey(), record);
                 module.m_bKeepFile = recorded ? record.m_bKept : platform::FileExists(target);
                 // the old file stays beside it until the run is through
-                if (!m_journal.CopyOver(source, target, module.m_nRemoteDate))
+                if (!m_journal.CopyOver(source, target, module.m_nRemoteDate,
+                                        InstalledMode(target, IsProgramFile(module, source))))
                 {
                     m_app.LogMessage(LOG_ERROR, "ThreadStage_Copy: Failed From %s To %s: %s",
                                      source.c_str(), target.c_str(), std::strerror(errno));
@@ -500,13 +578,14 @@ bool CInstallThread::ThreadStage_Links()
                 Status(1015, module);
                 for (const CModuleLink& link : module.m_links)
                 {
-                    platform::MakeDirectories(
-                        platform::DirName(platform::NativePath(link.m_strPath)));
-                    // a rollback puts back the shortcut that was there, or none
+                    // a rollback puts back the shortcut that was there, or
+                    // none, and its folder when it made it
                     if (!m_journal.Keep(platform::ShortcutFile(link.m_strPath)) ||
                         !m_journal.KeepValue(platform::RegRoot::CurrentUser, kLinksKey,
                                              link.m_strPath))
                         return false;
+                    platform::MakeDirectories(
+                        platform::DirName(platform::NativePath(link.m_strPath)));
                     platform::CreateShortcut(link.m_strPath, module.GetInstalledPath(),
                                              link.m_strArguments, "");
                     CUpdaterRegistry::WriteString(platform::RegRoot::CurrentUser, kLinksKey,
@@ -598,8 +677,11 @@ bool CInstallThread::RemoveModuleLinks(const std::string& id)
         if (key.EnumValue(index, name, &type) != platform::RegResult::Success)
             break;
         std::string data;
+        // a shortcut recorded under either name of the product's file is its
         if (key.QueryText(name, data) == platform::RegResult::Success &&
-            (platform::EqualsNoCase(data, id) || platform::EqualsNoCase(data, "dummy")))
+            (platform::EqualsNoCase(platform::WindowsFileName(data),
+                                    platform::WindowsFileName(id)) ||
+             platform::EqualsNoCase(data, "dummy")))
         {
             // kept aside, so that a rollback puts the shortcut back
             const std::string file = platform::ShortcutFile(name);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The answer of the window to the worker's close-programs request:
 // -1 none yet, 0 the window is closing programs (the worker waits on), 1 go
@@ -62,6 +63,9 @@ class CInstallThread : public CUpdaterWorker
     // Status text id + " " + module id.
     void Status(unsigned textId, const CUpdateModule& module);
     int WaitForReadyCode();
+    // False, with a log line, when one of the files that could be started
+    // before the install cannot be started now.
+    bool ProgramsStillStart(const std::vector<std::string>& files);
 
     bool m_bRegisterUninstaller = true;
     CInstallJournal m_journal;

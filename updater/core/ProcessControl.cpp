@@ -31,6 +31,18 @@ bool FirstTitledWindow(int pid, platform::WindowInfo& found)
         }
     return false;
 }
+// Whether the process is stopped (by a signal, or traced): it handles
+// nothing, and every question to its windows would wait in vain.
+bool IsStopped(int pid)
+{
+    std::string stat;
+    if (!platform::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat, 1 << 16))
+        return false;
+    const size_t close = stat.rfind(')'); // the name may hold blanks and brackets
+    return close != std::string::npos && close + 2 < stat.size() &&
+           (stat[close + 2] == 'T' || stat[close + 2] == 't');
+}
+
 // The emulated machine a process runs in: its DALVANO_ROOT, if any.
 bool MachineOf(int pid, std::string& root, bool& set)
 {
@@ -115,14 +127,28 @@ std::string CProcessList::GetProcessImagePath(int pid)
     return platform::Process::ImagePath(pid);
 }
 
-bool CProcessControl::SendCloseToProcess(int pid, uint32_t message, bool force)
+bool CProcessControl::SendCloseToProcess(int pid, uint32_t message, bool force, bool wait,
+                                         bool* unanswered)
 {
+    if (unanswered)
+        *unanswered = false;
     platform::WindowInfo window;
-    if (FirstTitledWindow(pid, window))
+    const bool stopped = IsStopped(pid);
+    if (stopped)
+        m_app.LogMessage(LOG_PROGRESS, "SendCloseToProcess(PID: %d): stopped, not asked", pid);
+    if (!stopped && FirstTitledWindow(pid, window))
     {
+        if (!wait)
+        {
+            m_app.LogMessage(LOG_PROGRESS, "SendCloseToProcess(PID: %d): posted", pid);
+            return platform::WindowDirectory::Instance().Post(window.ref, message, 0, 0);
+        }
         m_app.LogMessage(LOG_PROGRESS, "SendCloseToProcess(PID: %d)", pid);
-        return platform::WindowDirectory::Instance().Send(window.ref, message, 0, 0,
-                                                          kSendTimeoutMs);
+        const bool handled =
+            platform::WindowDirectory::Instance().Send(window.ref, message, 0, 0, kSendTimeoutMs);
+        if (unanswered)
+            *unanswered = !handled;
+        return handled;
     }
     if (!force)
         return false;

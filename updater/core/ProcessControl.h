@@ -30,10 +30,13 @@ class CProcessControl
     explicit CProcessControl(CUpdaterApp& app) : m_app(app) {}
 
     // Sends the message to the first titled window of the process and waits
-    // a bounded time for it. A process without a window is not asked; with
-    // force (the last passes) it gets the system's end request instead.
-    // True when the request went out.
-    bool SendCloseToProcess(int pid, uint32_t message, bool force = false);
+    // a bounded time for it (without `wait`, posts it); `unanswered`, when
+    // given, tells whether the window left a waited-for message unhandled. A
+    // process without a window, or stopped, is not asked; with force (the
+    // last passes) it gets the system's end request instead. True when the
+    // request went out (and, when waited for, was handled).
+    bool SendCloseToProcess(int pid, uint32_t message, bool force = false, bool wait = true,
+                            bool* unanswered = nullptr);
     bool KillProcess(int pid);
     // Whether the process shows a titled window with "Dalvano" in it.
     bool IsProductHelpWindow(int pid);

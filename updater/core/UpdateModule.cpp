@@ -65,10 +65,21 @@ void CUpdateModule::Reset()
     m_strRecordKey.clear();
 }
 
+std::string CUpdateModule::GetWindowsId() const
+{
+    return platform::WindowsFileName(m_strId);
+}
+
+std::string CUpdateModule::GetWindowsName() const
+{
+    return platform::WindowsFileName(m_strRename.empty() ? m_strId : m_strRename);
+}
+
 std::string CUpdateModule::GetComponentKey() const
 {
-    const size_t dot = m_strId.rfind('.');
-    return dot == std::string::npos ? std::string() : m_strId.substr(0, dot);
+    const std::string id = GetWindowsId();
+    const size_t dot = id.rfind('.');
+    return dot == std::string::npos ? std::string() : id.substr(0, dot);
 }
 
 std::string CUpdateModule::GetFolder() const
@@ -141,8 +152,8 @@ bool CUpdateModule::NeedsUpdate(int osClass) const
 
 bool CUpdateModule::EndsWith(const std::string& text) const
 {
-    if (text.size() > m_strId.size())
+    const std::string id = GetWindowsId();
+    if (text.size() > id.size())
         return false;
-    return platform::EqualsNoCase(std::string_view(m_strId).substr(m_strId.size() - text.size()),
-                                  text);
+    return platform::EqualsNoCase(std::string_view(id).substr(id.size() - text.size()), text);
 }

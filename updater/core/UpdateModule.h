@@ -16,7 +16,14 @@ class CUpdateModule
     // Empties every text and the links, every number and flag 0, winver 7.
     void Reset();
 
-    // The id up to its last "."; empty when the id has none. Names the
+    // The id as the product's own data name the file: a program or library
+    // of the product listed by its installed file ("Dalvano") gets its
+    // Windows name ("Dalvano.exe"), so that either name is the one module
+    // for closing, starting, the record and the file's mode.
+    std::string GetWindowsId() const;
+    // The same of the name the file is installed as (rename name, else id).
+    std::string GetWindowsName() const;
+    // GetWindowsId up to its last "."; empty when it has none. Names the
     // component's key in the installed-components registry.
     std::string GetComponentKey() const;
     // The target folder, with the sub folder when there is one.
@@ -32,7 +39,7 @@ class CUpdateModule
     // one and the module is meant for this operating-system class
     // (1 Windows 9x, 2 NT before 5, 4 NT 5 and later, 0 unknown).
     bool NeedsUpdate(int osClass) const;
-    // The id ends with text, compared without regard to case.
+    // GetWindowsId ends with text, compared without regard to case.
     bool EndsWith(const std::string& text) const;
 
     std::string m_strSubpath;

@@ -36,11 +36,6 @@ constexpr const char* kMachineKey = "Software\\KORVX\\Dalvano2.0";
 constexpr uint64_t kMaxListBytes = 4u << 20;
 constexpr uint64_t kSignatureBytes = 64;
 
-std::string InstalledName(const CUpdateModule& module)
-{
-    return module.m_strRename.empty() ? module.m_strId : module.m_strRename;
-}
-
 std::string Description(const std::string& imagePath, const std::string& fallback)
 {
     CFileVersionInfo info;
@@ -102,7 +97,8 @@ void CUpdaterApp::FindModulesInUse(CModuleList& list, std::vector<std::string>* 
         module.m_bDllInUse = 0;
         if (module.m_bQueue)
             continue;
-        const std::string name = InstalledName(module);
+        // its Windows name, whichever name the list used
+        const std::string name = module.GetWindowsName();
         // the updater itself is never in use: its file is replaced while it runs
         if (!module.m_bObsolete && platform::EqualsNoCase(name, "TolviUpd.exe"))
             continue;
@@ -215,7 +211,7 @@ void CUpdaterApp::DeleteSelf()
         return;
     for (const CUpdateModule& module : m_modules)
     {
-        if (!platform::EqualsNoCase(module.m_strId, "TolviUpd.exe"))
+        if (!platform::EqualsNoCase(module.GetWindowsId(), "TolviUpd.exe"))
             continue;
         platform::FileIdentity installed;
         if (!platform::IdentifyFile(module.GetTargetPath(), installed) || !(installed == running))

@@ -62,3 +62,14 @@ TEST(ProgramFiles, AnInstalledFileGivesBackItsWindowsName)
     for (const auto& c : cases)
         EXPECT_EQ(WindowsFileName(c.installed), c.windowsName) << c.installed;
 }
+
+TEST(ProgramFiles, TheProgramsAreKnownByEitherName)
+{
+    for (const char* program :
+         {"Dalvano", "Dalvano.exe", "DALVANO.EXE", "TolviUpd", "tolviupd.exe"})
+        EXPECT_TRUE(IsProductProgram(program)) << program;
+    // the library is started by nobody; other names are none of the product's
+    for (const char* other :
+         {"libRavik.so", "Ravik.dll", "dalvano", "Dalvano.bak", "readme.txt", ""})
+        EXPECT_FALSE(IsProductProgram(other)) << other;
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <sys/stat.h>
 #include <thread>
 
@@ -88,6 +89,26 @@ class CloseRunningApps : public testing::Test
         return m_modules[m_modules.GetSize() - 1];
     }
 
+    // The run's only module, in both lists.
+    CUpdateModule& Only(const std::string& id, bool runCond = false)
+    {
+        m_modules.RemoveAll();
+        m_work.RemoveAll();
+        return Add(id, runCond);
+    }
+
+    // Closes where no program is to be put to the user: a question fails
+    // the test and is answered with Cancel.
+    int CloseWithoutQuestion()
+    {
+        return Close(
+            [](const std::string& text)
+            {
+                ADD_FAILURE() << "asked: " << text;
+                return false;
+            });
+    }
+
     int Close(CAppCloser::Question question = {})
     {
         CAppCloser closer(m_app, m_modules, m_work, false);
@@ -109,53 +130,127 @@ class CloseRunningApps : public testing::Test
 };
 } // namespace
 
+// A list names the product's files by their Windows names, as the maker's
+// server does, or by the files they are installed as: either is the file.
+constexpr const char* kMainProgramNames[] = {"Dalvano.exe", "Dalvano"};
+
 TEST_F(CloseRunningApps, TheMainProgramEndsOnItsEndNowRequest)
 {
-    Add("Dalvano.exe", true);
-    StandIn main(m_folder, "Dalvano", {"window"});
-    ASSERT_GT(main.Pid(), 0);
-    bool asked = false;
-    EXPECT_EQ(Close([&](const std::string&) { return asked = true; }), 1);
-    EXPECT_TRUE(main.Ended());
-    EXPECT_TRUE(main.Logged("end exit")) << "asked through its window with the end-now request";
-    EXPECT_FALSE(asked);
-    EXPECT_EQ(m_modules[0].m_bRun, 1) << "it was running, so it is started again";
-    EXPECT_FALSE(Logged("KillProcess"));
+    for (const char* id : kMainProgramNames)
+    {
+        SCOPED_TRACE(id);
+        Only(id, true);
+        StandIn main(m_folder, "Dalvano", {"window"});
+        ASSERT_GT(main.Pid(), 0);
+        EXPECT_EQ(CloseWithoutQuestion(), 1);
+        EXPECT_TRUE(main.Ended());
+        EXPECT_TRUE(main.Logged("end exit")) << "asked through its window with the end-now request";
+        EXPECT_EQ(m_modules[0].m_bRun, 1) << "it was running, so it is started again";
+        EXPECT_FALSE(Logged("KillProcess: " + std::to_string(main.Pid())));
+    }
 }
 
 TEST_F(CloseRunningApps, AMainProgramThatIgnoresEveryRequestIsKilledAtLast)
 {
-    Add("Dalvano.exe");
-    StandIn main(m_folder, "Dalvano", {"ignore"});
-    ASSERT_GT(main.Pid(), 0);
-    bool asked = false;
-    EXPECT_EQ(Close([&](const std::string&) { return asked = true; }), 1);
-    EXPECT_TRUE(main.Ended());
-    // without a window it was not asked; only the last passes sent the end request
-    EXPECT_TRUE(main.Logged("term"));
-    EXPECT_FALSE(main.Logged("end"));
-    EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
-    EXPECT_FALSE(asked) << "no other program was listed";
-    EXPECT_EQ(m_modules[0].m_bRun, 0);
+    for (const char* id : kMainProgramNames)
+    {
+        SCOPED_TRACE(id);
+        Only(id);
+        StandIn main(m_folder, "Dalvano", {"ignore"});
+        ASSERT_GT(main.Pid(), 0);
+        // no other program is listed, so nothing is asked
+        EXPECT_EQ(CloseWithoutQuestion(), 1);
+        EXPECT_TRUE(main.Ended());
+        // without a window it was not asked; only the last passes sent the end request
+        EXPECT_TRUE(main.Logged("term"));
+        EXPECT_FALSE(main.Logged("end"));
+        EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
+        EXPECT_EQ(m_modules[0].m_bRun, 0);
+    }
+}
+
+TEST_F(CloseRunningApps, AHungMainProgramIsNotWaitedForOverAndOverAndIsKilledAtLast)
+{
+    const struct
+    {
+        const char* what;
+        const char* mode;
+        bool stop;
+        int waited;        // requests it was waited for
+        const char* later; // what the later passes do
+    } cases[] = {
+        // its window is there, but its loop handles nothing
+        {"its loop hangs", "hang", false, 1, ": posted"},
+        // its windows cannot even be listed
+        {"it is stopped", "window", true, 0, ": stopped, not asked"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Only("Dalvano", true);
+        StandIn main(m_folder, "Dalvano", {c.mode});
+        ASSERT_GT(main.Pid(), 0);
+        if (c.stop)
+        {
+            ASSERT_EQ(::kill(main.Pid(), SIGSTOP), 0);
+        }
+        EXPECT_EQ(Close(), 1);
+        EXPECT_TRUE(main.Ended());
+        EXPECT_TRUE(Logged("KillProcess: " + std::to_string(main.Pid())));
+        int waited = 0, later = 0;
+        const std::string sent = "SendCloseToProcess(PID: " + std::to_string(main.Pid()) + ")";
+        for (const std::string& line : m_app.GetLogLines())
+        {
+            if (line.size() >= sent.size() &&
+                line.compare(line.size() - sent.size(), sent.size(), sent) == 0)
+                ++waited;
+            if (line.find(sent + c.later) != std::string::npos)
+                ++later;
+        }
+        EXPECT_EQ(waited, c.waited);
+        EXPECT_GE(later, 10) << "the later passes";
+        EXPECT_EQ(m_modules[0].m_bRun, 1) << "it was running, so it is started again";
+    }
 }
 
 TEST_F(CloseRunningApps, TheDialUpLibraryIsInUseExactlyWhileTheMainProgramRuns)
 {
-    Add("Ravik.dll", true);
-    // a program of another name from the folder is not the main program
-    StandIn other(m_folder, "dalvano", {"window"});
-    ASSERT_GT(other.Pid(), 0);
-    EXPECT_EQ(Close(), 1);
-    EXPECT_EQ(m_modules[0].m_bRun, 0) << "not in use";
-    EXPECT_FALSE(other.Logged("end"));
+    for (const char* id : {"Ravik.dll", "libRavik.so"})
+    {
+        SCOPED_TRACE(id);
+        Only(id, true);
+        // a program of another name from the folder is not the main program
+        StandIn other(m_folder, "dalvano", {"window"});
+        ASSERT_GT(other.Pid(), 0);
+        EXPECT_EQ(Close(), 1);
+        EXPECT_EQ(m_modules[0].m_bRun, 0) << "not in use";
+        EXPECT_FALSE(other.Logged("end"));
 
-    StandIn main(m_folder, "Dalvano", {"window"});
-    ASSERT_GT(main.Pid(), 0);
-    EXPECT_EQ(Close(), 1);
-    EXPECT_TRUE(main.Ended());
-    EXPECT_TRUE(main.Logged("end exit")) << "its holder is the main program, asked to end now";
-    EXPECT_EQ(m_modules[0].m_bRun, 1);
-    EXPECT_FALSE(other.Logged("end"));
+        // the main program takes its time to end: the passes wait for it,
+        // so that even the silent run finds the library free
+        StandIn main(m_folder, "Dalvano", {"linger"});
+        ASSERT_GT(main.Pid(), 0);
+        EXPECT_EQ(Close(), 1);
+        EXPECT_TRUE(main.Ended());
+        EXPECT_TRUE(main.Logged("end exit")) << "its holder is the main program, asked to end now";
+        EXPECT_EQ(m_modules[0].m_bRun, 1);
+        EXPECT_FALSE(other.Logged("end"));
+    }
+}
+
+TEST_F(CloseRunningApps, TheRunningUpdaterIsNeverInUseWhicheverNameTheListUses)
+{
+    StandIn updater(m_folder, "TolviUpd", {"window"});
+    ASSERT_GT(updater.Pid(), 0);
+    for (const char* id : {"TolviUpd.exe", "TolviUpd"})
+    {
+        SCOPED_TRACE(id);
+        Only(id, true);
+        m_app.FindModulesInUse(m_modules, nullptr);
+        EXPECT_EQ(m_modules[0].m_nPid, 0);
+        EXPECT_EQ(m_modules[0].m_bDllInUse, 0);
+    }
+    EXPECT_FALSE(updater.Logged("end"));
 }
 
 TEST_F(CloseRunningApps, AProgramThatHoldsALibraryIsPutToTheUserOrInSilenceCancels)

@@ -7,6 +7,7 @@
 #include "platform/testsupport/ScopedEnv.h"
 #include "platform/testsupport/TempRoot.h"
 #include "updater/core/ComponentRegistry.h"
+#include "updater/core/DeferredFileOps.h"
 #include "updater/core/InstallThread.h"
 #include "updater/core/ProcessControl.h"
 #include "updater/core/UninstallThread.h"
@@ -18,8 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using platform::Registry;
 using platform::RegRoot;
@@ -44,17 +49,39 @@ class Recovery : public testing::Test
     {
         return platform::JoinPath(GetUserShellFolder("Desktop"), name);
     }
+    // The folder of a shortcut that only the install makes.
+    std::string NewLinkFolder() const
+    {
+        return platform::JoinPath(GetUserShellFolder("Programs"), "Dalvano");
+    }
+    std::string NewFolderLink() const { return platform::JoinPath(NewLinkFolder(), "C.lnk"); }
+    // The command line a shortcut starts; "-" when there is none.
+    static std::string Shortcut(const std::string& link)
+    {
+        std::string text;
+        if (!platform::ReadWholeFile(platform::ShortcutFile(link), text))
+            return "-";
+        const size_t exec = text.find("\nExec=");
+        return exec == std::string::npos
+                   ? "?"
+                   : text.substr(exec + 6, text.find('\n', exec + 1) - exec - 6);
+    }
 
     // The machine before the install: a.dll, b.dll and the obsolete o.dll
-    // in version 1, o.dll with its shortcut; the downloads unpacked.
+    // in version 1, o.dll with its shortcut, a.dll with its shortcut B that
+    // the install makes anew and that starts it with "-alt" now; the
+    // downloads unpacked. The install gives a.dll the new shortcuts A and C,
+    // C in a folder of its own.
     void Prepare()
     {
         (void)Registry::DeleteKeyTree(RegRoot::LocalMachine, CComponentRegistry::kDefaultBase);
         (void)Registry::DeleteKeyTree(RegRoot::CurrentUser, kLinksKey);
         (void)Registry::DeleteKeyTree(RegRoot::ClassesRoot, kServerClass);
         platform::test::RemoveTree(m_folder);
-        for (const char* link : {"A.lnk", "O.lnk"})
+        for (const char* link : {"A.lnk", "B.lnk", "O.lnk"})
             platform::RemoveShortcut(Link(link));
+        platform::RemoveShortcut(NewFolderLink());
+        platform::RemoveEmptyFolder(NewLinkFolder());
         ASSERT_TRUE(platform::MakeDirectories(m_folder));
         ASSERT_TRUE(CUpdaterRegistry::OpenOrCreateKey(RegRoot::LocalMachine,
                                                       CComponentRegistry::kDefaultBase)
@@ -68,6 +95,9 @@ class Recovery : public testing::Test
         ASSERT_TRUE(platform::CreateShortcut(Link("O.lnk"), Path("o.dll"), "", ""));
         ASSERT_TRUE(
             CUpdaterRegistry::WriteString(RegRoot::CurrentUser, kLinksKey, Link("O.lnk"), "o.dll"));
+        ASSERT_TRUE(platform::CreateShortcut(Link("B.lnk"), Path("a.dll"), "-alt", ""));
+        ASSERT_TRUE(
+            CUpdaterRegistry::WriteString(RegRoot::CurrentUser, kLinksKey, Link("B.lnk"), "a.dll"));
         m_list.RemoveAll();
         for (const char* name : {"a.dll", "b.dll", "n.dll"})
         {
@@ -75,7 +105,8 @@ class Recovery : public testing::Test
                 platform::AtomicReplace(m_app.m_strTempPath + name, std::string("new ") + name));
             m_list.Add(Module(name));
         }
-        m_list[0].m_links.emplace_back(Link("A.lnk"), "");
+        for (const std::string& link : {Link("A.lnk"), Link("B.lnk"), NewFolderLink()})
+            m_list[0].m_links.emplace_back(link, "");
         CUpdateModule obsolete = Module("o.dll");
         obsolete.m_bObsolete = 1;
         m_list.Add(obsolete);
@@ -104,10 +135,14 @@ class Recovery : public testing::Test
             state[std::string("record ") + name] =
                 components.ReadRecord(std::string(name, 1), record) ? record.m_strVersion : "-";
         }
-        for (const char* link : {"A.lnk", "O.lnk"})
-            state[std::string("link ") + link] =
-                std::string(platform::ShortcutExists(Link(link)) ? "file" : "-") + "/" +
-                CUpdaterRegistry::ReadString(RegRoot::CurrentUser, kLinksKey, Link(link), "-");
+        for (const char* name : {"A.lnk", "B.lnk", "C.lnk", "O.lnk"})
+        {
+            const std::string link = name[0] == 'C' ? NewFolderLink() : Link(name);
+            state[std::string("link ") + name] =
+                Shortcut(link) + " / " +
+                CUpdaterRegistry::ReadString(RegRoot::CurrentUser, kLinksKey, link, "-");
+        }
+        state["link folder"] = platform::IsDirectory(NewLinkFolder()) ? "there" : "-";
         std::vector<platform::FolderEntry> entries;
         platform::ListFolder(m_folder, entries);
         for (const platform::FolderEntry& entry : entries)
@@ -118,21 +153,23 @@ class Recovery : public testing::Test
                 state["journal"] += entry.name + " ";
         return state;
     }
-    static std::map<std::string, std::string> Old()
+    // A shortcut's command line for the file of the installation.
+    std::string Started(const char* name, std::vector<std::string> arguments = {}) const
     {
-        return {{"file a.dll", "old a.dll"},
-                {"file b.dll", "old b.dll"},
-                {"file n.dll", "-"},
-                {"file o.dll", "old o.dll"},
-                {"record a.dll", "1"},
-                {"record b.dll", "1"},
-                {"record n.dll", "-"},
-                {"record o.dll", "1"},
-                {"link A.lnk", "-/-"},
-                {"link O.lnk", "file/o.dll"},
-                {"in folder", "a.dll b.dll o.dll "}};
+        return platform::DesktopExecLine(Path(name), arguments);
     }
-    static std::map<std::string, std::string> New()
+    std::map<std::string, std::string> Old() const
+    {
+        return {
+            {"file a.dll", "old a.dll"}, {"file b.dll", "old b.dll"},
+            {"file n.dll", "-"},         {"file o.dll", "old o.dll"},
+            {"record a.dll", "1"},       {"record b.dll", "1"},
+            {"record n.dll", "-"},       {"record o.dll", "1"},
+            {"link A.lnk", "- / -"},     {"link B.lnk", Started("a.dll", {"-alt"}) + " / a.dll"},
+            {"link C.lnk", "- / -"},     {"link O.lnk", Started("o.dll") + " / o.dll"},
+            {"link folder", "-"},        {"in folder", "a.dll b.dll o.dll "}};
+    }
+    std::map<std::string, std::string> New() const
     {
         return {{"file a.dll", "new a.dll"},
                 {"file b.dll", "new b.dll"},
@@ -142,8 +179,11 @@ class Recovery : public testing::Test
                 {"record b.dll", "2"},
                 {"record n.dll", "2"},
                 {"record o.dll", "-"},
-                {"link A.lnk", "file/a.dll"},
-                {"link O.lnk", "-/-"},
+                {"link A.lnk", Started("a.dll") + " / a.dll"},
+                {"link B.lnk", Started("a.dll") + " / a.dll"},
+                {"link C.lnk", Started("a.dll") + " / a.dll"},
+                {"link O.lnk", "- / -"},
+                {"link folder", "there"},
                 {"in folder", "a.dll b.dll n.dll "}};
     }
 
@@ -316,7 +356,7 @@ TEST_F(Recovery, ARollbackPutsBackShortcutsAndRegistersTheLibrariesItUnregistere
     ASSERT_TRUE(platform::ReadWholeFile(Path("a.dll"), bytes));
     EXPECT_TRUE(bytes == m_library);
     auto state = State();
-    EXPECT_EQ(state["link O.lnk"], "file/o.dll");
+    EXPECT_EQ(state["link O.lnk"], Old()["link O.lnk"]);
     EXPECT_EQ(state["file o.dll"], "old o.dll");
     EXPECT_EQ(state["record o.dll"], "1");
     EXPECT_EQ(state["record a.dll"], "1");
@@ -374,4 +414,186 @@ TEST_F(Recovery, TheRemovalUnregistersTheOutsideComponentThroughTheSystemsStandI
     thread.RemoveZetOcx();
     EXPECT_TRUE(Logged("Cannot while calling regsvr32 /u /s " + component));
     EXPECT_TRUE(platform::FileExists(component));
+}
+
+TEST_F(Recovery, AFailureOrAKillAfterTheLinksStagePutsTheShortcutsBackAsTheyWere)
+{
+    Prepare();
+    int points = 0;
+    ASSERT_TRUE(Install(0, &points));
+    ASSERT_EQ(State(), New());
+
+    enum class End
+    {
+        QueuedMoveCannotBeWritten,
+        ProgramNoLongerStarts,
+        KilledBeforeTheCommit,
+    };
+    const struct
+    {
+        const char* what;
+        End end;
+    } cases[] = {
+        {"a queued module's move cannot be written", End::QueuedMoveCannotBeWritten},
+        {"a program cannot be started after the install", End::ProgramNoLongerStarts},
+        {"killed once all stages are through, before the commit", End::KilledBeforeTheCommit},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        const std::string batch = CDeferredFileOps::FileFor(m_app.m_strTempPath, "q.dll");
+        platform::test::RemoveTree(batch);
+        const std::string program = m_root.File("bin/Dalvano");
+        platform::test::RemoveTree(platform::DirName(program));
+        if (c.end == End::QueuedMoveCannotBeWritten)
+        {
+            // a folder with something in it stands where its batch goes
+            ASSERT_TRUE(platform::MakeDirectories(batch));
+            ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(batch, "inside"), "x"));
+            CUpdateModule queued = Module("q.dll");
+            queued.m_bQueue = 1;
+            m_list.Add(queued);
+        }
+        if (c.end == End::ProgramNoLongerStarts)
+        {
+            ASSERT_TRUE(platform::MakeDirectories(platform::DirName(program)));
+            ASSERT_TRUE(platform::AtomicReplace(program, "#!/bin/sh\n", 0755));
+            ASSERT_TRUE(
+                platform::AtomicReplace(m_app.m_strTempPath + "Dalvano.exe", "#!/bin/sh\n"));
+            CUpdateModule main = Module("Dalvano.exe");
+            main.m_strPath = platform::DirName(program);
+            main.m_strInstall = "chmod 0644 %P%";
+            m_list.Add(main);
+        }
+        if (c.end == End::KilledBeforeTheCommit)
+        {
+            // its last point but one: the commit's, before the commit line
+            platform::test::ForkedChild child(
+                [&](int, int report)
+                {
+                    CInstallThread thread(m_app);
+                    thread.SetList(&m_list);
+                    int point = 0;
+                    thread.SetJournalPointHook(
+                        [&]
+                        {
+                            if (++point != points - 1)
+                                return;
+                            const auto now = State();
+                            const auto made = New();
+                            char linked = 'n';
+                            for (const char* key : {"link A.lnk", "link B.lnk", "link C.lnk"})
+                                if (now.at(key) != made.at(key))
+                                    linked = 'x';
+                            (void)!::write(report, &linked, 1);
+                            ::raise(SIGKILL);
+                        });
+                    bool batch = false;
+                    thread.RunStages(m_app.m_strTempPath, batch);
+                });
+            EXPECT_EQ(child.Receive(), 'n') << "killed with all of it made, shortcuts too";
+            child.Reap();
+            m_app.RecoverInstalls();
+        }
+        else
+        {
+            bool linked = false;
+            CInstallThread thread(m_app);
+            thread.SetList(&m_list);
+            thread.SetJournalPointHook(
+                [&] { linked = linked || platform::ShortcutExists(NewFolderLink()); });
+            bool batchWritten = false;
+            EXPECT_FALSE(thread.RunStages(m_app.m_strTempPath, batchWritten));
+            EXPECT_TRUE(linked) << "the links stage had run";
+        }
+        EXPECT_EQ(State(), Old());
+        if (c.end == End::ProgramNoLongerStarts)
+        {
+            EXPECT_EQ(::access(program.c_str(), X_OK), 0);
+        }
+    }
+    platform::test::RemoveTree(CDeferredFileOps::FileFor(m_app.m_strTempPath, "q.dll"));
+}
+
+TEST_F(Recovery, AnUpdaterThatStartsWhileTheJournalIsMadeLeavesItToItsRun)
+{
+    Prepare();
+    const std::string journal =
+        m_app.m_strTempPath + "install-" + std::to_string(::getpid()) + ".journal";
+    bool checked = false;
+    CInstallThread thread(m_app);
+    thread.SetList(&m_list);
+    thread.SetJournalPointHook(
+        [&]
+        {
+            // the first moment the journal is there: another updater starts
+            if (checked || !platform::FileExists(journal))
+                return;
+            checked = true;
+            platform::FileIdentity before;
+            ASSERT_TRUE(platform::IdentifyFile(journal, before));
+            platform::test::ForkedChild other([&](int, int) { m_app.RecoverInstalls(); });
+            other.Reap();
+            platform::FileIdentity after;
+            EXPECT_TRUE(platform::IdentifyFile(journal, after) && after == before)
+                << "the journal of the running install is left as it is";
+        });
+    bool batch = false;
+    EXPECT_TRUE(thread.RunStages(m_app.m_strTempPath, batch));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(State(), New());
+}
+
+TEST_F(Recovery, AJournalThatIsALinkNoPlainFileOrTooLargeIsRefusedAndSaysSo)
+{
+    // what an install killed on its way leaves: its journal, kept elsewhere
+    Prepare();
+    platform::test::ForkedChild child([&](int, int) { Install(12); });
+    child.Reap();
+    const std::string left =
+        m_app.m_strTempPath + "install-" + std::to_string(child.Pid()) + ".journal";
+    const std::string elsewhere = m_root.File("elsewhere.journal");
+    ASSERT_EQ(::rename(left.c_str(), elsewhere.c_str()), 0);
+    const auto during = State();
+    ASSERT_NE(during, Old());
+
+    const std::string name = m_app.m_strTempPath + "install-999999.journal";
+    const struct
+    {
+        const char* what;
+        std::function<bool()> make;
+        const char* logged;
+    } cases[] = {
+        {"a symbolic link to a journal",
+         [&] { return ::symlink(elsewhere.c_str(), name.c_str()) == 0; },
+         "Install journal refused: it is a symbolic link: "},
+        {"a pipe", [&] { return ::mkfifo(name.c_str(), 0600) == 0; },
+         "Install journal refused: it is not a plain file of this user: "},
+        {"a journal larger than any",
+         [&] {
+             return platform::CopyFile(elsewhere, name) &&
+                    ::truncate(name.c_str(), (64 << 20) + 1) == 0;
+         },
+         "Install journal refused: it is larger than 64 MiB: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::unlink(name.c_str());
+        ASSERT_TRUE(c.make());
+        m_app.RecoverInstalls();
+        EXPECT_TRUE(Logged(c.logged + name));
+        auto state = State();
+        state.erase("journal");
+        EXPECT_EQ(state, during) << "nothing of it is acted on";
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::lstat(name.c_str(), &st), 0) << "and it is left where it is";
+    }
+    ::unlink(name.c_str());
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(elsewhere, text));
+    EXPECT_FALSE(text.empty()) << "what the link led to is untouched";
 }

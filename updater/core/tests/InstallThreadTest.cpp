@@ -22,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::RegRoot;
@@ -435,4 +436,104 @@ TEST_F(Workers, ARunSweepsTheTemporariesOfEarlierVersionsBesideTheProgramsFiles)
     for (const std::string& file : left)
         EXPECT_FALSE(platform::FileExists(file)) << file;
     EXPECT_TRUE(platform::FileExists(mine));
+}
+
+TEST_F(Workers, AnInstalledFileKeepsTheModeOfTheFileItReplacesAndAProgramCanBeStarted)
+{
+    const std::string elf("\x7f"
+                          "ELF\x02\x01\x01",
+                          7);
+    struct Case
+    {
+        const char* id;
+        std::string bytes;
+        int before; // mode of the file there before; -1 none
+        unsigned after;
+        const char* installed;
+    };
+    const Case cases[] = {
+        // the product's programs by either name, whatever their bytes
+        {"Dalvano.exe", "new", -1, 0755, "Dalvano"},
+        {"Dalvano", "new", -1, 0755, "Dalvano"},
+        {"TolviUpd", "new", -1, 0755, "TolviUpd"},
+        // other files by how they begin
+        {"helper", elf, -1, 0755, "helper"},
+        {"start.sh", "#!/bin/sh\n", -1, 0755, "start.sh"},
+        {"readme.txt", "text", -1, 0644, "readme.txt"},
+        {"libRavik.so", elf, -1, 0755, "libRavik.so"},
+        {"Ravik.dll", "not yet built", -1, 0644, "libRavik.so"},
+        // a replaced file keeps its mode
+        {"secret.dat", "data", 0600, 0600, "secret.dat"},
+        {"helper2", "data now", 0750, 0750, "helper2"},
+        {"Dalvano.exe", "new", 0700, 0700, "Dalvano"},
+        // a program left without its execute bits can be started again
+        {"Dalvano", "new", 0644, 0755, "Dalvano"},
+        {"tool", elf, 0640, 0750, "tool"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " before " + std::to_string(c.before));
+        const std::string target = platform::JoinPath(m_folder, c.installed);
+        platform::RemoveFile(target);
+        if (c.before >= 0)
+        {
+            ASSERT_TRUE(platform::AtomicReplace(target, "old"));
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(c.before)), 0);
+        }
+        CModuleList list;
+        list.Add(Module(c.id, c.bytes));
+        CInstallThread thread(m_app);
+        thread.SetList(&list);
+        bool batch = false;
+        ASSERT_TRUE(thread.RunStages(m_app.m_strTempPath, batch));
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        std::string text;
+        ASSERT_TRUE(platform::ReadWholeFile(target, text));
+        EXPECT_EQ(text, c.bytes);
+    }
+}
+
+TEST_F(Workers, AProgramThatCannotBeStartedAfterTheInstallFailsItAndIsPutBack)
+{
+    const std::string program = platform::JoinPath(m_folder, "Dalvano");
+    ASSERT_TRUE(platform::AtomicReplace(program, "#!/bin/sh\nexit 0\n", 0755));
+    ASSERT_TRUE(
+        CUpdaterRegistry::OpenOrCreateKey(RegRoot::LocalMachine, CComponentRegistry::kDefaultBase)
+            .IsOpen());
+    ASSERT_TRUE(CComponentRegistry().AddComponent("Dalvano", "1", program, "", "0"));
+    CModuleList list;
+    // the module's own command takes the new file's execute bits
+    CUpdateModule main = Module("Dalvano.exe", "#!/bin/sh\nexit 1\n");
+    main.m_strInstall = "chmod 0644 %P%";
+    list.Add(main);
+    list.Add(Module("readme.txt", "text"));
+    {
+        CInstallThread thread(m_app);
+        thread.SetList(&list);
+        bool batch = false;
+        EXPECT_FALSE(thread.RunStages(m_app.m_strTempPath, batch));
+    }
+    EXPECT_TRUE(Logged(" ERR! Install failed: " + program +
+                       " could be started before the install and cannot be started after it."));
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(program, text));
+    EXPECT_EQ(text, "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(::access(program.c_str(), X_OK), 0);
+    EXPECT_FALSE(platform::FileExists(platform::JoinPath(m_folder, "readme.txt")));
+    CComponentRecord record;
+    ASSERT_TRUE(CComponentRegistry().ReadRecord("Dalvano", record));
+    EXPECT_EQ(record.m_strVersion, "1");
+
+    // a file that could not be started before is not held to it
+    ASSERT_EQ(::chmod(program.c_str(), 0644), 0);
+    {
+        CInstallThread thread(m_app);
+        thread.SetList(&list);
+        bool batch = false;
+        EXPECT_TRUE(thread.RunStages(m_app.m_strTempPath, batch));
+    }
 }

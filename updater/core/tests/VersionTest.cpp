@@ -93,8 +93,20 @@ TEST(UpdateModule, DerivedPathsAndComponentKey)
     EXPECT_EQ(m.GetInstalledPath(), "/opt/d/lang/de/hilfe.chm");
     EXPECT_TRUE(m.EndsWith("CHM"));
     EXPECT_FALSE(m.EndsWith("DLL"));
+    // the product's files named as they are installed are the same modules
+    for (const auto& [id, key] : {std::pair{"Dalvano", "Dalvano"},
+                                  {"TolviUpd", "TolviUpd"},
+                                  {"libRavik.so", "Ravik"},
+                                  {"dalvano", ""},
+                                  {"README", ""}})
+    {
+        m.m_strId = id;
+        m.m_strRename.clear();
+        EXPECT_EQ(m.GetComponentKey(), key) << id;
+    }
     m.m_strId = "Dalvano";
-    EXPECT_EQ(m.GetComponentKey(), "");
+    EXPECT_TRUE(m.EndsWith(".EXE"));
+    EXPECT_EQ(m.GetTargetPath(), "/opt/d/lang/de/Dalvano");
 }
 
 TEST(FileVersionInfo, ReadsTheNoteOfOurProgramsAndLibraries)

@@ -1,6 +1,8 @@
-// An update of the installation scripts/run makes, by its own updater, while
-// its Dalvano runs: the updater finds the running program under its
-// installed name, asks it to end, replaces its file and starts it again.
+// Updates of the installation scripts/install makes, by its own updater with
+// its windows, while its Dalvano runs, as the README has the user try them:
+// the updater asks Dalvano to end, terminates one that does not, replaces
+// its file, starts it again, and puts everything back when the new program
+// could not be started.
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
@@ -11,20 +13,98 @@
 #include "platform/sys/Process.h"
 #include "platform/sys/WindowDirectory.h"
 #include "platform/testsupport/Installation.h"
+#include "platform/testsupport/ScopedEnv.h"
 #include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
+#include "updater/core/ComponentRegistry.h"
 #include "updater/core/tests/server/UpdateServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using platform::ChildProcess;
 
 namespace
 {
 constexpr const char* kMainCaption = "Korvex Dalvano";
 constexpr const char* kUserKey = "Software\\KORVX\\Dalvano";
+
+// Starts a program with its standard output in a file.
+bool StartWithOutput(const std::vector<std::string>& argv, const std::string& output, int* pid)
+{
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (saved < 0 || fd < 0)
+        return false;
+    ::dup2(fd, 1);
+    ::close(fd);
+    const bool started = ChildProcess::Start(argv, {}, pid);
+    ::dup2(saved, 1);
+    ::close(saved);
+    return started;
+}
+
+// The files removed from a folder, as the system reports them: one that
+// lives only for a moment is not missed.
+class Removals
+{
+  public:
+    explicit Removals(const std::string& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, folder.c_str(), IN_DELETE);
+    }
+    ~Removals()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Removals(const Removals&) = delete;
+    Removals& operator=(const Removals&) = delete;
+
+    bool Seen(const std::string& name)
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n = 0;
+        while (m_fd >= 0 && (n = ::read(m_fd, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    m_removed.push_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return std::find(m_removed.begin(), m_removed.end(), name) != m_removed.end();
+    }
+
+  private:
+    int m_fd;
+    std::vector<std::string> m_removed;
+};
+
+// The word of the text that follows `prefix`, up to the next blank.
+std::string WordAfter(const std::string& text, const std::string& prefix)
+{
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + prefix.size();
+    return text.substr(start, text.find_first_of(" \n", start) - start);
+}
 
 class InstalledUpdateTest : public platform::test::WindowTest
 {
@@ -37,8 +117,6 @@ class InstalledUpdateTest : public platform::test::WindowTest
         ASSERT_TRUE(platform::test::WaitForDesktop());
         m_folder = platform::test::InstallProduct();
         ASSERT_FALSE(m_folder.empty()) << "scripts/install failed";
-        std::string error;
-        ASSERT_TRUE(m_server.Start(platform::RootDir(), error)) << error;
         // a machine past its first start, whose servers are all on this machine
         for (const auto& [name, value] : {std::pair{"DefaultDFUDeviceName", "Standardmodem"},
                                           {"DefaultDFUDeviceTyp", "modem"},
@@ -61,9 +139,13 @@ class InstalledUpdateTest : public platform::test::WindowTest
                                                     "9"),
                       platform::RegResult::Success);
         }
+        ASSERT_TRUE(platform::ReadWholeFile(File("Dalvano"), m_old));
+        m_newer = m_old + std::string("\0v2", 3);
     }
     void TearDown() override
     {
+        for (int pid : m_stopped)
+            ::kill(pid, SIGCONT);
         // a Dalvano the run left running
         for (int i = 0; i < 3; ++i)
         {
@@ -75,6 +157,15 @@ class InstalledUpdateTest : public platform::test::WindowTest
                 platform::WindowDirectory::Instance().Post(main, MYWM_EXIT, 0, 0);
             WaitWhile([&] { return platform::Process::IsRunning(pid); }, 20000);
         }
+        for (int pid : {m_updater, m_holder, m_tool})
+            if (pid > 0 && ChildProcess::StateOf(pid) == ChildProcess::State::Running)
+            {
+                // the tool stops its server on the end request
+                ::kill(pid, SIGTERM);
+                if (ChildProcess::WaitFor(pid, 10000) == ChildProcess::State::Running)
+                    (void)platform::Process::Terminate(pid);
+            }
+        m_server.reset();
         WindowTest::TearDown();
     }
 
@@ -91,32 +182,119 @@ class InstalledUpdateTest : public platform::test::WindowTest
         }
         return true;
     }
-    // The process of the running Dalvano's main window; 0 when none comes within ms.
-    int MainWindowPid(unsigned ms)
+    // The process of a running Dalvano's main window other than `other`; 0
+    // when none comes within ms.
+    int MainWindowPid(unsigned ms, int other = 0)
     {
-        platform::WindowRef main;
-        WaitWhile([&] { return !platform::WindowDirectory::Instance().Find(kMainCaption, main); },
-                  ms);
-        return main.pid;
+        int pid = 0;
+        WaitWhile(
+            [&]
+            {
+                for (const platform::WindowInfo& window :
+                     platform::WindowDirectory::Instance().Enumerate())
+                    if (window.caption == kMainCaption && window.ref.pid != other &&
+                        platform::Process::IsRunning(window.ref.pid))
+                        pid = window.ref.pid;
+                return pid == 0;
+            },
+            ms);
+        return pid;
+    }
+    bool MainWindowOnScreen(unsigned ms)
+    {
+        platform::test::ScreenRect place;
+        return WaitWhile([&] { return !platform::test::FindWindowByTitle(kMainCaption, place); },
+                         ms);
+    }
+    // The installed Dalvano, started as the user starts it, with its main
+    // window on the screen.
+    int StartDalvano()
+    {
+        int pid = 0;
+        if (!ChildProcess::Start({File("Dalvano")}, {}, &pid) || MainWindowPid(30000) != pid ||
+            !MainWindowOnScreen(30000))
+            return 0;
+        return pid;
+    }
+    // A Dalvano that hangs: its window stays, it handles nothing any more.
+    void Hang(int pid)
+    {
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        m_stopped.push_back(pid);
     }
 
-    // A silent run of the installed updater; its exit status.
-    int RunInstalledUpdater()
+    // The loopback update server of the README: scripts/update-server runs
+    // this tool with the files given. Sets the environment the command line
+    // it prints names; its update address.
+    std::string StartToolServer(const std::vector<std::string>& files)
     {
-        int pid = 0, code = -1;
-        if (!platform::ChildProcess::Start(
-                {File("TolviUpd"), "-q", "-log:" + Log(), "-url:" + m_server.Url()}, {}, &pid))
+        std::vector<std::string> argv{UPDATE_SERVER_TOOL};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const std::string output = platform::JoinPath(platform::RootDir(), "update-server.out");
+        if (!StartWithOutput(argv, output, &m_tool))
+            return {};
+        std::string text;
+        WaitWhile(
+            [&]
+            {
+                platform::ReadWholeFile(output, text);
+                return text.find("-url:") == std::string::npos &&
+                       ChildProcess::StateOf(m_tool) == ChildProcess::State::Running;
+            },
+            30000);
+        const std::string ca = WordAfter(text, "DALVANO_TEST_CA_FILE=");
+        if (ca.empty())
+            return {};
+        m_ca.emplace("DALVANO_TEST_CA_FILE", ca);
+        m_noProxy.emplace("no_proxy", "127.0.0.1");
+        return WordAfter(text, "-url:");
+    }
+    // The tests' update server in this process, for lists the tool does not make.
+    updater_test::UpdateServer& Server()
+    {
+        if (!m_server)
+        {
+            m_server = std::make_unique<updater_test::UpdateServer>();
+            std::string error;
+            EXPECT_TRUE(m_server->Start(platform::RootDir(), error)) << error;
+        }
+        return *m_server;
+    }
+
+    // The installed updater with its windows against the address, as the
+    // user starts it: its update window comes, and "Update" starts the run.
+    bool StartUpdate(const std::string& url, const std::string& version)
+    {
+        if (!ChildProcess::Start({File("TolviUpd"), "-log:" + Log(), "-url:" + url}, {},
+                                 &m_updater))
+            return false;
+        m_window = "Dalvano Updater (Korvex Dalvano AutoUpdate " + version + ")";
+        platform::test::ScreenRect place;
+        if (!WaitWhile([&] { return !platform::test::FindWindowByTitle(m_window, place); }, 30000))
+            return false;
+        // "Update" is the default button and has the focus
+        platform::test::PressKey("Return");
+        return true;
+    }
+    // Ends the updater's window, once its run is through, with its "Beenden"
+    // (which then has the focus): the updater's exit status.
+    int EndUpdate(const std::string& screenshot)
+    {
+        // the restarted Dalvano stands over it: the user brings it forward
+        if (!platform::test::ActivateWindowByTitle(m_window))
             return -100;
+        Loop().Wait(500);
+        EXPECT_FALSE(platform::test::SaveScreenScreenshot(screenshot).empty());
+        platform::test::PressKey("Return");
+        int code = -1;
         if (!WaitWhile(
-                [&] {
-                    return platform::ChildProcess::StateOf(pid) ==
-                           platform::ChildProcess::State::Running;
-                },
-                120000))
+                [&]
+                { return ChildProcess::StateOf(m_updater, &code) == ChildProcess::State::Running; },
+                20000))
             return -101;
-        (void)platform::ChildProcess::StateOf(pid, &code);
         return code;
     }
+
     std::string Log() const { return platform::JoinPath(platform::RootDir(), "update.log"); }
     std::string LogText() const
     {
@@ -124,47 +302,163 @@ class InstalledUpdateTest : public platform::test::WindowTest
         platform::ReadWholeFile(Log(), text);
         return text;
     }
+    bool Logged(const std::string& part) const { return LogText().find(part) != std::string::npos; }
+
+    std::string Installed() const
+    {
+        std::string bytes;
+        platform::ReadWholeFile(File("Dalvano"), bytes);
+        return bytes;
+    }
+    unsigned Mode() const
+    {
+        struct stat st
+        {
+        };
+        return ::stat(File("Dalvano").c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    static std::string RecordedVersion()
+    {
+        CComponentRegistry components;
+        CComponentRecord record;
+        return components.ReadRecord("Dalvano", record) ? record.m_strVersion : "-";
+    }
+
+    // A hung Dalvano is asked to end, waited for, terminated, and a new one
+    // runs from the new file, with its main window on the screen.
+    void ExpectReplacedAndRestarted(int first, const std::string& version)
+    {
+        EXPECT_TRUE(WaitWhile([&] { return platform::Process::IsRunning(first); }, 40000))
+            << "the hung Dalvano was ended";
+        const int second = MainWindowPid(20000, first);
+        ASSERT_NE(second, 0) << "started again after the install";
+        EXPECT_EQ(platform::Process::ImagePath(second), File("Dalvano"));
+        EXPECT_TRUE(MainWindowOnScreen(30000)) << "its main window on the screen";
+        EXPECT_TRUE(Installed() == m_newer) << "its file was replaced";
+        EXPECT_EQ(Mode(), 0755u);
+        EXPECT_FALSE(platform::FileExists(File("Dalvano.exe")));
+        EXPECT_EQ(RecordedVersion(), version);
+    }
+    void ExpectClosedTheHungDalvano(int first)
+    {
+        const std::string pid = std::to_string(first);
+        // it could not be asked through its window; the system's end request
+        // did not end it, the kill did
+        EXPECT_TRUE(Logged("SendCloseToProcess(PID: " + pid + "): stopped, not asked"))
+            << LogText();
+        EXPECT_TRUE(Logged("SendCloseToProcess(PID: " + pid + "): end request")) << LogText();
+        EXPECT_TRUE(Logged("KillProcess: " + pid)) << LogText();
+        EXPECT_TRUE(Logged("UWM_ENDOFTHREAD received. Thread returned 1.")) << LogText();
+        EXPECT_TRUE(Logged("Starting Module: " + File("Dalvano"))) << LogText();
+    }
 
     std::string m_folder;
-    updater_test::UpdateServer m_server;
+    std::string m_old;
+    std::string m_newer;
+    std::string m_window;
+    std::vector<int> m_stopped;
+    int m_updater = 0;
+    int m_holder = 0;
+    int m_tool = 0;
+    std::optional<platform::test::ScopedEnv> m_ca;
+    std::optional<platform::test::ScopedEnv> m_noProxy;
+    std::unique_ptr<updater_test::UpdateServer> m_server;
 };
 } // namespace
 
-TEST_F(InstalledUpdateTest, TheUpdaterClosesTheRunningDalvanoReplacesItAndStartsItAgain)
+TEST_F(InstalledUpdateTest, TheReadmesUpdateEndsAHungDalvanoReplacesItAndStartsItAgain)
 {
-    int first = 0;
-    ASSERT_TRUE(platform::ChildProcess::Start({File("Dalvano")}, {}, &first));
-    ASSERT_EQ(MainWindowPid(30000), first);
-    // started up: its main window is on the screen and takes messages
-    platform::test::ScreenRect shown;
-    ASSERT_TRUE(
-        WaitWhile([&] { return !platform::test::FindWindowByTitle(kMainCaption, shown); }, 30000));
+    const int first = StartDalvano();
+    ASSERT_NE(first, 0);
+    Hang(first);
+    // a newer build of Dalvano, as the user gives it to scripts/update-server
+    const std::string newer = platform::JoinPath(platform::RootDir(), "neu/Dalvano");
+    ASSERT_TRUE(platform::MakeDirectories(platform::DirName(newer)));
+    ASSERT_TRUE(platform::AtomicReplace(newer, m_newer, 0755));
+    const std::string url = StartToolServer({newer, "--version", "3.0.7"});
+    ASSERT_FALSE(url.empty()) << "the update server did not start";
+    std::string list;
+    ASSERT_TRUE(platform::ReadWholeFile(
+        platform::JoinPath(platform::RootDir(), "update-server/www/update/tolviver.xml"), list));
+    EXPECT_NE(list.find("<module id=\"Dalvano.exe\" run=\"cond\">"), std::string::npos)
+        << "published under the maker's name\n"
+        << list;
 
-    // a newer Dalvano on the server, to run again when it was running
-    std::string program;
-    ASSERT_TRUE(platform::ReadWholeFile(File("Dalvano"), program));
-    const std::string newer = program + std::string("\0v2", 3);
-    updater_test::Module main("Dalvano.exe", newer, 1900000000);
-    main.run = "cond";
-    m_server.Publish("3.0.1", {main});
-
-    EXPECT_EQ(RunInstalledUpdater(), 1) << LogText();
-    EXPECT_NE(LogText().find("Need to update: Dalvano.exe"), std::string::npos) << LogText();
-    EXPECT_TRUE(WaitWhile([&] { return platform::Process::IsRunning(first); }, 5000))
-        << "asked to end, the running Dalvano ended";
-    std::string installed;
-    ASSERT_TRUE(platform::ReadWholeFile(File("Dalvano"), installed));
-    EXPECT_TRUE(installed == newer) << "its file was replaced";
-    EXPECT_FALSE(platform::FileExists(File("Dalvano.exe")));
-
-    // and it runs again, from the new file
-    const int second = MainWindowPid(30000);
-    ASSERT_NE(second, 0) << "started again after the install\n" << LogText();
-    EXPECT_NE(second, first);
-    EXPECT_EQ(platform::Process::ImagePath(second), File("Dalvano"));
-    platform::test::ScreenRect place;
-    EXPECT_TRUE(
-        WaitWhile([&] { return !platform::test::FindWindowByTitle(kMainCaption, place); }, 20000))
-        << "its main window on the screen";
+    ASSERT_TRUE(StartUpdate(url, "3.0.7"));
+    ExpectReplacedAndRestarted(first, "3.0.7");
+    EXPECT_EQ(EndUpdate("installed-update-done"), 0);
+    ExpectClosedTheHungDalvano(first);
     EXPECT_FALSE(platform::test::SaveScreenScreenshot("installed-dalvano-after-update").empty());
+}
+
+TEST_F(InstalledUpdateTest, AListThatNamesTheInstalledFileTerminatesAHungDalvanoAfterWiederholen)
+{
+    const int first = StartDalvano();
+    ASSERT_NE(first, 0);
+    Hang(first);
+    // another program holds a file of the update, so the user is asked
+    ASSERT_TRUE(ChildProcess::Start({"tail", "-f", File("Feiertags.dat")}, {}, &m_holder));
+    std::string holidays;
+    ASSERT_TRUE(platform::ReadWholeFile(File("Feiertags.dat"), holidays));
+    updater_test::Module main("Dalvano", m_newer, 1900000000);
+    main.run = "cond";
+    main.version = "3.0.8";
+    Server().Publish("3.0.8", {main, updater_test::Module("Feiertags.dat", holidays, 1900000000)});
+
+    ASSERT_TRUE(StartUpdate(Server().Url(), "3.0.8"));
+    platform::test::ScreenRect box;
+    ASSERT_TRUE(
+        WaitWhile([&] { return !platform::test::FindWindowByTitle("Dalvano", box); }, 60000))
+        << "the question with the program to close\n"
+        << LogText();
+    EXPECT_FALSE(platform::test::SaveScreenScreenshot("installed-update-close-question").empty());
+    EXPECT_TRUE(platform::Process::IsRunning(first));
+    // the user closes that program and answers "Wiederholen"
+    ::kill(m_holder, SIGTERM);
+    ASSERT_EQ(ChildProcess::WaitFor(m_holder, 10000), ChildProcess::State::Ended);
+    platform::test::PressKey("Return");
+    ExpectReplacedAndRestarted(first, "3.0.8");
+    EXPECT_EQ(EndUpdate("installed-update-named-installed-done"), 0);
+    ExpectClosedTheHungDalvano(first);
+}
+
+TEST_F(InstalledUpdateTest, AProgramThatCannotBeStartedAfterTheUpdateIsPutBackAndTheRunFails)
+{
+    const int first = StartDalvano();
+    ASSERT_NE(first, 0);
+    // the new file loses its execute bits to the module's own command
+    updater_test::Module main("Dalvano.exe", m_newer, 1900000000);
+    main.run = "cond";
+    main.version = "3.0.9";
+    main.Extra("<install>chmod 0644 %P%</install>");
+    Server().Publish("3.0.9", {main});
+
+    const std::string temp = platform::JoinPath(platform::RootDir(), "Temp");
+    ASSERT_TRUE(platform::MakeDirectories(temp));
+    Removals removed(temp);
+    ASSERT_TRUE(StartUpdate(Server().Url(), "3.0.9"));
+    EXPECT_TRUE(WaitWhile([&] { return platform::Process::IsRunning(first); }, 30000))
+        << "asked to end, the running Dalvano ended";
+    // the install's journal goes once all it changed is back; then the run
+    // ends, with its failure shown until the user ends it
+    EXPECT_TRUE(WaitWhile(
+        [&] { return !removed.Seen("install-" + std::to_string(m_updater) + ".journal"); }, 30000));
+    Loop().Wait(500);
+    EXPECT_EQ(EndUpdate("installed-update-failed"), 2);
+    EXPECT_TRUE(Logged("Install failed: " + File("Dalvano") +
+                       " could be started before the install and cannot be started after it."))
+        << LogText();
+    EXPECT_TRUE(Logged("UWM_ENDOFTHREAD received. Thread returned 0.")) << LogText();
+    // it was asked through its window and ended by itself
+    EXPECT_TRUE(Logged("SendCloseToProcess(PID: " + std::to_string(first) + ")\n")) << LogText();
+    EXPECT_FALSE(Logged("KillProcess")) << LogText();
+    EXPECT_TRUE(Installed() == m_old) << "the old program is back";
+    EXPECT_EQ(Mode(), 0755u);
+    EXPECT_EQ(RecordedVersion(), "-");
+
+    // and it starts as before
+    const int again = StartDalvano();
+    EXPECT_NE(again, 0) << "the old Dalvano starts";
+    EXPECT_FALSE(
+        platform::test::SaveScreenScreenshot("installed-dalvano-after-failed-update").empty());
 }

@@ -367,7 +367,7 @@ std::string TitleOf(Display* display, Window window)
 }
 
 bool FindTitled(Display* display, Window window, Window root, const std::string& title,
-                ScreenRect& place)
+                ScreenRect& place, Window* foundWindow = nullptr)
 {
     Window rootReturn = None;
     Window parent = None;
@@ -387,10 +387,12 @@ bool FindTitled(Display* display, Window window, Window root, const std::string&
             XTranslateCoordinates(display, children[i], root, 0, 0, &place.x, &place.y, &unused);
             place.width = attributes.width;
             place.height = attributes.height;
+            if (foundWindow)
+                *foundWindow = children[i];
             found = true;
         }
         else
-            found = FindTitled(display, children[i], root, title, place);
+            found = FindTitled(display, children[i], root, title, place, foundWindow);
     }
     if (children)
         XFree(children);
@@ -405,6 +407,29 @@ bool FindWindowByTitle(const std::string& title, ScreenRect& place)
         return false;
     const Window root = DefaultRootWindow(display);
     return FindTitled(display, root, root, title, place);
+}
+
+bool ActivateWindowByTitle(const std::string& title)
+{
+    Display* display = Connection();
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    ScreenRect place;
+    Window window = None;
+    if (!FindTitled(display, root, root, title, place, &window))
+        return false;
+    // what a click on its entry in a task bar asks of the window manager
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = AtomOf("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    Flush();
+    return true;
 }
 
 std::string SaveScreenScreenshot(const std::string& name)

@@ -68,6 +68,9 @@ bool IsOnScreen(wxWindow* window);
 // A top-level window of any program on the display, mapped and visible,
 // whose title (UTF-8) is the text: true and its place on the screen.
 bool FindWindowByTitle(const std::string& title, ScreenRect& place);
+// Has the window manager activate and raise that window, as a click on its
+// entry in a task bar does; false when there is none.
+bool ActivateWindowByTitle(const std::string& title);
 
 // The whole screen (the tray host and open menus too) as <name>.png, where
 // SaveScreenshot puts its pictures; the file's path, empty when nothing

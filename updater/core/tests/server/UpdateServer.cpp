@@ -126,8 +126,8 @@ void UpdateServer::Publish(const std::string& version, const std::vector<Module>
     for (const Module& m : modules)
     {
         xml += "  <module id=\"" + m.id + "\"" + (m.run.empty() ? "" : " run=\"" + m.run + "\"") +
-               "><fileversion>1</fileversion><filesize>" + std::to_string(m.bytes.size()) +
-               "</filesize><filedate>" + std::to_string(m.date) +
+               "><fileversion>" + m.version + "</fileversion><filesize>" +
+               std::to_string(m.bytes.size()) + "</filesize><filedate>" + std::to_string(m.date) +
                "</filedate><path>%TARGETDIR%</path><sha256>" + Sha256Hex(m.bytes) + "</sha256>" +
                m.extra + "</module>\n";
         const std::string gz = platform::JoinPath(m_folder, "www/update/" + m.id + ".gz");

@@ -49,6 +49,7 @@ struct Module
     std::string id;
     std::string bytes;
     int date;
+    std::string version = "1";
     std::string extra; // further children of the element
     std::string run;
     // what the server sends in place of the right .gz; nullopt: the right one

@@ -3,6 +3,10 @@
 //                          ends on the end-now or the close request; logs to
 //                          standin.log in the machine's root
 //   window <log>           the same, logging to <log>
+//   hang <log>             the window, but its loop never runs: it hangs, so
+//                          only a kill ends it
+//   linger <log>           the window, but the program takes half a second to
+//                          end once asked, as a program that cleans up does
 //   ignore <log>           no window; the system's end request is logged and
 //                          ignored, so only a kill ends it
 //   hold <file> <log>      keeps <file> open, no window; ends on the end request
@@ -65,7 +69,7 @@ int main(int argc, char** argv)
     else
         return 2;
 
-    if (mode.empty() || mode == "window")
+    if (mode.empty() || mode == "window" || mode == "hang" || mode == "linger")
     {
         HeadlessLoop loop;
         SetLoop(&loop);
@@ -73,9 +77,13 @@ int main(int argc, char** argv)
         if (!WindowDirectory::Instance().Register(&window, loop, "Korvex Dalvano").IsValid())
             return 4;
         Log("started " + std::to_string(::getpid()));
+        while (mode == "hang")
+            ::pause();
         const int code = loop.Run();
         WindowDirectory::Instance().Unregister(&window);
         SetLoop(nullptr);
+        if (mode == "linger")
+            ::usleep(500 * 1000);
         return code;
     }
     struct sigaction action
