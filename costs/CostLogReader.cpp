@@ -12,6 +12,9 @@ constexpr std::string_view kKind = "default";
 
 constexpr size_t kMaxRecordBytes = CCostLogRecord::kMaxRecordBytes;
 constexpr size_t kBlockBytes = 256 * 1024;
+// What a record and the stretch behind it take at most: the next record
+// must begin within these bytes for the reader to see it.
+constexpr size_t kLookBytes = 2 * kMaxRecordBytes;
 
 // Fields are short: the bytes are looked at many at a time.
 constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
@@ -136,6 +139,38 @@ size_t SwallowedStart(const char* begin, size_t left, const size_t* ends, size_t
     return 0;
 }
 
+// Only a provider name and a dial-in number are free texts, in which an
+// older writer kept a ';': what they spill behind a record is fewer fields
+// than follow the name. A longer stretch is what is left of a record that
+// lost its start, and costs that record alone.
+constexpr size_t kFieldsBehindName = CCostLogRecord::kFieldCount - CCostLogRecord::kName - 1;
+constexpr size_t kMaxSpilledFields = kFieldsBehindName - 1;
+
+// Where the next record begins when the record of `length` bytes at
+// `begin` spilled whole fields behind it: no record begins at its end, and
+// one begins behind those fields. 0 when a record (or the kind field of
+// one) begins at its end, or none follows the spill.
+size_t SpillEnd(const char* begin, size_t left, size_t length)
+{
+    const char* const at = begin + length;
+    const size_t rest = left - length;
+    if (rest == 0 || (rest > kKindBytes && at[kKindBytes] == ';' && KindKey(at) >= 0))
+        return 0;
+    size_t fields = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < rest; ++i)
+    {
+        if (at[i] != ';')
+            continue;
+        if (i - from > CCostLogRecord::kMaxFieldBytes || ++fields > kMaxSpilledFields)
+            return 0;
+        if (IsRecordStart(at + i + 1, rest - i - 1))
+            return length + i + 1;
+        from = i + 1;
+    }
+    return 0;
+}
+
 // The first record start after `begin` within the bytes left; 0 when none.
 size_t NextRecordStart(const char* begin, size_t left)
 {
@@ -170,14 +205,14 @@ CCostLogReader::CCostLogReader(const File& file)
     }
     // the blocks are read straight into our buffer
     std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
-    m_buffer.resize(kBlockBytes + kMaxRecordBytes);
+    m_buffer.resize(kBlockBytes + kLookBytes);
 }
 
 bool CCostLogReader::Fill()
 {
     if (m_failed)
         return false;
-    if (m_atEnd || m_data.size() - m_pos >= kMaxRecordBytes)
+    if (m_atEnd || m_data.size() - m_pos >= kLookBytes)
         return true;
     const size_t kept = m_data.size() - m_pos;
     if (kept > 0)
@@ -254,27 +289,6 @@ bool CCostLogReader::SplitShort(const char* begin, CCostLogRecord& record, size_
     return true;
 }
 
-bool CCostLogReader::PeekName(std::string_view& name, bool& plain, size_t& length)
-{
-    if (!Fill() || m_data.size() - m_pos < kShortBytes)
-        return false;
-    const char* const begin = m_data.data() + m_pos;
-    size_t ends[kMaxFields];
-    bool marker = false;
-    if (!ShortEnds(begin, ends, marker))
-        return false;
-    // a record that is not whole is Next's to step over
-    const size_t count = CCostLogRecord::kFieldCount + (marker ? 1 : 0);
-    if (ends[0] != kKindBytes || KindKey(begin) < 0 ||
-        SwallowedStart(begin, m_data.size() - m_pos, ends, count) != 0)
-        return false;
-    const size_t at = CCostLogRecord::kName + (marker ? 1 : 0);
-    name = std::string_view(begin + ends[at - 1] + 1, ends[at] - ends[at - 1] - 1);
-    plain = std::string_view(begin, ends[0]) == kKind;
-    length = ends[CCostLogRecord::kFieldCount - 1 + (marker ? 1 : 0)] + 1;
-    return true;
-}
-
 CCostLogReader::Result CCostLogReader::Next(CCostLogRecord& record)
 {
     const char* begin = nullptr;
@@ -297,11 +311,14 @@ CCostLogReader::Result CCostLogReader::Next(CCostLogRecord& record)
                 return split;
         }
         // a torn record costs itself alone: the reading takes up again at the
-        // next whole record, which it swallowed or which follows the damage
+        // next whole record, which it swallowed or which follows the damage;
+        // a record that spilled fields is torn together with them
         const size_t count = CCostLogRecord::kFieldCount + (marker ? 1 : 0);
         size_t resume = SwallowedStart(begin, left, ends, count);
         if (resume == 0 && (ends[0] != kKindBytes || KindKey(begin) < 0))
             resume = NextRecordStart(begin, left);
+        else if (resume == 0)
+            resume = SpillEnd(begin, left, length);
         if (resume == 0)
             break;
         m_pos += resume;

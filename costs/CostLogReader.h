@@ -40,8 +40,9 @@ class CCostLogReader
     explicit CCostLogReader(const File& file);
 
     // A record torn in the middle of the log (a writer killed on its way,
-    // a damaged disk) is stepped over: the reading takes up again at the
-    // next whole record.
+    // a damaged disk, an older writer's name or number that kept a ';' and
+    // so spilled fields behind its record) is stepped over: the reading
+    // takes up again at the next whole record.
     Result Next(CCostLogRecord& record);
     // How many torn records were stepped over so far.
     uint64_t TornRecords() const { return m_tornRecords; }
@@ -51,21 +52,14 @@ class CCostLogReader
     // Goes on at that offset of the file, which a record began at.
     bool Seek(uint64_t offset);
 
-    // The provider name of the next record as it is stored (scrambled
-    // unless `plain`) and the record's length, found without taking the
-    // record apart, so a reader looking for some providers' records steps
-    // over the others quickly (Skip). False when the record is not that
-    // simple: Next then reads it.
-    bool PeekName(std::string_view& name, bool& plain, size_t& length);
-    void Skip(size_t length) { m_pos += length; }
-
   private:
     struct FileCloser
     {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
 
-    // Makes sure a whole record is in the buffer unless the file ends first.
+    // Makes sure a whole record and the stretch behind it are in the
+    // buffer unless the file ends first.
     bool Fill();
     static constexpr size_t kMaxFields = CCostLogRecord::kFieldCount + 1;
     // The ';' behind each field of a record that ends within the 128 bytes

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 using costlog_test::CostLogTest;
+using costlog_test::Count;
 using costlog_test::OldRecord;
 using costlog_test::OldRecordText;
 using costlog_test::Segment;
@@ -257,6 +258,91 @@ TEST(CostLogRecord, ARecordTornInTheMiddleOfTheLogCostsThatRecordAlone)
         }
         EXPECT_EQ(last, CCostLogReader::Result::End);
         ASSERT_EQ(read, expected);
+    }
+}
+
+// An older writer kept the ';' of a provider name or dial-in number: its
+// record spills fields behind it, which must not be read as its own.
+TEST_F(CostLogTest, ARecordThatSpilledFieldsIsTornWithThem)
+{
+    const auto spilling = [](bool marker, const std::string& name, const std::string& number)
+    {
+        std::string text = "default;3/9/2005 11:0:0;00:10:00;";
+        if (marker)
+            text += "\xAA"
+                    "0;";
+        text += name + ";60;1.00;9.99;0.110;;;" + number + ";";
+        CCostLog::Scramble(text);
+        return text;
+    };
+    OldRecord one;
+    one.start = "3/9/2005 10:0:0";
+    one.name = "Eins";
+    one.cost = "0.050";
+    const std::string three = [] // of the current layout
+    {
+        std::string record = CCostLog::ComposeRecord(
+            Segment(platform::MakeDate(2005, 3, 9, 12, 0, 0), 60, 60, 7.0f, 0, 1, "Drei", "0193"));
+        CCostLog::Scramble(record);
+        return record;
+    }();
+    const struct
+    {
+        const char* what;
+        std::string damaged;
+    } cases[] = {
+        {"name and number", spilling(false, "Tag;Nacht", "0191;112")},
+        {"number", spilling(false, "Tag", "0191;112")},
+        {"name", spilling(false, "Tag;Nacht", "0191")},
+        {"name, current layout", spilling(true, "Tag;Nacht", "0191;112")},
+        {"number, current layout", spilling(true, "Tag", "0191;112")},
+    };
+    const double now = platform::MakeDate(2005, 3, 9, 18, 0, 0); // a Wednesday
+    const struct
+    {
+        double from, to, cents;
+    } periods[] = {
+        {platform::MakeDate(2005, 3, 9), now, 12}, // today
+        {platform::MakeDate(2005, 3, 8), platform::MakeDate(2005, 3, 8, 23, 59, 59),
+         0},                                       // yesterday
+        {platform::MakeDate(2005, 3, 7), now, 12}, // this week
+        {platform::MakeDate(2005, 3, 1), now, 12}, // this month
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string log = OldRecordText(one, true) + c.damaged + three;
+        CCostLogReader reader(log);
+        CCostLogRecord record;
+        std::vector<std::string> read;
+        while (reader.Next(record) == CCostLogReader::Result::Record)
+            read.push_back(std::string(record.Get(CCostLogRecord::kName)) + " " +
+                           std::string(record.Get(CCostLogRecord::kCost)));
+        EXPECT_EQ(read, (std::vector<std::string>{"Eins 0.050", "Drei 0.070"}));
+        EXPECT_EQ(reader.TornRecords(), 1u);
+
+        WriteLog(log);
+        for (const auto& p : periods)
+            EXPECT_EQ(m_log.SumCosts(p.from, p.to), p.cents) << p.from;
+        for (const bool grouped : {false, true})
+        {
+            m_log.SetSortByProvider(grouped);
+            ASSERT_TRUE(m_log.ShowBill(periods[3].from, now));
+            const std::string bill = Bill();
+            EXPECT_EQ(Count(bill, " EUR</TD>"), 2u) << grouped;
+            EXPECT_EQ(Count(bill, "umme:</B> 0.12&nbsp;"), 1u) << grouped; // the total
+            EXPECT_EQ(Count(bill, "9.99"), 0u) << grouped;
+            OpenerArguments();
+        }
+
+        // at the log's end no record follows: read as before
+        read.clear();
+        const std::string atEnd = OldRecordText(one, true) + c.damaged;
+        CCostLogReader last(atEnd);
+        while (last.Next(record) == CCostLogReader::Result::Record)
+            read.emplace_back(record.Get(CCostLogRecord::kName));
+        EXPECT_EQ(read.size(), 2u);
+        EXPECT_EQ(last.TornRecords(), 0u);
     }
 }
 
