@@ -211,15 +211,10 @@ CCostLog::Period::Period(double from, double to)
 {
 }
 
-bool CCostLog::Period::Contains(const CCostLogRecord::Start& start) const
+bool CCostLog::Period::Contains(int64_t seconds) const
 {
-    const long long startMs = CCostLogRecord::SecondsOf(start) * 1000;
+    const long long startMs = seconds * 1000;
     return startMs >= fromMs && startMs <= toMs;
-}
-
-bool CCostLog::ReadCost(const CCostLogRecord& record, CCostLogRecord::Start& start, int64_t& milli)
-{
-    return record.ParseStart(start) && record.CostMilliEuros(milli);
 }
 
 double CCostLog::SumCosts(double from, double to)

@@ -64,20 +64,24 @@ class CCostLogReader
     static constexpr size_t kMaxFields = CCostLogRecord::kFieldCount + 1;
     // The ';' behind each field of a record that ends within the 128 bytes
     // at `begin`, which must all be there; false for a longer record.
-    static bool ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker);
+    // kindEnd: a field of the record ends in the last letter of a kind
+    // field, as one does that swallowed the start of another record.
+    static bool ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker,
+                          bool& kindEnd);
     // Finds the fields of the record at `begin` and its length: SplitShort
     // those of a record that ends within 128 bytes that are all there,
     // SplitLong those of any other. marker: a record of the current layout.
     // Both give the ';' behind each field in `ends`.
     static bool SplitShort(const char* begin, CCostLogRecord& record, size_t& length, bool& marker,
-                           size_t (&ends)[kMaxFields]);
+                           bool& kindEnd, size_t (&ends)[kMaxFields]);
     static Result SplitLong(const char* begin, size_t left, CCostLogRecord& record, size_t& length,
                             bool& marker, size_t (&ends)[kMaxFields]);
 
     std::string_view m_data;
     size_t m_pos = 0;
     std::unique_ptr<std::FILE, FileCloser> m_file;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_bufferBytes = 0;
     uint64_t m_base = 0; // the offset of m_data in the file
     bool m_atEnd = true; // no more bytes to read into the buffer
     bool m_failed = false;

@@ -5,6 +5,7 @@
 #include "platform/testsupport/ForkedChild.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -382,6 +383,12 @@ TEST(CostLogRecord, StartsAndCostsAreCheckedAsEveryReaderChecksThem)
         {"1/1/2005 0:0:0", "0.0394", true, 39},
         {"1/1/2005 0:0:0", "12.3-4", true, 12300},
         {"1/1/2005 0:0:0", "99999999999999999999", false, 0},
+        {"1/1/2005 0:0:0", "123456789.999", true, 123456789999},
+        {"1/1/2005 0:0:0", "1234567890.000", false, 0},
+        {"1/1/2005 0:0:0", "0.0a0", false, 0},
+        {"1/1/2005 0:0:0", "1.-00", true, 1000},
+        {"1/1/2005 0:0:0", "-1.500", true, -1500},
+        {"1/1/2005 0:0:0", "12.345", true, 12345},
     };
     for (const auto& c : cases)
     {
@@ -400,6 +407,66 @@ TEST(CostLogRecord, StartsAndCostsAreCheckedAsEveryReaderChecksThem)
             ASSERT_TRUE(record.CostMilliEuros(milli));
             EXPECT_EQ(milli, c.milli);
         }
+    }
+}
+
+// The starts of a log are read one after another, a day taken from the
+// start before it: each must read as it reads alone.
+TEST(CostLogRecord, StartsReadInTurnReadAsEachAlone)
+{
+    const char* const starts[] = {
+        "3/7/2005 9:5:2",
+        "3/7/2005 23:59:59",
+        "3/7/2005 24:0:0",
+        "3/7/2005 9:05:002",
+        "3/7/2005 9:5:2 x",
+        "3/7/2005 9:5",
+        "3/7/2005  9:5:2",
+        "3/7/2005 +9:5:2",
+        "3/7/2005 9:5:",
+        "3/7/2005 0:60:0",
+        "3/7/2005 99:0:0",
+        "3/7/2005 9:5:2",
+        "3/8/2005 0:0:0",
+        "03/8/2005 0:0:0",
+        "3/8/2005 0:0:0",
+        "3/8/2005 0:0:0:1",
+        "2/29/2004 1:1:1",
+        "2/29/2005 1:1:1",
+        "2/29/2005 1:1:2",
+        "3/8/2005 1:1:1",
+        "12/31/9999 23:59:59",
+        "1/1/100 0:0:0",
+        "1/1/100 0:0:1",
+        "1/1/1000 0:0:1",
+        "3/8/2005",
+        "3/8/2005 ",
+        "3/8/2005 7:7:7",
+        "3/8/2005 123456:0:0",
+    };
+    std::string log;
+    for (const char* start : starts)
+    {
+        OldRecord fields;
+        fields.start = start;
+        log += OldRecordText(fields, true);
+    }
+    const auto records = ReadAll(log);
+    ASSERT_EQ(records.size(), std::size(starts));
+    CCostLogStarts inTurn;
+    for (const CCostLogRecord& record : records)
+    {
+        SCOPED_TRACE(std::string(record.Get(CCostLogRecord::kStart)));
+        CCostLogRecord::Start alone, read;
+        int64_t aloneSeconds = 0, readSeconds = 0;
+        const bool readable = record.ParseStart(alone) && record.StartSeconds(aloneSeconds);
+        ASSERT_EQ(inTurn.Read(record, read, readSeconds), readable);
+        if (!readable)
+            continue;
+        EXPECT_EQ(readSeconds, aloneSeconds);
+        EXPECT_EQ(
+            std::tie(read.year, read.month, read.day, read.hour, read.minute, read.second),
+            std::tie(alone.year, alone.month, alone.day, alone.hour, alone.minute, alone.second));
     }
 }
 
