@@ -344,6 +344,12 @@ TEST_F(CostLogTest, ARecordThatSpilledFieldsIsTornWithThem)
             read.emplace_back(record.Get(CCostLogRecord::kName));
         EXPECT_EQ(read.size(), 2u);
         EXPECT_EQ(last.TornRecords(), 0u);
+        // the next record written keeps the spill, which is no record's start
+        WriteLog(atEnd);
+        ASSERT_TRUE(m_log.WriteEntry(
+            Segment(platform::MakeDate(2005, 3, 9, 12, 0, 0), 60, 60, 7.0f, 0, 1, "Drei", "0193")));
+        EXPECT_EQ(ReadFile(LogPath()), log);
+        EXPECT_EQ(m_log.SumCosts(periods[0].from, now), 12);
     }
 }
 
