@@ -5,6 +5,7 @@
 #include "platform/testsupport/ForkedChild.h"
 
 #include <algorithm>
+#include <random>
 #include <tuple>
 
 #include <signal.h>
@@ -351,6 +352,72 @@ TEST_F(CostLogTest, ARecordThatSpilledFieldsIsTornWithThem)
         EXPECT_EQ(ReadFile(LogPath()), log);
         EXPECT_EQ(m_log.SumCosts(periods[0].from, now), 12);
     }
+}
+
+// A log far longer than the blocks a file is read in, with records of every
+// length and layout and damage of every kind among them: read from its file
+// it gives the records and the torn count it gives read in one piece.
+TEST_F(CostLogTest, ALogReadFromItsFileReadsAsInOnePiece)
+{
+    std::mt19937 random(5);
+    std::string log;
+    while (log.size() < 900 * 1024)
+    {
+        // long fields, though not so long that one broken off runs on into
+        // the next record's kind beyond what a field may hold
+        const auto length = [&random]
+        { return random() % 3 == 0 ? 180 + random() % 60 : random() % 20; };
+        const std::string name(length(), 'n'), number(length(), '1');
+        std::string record = CCostLog::ComposeRecord(
+            Segment(kMarch7 + random() % 100, 60, 60, 1.0f, 0, 1, name, number));
+        CCostLog::Scramble(record);
+        switch (random() % 12)
+        {
+        case 0: // broke off
+            record.resize(random() % record.size());
+            break;
+        case 1: // a name that kept its ';'
+        {
+            OldRecord old;
+            old.start = "3/7/2005 9:0:0";
+            old.name = "Tag;Nacht";
+            old.number = "0191;112";
+            record = OldRecordText(old, random() % 2 == 0);
+            break;
+        }
+        case 2: // an older record, unscrambled
+        {
+            OldRecord old;
+            old.start = "3/7/2005 9:0:0";
+            old.name = name;
+            record = OldRecordText(old, false);
+            break;
+        }
+        default:
+            break;
+        }
+        log += record;
+    }
+    WriteLog(log);
+    CCostLogReader inMemory(log);
+    CCostLogReader fromFile(CCostLogReader::File{LogPath()});
+    CCostLogRecord a, b;
+    size_t records = 0;
+    for (;;)
+    {
+        const CCostLogReader::Result first = inMemory.Next(a);
+        ASSERT_EQ(fromFile.Next(b), first) << records;
+        if (first != CCostLogReader::Result::Record)
+            break;
+        ASSERT_EQ(a.raw, b.raw) << records;
+        ASSERT_EQ(fromFile.Offset(), inMemory.Offset());
+        for (int field = 0; field < CCostLogRecord::kFieldCount; ++field)
+            ASSERT_EQ(a.Get(CCostLogRecord::Field(field)), b.Get(CCostLogRecord::Field(field)));
+        ++records;
+    }
+    EXPECT_GT(records, 3000u);
+    EXPECT_GT(inMemory.TornRecords(), 300u);
+    EXPECT_EQ(fromFile.TornRecords(), inMemory.TornRecords());
 }
 
 TEST(CostLogRecord, AnOverlongFieldIsDamage)
