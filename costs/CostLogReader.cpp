@@ -361,6 +361,15 @@ CCostLogReader::Result CCostLogReader::Next(CCostLogRecord& record)
         if (!isShort)
         {
             const Result split = SplitLong(begin, left, record, length, marker, ends);
+            // a field broken off by a killed writer runs on into the next
+            // record's kind: overlong, but a torn record, not a log gone wrong
+            const size_t next = split == Result::Damaged ? NextRecordStart(begin, left) : 0;
+            if (next != 0 && begin[next - 1] != ';')
+            {
+                m_pos += next;
+                ++m_tornRecords;
+                continue;
+            }
             if (split != Result::Record)
                 return split;
         }

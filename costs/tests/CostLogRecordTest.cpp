@@ -363,10 +363,10 @@ TEST_F(CostLogTest, ALogReadFromItsFileReadsAsInOnePiece)
     std::string log;
     while (log.size() < 900 * 1024)
     {
-        // long fields, though not so long that one broken off runs on into
-        // the next record's kind beyond what a field may hold
+        // long fields too, which broken off run on into the next record's
+        // kind beyond what a field may hold
         const auto length = [&random]
-        { return random() % 3 == 0 ? 180 + random() % 60 : random() % 20; };
+        { return random() % 3 == 0 ? 180 + random() % 76 : random() % 20; };
         const std::string name(length(), 'n'), number(length(), '1');
         std::string record = CCostLog::ComposeRecord(
             Segment(kMarch7 + random() % 100, 60, 60, 1.0f, 0, 1, name, number));
@@ -418,6 +418,31 @@ TEST_F(CostLogTest, ALogReadFromItsFileReadsAsInOnePiece)
     EXPECT_GT(records, 3000u);
     EXPECT_GT(inMemory.TornRecords(), 300u);
     EXPECT_EQ(fromFile.TornRecords(), inMemory.TornRecords());
+}
+
+TEST(CostLogRecord, ARecordBrokenOffInALongFieldCostsThatRecordAlone)
+{
+    const auto stored = [](const std::string& name)
+    {
+        std::string record =
+            CCostLog::ComposeRecord(Segment(kMarch7, 61, 60, 1.99f, 0, 2, name, "0193"));
+        CCostLog::Scramble(record);
+        return record;
+    };
+    const std::string whole = stored("Vorher"), after = stored("Danach");
+    const std::string broken = stored(std::string(255, 'n'));
+    const size_t nameEnd =
+        broken.find(std::string(255, static_cast<char>('n' ^ CCostLogRecord::kScrambleKey))) + 255;
+    for (const size_t cut : {nameEnd - 10, nameEnd - 1, nameEnd + 3})
+    {
+        SCOPED_TRACE(cut);
+        CCostLogReader::Result last;
+        std::vector<std::string> read;
+        for (const CCostLogRecord& record : ReadAll(whole + broken.substr(0, cut) + after, &last))
+            read.emplace_back(record.Get(CCostLogRecord::kName));
+        EXPECT_EQ(read, (std::vector<std::string>{"Vorher", "Danach"}));
+        EXPECT_EQ(last, CCostLogReader::Result::End);
+    }
 }
 
 TEST(CostLogRecord, AnOverlongFieldIsDamage)
