@@ -20,7 +20,7 @@ class CCostLogReader
     {
         Record,    // `record` holds the next record
         End,       // no whole record is left; a record that breaks off at the end is not used
-        Damaged,   // a field longer than any writer makes: not a cost log
+        Damaged,   // a field longer than any writer makes, not one broken off: not a cost log
         Unreadable // the file could not be opened or read
     };
 
