@@ -195,7 +195,8 @@ void BillFloor(int64_t billBytes)
     WritePlain(InstallFolder() + "/floor.html", billBytes);
 }
 
-// The time is the sums'; base: a plain read of the log.
+// The time is the sums' over the whole log, every record counted, as the
+// costs page asks for each of its periods; base: a plain read of the log.
 void BM_SumsBesideRead(benchmark::State& state)
 {
     const int records = static_cast<int>(state.range(0));
@@ -216,6 +217,11 @@ BENCHMARK(BM_SumsBesideRead)
     ->Arg(10000)
     ->Arg(100000)
     ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumsBesideRead)
+    ->ArgName("records")
+    ->Arg(1000000)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 // The time is the bill's, grouped by provider or not; base: its floor.

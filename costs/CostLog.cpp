@@ -35,6 +35,20 @@ void AddField(std::string& record, std::string_view field)
 constexpr size_t kMaxRecordBytes = 12 * (CCostLogReader::kMaxFieldBytes + 1);
 constexpr size_t kTailBytes = 3 * kMaxRecordBytes;
 
+// Whether the bytes begin as a record does, with its kind field, plain or
+// scrambled, as far as they go.
+bool BeginsAsRecord(std::string_view bytes)
+{
+    std::string kind = "default";
+    std::string scrambled = kind;
+    CCostLog::Scramble(scrambled);
+    kind += ';';
+    scrambled += ';';
+    const size_t n = std::min(bytes.size(), kind.size());
+    return bytes.substr(0, n) == std::string_view(kind).substr(0, n) ||
+           bytes.substr(0, n) == std::string_view(scrambled).substr(0, n);
+}
+
 // Whether the bytes end with a whole record: the last twelve fields form a
 // record of the current layout or the last eleven one of the older layout,
 // with the kind and a start where they belong. `atStart`: the bytes begin
@@ -160,11 +174,13 @@ uint64_t CCostLog::WholeRecordsLength(uint64_t size, const ReadFrom& read)
         const std::string_view before = std::string_view(tail).substr(0, end);
         if ((end == 0 || tail[end - 1] == ';') && EndsWithWholeRecord(before, tailStart == 0))
         {
-            // only the start of a record is cut, never bytes that are none
+            // only the start of a record is cut, never bytes that are none,
+            // such as the fields a name with a ';' spilled behind its record
+            const std::string_view rest = std::string_view(tail).substr(end);
             CCostLogRecord record;
-            const bool torn = end == tail.size() ||
-                              CCostLogReader(std::string_view(tail).substr(end)).Next(record) ==
-                                  CCostLogReader::Result::End;
+            const bool torn =
+                rest.empty() || (BeginsAsRecord(rest) &&
+                                 CCostLogReader(rest).Next(record) == CCostLogReader::Result::End);
             return torn ? tailStart + end : size;
         }
         if (end == 0)
@@ -211,15 +227,10 @@ CCostLog::Period::Period(double from, double to)
 {
 }
 
-bool CCostLog::Period::Contains(const CCostLogRecord::Start& start) const
+bool CCostLog::Period::Contains(int64_t seconds) const
 {
-    const long long startMs = CCostLogRecord::SecondsOf(start) * 1000;
+    const long long startMs = seconds * 1000;
     return startMs >= fromMs && startMs <= toMs;
-}
-
-bool CCostLog::ReadCost(const CCostLogRecord& record, CCostLogRecord::Start& start, int64_t& milli)
-{
-    return record.ParseStart(start) && record.CostMilliEuros(milli);
 }
 
 double CCostLog::SumCosts(double from, double to)

@@ -87,27 +87,33 @@ class CCostLog : public CLogFile, public CCostLogSink
     struct Period
     {
         Period(double from, double to);
-        bool Contains(const CCostLogRecord::Start& start) const;
+        // `seconds`: a start as StartSeconds gives it
+        bool Contains(int64_t seconds) const;
         long long fromMs;
         long long toMs;
     };
-    // The start and the cost of a record; false when it is unreadable.
-    static bool ReadCost(const CCostLogRecord& record, CCostLogRecord::Start& start,
-                         int64_t& milli);
+    // The start and the cost of a record, the start also in seconds; false
+    // when the record is unreadable.
+    static bool ReadCost(CCostLogStarts& starts, const CCostLogRecord& record,
+                         CCostLogRecord::Start& start, int64_t& seconds, int64_t& milli)
+    {
+        return starts.Read(record, start, seconds) && record.CostMilliEuros(milli);
+    }
     // Reads the log to its end and hands each record of the period, with
     // its start and cost, to `use`; false when a record cannot be read.
     template <class Use>
     static bool ForEachInPeriod(CCostLogReader& reader, const Period& period, const Use& use)
     {
         CCostLogRecord record;
+        CCostLogStarts starts;
         CCostLogReader::Result result;
         while ((result = reader.Next(record)) == CCostLogReader::Result::Record)
         {
             CCostLogRecord::Start start;
-            int64_t milli = 0;
-            if (!ReadCost(record, start, milli))
+            int64_t seconds = 0, milli = 0;
+            if (!ReadCost(starts, record, start, seconds, milli))
                 return false;
-            if (period.Contains(start))
+            if (period.Contains(seconds))
                 use(record, start, milli);
         }
         return result == CCostLogReader::Result::End;

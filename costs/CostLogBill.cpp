@@ -605,6 +605,7 @@ bool CCostLog::WriteBillRows(CCostLogReader& reader, const Period& period, BillG
     if (!reader.Seek(from))
         return false;
     CCostLogRecord record;
+    CCostLogStarts starts;
     BillGroup* last = nullptr;
     std::string_view lastName;
     while (reader.Offset() < to)
@@ -612,10 +613,10 @@ bool CCostLog::WriteBillRows(CCostLogReader& reader, const Period& period, BillG
         if (reader.Next(record) != CCostLogReader::Result::Record)
             return false; // the log changed since it was measured
         CCostLogRecord::Start start;
-        int64_t cost = 0;
-        if (!ReadCost(record, start, cost))
+        int64_t seconds = 0, cost = 0;
+        if (!ReadCost(starts, record, start, seconds, cost))
             return false;
-        if (!period.Contains(start))
+        if (!period.Contains(seconds))
             continue;
         // records of one provider often follow each other
         const std::string_view name = record.Get(CCostLogRecord::kName);

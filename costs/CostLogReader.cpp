@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace
 {
 constexpr char kScrambledMarker =
@@ -12,44 +14,51 @@ constexpr std::string_view kKind = "default";
 
 constexpr size_t kMaxRecordBytes = CCostLogRecord::kMaxRecordBytes;
 constexpr size_t kBlockBytes = 256 * 1024;
-
-// Fields are short: the bytes are looked at many at a time.
-constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
-
-// Eight bytes, the first in the lowest bits.
-uint64_t Word(const char* at)
-{
-    uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
+// What a record and the stretch behind it take at most: the next record
+// must begin within these bytes for the reader to see it.
+constexpr size_t kLookBytes = 2 * kMaxRecordBytes;
 
 // One bit for each of the 64 bytes that holds a ';', the first byte's the
 // lowest: the bits of a whole record or two come out of one loop, with no
-// branch on where its fields end. Sixteen bytes are compared at once where
-// the processor can.
+// branch on where its fields end. Sixteen bytes are compared at once.
 constexpr size_t kChunkBytes = 64;
 // a record within two chunks is split in one go
 constexpr size_t kShortBytes = 2 * kChunkBytes;
 typedef char Bytes16 __attribute__((vector_size(16)));
+
+Bytes16 Load16(const char* at)
+{
+    Bytes16 bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
+
+// One bit for each of the sixteen comparisons that held, the first the lowest.
+uint64_t Bits16(Bytes16 found)
+{
+#if defined(__SSE2__)
+    return static_cast<uint16_t>(__builtin_ia32_pmovmskb128(found));
+#else
+    // every byte 0 or all ones: one bit of each, gathered into the top byte
+    uint64_t bits = 0;
+    for (size_t half = 0; half < 2; ++half)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, reinterpret_cast<const char*>(&found) + 8 * half, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        bits |= (word & 0x0101010101010101ULL) * 0x0102040810204080ULL >> 56 << (8 * half);
+    }
+    return bits;
+#endif
+}
+
 uint64_t SeparatorBits(const char* at)
 {
     uint64_t bits = 0;
+#pragma GCC unroll 4
     for (size_t i = 0; i < kChunkBytes / 16; ++i)
-    {
-        Bytes16 bytes;
-        std::memcpy(&bytes, at + 16 * i, sizeof bytes);
-        const Bytes16 found = bytes == ';'; // every byte 0, or all ones where ';' stands
-        const char* const flags = reinterpret_cast<const char*>(&found);
-        for (size_t half = 0; half < 2; ++half)
-        {
-            // one bit of every byte, gathered into the top byte
-            const uint64_t ones = Word(flags + 8 * half) & kEveryByte;
-            bits |= (ones * 0x0102040810204080ULL >> 56) << (16 * i + 8 * half);
-        }
-    }
+        bits |= Bits16(Load16(at + 16 * i) == ';') << (16 * i);
     return bits;
 }
 
@@ -77,6 +86,28 @@ struct KindText
 };
 constexpr KindText kKindText;
 constexpr size_t kKindBytes = 7;
+
+// The ';' of a chunk, and the bytes that are the last letter of a kind
+// field, plain or scrambled.
+struct ChunkBits
+{
+    uint64_t separators = 0;
+    uint64_t lastLetters = 0;
+};
+ChunkBits ChunkBitsAt(const char* at)
+{
+    ChunkBits bits;
+#pragma GCC unroll 4
+    for (size_t i = 0; i < kChunkBytes / 16; ++i)
+    {
+        const Bytes16 bytes = Load16(at + 16 * i);
+        bits.separators |= Bits16(bytes == ';') << (16 * i);
+        bits.lastLetters |= Bits16((bytes == kKindText.bytes[0][kKindBytes - 1]) |
+                                   (bytes == kKindText.bytes[1][kKindBytes - 1]))
+                            << (16 * i);
+    }
+    return bits;
+}
 
 // The key of a kind field at `at` (7 bytes): 0 plain, the scramble key
 // scrambled; -1 when it is no kind field.
@@ -136,6 +167,38 @@ size_t SwallowedStart(const char* begin, size_t left, const size_t* ends, size_t
     return 0;
 }
 
+// Only a provider name and a dial-in number are free texts, in which an
+// older writer kept a ';': what they spill behind a record is fewer fields
+// than follow the name. A longer stretch is what is left of a record that
+// lost its start, and costs that record alone.
+constexpr size_t kFieldsBehindName = CCostLogRecord::kFieldCount - CCostLogRecord::kName - 1;
+constexpr size_t kMaxSpilledFields = kFieldsBehindName - 1;
+
+// Where the next record begins when the record of `length` bytes at
+// `begin` spilled whole fields behind it: no record begins at its end, and
+// one begins behind those fields. 0 when a record (or the kind field of
+// one) begins at its end, or none follows the spill.
+size_t SpillEnd(const char* begin, size_t left, size_t length)
+{
+    const char* const at = begin + length;
+    const size_t rest = left - length;
+    if (rest == 0 || (rest > kKindBytes && at[kKindBytes] == ';' && KindKey(at) >= 0))
+        return 0;
+    size_t fields = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < rest; ++i)
+    {
+        if (at[i] != ';')
+            continue;
+        if (i - from > CCostLogRecord::kMaxFieldBytes || ++fields > kMaxSpilledFields)
+            return 0;
+        if (IsRecordStart(at + i + 1, rest - i - 1))
+            return length + i + 1;
+        from = i + 1;
+    }
+    return 0;
+}
+
 // The first record start after `begin` within the bytes left; 0 when none.
 size_t NextRecordStart(const char* begin, size_t left)
 {
@@ -145,15 +208,15 @@ size_t NextRecordStart(const char* begin, size_t left)
     return 0;
 }
 
-// Copies the bytes, each exclusive-or the key.
+// Copies the bytes, each exclusive-or the key, sixteen at a time.
 void CopyWithKey(char* out, const char* in, size_t length, unsigned char key)
 {
-    const uint64_t keys = kEveryByte * key;
+    const Bytes16 keys = Bytes16{} + static_cast<char>(key);
     size_t i = 0;
-    for (; i + 8 <= length; i += 8)
+    for (; i + 16 <= length; i += 16)
     {
-        const uint64_t word = Word(in + i) ^ keys;
-        std::memcpy(out + i, &word, sizeof word);
+        const Bytes16 bytes = Load16(in + i) ^ keys;
+        std::memcpy(out + i, &bytes, sizeof bytes);
     }
     for (; i < length; ++i)
         out[i] = static_cast<char>(in[i] ^ static_cast<char>(key));
@@ -168,30 +231,38 @@ CCostLogReader::CCostLogReader(const File& file)
         m_failed = true;
         return;
     }
-    // the blocks are read straight into our buffer
+    // the blocks are read straight into our buffer, which a small log
+    // does not fill: its bytes are not even set first
     std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
-    m_buffer.resize(kBlockBytes + kMaxRecordBytes);
+    struct stat st
+    {
+    };
+    const uint64_t size = ::fstat(::fileno(m_file.get()), &st) == 0 && st.st_size > 0
+                              ? static_cast<uint64_t>(st.st_size)
+                              : kBlockBytes;
+    m_bufferBytes = static_cast<size_t>(std::min<uint64_t>(size, kBlockBytes)) + kLookBytes;
+    m_buffer.reset(new char[m_bufferBytes]);
 }
 
 bool CCostLogReader::Fill()
 {
     if (m_failed)
         return false;
-    if (m_atEnd || m_data.size() - m_pos >= kMaxRecordBytes)
+    if (m_atEnd || m_data.size() - m_pos >= kLookBytes)
         return true;
     const size_t kept = m_data.size() - m_pos;
     if (kept > 0)
-        std::memmove(m_buffer.data(), m_data.data() + m_pos, kept);
+        std::memmove(m_buffer.get(), m_data.data() + m_pos, kept);
     m_base += m_pos;
     m_pos = 0;
-    const size_t wanted = m_buffer.size() - kept;
-    const size_t got = std::fread(m_buffer.data() + kept, 1, wanted, m_file.get());
+    const size_t wanted = m_bufferBytes - kept;
+    const size_t got = std::fread(m_buffer.get() + kept, 1, wanted, m_file.get());
     if (got < wanted)
     {
         m_atEnd = true;
         m_failed = std::ferror(m_file.get()) != 0;
     }
-    m_data = std::string_view(m_buffer.data(), kept + got);
+    m_data = std::string_view(m_buffer.get(), kept + got);
     return !m_failed;
 }
 
@@ -215,63 +286,59 @@ bool CCostLogReader::Seek(uint64_t offset)
     return !m_failed;
 }
 
-bool CCostLogReader::ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker)
+bool CCostLogReader::ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker,
+                               bool& kindEnd)
 {
-    // the ';' of the first two chunks, taken in turn without a branch on
-    // where one chunk's run out; a missing one lies at kShortBytes
-    uint64_t first = SeparatorBits(begin);
-    uint64_t second = SeparatorBits(begin + kChunkBytes);
-    for (size_t& end : ends)
-    {
-        const bool inFirst = first != 0;
-        const uint64_t bits = inFirst ? first : second;
-        end = bits ? (inFirst ? 0 : kChunkBytes) + static_cast<size_t>(std::countr_zero(bits))
-                   : kShortBytes;
-        first = inFirst ? first & (first - 1) : first;
-        second = inFirst ? second : second & (second - 1);
-    }
+    const ChunkBits first = ChunkBitsAt(begin);
+    const ChunkBits second = ChunkBitsAt(begin + kChunkBytes);
+    // the ';' of the two chunks in turn; a missing one lies at kShortBytes
+    size_t n = 0;
+    for (uint64_t bits = first.separators; bits != 0 && n < kMaxFields; bits &= bits - 1)
+        ends[n++] = static_cast<size_t>(std::countr_zero(bits));
+    for (uint64_t bits = second.separators; bits != 0 && n < kMaxFields; bits &= bits - 1)
+        ends[n++] = kChunkBytes + static_cast<size_t>(std::countr_zero(bits));
+    for (; n < kMaxFields; ++n)
+        ends[n] = kShortBytes;
     const size_t name = CCostLogRecord::kName;
     if (ends[name] == kShortBytes)
         return false;
     marker = HoldsMarker(begin + ends[name - 1] + 1, begin + ends[name]);
-    return ends[CCostLogRecord::kFieldCount - 1 + (marker ? 1 : 0)] != kShortBytes;
-}
-
-bool CCostLogReader::SplitShort(const char* begin, CCostLogRecord& record, size_t& length,
-                                bool& marker, size_t (&ends)[kMaxFields])
-{
-    if (!ShortEnds(begin, ends, marker))
+    const size_t last = ends[CCostLogRecord::kFieldCount - 1 + (marker ? 1 : 0)];
+    if (last == kShortBytes)
         return false;
-    for (size_t field = 0; field < CCostLogRecord::kFieldCount; ++field)
-    {
-        // past the marker field
-        const size_t at = field < CCostLogRecord::kName || !marker ? field : field + 1;
-        const size_t from = at == 0 ? 0 : ends[at - 1] + 1;
-        record.m_begin[field] = static_cast<uint16_t>(from);
-        record.m_length[field] = static_cast<uint16_t>(ends[at] - from);
-    }
-    length = ends[CCostLogRecord::kFieldCount - 1 + (marker ? 1 : 0)] + 1;
+    // a ';' behind such a letter, past the record's own kind field and up
+    // to its last
+    const uint64_t behindFirst =
+        first.separators & first.lastLetters << 1 & ~uint64_t{0} << (kKindBytes + 1);
+    const uint64_t behindSecond =
+        second.separators & (second.lastLetters << 1 | first.lastLetters >> 63);
+    kindEnd = last < kChunkBytes
+                  ? (behindFirst & ~(~uint64_t{1} << last)) != 0
+                  : (behindFirst | (behindSecond & ~(~uint64_t{1} << (last - kChunkBytes)))) != 0;
     return true;
 }
 
-bool CCostLogReader::PeekName(std::string_view& name, bool& plain, size_t& length)
+bool CCostLogReader::SplitShort(const char* begin, CCostLogRecord& record, size_t& length,
+                                bool& marker, bool& kindEnd, size_t (&ends)[kMaxFields])
 {
-    if (!Fill() || m_data.size() - m_pos < kShortBytes)
+    if (!ShortEnds(begin, ends, marker, kindEnd))
         return false;
-    const char* const begin = m_data.data() + m_pos;
-    size_t ends[kMaxFields];
-    bool marker = false;
-    if (!ShortEnds(begin, ends, marker))
-        return false;
-    // a record that is not whole is Next's to step over
-    const size_t count = CCostLogRecord::kFieldCount + (marker ? 1 : 0);
-    if (ends[0] != kKindBytes || KindKey(begin) < 0 ||
-        SwallowedStart(begin, m_data.size() - m_pos, ends, count) != 0)
-        return false;
-    const size_t at = CCostLogRecord::kName + (marker ? 1 : 0);
-    name = std::string_view(begin + ends[at - 1] + 1, ends[at] - ends[at - 1] - 1);
-    plain = std::string_view(begin, ends[0]) == kKind;
-    length = ends[CCostLogRecord::kFieldCount - 1 + (marker ? 1 : 0)] + 1;
+    record.m_begin[0] = 0;
+    record.m_length[0] = static_cast<uint16_t>(ends[0]);
+    const auto field = [&](size_t index, size_t at)
+    {
+        record.m_begin[index] = static_cast<uint16_t>(ends[at - 1] + 1);
+        record.m_length[index] = static_cast<uint16_t>(ends[at] - ends[at - 1] - 1);
+    };
+#pragma GCC unroll 4
+    for (size_t i = 1; i < CCostLogRecord::kName; ++i)
+        field(i, i);
+    // past the marker field
+    const size_t skip = marker ? 1 : 0;
+#pragma GCC unroll 8
+    for (size_t i = CCostLogRecord::kName; i < CCostLogRecord::kFieldCount; ++i)
+        field(i, i + skip);
+    length = ends[CCostLogRecord::kFieldCount - 1 + skip] + 1;
     return true;
 }
 
@@ -289,19 +356,32 @@ CCostLogReader::Result CCostLogReader::Next(CCostLogRecord& record)
         const size_t left = m_data.size() - m_pos;
         size_t ends[kMaxFields];
         // most records are short: their fields cannot be too long
-        isShort = left >= kShortBytes && SplitShort(begin, record, length, marker, ends);
+        bool kindEnd = true;
+        isShort = left >= kShortBytes && SplitShort(begin, record, length, marker, kindEnd, ends);
         if (!isShort)
         {
             const Result split = SplitLong(begin, left, record, length, marker, ends);
+            // a field broken off by a killed writer runs on into the next
+            // record's kind: overlong, but a torn record, not a log gone wrong
+            const size_t next = split == Result::Damaged ? NextRecordStart(begin, left) : 0;
+            if (next != 0 && begin[next - 1] != ';')
+            {
+                m_pos += next;
+                ++m_tornRecords;
+                continue;
+            }
             if (split != Result::Record)
                 return split;
         }
         // a torn record costs itself alone: the reading takes up again at the
-        // next whole record, which it swallowed or which follows the damage
+        // next whole record, which it swallowed or which follows the damage;
+        // a record that spilled fields is torn together with them
         const size_t count = CCostLogRecord::kFieldCount + (marker ? 1 : 0);
-        size_t resume = SwallowedStart(begin, left, ends, count);
+        size_t resume = kindEnd ? SwallowedStart(begin, left, ends, count) : 0;
         if (resume == 0 && (ends[0] != kKindBytes || KindKey(begin) < 0))
             resume = NextRecordStart(begin, left);
+        else if (resume == 0)
+            resume = SpillEnd(begin, left, length);
         if (resume == 0)
             break;
         m_pos += resume;

@@ -20,7 +20,7 @@ class CCostLogReader
     {
         Record,    // `record` holds the next record
         End,       // no whole record is left; a record that breaks off at the end is not used
-        Damaged,   // a field longer than any writer makes: not a cost log
+        Damaged,   // a field longer than any writer makes, not one broken off: not a cost log
         Unreadable // the file could not be opened or read
     };
 
@@ -40,8 +40,9 @@ class CCostLogReader
     explicit CCostLogReader(const File& file);
 
     // A record torn in the middle of the log (a writer killed on its way,
-    // a damaged disk) is stepped over: the reading takes up again at the
-    // next whole record.
+    // a damaged disk, an older writer's name or number that kept a ';' and
+    // so spilled fields behind its record) is stepped over: the reading
+    // takes up again at the next whole record.
     Result Next(CCostLogRecord& record);
     // How many torn records were stepped over so far.
     uint64_t TornRecords() const { return m_tornRecords; }
@@ -51,39 +52,36 @@ class CCostLogReader
     // Goes on at that offset of the file, which a record began at.
     bool Seek(uint64_t offset);
 
-    // The provider name of the next record as it is stored (scrambled
-    // unless `plain`) and the record's length, found without taking the
-    // record apart, so a reader looking for some providers' records steps
-    // over the others quickly (Skip). False when the record is not that
-    // simple: Next then reads it.
-    bool PeekName(std::string_view& name, bool& plain, size_t& length);
-    void Skip(size_t length) { m_pos += length; }
-
   private:
     struct FileCloser
     {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
 
-    // Makes sure a whole record is in the buffer unless the file ends first.
+    // Makes sure a whole record and the stretch behind it are in the
+    // buffer unless the file ends first.
     bool Fill();
     static constexpr size_t kMaxFields = CCostLogRecord::kFieldCount + 1;
     // The ';' behind each field of a record that ends within the 128 bytes
     // at `begin`, which must all be there; false for a longer record.
-    static bool ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker);
+    // kindEnd: a field of the record ends in the last letter of a kind
+    // field, as one does that swallowed the start of another record.
+    static bool ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker,
+                          bool& kindEnd);
     // Finds the fields of the record at `begin` and its length: SplitShort
     // those of a record that ends within 128 bytes that are all there,
     // SplitLong those of any other. marker: a record of the current layout.
     // Both give the ';' behind each field in `ends`.
     static bool SplitShort(const char* begin, CCostLogRecord& record, size_t& length, bool& marker,
-                           size_t (&ends)[kMaxFields]);
+                           bool& kindEnd, size_t (&ends)[kMaxFields]);
     static Result SplitLong(const char* begin, size_t left, CCostLogRecord& record, size_t& length,
                             bool& marker, size_t (&ends)[kMaxFields]);
 
     std::string_view m_data;
     size_t m_pos = 0;
     std::unique_ptr<std::FILE, FileCloser> m_file;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_bufferBytes = 0;
     uint64_t m_base = 0; // the offset of m_data in the file
     bool m_atEnd = true; // no more bytes to read into the buffer
     bool m_failed = false;

@@ -83,3 +83,18 @@ class CCostLogRecord
     std::array<uint16_t, kFieldCount> m_begin{};
     std::array<uint16_t, kFieldCount> m_length{};
 };
+
+// Reads the starts of one record after another: a start on the day of the
+// start before, as most are, takes that day from it and reads only its time.
+class CCostLogStarts
+{
+  public:
+    // As ParseStart, and the start in whole seconds as StartSeconds gives it.
+    bool Read(const CCostLogRecord& record, CCostLogRecord::Start& start, int64_t& seconds);
+
+  private:
+    char m_day[16]; // "month/day/year " of the last start read whole
+    size_t m_dayLength = 0;
+    CCostLogRecord::Start m_start;
+    int64_t m_daySeconds = 0; // its midnight
+};

@@ -98,6 +98,7 @@ bool CTarifDatabase::ReadTarifFile()
         m_pSettings->SetCurrentTarif(reader.GetDate());
     m_providers = std::move(reader.GetProviders());
     m_namePlaces.clear();
+    m_records.clear();
     return true;
 }
 
@@ -121,6 +122,7 @@ void CTarifDatabase::AddDefaultProvider()
     const std::string id = provider->GetId();
     m_providers[id] = std::move(provider);
     m_namePlaces.clear();
+    m_records.clear();
 }
 
 void CTarifDatabase::DeleteAll()
@@ -131,6 +133,7 @@ void CTarifDatabase::DeleteAll()
     m_ranking.RemoveAll();
     m_providers.clear();
     m_namePlaces.clear();
+    m_records.clear();
 }
 
 bool CTarifDatabase::Lookup(const std::string& id, CTarifProvider*& provider) const
@@ -170,6 +173,10 @@ void CTarifDatabase::BuildProviderList()
     SortByName(named, m_providerList);
     // a record inactive now has no place
     m_namePlaces.assign(m_providers.size(), CTarifRanking::kNoPlace);
+    m_records.clear();
+    m_records.reserve(m_providers.size());
+    for (const auto& [id, provider] : m_providers)
+        m_records.push_back(provider.get());
     for (size_t place = 0; place < named.size(); ++place)
         m_namePlaces[named[place].record] = static_cast<uint32_t>(place);
 }
@@ -192,18 +199,22 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
     m_ranking.RemoveAll();
     CTarifFilter filter;
     const bool btx = LoadFilter(filter);
-    // each record's place in the provider list, while that list is of these records
-    const bool placed = m_namePlaces.size() == m_providers.size();
-    size_t record = 0;
-    for (const auto& [id, provider] : m_providers)
+    const auto rank = [&](CTarifProvider* provider, uint32_t place)
     {
-        const uint32_t place = placed ? m_namePlaces[record++] : CTarifRanking::kNoPlace;
         if (!provider->IsActive())
-            continue;
+            return;
         provider->EvaluateNow(moment);
         if (!filter.IsExcluded(*provider, btx))
-            m_ranking.Add(provider.get(), place);
-    }
+            m_ranking.Add(provider, place);
+    };
+    // each record's place in the provider list, while that list is of these
+    // records, whose array is walked faster than the map
+    if (m_namePlaces.size() == m_providers.size() && m_records.size() == m_providers.size())
+        for (size_t record = 0; record < m_records.size(); ++record)
+            rank(m_records[record], m_namePlaces[record]);
+    else
+        for (const auto& [id, provider] : m_providers)
+            rank(provider.get(), CTarifRanking::kNoPlace);
     m_ranking.InsertAdded();
 
     if (current)

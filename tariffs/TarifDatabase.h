@@ -85,6 +85,7 @@ class CTarifDatabase
     // For each record, in id order, its place in m_providerList while that
     // list is of these records; the ranking takes it as a help.
     std::vector<uint32_t> m_namePlaces;
+    std::vector<CTarifProvider*> m_records; // of m_providers, in its order, beside m_namePlaces
     ProviderList m_keptList;
     ProviderList m_excludedList;
     CTarifSettings* m_pSettings = nullptr;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 void CTarifRanking::InsertSorted(ProviderList& list, KeyOrder& order, CTarifProvider* provider,
                                  uint32_t key) const
@@ -53,17 +55,6 @@ bool CTarifRanking::Precedes(uint32_t a, uint32_t b) const
     return order != 0 ? order > 0 : a > b;
 }
 
-void CTarifRanking::Merge(ProviderList& list, KeyOrder& order, const KeyOrder& added) const
-{
-    KeyOrder merged(order.size() + added.size());
-    std::merge(order.begin(), order.end(), added.begin(), added.end(), merged.begin(),
-               [this](uint32_t a, uint32_t b) { return Precedes(a, b); });
-    order.swap(merged);
-    list.resize(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        list[i] = m_inserted[order[i]];
-}
-
 namespace
 {
 // Unsigned numbers in the order of the values: the sign bit turned over for
@@ -95,6 +86,7 @@ struct PackedKeys
     uint64_t words[kWords];
     uint32_t key;
 
+    PackedKeys() = default;
     PackedKeys(const CTarifProvider::TarifKeys& keys, uint32_t of)
     {
         const uint64_t period = InOrder(keys.period);
@@ -108,78 +100,203 @@ struct PackedKeys
     }
 };
 
-// Sorts by the words and keeps the order of entries with equal words: one
-// counting pass for each byte, the last word's lowest byte first; a byte
-// that is the same in every entry takes no pass, so of a list that differs
-// in a few keys only those few bytes are sorted by.
-void SortByWords(std::vector<PackedKeys>& entries)
+// The first sixteen bytes of a name, in words that compare as the bytes do:
+// names whose starts differ compare as their starts.
+struct NameStart
 {
-    uint64_t some[PackedKeys::kWords] = {}, every[PackedKeys::kWords];
-    std::fill(std::begin(every), std::end(every), ~uint64_t{0});
-    for (const PackedKeys& entry : entries)
-        for (size_t w = 0; w < PackedKeys::kWords; ++w)
+    uint64_t words[2] = {};
+
+    NameStart() = default;
+    explicit NameStart(std::string_view name)
+    {
+        char bytes[16] = {};
+        std::memcpy(bytes, name.data(), std::min(name.size(), sizeof bytes));
+        for (size_t w = 0; w < 2; ++w)
         {
-            some[w] |= entry.words[w];
-            every[w] &= entry.words[w];
+            std::memcpy(&words[w], bytes + 8 * w, sizeof words[w]);
+            if constexpr (std::endian::native == std::endian::little)
+                words[w] = __builtin_bswap64(words[w]);
         }
-    std::vector<PackedKeys> other(entries.size(), entries.empty() ? PackedKeys({}, 0) : entries[0]);
-    for (size_t w = PackedKeys::kWords; w-- > 0;)
-        for (unsigned shift = 0; shift < 64; shift += 8)
-        {
-            if (((some[w] ^ every[w]) >> shift & 0xff) == 0)
-                continue;
-            size_t starts[257] = {};
-            for (const PackedKeys& entry : entries)
-                ++starts[(entry.words[w] >> shift & 0xff) + 1];
-            for (size_t digit = 1; digit < 257; ++digit)
-                starts[digit] += starts[digit - 1];
-            for (const PackedKeys& entry : entries)
-                other[starts[entry.words[w] >> shift & 0xff]++] = entry;
-            entries.swap(other);
-        }
+    }
+    // <0, >0 when the names differ so; 0 when only their whole texts tell
+    int Compare(const NameStart& other) const
+    {
+        for (size_t w = 0; w < 2; ++w)
+            if (words[w] != other.words[w])
+                return words[w] < other.words[w] ? -1 : 1;
+        return 0;
+    }
+};
+
+// A byte of the packed keys: its word and its shift there.
+struct KeyByte
+{
+    uint8_t word;
+    uint8_t shift;
+};
+
+// An entry of the sort: the bytes of the packed keys that differ between
+// providers, gathered into as few words as they fill, and the provider's
+// index among those sorted. Few keys differ in a list, so few words are
+// moved by each pass.
+template <size_t K> struct SortEntry
+{
+    uint64_t words[K];
+    uint32_t index;
+};
+
+// Sorts by a byte of each entry, keeping the order of entries with the
+// same byte: one counting pass.
+template <class Entry, class ByteOf>
+void SortByByte(std::vector<Entry>& entries, std::vector<Entry>& other, const ByteOf& byteOf)
+{
+    size_t starts[257] = {};
+    for (const Entry& entry : entries)
+        ++starts[byteOf(entry) + 1];
+    for (size_t digit = 1; digit < 257; ++digit)
+        starts[digit] += starts[digit - 1];
+    other.resize(entries.size());
+    for (const Entry& entry : entries)
+        other[starts[byteOf(entry)]++] = entry;
+    entries.swap(other);
 }
+// SortByNumbers with the differing bytes of the keys in K words; `starts`:
+// the start of each added provider's name; `sorted`: room for the result.
+template <size_t K>
+bool SortByBytes(std::vector<uint32_t>& added, const std::vector<uint32_t>& namePlaces,
+                 uint32_t places, const KeyByte* differ, size_t count,
+                 const std::vector<CTarifProvider::TarifKeys>& keys,
+                 const std::vector<PackedKeys>& packed, const std::vector<NameStart>& starts,
+                 std::vector<SortEntry<K>> (&buffers)[2], std::vector<uint32_t>& sorted)
+{
+    std::vector<SortEntry<K>>& entries = buffers[0];
+    entries.resize(added.size());
+    for (size_t i = 0; i < added.size(); ++i)
+    {
+        SortEntry<K>& entry = entries[i];
+        std::fill(std::begin(entry.words), std::end(entry.words), 0);
+        for (size_t b = 0; b < count; ++b)
+            entry.words[b / 8] |= (packed[i].words[differ[b].word] >> differ[b].shift & 0xff)
+                                  << (56 - 8 * (b % 8));
+        entry.index = static_cast<uint32_t>(i);
+    }
+    // by the places, their lowest byte first, then by the numbers
+    for (unsigned shift = 0; shift < 32 && places >> shift != 0; shift += 8)
+        SortByByte(entries, buffers[1],
+                   [&namePlaces, shift](const SortEntry<K>& entry)
+                   { return namePlaces[entry.index] >> shift & 0xff; });
+    for (size_t b = count; b-- > 0;)
+        SortByByte(entries, buffers[1],
+                   [b](const SortEntry<K>& entry)
+                   { return entry.words[b / 8] >> (56 - 8 * (b % 8)) & 0xff; });
+    // providers equal in every number must stand as their names say
+    for (size_t i = 1; i < entries.size(); ++i)
+    {
+        if (!std::equal(std::begin(entries[i - 1].words), std::end(entries[i - 1].words),
+                        std::begin(entries[i].words)))
+            continue;
+        const uint32_t first = entries[i - 1].index, second = entries[i].index;
+        const int start = starts[first].Compare(starts[second]);
+        if (start < 0)
+            continue;
+        const uint32_t before = added[first], after = added[second];
+        const int order = start > 0 ? 1 : keys[before].name.compare(keys[after].name);
+        if (order > 0 || (order == 0 && before < after))
+            return false;
+    }
+    sorted.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        sorted[i] = added[entries[i].index];
+    added.swap(sorted);
+    return true;
+}
+
 } // namespace
+
+struct CTarifRanking::Scratch
+{
+    std::vector<PackedKeys> packed;
+    std::vector<NameStart> starts;
+    std::vector<SortEntry<1>> one[2];
+    std::vector<SortEntry<2>> two[2];
+    std::vector<SortEntry<3>> three[2];
+    std::vector<SortEntry<4>> four[2];
+    KeyOrder merged;
+};
+
+CTarifRanking::CTarifRanking() : m_scratch(std::make_unique<Scratch>()) {}
+CTarifRanking::~CTarifRanking() = default;
+
+void CTarifRanking::Merge(ProviderList& list, KeyOrder& order, const KeyOrder& added) const
+{
+    KeyOrder& merged = m_scratch->merged;
+    merged.resize(order.size() + added.size());
+    std::merge(order.begin(), order.end(), added.begin(), added.end(), merged.begin(),
+               [this](uint32_t a, uint32_t b) { return Precedes(a, b); });
+    order.swap(merged);
+    list.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        list[i] = m_inserted[order[i]];
+}
 
 bool CTarifRanking::SortByNumbers(KeyOrder& added, const std::vector<uint32_t>& namePlaces) const
 {
-    // Put by their places in the list by name, the providers stand by name
-    // and, of equal names, the later inserted first, which is how the
-    // ranking orders providers equal in every number, once the names show
-    // that the places are right. A sort by the numbers that keeps that
-    // order among equal ones is then the ranking's order.
+    // Sorted by their places in the list by name first, the providers stand
+    // by name and, of equal names, the later inserted first, which is how
+    // the ranking orders providers equal in every number, where the names
+    // show that the places are right. A sort by the numbers that keeps that
+    // order among equal ones is then the ranking's order. Both sorts are
+    // counting passes, a byte at a time, over the providers in the order
+    // they were added.
     if (namePlaces.size() != added.size())
         return false;
-    // no list by name of these providers
-    if (std::find(namePlaces.begin(), namePlaces.end(), kNoPlace) != namePlaces.end())
-        return false;
-    constexpr uint32_t kFree = UINT32_MAX;
-    KeyOrder byName;
+    uint64_t some[PackedKeys::kWords] = {}, every[PackedKeys::kWords];
+    std::fill(std::begin(every), std::end(every), ~uint64_t{0});
+    uint32_t places = 0;
+    std::vector<NameStart>& starts = m_scratch->starts;
+    std::vector<PackedKeys>& packed = m_scratch->packed;
+    starts.resize(added.size());
+    packed.resize(added.size());
     for (size_t i = 0; i < added.size(); ++i)
     {
-        const uint32_t place = namePlaces[i];
-        if (place >= 2 * added.size() + 1024) // places of a longer list
+        const CTarifProvider::TarifKeys& keys = m_keys[added[i]];
+        // no list by name of these providers, or places of a longer list
+        if (namePlaces[i] >= 2 * added.size() + 1024 || !AllNumbers(keys))
             return false;
-        if (place >= byName.size())
-            byName.resize(place + 1, kFree);
-        if (byName[place] != kFree || !AllNumbers(m_keys[added[i]]))
-            return false;
-        byName[place] = added[i];
+        places |= namePlaces[i];
+        packed[i] = PackedKeys(keys, added[i]);
+        for (size_t w = 0; w < PackedKeys::kWords; ++w)
+        {
+            some[w] |= packed[i].words[w];
+            every[w] &= packed[i].words[w];
+        }
+        starts[i] = NameStart(keys.name);
     }
-    byName.erase(std::remove(byName.begin(), byName.end(), kFree), byName.end());
-    for (size_t i = 1; i < byName.size(); ++i)
+    // the bytes that differ, the first word's highest first
+    KeyByte differ[8 * PackedKeys::kWords];
+    size_t count = 0;
+    for (uint8_t w = 0; w < PackedKeys::kWords; ++w)
+        for (int shift = 56; shift >= 0; shift -= 8)
+            if (((some[w] ^ every[w]) >> shift & 0xff) != 0)
+                differ[count++] = {w, static_cast<uint8_t>(shift)};
+    Scratch& room = *m_scratch;
+    const auto sort = [&](auto& buffers)
     {
-        const int order = m_keys[byName[i - 1]].name.compare(m_keys[byName[i]].name);
-        if (order > 0 || (order == 0 && byName[i - 1] < byName[i]))
-            return false;
+        return SortByBytes(added, namePlaces, places, differ, count, m_keys, packed, starts,
+                           buffers, room.merged);
+    };
+    switch ((count + 7) / 8)
+    {
+    case 0:
+    case 1:
+        return sort(room.one);
+    case 2:
+        return sort(room.two);
+    case 3:
+        return sort(room.three);
+    default:
+        return sort(room.four);
     }
-    std::vector<PackedKeys> packed;
-    packed.reserve(byName.size());
-    for (uint32_t key : byName)
-        packed.emplace_back(m_keys[key], key);
-    SortByWords(packed);
-    for (size_t i = 0; i < packed.size(); ++i)
-        added[i] = packed[i].key;
-    return true;
 }
 
 void CTarifRanking::Insert(const ProviderList& providers)

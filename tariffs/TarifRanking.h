@@ -2,6 +2,7 @@
 #include "tariffs/TarifProvider.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@ class CTarifRanking
   public:
     using ProviderList = std::vector<CTarifProvider*>;
 
-    CTarifRanking() = default;
-    virtual ~CTarifRanking() = default;
+    CTarifRanking();
+    virtual ~CTarifRanking();
 
     void Insert(CTarifProvider* provider);
     // The same as inserting each in turn, in one pass over the lists.
@@ -60,4 +61,8 @@ class CTarifRanking
     KeyOrder m_added;
     std::vector<char> m_addedUsable;
     std::vector<uint32_t> m_addedPlaces;
+    // Room the sorts work in, kept from one ranking to the next: a big
+    // list's would be new pages each time.
+    struct Scratch;
+    std::unique_ptr<Scratch> m_scratch;
 };

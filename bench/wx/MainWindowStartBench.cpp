@@ -1,7 +1,10 @@
 // Start to ranking shown, and the peak of resident memory by then, of the
 // main window over the shipped tariff list and over one of 10,000 providers,
-// beside a bare toolkit window that shows one list of as many rows; both are
-// started in turns (BenchPair.h). Each start is a process of its own (this
+// beside a bare toolkit window that shows one list of as many rows as the
+// main window's, held as the main window holds them: their texts in memory,
+// shown by a virtual list of the same size as they are asked for. Both are
+// started in turns (BenchPair.h), and each side tells how many rows its list
+// holds, how many fit in it and that it painted them. Each start is a process of its own (this
 // program, started with --child), so loading the libraries and the
 // toolkit's set-up count as they do for a user. The time is the CPU time of
 // that process up to the shown ranking; the time on the wall is reported
@@ -36,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -51,20 +55,80 @@ long StatusKb(const char* field)
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + std::strlen(field));
 }
 
-// The child: one start, then "wall-ms cpu-ms peak-kB rows" into the result file.
-int RunChild(const std::string& mode, int bareRows, double startedMs, const std::string& resultFile,
-             int argc, char** argv)
+// The bare side's list: the rows' texts one after the other, each column's
+// text asked for as a row is painted, as the main window's list does.
+class BareList : public wxListCtrl
+{
+  public:
+    BareList(wxWindow* parent, const wxSize& size, int rows)
+        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, size,
+                     wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL)
+    {
+        for (const char* heading : {"Anm.", "Preis", "Speed", "Name"})
+            AppendColumn(heading);
+        for (int row = 0; row < rows; ++row)
+            for (const std::string& text :
+                 {std::string("__"), std::string("1.00 Ct"), std::string("0 unbek."),
+                  "Anbieter " + std::to_string(row)})
+            {
+                m_texts += text;
+                m_ends.push_back(m_texts.size());
+            }
+        SetItemCount(rows);
+    }
+
+  protected:
+    wxString OnGetItemText(long item, long column) const override
+    {
+        const size_t at = static_cast<size_t>(item) * 4 + static_cast<size_t>(column);
+        const size_t begin = at == 0 ? 0 : m_ends[at - 1];
+        return wxString::FromUTF8(m_texts.data() + begin, m_ends[at] - begin);
+    }
+
+  private:
+    std::string m_texts;
+    std::vector<size_t> m_ends;
+};
+
+// The first list control in the window or below it.
+wxListCtrl* FindList(wxWindow* window)
+{
+    if (auto* list = dynamic_cast<wxListCtrl*>(window))
+        return list;
+    for (wxWindow* child : window->GetChildren())
+        if (wxListCtrl* list = FindList(child))
+            return list;
+    return nullptr;
+}
+
+// Counts the paints of the window and of everything below it.
+void CountPaints(wxWindow* window, int& paints)
+{
+    window->Bind(wxEVT_PAINT,
+                 [&paints](wxPaintEvent& event)
+                 {
+                     ++paints;
+                     event.Skip();
+                 });
+    for (wxWindow* child : window->GetChildren())
+        CountPaints(child, paints);
+}
+
+// The child: one start, then "wall-ms cpu-ms peak-kB rows per-page width
+// height" into the result file, once its list has painted.
+int RunChild(const std::string& mode, int bareRows, wxSize bareSize, double startedMs,
+             const std::string& resultFile, int argc, char** argv)
 {
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 1;
-    int rows = 0;
     {
         platform::WxMessageLoop loop;
         platform::SetLoop(&loop);
         platform::WxPrompter prompter;
         platform::SetPrompter(&prompter);
         wxFrame* frame = nullptr;
+        wxListCtrl* list = nullptr;
         CDalvanoApp app;
         CDalvano2xDlg dialog(app);
         if (mode == "main")
@@ -78,33 +142,37 @@ int RunChild(const std::string& mode, int bareRows, double startedMs, const std:
             dialog.SetView(view);
             if (!view->InitAndShow())
                 return 1;
-            rows = view->GetRowCount();
             frame = view;
+            list = FindList(view);
         }
         else
         {
             frame = new wxFrame(nullptr, wxID_ANY, "Liste");
-            auto* list = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxSize(300, 190),
-                                        wxLC_REPORT | wxLC_SINGLE_SEL);
-            for (const char* heading : {"Anm.", "Preis", "Speed", "Name"})
-                list->AppendColumn(heading);
-            for (int row = 0; row < bareRows; ++row)
-            {
-                const long item = list->InsertItem(row, "__");
-                list->SetItem(item, 1, "1.00 Ct");
-                list->SetItem(item, 2, "0 unbek.");
-                list->SetItem(item, 3, wxString::Format("Anbieter %d", row));
-            }
+            list = new BareList(frame, bareSize, bareRows);
+            // the frame's only child fills it
+            frame->SetClientSize(bareSize);
             frame->Show();
-            rows = list->GetItemCount();
         }
+        if (!list)
+            return 1;
+        int paints = 0;
+        CountPaints(list, paints);
         frame->Update();
         loop.PumpPending();
+        // shown is painted: a display that maps the window late paints it late
+        for (const double until = MonotonicMs() + 10000; paints == 0 && MonotonicMs() < until;)
+        {
+            ::usleep(1000);
+            loop.PumpPending();
+        }
         const double cpuMs = bench::ProcessCpuMs();
         const double ms = MonotonicMs() - startedMs;
         const long peak = StatusKb("VmHWM:");
+        const wxSize size = list->GetSize();
         platform::AtomicReplace(resultFile,
-                                platform::FormatC("%.3f %.3f %ld %d", ms, cpuMs, peak, rows));
+                                platform::FormatC("%.3f %.3f %ld %d %d %d %d %d", ms, cpuMs, peak,
+                                                  list->GetItemCount(), list->GetCountPerPage(),
+                                                  size.GetWidth(), size.GetHeight(), paints));
         if (mode == "main")
             dialog.DestroyWindow();
         delete frame;
@@ -123,17 +191,23 @@ struct StartResult
     double ms = 0;
     double cpuMs = 0;
     long peakKb = 0;
-    int rows = 0;
+    int rows = 0;    // the list holds
+    int perPage = 0; // fit in it
+    int width = 0;
+    int height = 0;
+    int paints = 0;
 };
 
-bool StartOnce(const char* mode, int rows, StartResult& out)
+bool StartOnce(const char* mode, const StartResult& like, StartResult& out)
 {
     const std::string result = platform::JoinPath(platform::RootDir(), "start.txt");
     platform::RemoveFile(result);
     int pid = 0, code = -1;
     const std::string started = platform::FormatC("%.3f", MonotonicMs());
-    if (!platform::ChildProcess::Start(
-            {g_self, "--child", mode, std::to_string(rows), started, result}, {}, &pid) ||
+    if (!platform::ChildProcess::Start({g_self, "--child", mode, std::to_string(like.rows),
+                                        std::to_string(like.width), std::to_string(like.height),
+                                        started, result},
+                                       {}, &pid) ||
         platform::ChildProcess::WaitFor(pid, 60000, &code) !=
             platform::ChildProcess::State::Ended ||
         code != 0)
@@ -143,8 +217,8 @@ bool StartOnce(const char* mode, int rows, StartResult& out)
     }
     std::string text;
     platform::ReadWholeFile(result, text, 256);
-    return std::sscanf(text.c_str(), "%lf %lf %ld %d", &out.ms, &out.cpuMs, &out.peakKb,
-                       &out.rows) == 4;
+    return std::sscanf(text.c_str(), "%lf %lf %ld %d %d %d %d %d", &out.ms, &out.cpuMs, &out.peakKb,
+                       &out.rows, &out.perPage, &out.width, &out.height, &out.paints) == 8;
 }
 
 // "tarif.dat" of the machine: the shipped one for 0, else a list of that
@@ -168,9 +242,10 @@ void InstallList(int providers)
 void BM_MainWindowBesideBareWindow(benchmark::State& state)
 {
     InstallList(static_cast<int>(state.range(0)));
-    // the rows the main window shows, for the bare window to show as many
+    // the rows the main window shows and its list's size, for the bare
+    // window to show as many in a list as large
     StartResult first;
-    if (!StartOnce("main", 0, first))
+    if (!StartOnce("main", first, first))
     {
         state.SkipWithError("the start failed (no display?)");
         return;
@@ -181,8 +256,8 @@ void BM_MainWindowBesideBareWindow(benchmark::State& state)
     {
         StartResult main, bare;
         const bool started = cpu.OursFirst()
-                                 ? StartOnce("main", 0, main) && StartOnce("bare", rows, bare)
-                                 : StartOnce("bare", rows, bare) && StartOnce("main", 0, main);
+                                 ? StartOnce("main", first, main) && StartOnce("bare", first, bare)
+                                 : StartOnce("bare", first, bare) && StartOnce("main", first, main);
         if (!started)
         {
             state.SkipWithError("the start failed (no display?)");
@@ -190,6 +265,14 @@ void BM_MainWindowBesideBareWindow(benchmark::State& state)
         }
         if (main.rows != rows || bare.rows != rows)
             state.SkipWithError("not every provider was shown");
+        if (bare.perPage != main.perPage || main.paints == 0 || bare.paints == 0)
+        {
+            std::fprintf(stderr,
+                         "main %d rows, %d on screen (%dx%d), %d paints; bare %d, %d (%dx%d), %d\n",
+                         main.rows, main.perPage, main.width, main.height, main.paints, bare.rows,
+                         bare.perPage, bare.width, bare.height, bare.paints);
+            state.SkipWithError("the lists did not show as many rows on the screen");
+        }
         state.SetIterationTime(main.cpuMs / 1000.0);
         cpu.Add(main.cpuMs, bare.cpuMs);
         wall.Add(main.ms, bare.ms);
@@ -200,6 +283,7 @@ void BM_MainWindowBesideBareWindow(benchmark::State& state)
     wall.Report(state, "wall_");
     memory.Report(state, "mem_", "MiB");
     state.counters["rows"] = rows;
+    state.counters["rows_on_screen"] = first.perPage;
 }
 // 0: the shipped list
 BENCHMARK(BM_MainWindowBesideBareWindow)
@@ -223,8 +307,9 @@ void PrepareMachine()
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(argv[2], std::atoi(argv[3]), std::atof(argv[4]), argv[5], 1, argv);
+    if (argc == 8 && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(argv[2], std::atoi(argv[3]), wxSize(std::atoi(argv[4]), std::atoi(argv[5])),
+                        std::atof(argv[6]), argv[7], 1, argv);
     g_self = bench::SelfPath();
     PrepareMachine();
     return bench::RunOnDisplay(argc, argv);

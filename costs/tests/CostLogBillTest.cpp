@@ -4,6 +4,7 @@
 #include "platform/loop/ScriptedPrompter.h"
 
 using costlog_test::CostLogTest;
+using costlog_test::Count;
 using costlog_test::OldRecord;
 using costlog_test::OldRecordText;
 using costlog_test::Segment;
@@ -12,14 +13,6 @@ namespace
 {
 const double kFrom = platform::MakeDate(2005, 3, 7, 0, 0, 0);
 const double kTo = platform::MakeDate(2005, 3, 9, 23, 59, 0);
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 std::string OldAt(const std::string& start, const std::string& name, const std::string& cost,
                   bool scrambled = true)

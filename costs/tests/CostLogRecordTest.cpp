@@ -5,12 +5,15 @@
 #include "platform/testsupport/ForkedChild.h"
 
 #include <algorithm>
+#include <random>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 using costlog_test::CostLogTest;
+using costlog_test::Count;
 using costlog_test::OldRecord;
 using costlog_test::OldRecordText;
 using costlog_test::Segment;
@@ -260,6 +263,188 @@ TEST(CostLogRecord, ARecordTornInTheMiddleOfTheLogCostsThatRecordAlone)
     }
 }
 
+// An older writer kept the ';' of a provider name or dial-in number: its
+// record spills fields behind it, which must not be read as its own.
+TEST_F(CostLogTest, ARecordThatSpilledFieldsIsTornWithThem)
+{
+    const auto spilling = [](bool marker, const std::string& name, const std::string& number)
+    {
+        std::string text = "default;3/9/2005 11:0:0;00:10:00;";
+        if (marker)
+            text += "\xAA"
+                    "0;";
+        text += name + ";60;1.00;9.99;0.110;;;" + number + ";";
+        CCostLog::Scramble(text);
+        return text;
+    };
+    OldRecord one;
+    one.start = "3/9/2005 10:0:0";
+    one.name = "Eins";
+    one.cost = "0.050";
+    const std::string three = [] // of the current layout
+    {
+        std::string record = CCostLog::ComposeRecord(
+            Segment(platform::MakeDate(2005, 3, 9, 12, 0, 0), 60, 60, 7.0f, 0, 1, "Drei", "0193"));
+        CCostLog::Scramble(record);
+        return record;
+    }();
+    const struct
+    {
+        const char* what;
+        std::string damaged;
+    } cases[] = {
+        {"name and number", spilling(false, "Tag;Nacht", "0191;112")},
+        {"number", spilling(false, "Tag", "0191;112")},
+        {"name", spilling(false, "Tag;Nacht", "0191")},
+        {"name, current layout", spilling(true, "Tag;Nacht", "0191;112")},
+        {"number, current layout", spilling(true, "Tag", "0191;112")},
+    };
+    const double now = platform::MakeDate(2005, 3, 9, 18, 0, 0); // a Wednesday
+    const struct
+    {
+        double from, to, cents;
+    } periods[] = {
+        {platform::MakeDate(2005, 3, 9), now, 12}, // today
+        {platform::MakeDate(2005, 3, 8), platform::MakeDate(2005, 3, 8, 23, 59, 59),
+         0},                                       // yesterday
+        {platform::MakeDate(2005, 3, 7), now, 12}, // this week
+        {platform::MakeDate(2005, 3, 1), now, 12}, // this month
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string log = OldRecordText(one, true) + c.damaged + three;
+        CCostLogReader reader(log);
+        CCostLogRecord record;
+        std::vector<std::string> read;
+        while (reader.Next(record) == CCostLogReader::Result::Record)
+            read.push_back(std::string(record.Get(CCostLogRecord::kName)) + " " +
+                           std::string(record.Get(CCostLogRecord::kCost)));
+        EXPECT_EQ(read, (std::vector<std::string>{"Eins 0.050", "Drei 0.070"}));
+        EXPECT_EQ(reader.TornRecords(), 1u);
+
+        WriteLog(log);
+        for (const auto& p : periods)
+            EXPECT_EQ(m_log.SumCosts(p.from, p.to), p.cents) << p.from;
+        for (const bool grouped : {false, true})
+        {
+            m_log.SetSortByProvider(grouped);
+            ASSERT_TRUE(m_log.ShowBill(periods[3].from, now));
+            const std::string bill = Bill();
+            EXPECT_EQ(Count(bill, " EUR</TD>"), 2u) << grouped;
+            EXPECT_EQ(Count(bill, "umme:</B> 0.12&nbsp;"), 1u) << grouped; // the total
+            EXPECT_EQ(Count(bill, "9.99"), 0u) << grouped;
+            OpenerArguments();
+        }
+
+        // at the log's end no record follows: read as before
+        read.clear();
+        const std::string atEnd = OldRecordText(one, true) + c.damaged;
+        CCostLogReader last(atEnd);
+        while (last.Next(record) == CCostLogReader::Result::Record)
+            read.emplace_back(record.Get(CCostLogRecord::kName));
+        EXPECT_EQ(read.size(), 2u);
+        EXPECT_EQ(last.TornRecords(), 0u);
+        // the next record written keeps the spill, which is no record's start
+        WriteLog(atEnd);
+        ASSERT_TRUE(m_log.WriteEntry(
+            Segment(platform::MakeDate(2005, 3, 9, 12, 0, 0), 60, 60, 7.0f, 0, 1, "Drei", "0193")));
+        EXPECT_EQ(ReadFile(LogPath()), log);
+        EXPECT_EQ(m_log.SumCosts(periods[0].from, now), 12);
+    }
+}
+
+// A log far longer than the blocks a file is read in, with records of every
+// length and layout and damage of every kind among them: read from its file
+// it gives the records and the torn count it gives read in one piece.
+TEST_F(CostLogTest, ALogReadFromItsFileReadsAsInOnePiece)
+{
+    std::mt19937 random(5);
+    std::string log;
+    while (log.size() < 900 * 1024)
+    {
+        // long fields too, which broken off run on into the next record's
+        // kind beyond what a field may hold
+        const auto length = [&random]
+        { return random() % 3 == 0 ? 180 + random() % 76 : random() % 20; };
+        const std::string name(length(), 'n'), number(length(), '1');
+        std::string record = CCostLog::ComposeRecord(
+            Segment(kMarch7 + random() % 100, 60, 60, 1.0f, 0, 1, name, number));
+        CCostLog::Scramble(record);
+        switch (random() % 12)
+        {
+        case 0: // broke off
+            record.resize(random() % record.size());
+            break;
+        case 1: // a name that kept its ';'
+        {
+            OldRecord old;
+            old.start = "3/7/2005 9:0:0";
+            old.name = "Tag;Nacht";
+            old.number = "0191;112";
+            record = OldRecordText(old, random() % 2 == 0);
+            break;
+        }
+        case 2: // an older record, unscrambled
+        {
+            OldRecord old;
+            old.start = "3/7/2005 9:0:0";
+            old.name = name;
+            record = OldRecordText(old, false);
+            break;
+        }
+        default:
+            break;
+        }
+        log += record;
+    }
+    WriteLog(log);
+    CCostLogReader inMemory(log);
+    CCostLogReader fromFile(CCostLogReader::File{LogPath()});
+    CCostLogRecord a, b;
+    size_t records = 0;
+    for (;;)
+    {
+        const CCostLogReader::Result first = inMemory.Next(a);
+        ASSERT_EQ(fromFile.Next(b), first) << records;
+        if (first != CCostLogReader::Result::Record)
+            break;
+        ASSERT_EQ(a.raw, b.raw) << records;
+        ASSERT_EQ(fromFile.Offset(), inMemory.Offset());
+        for (int field = 0; field < CCostLogRecord::kFieldCount; ++field)
+            ASSERT_EQ(a.Get(CCostLogRecord::Field(field)), b.Get(CCostLogRecord::Field(field)));
+        ++records;
+    }
+    EXPECT_GT(records, 3000u);
+    EXPECT_GT(inMemory.TornRecords(), 300u);
+    EXPECT_EQ(fromFile.TornRecords(), inMemory.TornRecords());
+}
+
+TEST(CostLogRecord, ARecordBrokenOffInALongFieldCostsThatRecordAlone)
+{
+    const auto stored = [](const std::string& name)
+    {
+        std::string record =
+            CCostLog::ComposeRecord(Segment(kMarch7, 61, 60, 1.99f, 0, 2, name, "0193"));
+        CCostLog::Scramble(record);
+        return record;
+    };
+    const std::string whole = stored("Vorher"), after = stored("Danach");
+    const std::string broken = stored(std::string(255, 'n'));
+    const size_t nameEnd =
+        broken.find(std::string(255, static_cast<char>('n' ^ CCostLogRecord::kScrambleKey))) + 255;
+    for (const size_t cut : {nameEnd - 10, nameEnd - 1, nameEnd + 3})
+    {
+        SCOPED_TRACE(cut);
+        CCostLogReader::Result last;
+        std::vector<std::string> read;
+        for (const CCostLogRecord& record : ReadAll(whole + broken.substr(0, cut) + after, &last))
+            read.emplace_back(record.Get(CCostLogRecord::kName));
+        EXPECT_EQ(read, (std::vector<std::string>{"Vorher", "Danach"}));
+        EXPECT_EQ(last, CCostLogReader::Result::End);
+    }
+}
+
 TEST(CostLogRecord, AnOverlongFieldIsDamage)
 {
     CCostLogReader::Result last;
@@ -296,6 +481,12 @@ TEST(CostLogRecord, StartsAndCostsAreCheckedAsEveryReaderChecksThem)
         {"1/1/2005 0:0:0", "0.0394", true, 39},
         {"1/1/2005 0:0:0", "12.3-4", true, 12300},
         {"1/1/2005 0:0:0", "99999999999999999999", false, 0},
+        {"1/1/2005 0:0:0", "123456789.999", true, 123456789999},
+        {"1/1/2005 0:0:0", "1234567890.000", false, 0},
+        {"1/1/2005 0:0:0", "0.0a0", false, 0},
+        {"1/1/2005 0:0:0", "1.-00", true, 1000},
+        {"1/1/2005 0:0:0", "-1.500", true, -1500},
+        {"1/1/2005 0:0:0", "12.345", true, 12345},
     };
     for (const auto& c : cases)
     {
@@ -314,6 +505,66 @@ TEST(CostLogRecord, StartsAndCostsAreCheckedAsEveryReaderChecksThem)
             ASSERT_TRUE(record.CostMilliEuros(milli));
             EXPECT_EQ(milli, c.milli);
         }
+    }
+}
+
+// The starts of a log are read one after another, a day taken from the
+// start before it: each must read as it reads alone.
+TEST(CostLogRecord, StartsReadInTurnReadAsEachAlone)
+{
+    const char* const starts[] = {
+        "3/7/2005 9:5:2",
+        "3/7/2005 23:59:59",
+        "3/7/2005 24:0:0",
+        "3/7/2005 9:05:002",
+        "3/7/2005 9:5:2 x",
+        "3/7/2005 9:5",
+        "3/7/2005  9:5:2",
+        "3/7/2005 +9:5:2",
+        "3/7/2005 9:5:",
+        "3/7/2005 0:60:0",
+        "3/7/2005 99:0:0",
+        "3/7/2005 9:5:2",
+        "3/8/2005 0:0:0",
+        "03/8/2005 0:0:0",
+        "3/8/2005 0:0:0",
+        "3/8/2005 0:0:0:1",
+        "2/29/2004 1:1:1",
+        "2/29/2005 1:1:1",
+        "2/29/2005 1:1:2",
+        "3/8/2005 1:1:1",
+        "12/31/9999 23:59:59",
+        "1/1/100 0:0:0",
+        "1/1/100 0:0:1",
+        "1/1/1000 0:0:1",
+        "3/8/2005",
+        "3/8/2005 ",
+        "3/8/2005 7:7:7",
+        "3/8/2005 123456:0:0",
+    };
+    std::string log;
+    for (const char* start : starts)
+    {
+        OldRecord fields;
+        fields.start = start;
+        log += OldRecordText(fields, true);
+    }
+    const auto records = ReadAll(log);
+    ASSERT_EQ(records.size(), std::size(starts));
+    CCostLogStarts inTurn;
+    for (const CCostLogRecord& record : records)
+    {
+        SCOPED_TRACE(std::string(record.Get(CCostLogRecord::kStart)));
+        CCostLogRecord::Start alone, read;
+        int64_t aloneSeconds = 0, readSeconds = 0;
+        const bool readable = record.ParseStart(alone) && record.StartSeconds(aloneSeconds);
+        ASSERT_EQ(inTurn.Read(record, read, readSeconds), readable);
+        if (!readable)
+            continue;
+        EXPECT_EQ(readSeconds, aloneSeconds);
+        EXPECT_EQ(
+            std::tie(read.year, read.month, read.day, read.hour, read.minute, read.second),
+            std::tie(alone.year, alone.month, alone.day, alone.hour, alone.minute, alone.second));
     }
 }
 

@@ -87,6 +87,8 @@ TEST_F(CostLogTest, AnUnreadableRecordAnywhereGivesMinusOne)
         EXPECT_EQ(m_log.SumCosts(kDay, kDay + 1), -1);
         WriteLog(b + good);
         EXPECT_EQ(m_log.SumCosts(kDay, kDay + 1), -1);
+        WriteLog(good + b + good);
+        EXPECT_EQ(m_log.SumCosts(kDay, kDay + 1), -1) << "between two";
         WriteLog(good + Record("1/1/1990 0:0:0", "x"));
         EXPECT_EQ(m_log.SumCosts(kDay, kDay + 1), -1) << "also outside the period";
     }

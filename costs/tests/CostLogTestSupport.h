@@ -48,6 +48,15 @@ inline std::string OldRecordText(const OldRecord& r, bool scrambled)
     return text;
 }
 
+// How often `what` stands in the text.
+inline size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 // A segment as the meter closes one.
 inline CCostSegment Segment(double start, int seconds, int takt, float price, float fee, long units,
                             const std::string& name = "Tarif A",

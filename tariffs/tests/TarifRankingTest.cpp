@@ -304,6 +304,17 @@ TEST(TarifCompare, InsertKeepsTheOrderOfTheListWalk)
               static_cast<int>(walked.usable.size()) - 1);
 }
 
+namespace
+{
+constexpr const char* kLongStart = "Anbieter mit langem Namen ";
+
+void Lengthen(std::vector<std::unique_ptr<CTarifProvider>>& providers)
+{
+    for (auto& provider : providers)
+        provider->SetName(kLongStart + provider->GetName());
+}
+} // namespace
+
 TEST(TarifCompare, PlacesByNameOnlySpareTime)
 {
     // Places in a list by name let the ranking sort by the numbers alone;
@@ -337,6 +348,28 @@ TEST(TarifCompare, PlacesByNameOnlySpareTime)
          [](Providers&, std::vector<uint32_t>& places) { places[0] = CTarifRanking::kNoPlace; }},
         {"places far beyond the list",
          [](Providers&, std::vector<uint32_t>& places) { places[1] = 4000000000u; }},
+        // names alike in their first bytes, which only their whole texts tell apart
+        {"long names", [](Providers& p, std::vector<uint32_t>&) { Lengthen(p); }},
+        {"long names, one renamed since",
+         [](Providers& p, std::vector<uint32_t>&)
+         {
+             Lengthen(p);
+             p[17]->SetName(std::string(kLongStart) + "Zebra");
+         }},
+        {"every byte of every number differs",
+         [](Providers& p, std::vector<uint32_t>&)
+         {
+             std::mt19937 random(11);
+             std::uniform_real_distribution<float> any(-1e30f, 1e30f);
+             for (auto& provider : p)
+             {
+                 provider->SetPrice(any(random) * (random() % 2 ? 1e-30f : 1.0f));
+                 provider->SetPeriodDate(static_cast<double>(any(random)) * any(random));
+                 provider->SetDialInFee(any(random));
+                 provider->SetTakt(static_cast<int>(random()));
+                 provider->SetBaseFee(any(random) * (random() % 2 ? 1e-30f : 1.0f));
+             }
+         }},
     };
     for (const Case& c : cases)
     {
