@@ -80,6 +80,33 @@ wxDialog* ModalDialog()
 }
 } // namespace
 
+// Marks the icon's menu open while it is on the screen (the toolkit runs a
+// loop of its own meanwhile, where the owner's timers still write the tip).
+// The icon may be removed before the menu closes, so the mark reaches it
+// through its weak self.
+class TrayIcon::MenuOpen
+{
+  public:
+    explicit MenuOpen(TrayIcon& icon) : m_icon(icon.m_self)
+    {
+        icon.m_menuOpen = true;
+        icon.Apply();
+    }
+    ~MenuOpen()
+    {
+        if (std::shared_ptr<TrayIcon*> icon = m_icon.lock())
+        {
+            (*icon)->m_menuOpen = false;
+            (*icon)->Apply();
+        }
+    }
+    MenuOpen(const MenuOpen&) = delete;
+    MenuOpen& operator=(const MenuOpen&) = delete;
+
+  private:
+    std::weak_ptr<TrayIcon*> m_icon;
+};
+
 // The toolkit's icon; its events go to the tray icon while it is attached.
 class TrayIcon::Icon : public wxTaskBarIcon
 {
@@ -103,6 +130,15 @@ class TrayIcon::Icon : public wxTaskBarIcon
              });
     }
     void Detach() { m_owner = nullptr; }
+
+    // Returns once the menu has closed; the icon may be gone by then.
+    bool PopupMenu(wxMenu* menu) override
+    {
+        if (!m_owner)
+            return wxTaskBarIcon::PopupMenu(menu);
+        const MenuOpen open(*m_owner);
+        return wxTaskBarIcon::PopupMenu(menu);
+    }
 
   protected:
     wxMenu* CreatePopupMenu() override
@@ -146,7 +182,8 @@ bool TrayIcon::Show(const wxBitmap& picture, const std::string& tip)
     if (!m_icon)
         m_icon = std::make_unique<Icon>(*this);
     m_picture.CopyFromBitmap(picture);
-    m_shown = m_icon->SetIcon(m_picture, ToWx(m_tip));
+    m_shown = true;
+    Apply();
     if (!m_shown)
         Remove();
     return m_shown;
@@ -155,9 +192,17 @@ bool TrayIcon::Show(const wxBitmap& picture, const std::string& tip)
 void TrayIcon::SetTooltip(const std::string& tip)
 {
     m_tip = tip.substr(0, m_maxTip);
-    // the toolkit changes the tip only together with the picture
+    // a new text would show the tip again, over the open menu
+    if (!m_menuOpen)
+        Apply();
+}
+
+void TrayIcon::Apply()
+{
+    // the toolkit changes the tip only together with the picture; no tip
+    // hides one that is shown
     if (m_shown && m_icon)
-        m_shown = m_icon->SetIcon(m_picture, ToWx(m_tip));
+        m_shown = m_icon->SetIcon(m_picture, m_menuOpen ? wxString() : ToWx(m_tip));
 }
 
 void TrayIcon::Remove()
@@ -202,12 +247,16 @@ void TrayIcon::PopupOver(wxDialog* dialog)
             std::unique_ptr<wxMenu> menu = icon.CreateMenu();
             if (!over || !over->IsModal())
                 return;
+            // the icon may be removed while the menu is open
             menu->Bind(wxEVT_MENU,
-                       [&icon](wxCommandEvent& event)
+                       [self = std::weak_ptr<TrayIcon*>(icon.m_self)](wxCommandEvent& event)
                        {
                            const int command = FromMenuItemId(event.GetId());
-                           icon.Defer([command](TrayIcon& self) { self.RunCommand(command); });
+                           if (std::shared_ptr<TrayIcon*> alive = self.lock())
+                               (*alive)->Defer([command](TrayIcon& icon)
+                                               { icon.RunCommand(command); });
                        });
+            const MenuOpen open(icon);
             over->PopupMenu(menu.get(), over->ScreenToClient(wxGetMousePosition()));
         });
 }
