@@ -106,7 +106,7 @@ TEST(RunWithXvfbTest, TheCommandGetsAWindowManagerAndAFailedStartIsNamed)
         EXPECT_EQ(code == 0, c.windowManager) << errors;
         for (const std::string& text : c.said)
             EXPECT_NE(errors.find(text), std::string::npos) << "not said: " << text << "\n"
-                                                             << errors;
+                                                            << errors;
         for (const std::string& text : c.notSaid)
             EXPECT_EQ(errors.find(text), std::string::npos) << "said: " << text << "\n" << errors;
     }
