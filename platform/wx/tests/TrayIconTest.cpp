@@ -205,8 +205,14 @@ TEST_F(TrayIconTest, WhileTheMenuIsOpenTheTipIsNeitherShownNorRaisedAndItsTextSt
         // the tip written every second, as the main window writes it while
         // online
         int seconds = 0;
+        int writtenWhileOpen = 0;
         wxTimer online;
-        online.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { icon.SetTooltip(tip(++seconds)); });
+        online.Bind(wxEVT_TIMER,
+                    [&](wxTimerEvent&)
+                    {
+                        writtenWhileOpen += icon.IsMenuOpen() ? 1 : 0;
+                        icon.SetTooltip(tip(++seconds));
+                    });
         online.Start(1000);
         auto steps = [&]
         {
@@ -216,7 +222,6 @@ TEST_F(TrayIconTest, WhileTheMenuIsOpenTheTipIsNeitherShownNorRaisedAndItsTextSt
             ASSERT_TRUE(RunUntil([] { return TooltipShown(); })) << "no tip to be seen at all";
             int tipsSeen = 0;
             bool open = false;
-            const int secondsBefore = seconds;
             ASSERT_TRUE(HoldTrayMenuOpen(
                 icon, place, OfflineMenu, 3500,
                 [&]
@@ -227,7 +232,7 @@ TEST_F(TrayIconTest, WhileTheMenuIsOpenTheTipIsNeitherShownNorRaisedAndItsTextSt
                 modal ? "tray-menu-online-modal" : "tray-menu-online"));
             EXPECT_TRUE(open);
             EXPECT_EQ(tipsSeen, 0) << "the tip covered the open menu";
-            EXPECT_GE(seconds, secondsBefore + 3) << "the tip was written meanwhile";
+            EXPECT_GE(writtenWhileOpen, 2) << "the tip was written meanwhile";
             EXPECT_EQ(icon.GetTooltip(), tip(seconds)) << "with the newest text";
             EXPECT_FALSE(icon.IsMenuOpen());
             // once the menu has closed the tip shows again on the icon
