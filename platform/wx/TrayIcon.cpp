@@ -9,6 +9,7 @@
 #include <wx/icon.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <dlfcn.h>
@@ -19,6 +20,9 @@ namespace platform
 {
 namespace
 {
+// how long after its menu closed the icon's tip changes again
+constexpr int kApplyAfterMenuMs = 300;
+
 // GTK's mnemonic form of a menu text: "_" before the mnemonic, "__" for a
 // plain "_", "&&" a plain "&".
 std::string GtkMnemonics(const std::string& utf8)
@@ -87,18 +91,11 @@ wxDialog* ModalDialog()
 class TrayIcon::MenuOpen
 {
   public:
-    explicit MenuOpen(TrayIcon& icon) : m_icon(icon.m_self)
-    {
-        icon.m_menuOpen = true;
-        icon.Apply();
-    }
+    explicit MenuOpen(TrayIcon& icon) : m_icon(icon.m_self) { icon.m_menuOpen = true; }
     ~MenuOpen()
     {
         if (std::shared_ptr<TrayIcon*> icon = m_icon.lock())
-        {
-            (*icon)->m_menuOpen = false;
-            (*icon)->Apply();
-        }
+            (*icon)->MenuClosed();
     }
     MenuOpen(const MenuOpen&) = delete;
     MenuOpen& operator=(const MenuOpen&) = delete;
@@ -192,22 +189,39 @@ bool TrayIcon::Show(const wxBitmap& picture, const std::string& tip)
 void TrayIcon::SetTooltip(const std::string& tip)
 {
     m_tip = tip.substr(0, m_maxTip);
-    // a new text would show the tip again, over the open menu
-    if (!m_menuOpen)
-        Apply();
+    Apply();
 }
 
 void TrayIcon::Apply()
 {
-    // the toolkit changes the tip only together with the picture; no tip
-    // hides one that is shown
+    // each change has the toolkit show the tip again where the mouse rests,
+    // over an open menu too
+    if (m_menuOpen)
+        return;
+    // the toolkit changes the tip only together with the picture
     if (m_shown && m_icon)
-        m_shown = m_icon->SetIcon(m_picture, m_menuOpen ? wxString() : ToWx(m_tip));
+        m_shown = m_icon->SetIcon(m_picture, ToWx(m_tip));
+}
+
+void TrayIcon::MenuClosed()
+{
+    m_menuOpen = false;
+    // Not at once: a command of the menu, handled right after it, may remove
+    // the icon, and a tip changed just before the icon goes has the toolkit
+    // ask about its window once it is gone, an error that ends the program.
+    if (!m_afterMenu)
+    {
+        m_afterMenu = std::make_unique<wxTimer>();
+        m_afterMenu->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Apply(); });
+    }
+    m_afterMenu->StartOnce(kApplyAfterMenuMs);
 }
 
 void TrayIcon::Remove()
 {
     m_shown = false;
+    if (m_afterMenu)
+        m_afterMenu->Stop();
     if (!m_icon)
         return;
     m_icon->Detach();

@@ -10,6 +10,7 @@
 class wxBitmap;
 class wxDialog;
 class wxMenu;
+class wxTimer;
 
 namespace platform
 {
@@ -33,9 +34,9 @@ struct TrayMenuItem
 // The owner's handlers run from the loop after the toolkit's event that
 // caused them, never inside it, so a handler may delete the icon.
 //
-// While the icon's menu is open the tooltip is not shown: a new text is
-// kept and shown only once the menu has closed, so a tip written every
-// second never covers the menu.
+// While the icon's menu is open the tooltip is not shown: a new text or
+// picture is kept and shown only once the menu has closed, so a tip written
+// every second never covers the menu.
 class TrayIcon
 {
   public:
@@ -82,8 +83,10 @@ class TrayIcon
     class MenuOpen;
     // Opens the menu over the dialog that holds the input.
     void PopupOver(wxDialog* dialog);
-    // Hands picture and tooltip to the toolkit: no tooltip while the menu is open.
+    // Hands picture and tooltip to the toolkit, unless the menu is open.
     void Apply();
+    // The menu has closed: picture and tip go to the toolkit a moment later.
+    void MenuClosed();
     // Hands a toolkit event on to the owner from the loop, unless the icon is gone by then.
     void Defer(std::function<void(TrayIcon&)> action);
 
@@ -98,5 +101,6 @@ class TrayIcon
     ClickHandler m_onLeftClick;
     // expires with the icon: deferred events check it
     std::shared_ptr<TrayIcon*> m_self;
+    std::unique_ptr<wxTimer> m_afterMenu;
 };
 } // namespace platform
