@@ -410,30 +410,31 @@ TEST_F(ControllerBillingTest, AWholeDayAcrossTariffBoundariesSumsToTheMeter)
 
 TEST_F(ControllerBillingTest, ALateTickBillsTheUnitsTheLineBeganAndChangesTheTariffAtOne)
 {
-    // id-5: 90-second units; the loop stands for 200 s while the price rises
+    // id-5: 90-second units; the loop stands for 300 s while the price rises,
+    // so one tick has two units of each price to bill
     Start();
     ASSERT_TRUE(ConnectTo("id-5"));
     const uint64_t lineStart = Session().GetSegmentTick();
     Run(10);
     Provider("id-5").SetPrice(3.6f);
-    m_clock.AdvanceMs(200000); // no timer fires meanwhile
-    EXPECT_NEAR(Session().GetCostAt(platform::TickMs()), 3 * Unit(1.8f, 90), 1e-9)
+    m_clock.AdvanceMs(290000); // no timer fires meanwhile
+    EXPECT_NEAR(Session().GetCostAt(platform::TickMs()), 4 * Unit(1.8f, 90), 1e-9)
         << "the display counts what the line began";
-    Run(0.1); // the late tick: units 0 and 90 s at the old price, 180 s at the new
+    Run(0.1); // the late tick: units 0, 90 and 180 s at the old price, 270 s at the new
     ASSERT_EQ(m_costLog.lines.size(), 1u);
-    EXPECT_EQ(m_costLog.lines[0].units, 2);
-    EXPECT_NEAR((m_costLog.lines[0].end - m_costLog.lines[0].start) * 86400.0, 180.0, 1e-3);
+    EXPECT_EQ(m_costLog.lines[0].units, 3);
+    EXPECT_NEAR((m_costLog.lines[0].end - m_costLog.lines[0].start) * 86400.0, 270.0, 1e-3);
     EXPECT_EQ(Units(), 1);
     uint64_t due = 0;
     ASSERT_TRUE(m_loop.HasTimer(&m_main, IDT_BILLING_UNIT, &due));
-    EXPECT_EQ(due, lineStart + 270000) << "the next unit at its own time";
+    EXPECT_EQ(due, lineStart + 360000) << "the next unit at its own time";
 
     // a hang-up right after the loop stood again bills what it missed
-    m_clock.AdvanceMs(100000);
+    m_clock.AdvanceMs(190000);
     m_controller->HangUp();
     ASSERT_EQ(m_costLog.lines.size(), 2u);
-    EXPECT_EQ(m_costLog.lines[1].units, 2); // 180 s and 270 s
-    EXPECT_NEAR(m_costLog.Sum(), 2 * Unit(1.8f, 90) + 2 * Unit(3.6f, 90), 1e-9);
+    EXPECT_EQ(m_costLog.lines[1].units, 3); // 270 s, 360 s and 450 s
+    EXPECT_NEAR(m_costLog.Sum(), 3 * Unit(1.8f, 90) + 3 * Unit(3.6f, 90), 1e-9);
 }
 
 TEST_F(ControllerBillingTest, ASessionCheckAfterAUnitBeganKeepsTheStartedUnit)

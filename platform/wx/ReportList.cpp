@@ -206,6 +206,47 @@ void ReportList::FitColumns()
         SetColumnWidth(column, std::min(widths[column], std::max(low, least[column])));
 }
 
+void ReportList::KeepColumnsInSight()
+{
+    if (m_keepInSight)
+        return;
+    m_keepInSight = true;
+    Bind(wxEVT_SIZE,
+         [this](wxSizeEvent& event)
+         {
+             event.Skip();
+             FitLater();
+         });
+    FitLater();
+}
+
+void ReportList::FitLater()
+{
+    if (!m_keepInSight || m_fitPending)
+        return;
+    m_fitPending = true;
+    CallAfter(
+        [this]
+        {
+            m_fitPending = false;
+            FitColumns();
+        });
+}
+
+bool ReportList::SetColumnWidth(int column, int width)
+{
+    const bool set = wxListCtrl::SetColumnWidth(column, width);
+    FitLater();
+    return set;
+}
+
+long ReportList::DoInsertColumn(long column, const wxListItem& info)
+{
+    const long inserted = wxListCtrl::DoInsertColumn(column, info);
+    FitLater();
+    return inserted;
+}
+
 void ReportList::FitColumn(int column, int width)
 {
     if (column < 0 || column >= GetColumnCount() || width <= 0)

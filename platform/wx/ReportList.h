@@ -55,6 +55,11 @@ class ReportList : public wxListCtrl
     // Every column in sight: when the columns are wider together than the
     // list, the widest give way until they fit, none below its heading.
     void FitColumns();
+    // FitColumns from now on whenever the list gets its size or a column
+    // comes or changes its width (one widened to a long cell), each time
+    // once the toolkit's events are over.
+    void KeepColumnsInSight();
+    bool SetColumnWidth(int column, int width) override;
     // Keeps the column at most `width` pixels wide: a longer cell is
     // shortened in the middle ("Anfang...Ende"), and its row's tip shows the
     // whole text, so the columns after it stay in sight.
@@ -67,6 +72,7 @@ class ReportList : public wxListCtrl
     int ToDialogPixels(int width) const;
 
   protected:
+    long DoInsertColumn(long column, const wxListItem& info) override;
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
 
@@ -76,6 +82,7 @@ class ReportList : public wxListCtrl
         std::vector<wxString> cells;
         int image = -1;
     };
+    void FitLater();
     void OnLeftUp(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     long RowAt(const wxPoint& point) const;
@@ -86,5 +93,7 @@ class ReportList : public wxListCtrl
     // the rows of a virtual list
     std::vector<Row> m_rows;
     long m_tipRow = -1;
+    bool m_keepInSight = false;
+    bool m_fitPending = false;
 };
 } // namespace platform

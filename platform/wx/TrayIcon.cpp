@@ -9,6 +9,7 @@
 #include <wx/icon.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <dlfcn.h>
@@ -19,6 +20,9 @@ namespace platform
 {
 namespace
 {
+// how long after its menu closed the icon's tip changes again
+constexpr int kApplyAfterMenuMs = 300;
+
 // GTK's mnemonic form of a menu text: "_" before the mnemonic, "__" for a
 // plain "_", "&&" a plain "&".
 std::string GtkMnemonics(const std::string& utf8)
@@ -80,6 +84,26 @@ wxDialog* ModalDialog()
 }
 } // namespace
 
+// Marks the icon's menu open while it is on the screen (the toolkit runs a
+// loop of its own meanwhile, where the owner's timers still write the tip).
+// The icon may be removed before the menu closes, so the mark reaches it
+// through its weak self.
+class TrayIcon::MenuOpen
+{
+  public:
+    explicit MenuOpen(TrayIcon& icon) : m_icon(icon.m_self) { icon.m_menuOpen = true; }
+    ~MenuOpen()
+    {
+        if (std::shared_ptr<TrayIcon*> icon = m_icon.lock())
+            (*icon)->MenuClosed();
+    }
+    MenuOpen(const MenuOpen&) = delete;
+    MenuOpen& operator=(const MenuOpen&) = delete;
+
+  private:
+    std::weak_ptr<TrayIcon*> m_icon;
+};
+
 // The toolkit's icon; its events go to the tray icon while it is attached.
 class TrayIcon::Icon : public wxTaskBarIcon
 {
@@ -103,6 +127,15 @@ class TrayIcon::Icon : public wxTaskBarIcon
              });
     }
     void Detach() { m_owner = nullptr; }
+
+    // Returns once the menu has closed; the icon may be gone by then.
+    bool PopupMenu(wxMenu* menu) override
+    {
+        if (!m_owner)
+            return wxTaskBarIcon::PopupMenu(menu);
+        const MenuOpen open(*m_owner);
+        return wxTaskBarIcon::PopupMenu(menu);
+    }
 
   protected:
     wxMenu* CreatePopupMenu() override
@@ -146,7 +179,8 @@ bool TrayIcon::Show(const wxBitmap& picture, const std::string& tip)
     if (!m_icon)
         m_icon = std::make_unique<Icon>(*this);
     m_picture.CopyFromBitmap(picture);
-    m_shown = m_icon->SetIcon(m_picture, ToWx(m_tip));
+    m_shown = true;
+    Apply();
     if (!m_shown)
         Remove();
     return m_shown;
@@ -155,14 +189,39 @@ bool TrayIcon::Show(const wxBitmap& picture, const std::string& tip)
 void TrayIcon::SetTooltip(const std::string& tip)
 {
     m_tip = tip.substr(0, m_maxTip);
+    Apply();
+}
+
+void TrayIcon::Apply()
+{
+    // each change has the toolkit show the tip again where the mouse rests,
+    // over an open menu too
+    if (m_menuOpen)
+        return;
     // the toolkit changes the tip only together with the picture
     if (m_shown && m_icon)
         m_shown = m_icon->SetIcon(m_picture, ToWx(m_tip));
 }
 
+void TrayIcon::MenuClosed()
+{
+    m_menuOpen = false;
+    // Not at once: a command of the menu, handled right after it, may remove
+    // the icon, and a tip changed just before the icon goes has the toolkit
+    // ask about its window once it is gone, an error that ends the program.
+    if (!m_afterMenu)
+    {
+        m_afterMenu = std::make_unique<wxTimer>();
+        m_afterMenu->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Apply(); });
+    }
+    m_afterMenu->StartOnce(kApplyAfterMenuMs);
+}
+
 void TrayIcon::Remove()
 {
     m_shown = false;
+    if (m_afterMenu)
+        m_afterMenu->Stop();
     if (!m_icon)
         return;
     m_icon->Detach();
@@ -202,12 +261,16 @@ void TrayIcon::PopupOver(wxDialog* dialog)
             std::unique_ptr<wxMenu> menu = icon.CreateMenu();
             if (!over || !over->IsModal())
                 return;
+            // the icon may be removed while the menu is open
             menu->Bind(wxEVT_MENU,
-                       [&icon](wxCommandEvent& event)
+                       [self = std::weak_ptr<TrayIcon*>(icon.m_self)](wxCommandEvent& event)
                        {
                            const int command = FromMenuItemId(event.GetId());
-                           icon.Defer([command](TrayIcon& self) { self.RunCommand(command); });
+                           if (std::shared_ptr<TrayIcon*> alive = self.lock())
+                               (*alive)->Defer([command](TrayIcon& icon)
+                                               { icon.RunCommand(command); });
                        });
+            const MenuOpen open(icon);
             over->PopupMenu(menu.get(), over->ScreenToClient(wxGetMousePosition()));
         });
 }

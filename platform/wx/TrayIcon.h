@@ -10,6 +10,7 @@
 class wxBitmap;
 class wxDialog;
 class wxMenu;
+class wxTimer;
 
 namespace platform
 {
@@ -32,6 +33,10 @@ struct TrayMenuItem
 //
 // The owner's handlers run from the loop after the toolkit's event that
 // caused them, never inside it, so a handler may delete the icon.
+//
+// While the icon's menu is open the tooltip is not shown: a new text or
+// picture is kept and shown only once the menu has closed, so a tip written
+// every second never covers the menu.
 class TrayIcon
 {
   public:
@@ -57,11 +62,12 @@ class TrayIcon
     // with nothing shown, without a tray host or a valid picture.
     bool Show(const wxBitmap& picture, const std::string& tip);
     // The tooltip, also while the icon is not shown (the next Show keeps it
-    // when given the same text).
+    // when given the same text) or its menu is open.
     void SetTooltip(const std::string& tip);
     const std::string& GetTooltip() const { return m_tip; }
     void Remove();
     bool IsShown() const { return m_shown; }
+    bool IsMenuOpen() const { return m_menuOpen; }
     size_t MaxTip() const { return m_maxTip; }
 
     // The menu as the next right click opens it (the caller owns it): the
@@ -74,8 +80,13 @@ class TrayIcon
 
   private:
     class Icon;
+    class MenuOpen;
     // Opens the menu over the dialog that holds the input.
     void PopupOver(wxDialog* dialog);
+    // Hands picture and tooltip to the toolkit, unless the menu is open.
+    void Apply();
+    // The menu has closed: picture and tip go to the toolkit a moment later.
+    void MenuClosed();
     // Hands a toolkit event on to the owner from the loop, unless the icon is gone by then.
     void Defer(std::function<void(TrayIcon&)> action);
 
@@ -83,11 +94,13 @@ class TrayIcon
     std::unique_ptr<Icon> m_icon;
     wxIcon m_picture;
     bool m_shown = false;
+    bool m_menuOpen = false;
     std::string m_tip;
     MenuBuilder m_buildMenu;
     CommandHandler m_onCommand;
     ClickHandler m_onLeftClick;
     // expires with the icon: deferred events check it
     std::shared_ptr<TrayIcon*> m_self;
+    std::unique_ptr<wxTimer> m_afterMenu;
 };
 } // namespace platform

@@ -12,7 +12,6 @@
 #include "ui/core/AllowedRasEntries.h"
 #include "ui/core/DlgRasAssign.h"
 
-using platform::ColumnAlign;
 using platform::ControlAction;
 
 namespace
@@ -43,9 +42,11 @@ void CDlgRasTakeover::OnInitDialog(platform::DialogView* view)
     {
         CDialogHelp::SetToolTips(
             *m_pView, {kUnassigned, kAssign, kAssigned, kRelease, platform::kIdOk, kHelp});
-        m_pView->InsertColumn(kUnassigned, 0, "Eintragsname", 150, ColumnAlign::Right);
-        m_pView->InsertColumn(kUnassigned, 1, "Telefon-Nr.", 100, ColumnAlign::Right);
-        m_pView->InsertColumn(kUnassigned, 2, "Benutzername", 100, ColumnAlign::Right);
+        // aligned as the assigned list's beside it, so an entry reads alike
+        // in both
+        m_pView->InsertColumn(kUnassigned, 0, "Eintragsname", 150);
+        m_pView->InsertColumn(kUnassigned, 1, "Telefon-Nr.", 100);
+        m_pView->InsertColumn(kUnassigned, 2, "Benutzername", 100);
     }
     CollectEntries();
     FillUnassignedList();

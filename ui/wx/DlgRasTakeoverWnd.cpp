@@ -17,8 +17,10 @@ void ListWithButton(DialogLayout& layout, const std::string& label, int listId, 
     layout.Column(1);
     layout.Label(wxID_ANY, label);
     layout.Row(1);
-    layout.ListView(listId, ReportList::kSingleSelection)
-        ->SetMinSize(layout.Parent()->FromDIP(wxSize(width, 220)));
+    ReportList* list = layout.ListView(listId, ReportList::kSingleSelection);
+    list->SetMinSize(layout.Parent()->FromDIP(wxSize(width, 220)));
+    // the columns grow with the font, the list does not
+    list->KeepColumnsInSight();
     layout.Column();
     layout.Stretch();
     layout.Button(buttonId, ">>");

@@ -68,10 +68,14 @@ void ListButtons(DialogLayout& layout, std::initializer_list<std::pair<int, cons
     layout.End();
 }
 
+// Its columns in sight however long the rows the page fills in (the
+// autostart items' paths widen theirs).
 void List(DialogLayout& layout, int id, const wxBitmap& rows)
 {
-    layout.ListView(id, platform::ReportList::kSingleSelection, RowPictures(rows), 1)
-        ->SetMinSize(layout.Parent()->FromDIP(wxSize(kTextWidth, 200)));
+    platform::ReportList* list =
+        layout.ListView(id, platform::ReportList::kSingleSelection, RowPictures(rows), 1);
+    list->SetMinSize(layout.Parent()->FromDIP(wxSize(kTextWidth, 200)));
+    list->KeepColumnsInSight();
 }
 
 void Welcome(DialogLayout& layout)

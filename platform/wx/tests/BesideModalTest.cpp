@@ -148,8 +148,14 @@ TEST_F(BesideModalTest, AFloatingWindowIsNeverTheOwnerOfADialogWithoutOne)
     ShowAndSettle(floating);
     floating->SetFocus();
     wxDialog modal(nullptr, wxID_ANY, "Frage");
-    wxWindow* owner = reinterpret_cast<wxWindow*>(1);
-    WhileModal(modal, {[&] { owner = modal.GetParentForModalDialog(); }});
+    bool asked = false;
+    wxWindow* owner = nullptr;
+    WhileModal(modal, {[&]
+                       {
+                           owner = modal.GetParentForModalDialog();
+                           asked = true;
+                       }});
+    ASSERT_TRUE(asked) << "the step inside the modal loop never ran";
     EXPECT_NE(owner, floating);
     floating->Destroy();
 }

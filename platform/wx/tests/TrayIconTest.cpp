@@ -15,6 +15,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -181,6 +183,82 @@ TEST_F(TrayIconTest, TheMenusDefaultItemIsBold)
     ASSERT_TRUE(icon.Show(Picture(), "Korvex Dalvano 3.0"));
     ASSERT_TRUE(PickFromTrayMenu(icon, TheIcon(), OfflineMenu, 1, "tray-menu-default-bold"));
     EXPECT_TRUE(RunUntil([&] { return !commands.empty(); }));
+}
+
+TEST_F(TrayIconTest, WhileTheMenuIsOpenTheTipIsNeitherShownNorRaisedAndItsTextStillChanges)
+{
+    auto tip = [](int second)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "Zeit(h):00:%02d:%02d | Kosten(EUR): 0.012", second / 60,
+                      second % 60);
+        return std::string(text);
+    };
+    // the menu of the icon alone, and the one over a modal dialog
+    for (const bool modal : {false, true})
+    {
+        SCOPED_TRACE(modal ? "over a modal dialog" : "alone");
+        TrayIcon icon(63);
+        icon.SetMenu(OfflineMenu);
+        ASSERT_TRUE(icon.Show(Picture(), tip(0)));
+        const ScreenRect place = TheIcon();
+        // the tip written every second, as the main window writes it while
+        // online
+        int seconds = 0;
+        int writtenWhileOpen = 0;
+        wxTimer online;
+        online.Bind(wxEVT_TIMER,
+                    [&](wxTimerEvent&)
+                    {
+                        writtenWhileOpen += icon.IsMenuOpen() ? 1 : 0;
+                        icon.SetTooltip(tip(++seconds));
+                    });
+        online.Start(1000);
+        auto steps = [&]
+        {
+            // the tip is up while the mouse rests on the icon, as the user
+            // sees it before the right click
+            MoveMouseTo(place.CentreX(), place.CentreY());
+            ASSERT_TRUE(RunUntil([] { return TooltipShown(); })) << "no tip to be seen at all";
+            int tipsSeen = 0;
+            bool open = false;
+            ASSERT_TRUE(HoldTrayMenuOpen(
+                icon, place, OfflineMenu, 3500,
+                [&]
+                {
+                    open = open || icon.IsMenuOpen();
+                    tipsSeen += TooltipShown() ? 1 : 0;
+                },
+                modal ? "tray-menu-online-modal" : "tray-menu-online"));
+            EXPECT_TRUE(open);
+            EXPECT_EQ(tipsSeen, 0) << "the tip covered the open menu";
+            EXPECT_GE(writtenWhileOpen, 2) << "the tip was written meanwhile";
+            EXPECT_EQ(icon.GetTooltip(), tip(seconds)) << "with the newest text";
+            EXPECT_FALSE(icon.IsMenuOpen());
+            // once the menu has closed the tip shows again on the icon
+            MoveMouseTo(0, 0);
+            RunUntil([] { return !TooltipShown(); }, 3000);
+            MoveMouseTo(place.CentreX(), place.CentreY());
+            EXPECT_TRUE(RunUntil([] { return TooltipShown(); }));
+            MoveMouseTo(0, 0);
+        };
+        if (!modal)
+        {
+            steps();
+            continue;
+        }
+        wxDialog dialog(nullptr, wxID_ANY, "Optionen");
+        dialog.SetClientSize(dialog.FromDIP(wxSize(300, 120)));
+        wxTimer start;
+        start.Bind(wxEVT_TIMER,
+                   [&](wxTimerEvent&)
+                   {
+                       steps();
+                       dialog.EndModal(wxID_OK);
+                   });
+        start.StartOnce(300);
+        dialog.ShowModal();
+    }
 }
 
 TEST_F(TrayIconTest, TheMenuWorksWhileAModalDialogIsOpen)

@@ -44,6 +44,7 @@
 #include <wx/timer.h>
 
 #include <memory>
+#include <string>
 
 using namespace ui_wx_test;
 
@@ -154,6 +155,51 @@ TEST_F(RasWindowsTest, TheTakeOverAssignsThroughTheAssignWindow)
     double date = 0.0;
     ASSERT_TRUE(m_controller->GetAssignmentStore().Lookup("id-1", entry, date));
     EXPECT_EQ(entry, "Fremd");
+}
+
+TEST_F(RasWindowsTest, TheTakeOverListsAlignTheirHeadingsAlikeAndKeepTheirColumnsInSight)
+{
+    MakeEntry("Sekunden", "019301002");
+    MakeEntry("Fremd", "0301234");
+    // the desktop's font, and one a third larger: the columns grow with the
+    // font, the lists keep their size
+    for (const double scale : {1.0, 1.3})
+    {
+        SCOPED_TRACE("font scaled by " + std::to_string(scale));
+        CDlgRasTakeover logic; // from the wizard: "Sekunden" is assigned at once
+        CDlgRasTakeoverWnd window(nullptr, logic);
+        for (int id : {1105, 1102})
+        {
+            auto* list = Get<platform::ReportList>(&window, id);
+            ASSERT_NE(list, nullptr);
+            list->SetFont(list->GetFont().Scaled(static_cast<float>(scale)));
+        }
+        window.CallAfter(
+            [&]
+            {
+                EXPECT_EQ(window.View().GetRowCount(1105), 1);
+                EXPECT_EQ(window.View().GetRowCount(1102), 1);
+                for (int id : {1105, 1102})
+                {
+                    auto* list = Get<platform::ReportList>(&window, id);
+                    for (int column = 0; column < list->GetColumnCount(); ++column)
+                    {
+                        wxListItem heading;
+                        heading.SetMask(wxLIST_MASK_FORMAT);
+                        list->GetColumn(column, heading);
+                        EXPECT_EQ(heading.GetAlign(), wxLIST_FORMAT_LEFT)
+                            << "list " << id << ", column " << column;
+                    }
+                    EXPECT_TRUE(platform::test::ColumnsInSight(list)) << "list " << id;
+                }
+                EXPECT_FALSE(platform::test::SaveScreenshot(&window, scale > 1.0
+                                                                         ? "ras-takeover-large-font"
+                                                                         : "ras-takeover-lists")
+                                 .empty());
+                Click(&window, 1);
+            });
+        EXPECT_EQ(window.Run(), 1);
+    }
 }
 
 TEST_F(RasWindowsTest, TheLoginWindowsShowTheirFields)

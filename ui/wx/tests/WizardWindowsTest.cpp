@@ -8,6 +8,7 @@
 #include "platform/wx/tests/support/LayoutCheck.h"
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
+#include "settings/AutostartItem.h"
 #include "settings/Settings.h"
 #include "ui/core/WzdSheetOption.h"
 #include "ui/core/WzdSheetUpdate.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,11 @@ TEST_F(WizardWindowsTest, TheSetupWizardGoesThroughItsTenPagesAndItsFinishStores
 {
     S sheet;
     sheet.SetActiveProvider(m_controller.get());
+    // a program with a long path, which widens its column
+    CAutostartList autostart;
+    autostart.push_back(std::make_unique<CAutostartItem>(
+        "Wetter", "/opt/wetterdienst/bin/wetter-anzeige --im-hintergrund --stadt Berlin", 4));
+    sheet.SetAutostartItems(&autostart);
     CWzdSheetOptionWnd window(nullptr, sheet);
     auto* next = Get<wxButton>(&window, platform::kIdWizardNext);
     auto* finish = Get<wxButton>(&window, platform::kIdWizardFinish);
@@ -168,6 +175,12 @@ TEST_F(WizardWindowsTest, TheSetupWizardGoesThroughItsTenPagesAndItsFinishStores
                 EXPECT_EQ(Text(panel, id), text) << "step " << step + 1 << ", control " << id;
             EXPECT_EQ(Text(panel, CWzdPage::kHintLine),
                       step == S::kStepAutostart ? CWzdPage::kFinishHint : CWzdPage::kNextHint);
+            for (wxWindow* child : panel->GetChildren())
+            {
+                auto* list = dynamic_cast<platform::ReportList*>(child);
+                EXPECT_TRUE(!list || platform::test::ColumnsInSight(list))
+                    << "step " << step + 1 << ": list " << list->GetId() << " cuts a column";
+            }
             ExpectTidy(panel, "step " + std::to_string(step + 1));
             ExpectTidy(&window, "wizard at step " + std::to_string(step + 1));
             EXPECT_FALSE(
@@ -258,6 +271,10 @@ TEST_F(WizardWindowsTest, TheSetupWizardGoesThroughItsTenPagesAndItsFinishStores
                                   {CWzdPageOption10::kDeleteValue, "Registry-Eintrag l\xF6schen"}}),
          [&]
          {
+             EXPECT_EQ(Get<platform::ReportList>(window.PagePanel(S::kStepAutostart),
+                                                 CWzdPageOption10::kList)
+                           ->GetItemCount(),
+                       1);
              EXPECT_TRUE(finish->IsShown() && finish->IsEnabled());
              EXPECT_EQ(finish->GetPosition(), next->GetPosition());
              EXPECT_EQ(FromWx(finish->GetLabel()), "Fertig stellen");

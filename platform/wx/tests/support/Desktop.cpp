@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -110,15 +111,16 @@ void Flush()
     XSync(Connection(), False);
 }
 
-// Whether a menu is open on the screen: a mapped window of the popup-menu type.
-bool PopupMenuShown()
+// Whether a window of the type (_NET_WM_WINDOW_TYPE_...) is mapped on the
+// screen: open menus and tips are windows of the root of their own.
+bool ShownOfType(const char* windowType)
 {
     Display* display = Connection();
     if (!display)
         return false;
     const Window root = DefaultRootWindow(display);
     const Atom typeProperty = AtomOf("_NET_WM_WINDOW_TYPE");
-    const Atom popupMenu = AtomOf("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    const Atom wanted = AtomOf(windowType);
     Window rootReturn = None;
     Window parent = None;
     Window* children = nullptr;
@@ -140,13 +142,65 @@ bool PopupMenuShown()
         if (XGetWindowProperty(display, children[i], typeProperty, 0, 1, False, XA_ATOM, &type,
                                &format, &items, &after, &data) == Success &&
             data && items == 1 && format == 32)
-            shown = reinterpret_cast<Atom*>(data)[0] == popupMenu;
+            shown = reinterpret_cast<Atom*>(data)[0] == wanted;
         if (data)
             XFree(data);
     }
     if (children)
         XFree(children);
     return shown;
+}
+
+bool PopupMenuShown()
+{
+    return ShownOfType("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+}
+
+// Opens the icon's menu with a real right click and, once the menu is on
+// the screen (or after 5 seconds), calls onMenu every 100 ms from a timer
+// inside the menu's own loop until it returns true. A menu still open 2
+// seconds after that gets Escape, so the test fails instead of waiting for
+// ever; the menu holds the keyboard, so the key reaches no window. Whether
+// onMenu came to return true.
+bool WithTrayMenu(platform::TrayIcon& icon, const ScreenRect& place,
+                  const platform::TrayIcon::MenuBuilder& items, const std::function<bool()>& onMenu)
+{
+    bool opened = false;
+    bool done = false;
+    int waits = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   const bool menuShown = PopupMenuShown();
+                   if (done)
+                   {
+                       if (menuShown)
+                           PressKey("Escape");
+                       return;
+                   }
+                   if (!menuShown && ++waits < 50)
+                   {
+                       timer.StartOnce(100);
+                       return;
+                   }
+                   done = onMenu();
+                   timer.StartOnce(done ? 2000 : 100);
+               });
+    icon.SetMenu(
+        [&]
+        {
+            opened = true;
+            timer.StartOnce(200);
+            return items();
+        });
+    ClickAt(place.CentreX(), place.CentreY(), 3);
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!done && (opened || Clock::now() < end))
+        ShowAndSettle(nullptr, 20);
+    timer.Stop();
+    icon.SetMenu(items);
+    return done;
 }
 } // namespace
 
@@ -255,52 +309,48 @@ bool PickFromTrayMenu(platform::TrayIcon& icon, const ScreenRect& place,
                       const platform::TrayIcon::MenuBuilder& items, int downs,
                       const std::string& screenshot)
 {
-    bool opened = false;
-    bool picked = false;
-    int waits = 0;
-    // The menu runs a loop of its own: the keys come from a timer inside it,
-    // once the menu is on the screen (and so holds the keyboard). A menu
-    // still open after the pick gets Escape, so the test fails instead of
-    // waiting for ever; the menu holds the keyboard, so the key reaches no
-    // window.
-    wxTimer pick;
-    pick.Bind(wxEVT_TIMER,
-              [&](wxTimerEvent&)
-              {
-                  const bool menuShown = PopupMenuShown();
-                  if (picked)
-                  {
-                      if (menuShown)
-                          PressKey("Escape");
-                      return;
-                  }
-                  if (!menuShown && ++waits < 50)
-                  {
-                      pick.StartOnce(100);
-                      return;
-                  }
-                  if (!screenshot.empty())
-                      SaveScreenScreenshot(screenshot);
-                  for (int i = 0; i < downs; ++i)
-                      PressKey("Down");
-                  PressKey("Return");
-                  picked = true;
-                  pick.StartOnce(2000);
-              });
-    icon.SetMenu(
-        [&]
-        {
-            opened = true;
-            pick.StartOnce(200);
-            return items();
-        });
-    ClickAt(place.CentreX(), place.CentreY(), 3);
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!picked && (opened || Clock::now() < end))
-        ShowAndSettle(nullptr, 20);
-    pick.Stop();
-    icon.SetMenu(items);
-    return picked;
+    return WithTrayMenu(icon, place, items,
+                        [&]
+                        {
+                            if (!screenshot.empty())
+                                SaveScreenScreenshot(screenshot);
+                            for (int i = 0; i < downs; ++i)
+                                PressKey("Down");
+                            PressKey("Return");
+                            return true;
+                        });
+}
+
+bool HoldTrayMenuOpen(platform::TrayIcon& icon, const ScreenRect& place,
+                      const platform::TrayIcon::MenuBuilder& items, unsigned ms,
+                      const std::function<void()>& watch, const std::string& screenshot)
+{
+    bool started = false;
+    bool seen = false;
+    Clock::time_point end{};
+    const bool closed = WithTrayMenu(icon, place, items,
+                                     [&]
+                                     {
+                                         if (!started)
+                                         {
+                                             started = true;
+                                             seen = PopupMenuShown();
+                                             end = Clock::now() + std::chrono::milliseconds(ms);
+                                         }
+                                         watch();
+                                         if (Clock::now() < end)
+                                             return false;
+                                         if (!screenshot.empty())
+                                             SaveScreenScreenshot(screenshot);
+                                         PressKey("Escape");
+                                         return true;
+                                     });
+    return closed && seen;
+}
+
+bool TooltipShown()
+{
+    return ShownOfType("_NET_WM_WINDOW_TYPE_TOOLTIP");
 }
 
 void IconifyByWindowManager(wxWindow* window)

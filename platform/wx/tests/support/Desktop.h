@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/wx/TrayIcon.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,17 @@ void TypeText(const std::string& text);
 bool PickFromTrayMenu(platform::TrayIcon& icon, const ScreenRect& place,
                       const platform::TrayIcon::MenuBuilder& items, int downs,
                       const std::string& screenshot);
+
+// Opens the icon's menu with a real right click and keeps it open for ms
+// with the mouse resting where it clicked, as a user who reads the menu;
+// meanwhile `watch` runs every 100 ms inside the menu's loop. Then saves a
+// picture of the screen as <screenshot>.png (when given) and closes the
+// menu with Escape. False when the menu did not open within 5 seconds.
+bool HoldTrayMenuOpen(platform::TrayIcon& icon, const ScreenRect& place,
+                      const platform::TrayIcon::MenuBuilder& items, unsigned ms,
+                      const std::function<void()>& watch, const std::string& screenshot);
+// Whether a tooltip of any program is on the screen now.
+bool TooltipShown();
 
 // What the minimise button of the title bar does: the window manager is
 // asked to iconify the window.

@@ -3,6 +3,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -82,5 +83,17 @@ std::vector<std::string> LayoutFaults(wxWindow* window,
             },
             3000);
     return faults;
+}
+
+bool ColumnsInSight(wxListCtrl* list, unsigned ms)
+{
+    auto inSight = [list]
+    {
+        int right = 0;
+        for (int column = 0; column < list->GetColumnCount(); ++column)
+            right += list->GetColumnWidth(column);
+        return right <= list->GetClientSize().x;
+    };
+    return inSight() || RunUntil(inSight, ms);
 }
 } // namespace platform::test

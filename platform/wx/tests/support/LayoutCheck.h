@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+class wxListCtrl;
 class wxWindow;
 
 namespace platform::test
@@ -13,4 +14,9 @@ namespace platform::test
 // a place by turns (a stack) are named in shareAPlace.
 std::vector<std::string> LayoutFaults(wxWindow* window,
                                       const std::vector<std::vector<int>>& shareAPlace = {});
+
+// Whether every column of the list lies inside it, the last one's right
+// edge within the rows' area; waits up to ms for the toolkit to give the
+// list its size and the list to fit its columns to it.
+bool ColumnsInSight(wxListCtrl* list, unsigned ms = 5000);
 } // namespace platform::test
