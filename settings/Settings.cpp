@@ -655,6 +655,15 @@ bool CSettings::ParseMyAutostart(const std::string& itemText, CAutostartList& li
     return true;
 }
 
+void CSettings::StoreMyAutostart(const CAutostartList& items)
+{
+    std::string records;
+    for (const auto& item : items)
+        records += CProtectedRecords::MakeRecord(
+            {item->GetName(), item->GetPath(), std::to_string(item->GetType())});
+    StoreProtectedItem(kMyAutostart, records);
+}
+
 bool CSettings::IsAutostartIgnored(const std::string& name) const
 {
     return std::find(m_arrIgnoredAutostart.begin(), m_arrIgnoredAutostart.end(), name) !=
@@ -702,6 +711,9 @@ void CSettings::AddOwnAutostartEntry(const std::string& name, const std::string&
         if (item->GetName() == name && item->GetPath() == path)
             return;
     g_mainAutostart->push_back(std::make_unique<CAutostartItem>(name, path, 7));
+    // stored now: a run that never ends normally would leave our own shortcut
+    // to be reported as new at the next start
+    StoreMyAutostart(*g_mainAutostart);
 }
 
 void CSettings::SetMainAutostartList(CAutostartList* list)

@@ -219,6 +219,8 @@ class CSettings : public CRegistry, public CTarifSettings
     // The lists the main dialog keeps: filled only when the item verifies.
     static bool ParseRasEntries(const std::string& itemText, CRasEntryList& list);
     static bool ParseMyAutostart(const std::string& itemText, CAutostartList& list);
+    // Stores the known autostart items, as the main dialog keeps them.
+    void StoreMyAutostart(const CAutostartList& items);
 
     int GetConnectionWatch() const { return m_nConnectionWatch; }
     int GetRasEntryWatch() const { return m_nRasEntryWatch; }
@@ -239,7 +241,7 @@ class CSettings : public CRegistry, public CTarifSettings
     // true: create the startup shortcut unless it exists; false: delete it.
     void SetAutostartLink(bool on);
     // Adds (name, path, type 7) to the main window's known autostart items
-    // unless it is there; nothing without a main window.
+    // unless it is there, and stores them; nothing without a main window.
     void AddOwnAutostartEntry(const std::string& name, const std::string& linkPath);
     // The main window hands in its known autostart items (nullptr: none).
     static void SetMainAutostartList(CAutostartList* list);

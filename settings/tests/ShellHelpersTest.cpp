@@ -42,6 +42,31 @@ class ShellHelpersTest : public testing::Test
 };
 } // namespace
 
+// A run that is killed never stores its known lists at its end: its own
+// shortcut must be stored as known when it is made, or the next start warns
+// of it as of a dialer's.
+TEST_F(ShellHelpersTest, TheOwnShortcutIsStoredAsKnownWhenItIsMade)
+{
+    CAutostartList known;
+    known.push_back(std::make_unique<CAutostartItem>("xdg-user-dirs", "/etc/xdg/autostart/x", 8));
+    CSettings::SetMainAutostartList(&known);
+    CSettings settings;
+    settings.SetAutostartLink(true);
+    CSettings::SetMainAutostartList(nullptr);
+
+    CSettings next;
+    std::string text;
+    ASSERT_TRUE(
+        next.ReadProtectedItem(CSettings::kMyAutostart, next.GetProtectionPassphrase(), text));
+    CAutostartList stored;
+    ASSERT_TRUE(CSettings::ParseMyAutostart(text, stored));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]->GetName(), "xdg-user-dirs");
+    EXPECT_EQ(stored[1]->GetName(), "Dalvano");
+    EXPECT_EQ(stored[1]->GetPath(), m_root.File("config/autostart") + "/Dalvano.desktop");
+    EXPECT_EQ(stored[1]->GetType(), 7);
+}
+
 TEST_F(ShellHelpersTest, StartupShortcutIsMadeOnceAndKnownToTheWatch)
 {
     CSettings settings;

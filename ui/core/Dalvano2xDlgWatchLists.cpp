@@ -198,11 +198,7 @@ void CDalvano2xDlg::ReadAutostart(const std::string& itemText)
 
 void CDalvano2xDlg::SaveAutostart(const CAutostartList& items)
 {
-    std::string records;
-    for (const auto& item : items)
-        records += CProtectedRecords::MakeRecord(
-            {item->GetName(), item->GetPath(), std::to_string(item->GetType())});
-    m_settings.StoreProtectedItem(CSettings::kMyAutostart, records);
+    m_settings.StoreMyAutostart(items);
 }
 
 void CDalvano2xDlg::ScanAutostart()
