@@ -239,11 +239,13 @@ bool CTarifFileReader::Parse(std::string_view xml)
 bool CTarifFileReader::ParseStoredFile(const std::string& path)
 {
     // Read into the parser's own buffer, descrambled there: expat would copy
-    // any other buffer into it first. The whole file goes in one final
-    // piece: after every piece that is not the last, expat counts the lines
-    // and columns of all of it once more, an eighth of its time. Only a file
-    // that grows while it is read goes on in pieces.
+    // any other buffer into it first. After every piece but the last, expat
+    // counts the lines and columns of all of it once more, an eighth of its
+    // time; so a file of up to a few thousand providers goes in as one final
+    // piece. A larger one goes piece by piece, as a buffer of the whole list
+    // would raise the program's peak of memory by as much.
     constexpr size_t kPiece = 256 << 10;
+    constexpr size_t kWholeFile = 4 << 20;
     const int fd = ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -254,8 +256,11 @@ bool CTarifFileReader::ParseStoredFile(const std::string& path)
               static_cast<uint64_t>(st.st_size) <= kMaxTarifFileBytes && Begin();
     CTarifDescrambler chain;
     uint64_t total = 0;
-    // one more than the file's size, so that its end is found in this piece
-    size_t piece = ok ? static_cast<size_t>(st.st_size) + 1 : 0;
+    // one more than the file's size, so that its end is found in this piece;
+    // a file that grows while it is read goes on in pieces
+    size_t piece = ok && static_cast<uint64_t>(st.st_size) < kWholeFile
+                       ? static_cast<size_t>(st.st_size) + 1
+                       : kPiece;
     for (bool end = false; ok && !end; piece = kPiece)
     {
         char* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(piece)));
