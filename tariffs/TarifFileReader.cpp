@@ -238,10 +238,14 @@ bool CTarifFileReader::Parse(std::string_view xml)
 
 bool CTarifFileReader::ParseStoredFile(const std::string& path)
 {
-    // Read piece by piece into the parser's own buffer, descrambled there:
-    // expat would copy any other buffer into it first, and a buffer of the
-    // whole list is that much memory touched anew.
+    // Read into the parser's own buffer, descrambled there: expat would copy
+    // any other buffer into it first. After every piece but the last, expat
+    // counts the lines and columns of all of it once more, an eighth of its
+    // time; so a file of up to a few thousand providers goes in as one final
+    // piece. A larger one goes piece by piece, as a buffer of the whole list
+    // would raise the program's peak of memory by as much.
     constexpr size_t kPiece = 256 << 10;
+    constexpr size_t kWholeFile = 4 << 20;
     const int fd = ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -252,18 +256,23 @@ bool CTarifFileReader::ParseStoredFile(const std::string& path)
               static_cast<uint64_t>(st.st_size) <= kMaxTarifFileBytes && Begin();
     CTarifDescrambler chain;
     uint64_t total = 0;
-    for (bool end = false; ok && !end;)
+    // one more than the file's size, so that its end is found in this piece;
+    // a file that grows while it is read goes on in pieces
+    size_t piece = ok && static_cast<uint64_t>(st.st_size) < kWholeFile
+                       ? static_cast<size_t>(st.st_size) + 1
+                       : kPiece;
+    for (bool end = false; ok && !end; piece = kPiece)
     {
-        char* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(kPiece)));
+        char* buffer = static_cast<char*>(XML_GetBuffer(m_parser, static_cast<int>(piece)));
         if (!buffer)
         {
             ok = false;
             break;
         }
         size_t filled = 0;
-        while (filled < kPiece)
+        while (filled < piece)
         {
-            const ssize_t n = ::read(fd, buffer + filled, kPiece - filled);
+            const ssize_t n = ::read(fd, buffer + filled, piece - filled);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)

@@ -335,6 +335,35 @@ TEST(TarifFileReader, StoredFileIsReadPieceByPiece)
     EXPECT_FALSE(reader.ParseStoredFile(root.Path()));
 }
 
+TEST(TarifFileReader, LargeStoredFileIsReadPieceByPiece)
+{
+    platform::test::TempRoot root;
+    // more than is read in one piece, its pieces ending inside elements
+    std::string xml = "<Providerliste date=\"05.06.2026\">";
+    const std::string info(80, 'x');
+    for (int i = 0; i < 40000; ++i)
+        xml += Provider("id-" + std::to_string(100000 + i),
+                        "<name>Anbieter " + std::to_string(i) + "</name><info>" + info +
+                            "</info><set a=\"preis\" b=\"1.49\"/>");
+    xml += "</Providerliste>";
+    ASSERT_GT(xml.size(), 5u << 20);
+    const std::string path = root.File("tarif.dat");
+    tarif_test::WriteScrambled(path, xml);
+
+    CTarifFileReader reader;
+    ASSERT_TRUE(reader.ParseStoredFile(path));
+    EXPECT_EQ(reader.GetDate(), "05.06.2026");
+    ASSERT_EQ(reader.GetProviders().size(), 40000u);
+    for (const auto& [id, provider] : reader.GetProviders())
+    {
+        ASSERT_EQ(provider->GetName(),
+                  "Anbieter " + std::to_string(std::stoi(id.substr(3)) - 100000));
+        ASSERT_EQ(provider->GetValues()->GetPrice(), 1.49f);
+    }
+    tarif_test::WriteScrambled(path, xml.substr(0, xml.size() - 3));
+    EXPECT_FALSE(reader.ParseStoredFile(path));
+}
+
 TEST(TarifFileReader, InfoLinesAndSetAfterARule)
 {
     CTarifFileReader reader;
