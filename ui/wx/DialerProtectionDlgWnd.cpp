@@ -124,14 +124,8 @@ CDialerProtectionDlgWnd::CDialerProtectionDlgWnd(wxWindow* parent, CDialerProtec
     // the drop-down lists are as wide as their texts now
     GetSizer()->SetSizeHints(this);
     Centre();
-    // the autostart items' long paths leave their source column in sight,
-    // whenever the list gets its size
-    autostart->Bind(wxEVT_SIZE,
-                    [autostart](wxSizeEvent& event)
-                    {
-                        event.Skip();
-                        autostart->CallAfter([autostart] { autostart->FitColumns(); });
-                    });
+    // the autostart items' long paths leave their source column in sight
+    autostart->KeepColumnsInSight();
 }
 
 int CDialerProtectionDlgWnd::Run(wxWindow* parent, CActiveProvider* controller, CSettings& settings,
