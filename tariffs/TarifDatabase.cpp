@@ -97,8 +97,7 @@ bool CTarifDatabase::ReadTarifFile()
     if (reader.HasDate())
         m_pSettings->SetCurrentTarif(reader.GetDate());
     m_providers = std::move(reader.GetProviders());
-    m_namePlaces.clear();
-    m_records.clear();
+    m_placed.clear();
     return true;
 }
 
@@ -121,8 +120,7 @@ void CTarifDatabase::AddDefaultProvider()
     provider->SetBaseFee(0.0f);
     const std::string id = provider->GetId();
     m_providers[id] = std::move(provider);
-    m_namePlaces.clear();
-    m_records.clear();
+    m_placed.clear();
 }
 
 void CTarifDatabase::DeleteAll()
@@ -132,8 +130,7 @@ void CTarifDatabase::DeleteAll()
     m_excludedList.clear();
     m_ranking.RemoveAll();
     m_providers.clear();
-    m_namePlaces.clear();
-    m_records.clear();
+    m_placed.clear();
 }
 
 bool CTarifDatabase::Lookup(const std::string& id, CTarifProvider*& provider) const
@@ -172,13 +169,12 @@ void CTarifDatabase::BuildProviderList()
     }
     SortByName(named, m_providerList);
     // a record inactive now has no place
-    m_namePlaces.assign(m_providers.size(), CTarifRanking::kNoPlace);
-    m_records.clear();
-    m_records.reserve(m_providers.size());
+    m_placed.clear();
+    m_placed.reserve(m_providers.size());
     for (const auto& [id, provider] : m_providers)
-        m_records.push_back(provider.get());
+        m_placed.push_back({provider.get(), CTarifRanking::kNoPlace});
     for (size_t place = 0; place < named.size(); ++place)
-        m_namePlaces[named[place].record] = static_cast<uint32_t>(place);
+        m_placed[named[place].record].place = static_cast<uint32_t>(place);
 }
 
 CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& flags,
@@ -207,11 +203,9 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
         if (!filter.IsExcluded(*provider, btx))
             m_ranking.Add(provider, place);
     };
-    // each record's place in the provider list, while that list is of these
-    // records, whose array is walked faster than the map
-    if (m_namePlaces.size() == m_providers.size() && m_records.size() == m_providers.size())
-        for (size_t record = 0; record < m_records.size(); ++record)
-            rank(m_records[record], m_namePlaces[record]);
+    if (m_placed.size() == m_providers.size())
+        for (const PlacedRecord& record : m_placed)
+            rank(record.provider, record.place);
     else
         for (const auto& [id, provider] : m_providers)
             rank(provider.get(), CTarifRanking::kNoPlace);

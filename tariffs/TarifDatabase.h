@@ -82,10 +82,15 @@ class CTarifDatabase
     ProviderMap m_providers;
     CTarifRanking m_ranking;
     ProviderList m_providerList;
-    // For each record, in id order, its place in m_providerList while that
-    // list is of these records; the ranking takes it as a help.
-    std::vector<uint32_t> m_namePlaces;
-    std::vector<CTarifProvider*> m_records; // of m_providers, in its order, beside m_namePlaces
+    // Each record, in id order, with its place in m_providerList, while that
+    // list is of these records: the ranking takes the place as a help and
+    // walks this array faster than the map.
+    struct PlacedRecord
+    {
+        CTarifProvider* provider;
+        uint32_t place;
+    };
+    std::vector<PlacedRecord> m_placed;
     ProviderList m_keptList;
     ProviderList m_excludedList;
     CTarifSettings* m_pSettings = nullptr;
