@@ -121,8 +121,9 @@ std::optional<CCostSegment> CActiveProvider::EndLeftoverLine(DvRasConn conn,
         return std::nullopt; // it stands on: the connection watch judges it
     if (!connected)
         return std::nullopt; // a dial that never came up cost nothing
-    CCostSegment record = TarifAt(provider, end - static_cast<double>(stoodMs) / kMsPerDay);
-    record.start = end - static_cast<double>(stoodMs) / kMsPerDay;
+    const double start = end - static_cast<double>(stoodMs) / kMsPerDay;
+    CCostSegment record = TarifAt(provider, start);
+    record.start = start;
     record.end = end;
     record.units = COnlineSession::UnitsBegun(stoodMs, record.takt);
     WriteSegment(record);
