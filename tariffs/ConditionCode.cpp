@@ -95,6 +95,37 @@ bool CConditionCode::Evaluate(int mode, std::span<const uint32_t> words,
         });
 }
 
+bool CConditionCode::IsWellFormed(std::span<const uint32_t> words, size_t maxDepth)
+{
+    for (size_t at = 0; at < words.size();)
+    {
+        const uint32_t head = words[at];
+        if (IsGroup(head))
+        {
+            const int mode = static_cast<int>(head & kByte);
+            if ((head & ~(kGroup | kByte)) != 0 || maxDepth == 0 ||
+                (mode != CConditionGroup::ModeAnd && mode != CConditionGroup::ModeOr &&
+                 mode != CConditionGroup::ModeNot) ||
+                words.size() - at < 2 || words[at + 1] > words.size() - at - 2 ||
+                !IsWellFormed(words.subspan(at + 2, words[at + 1]), maxDepth - 1))
+                return false;
+            at += 2 + size_t{words[at + 1]};
+            continue;
+        }
+        const int kind = KindOf(head);
+        const auto nameIndex = static_cast<uint8_t>(head >> 8 & kByte);
+        const bool knownName = nameIndex == CConditionCompare::kUnknownName ||
+                               !CConditionCompare::NameAt(nameIndex).empty();
+        if (kind > CConditionCompare::KindNe || !knownName || (head >> 24) != 0 ||
+            (head >> 16 & kByte) !=
+                static_cast<uint32_t>(CConditionCompare::VariableOf(nameIndex)) ||
+            words.size() - at < ComparisonWords(kind))
+            return false;
+        at += ComparisonWords(kind);
+    }
+    return true;
+}
+
 void CConditionCode::AddTo(CConditionGroup& group, std::span<const uint32_t> words)
 {
     // one level of groups per call: the reader bounds how deep they nest

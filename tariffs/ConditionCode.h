@@ -32,6 +32,11 @@ class CConditionCode
     // conditions.
     static bool Evaluate(int mode, std::span<const uint32_t> words, const CTarifProvider& provider,
                          const CTarifMoment& moment);
+    // Whether `words` are members as this class builds them: known kinds,
+    // modes and names, each comparison's variable that of its name, every
+    // group within the words and at most `maxDepth` groups deep. Code read
+    // from outside is checked so before it is evaluated.
+    static bool IsWellFormed(std::span<const uint32_t> words, size_t maxDepth);
     // Adds the members of `words` to the group, each as an object.
     static void AddTo(CConditionGroup& group, std::span<const uint32_t> words);
 

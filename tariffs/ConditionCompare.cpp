@@ -105,9 +105,14 @@ CConditionCompare::Variable CConditionCompare::VariableFromName(std::string_view
     return VariableOf(NameIndex(name));
 }
 
+std::string_view CConditionCompare::NameAt(uint8_t nameIndex)
+{
+    return nameIndex < std::size(kNames) ? kNames[nameIndex].name : std::string_view();
+}
+
 std::string_view CConditionCompare::GetVariable() const
 {
-    return m_nameIndex < std::size(kNames) ? kNames[m_nameIndex].name : std::string_view();
+    return NameAt(m_nameIndex);
 }
 
 int CConditionCompare::GetVariableDifference(const CTarifProvider& provider,

@@ -68,6 +68,8 @@ class CConditionCompare : public CRuleCondition
     static constexpr uint8_t kUnknownName = 0xFF;
     static uint8_t NameIndex(std::string_view name);
     static Variable VariableOf(uint8_t nameIndex);
+    // The name at that place of the table; empty past its end.
+    static std::string_view NameAt(uint8_t nameIndex);
     CConditionCompare(int kind, uint8_t nameIndex, int value1, int value2 = 0);
 
   private:

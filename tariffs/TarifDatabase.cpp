@@ -7,6 +7,7 @@
 #include "tariffs/AssignmentStore.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifFilter.h"
+#include "tariffs/TarifListImage.h"
 #include "tariffs/TarifModel.h"
 #include "tariffs/TarifMoment.h"
 #include "tariffs/TarifProtocolStore.h"
@@ -90,13 +91,25 @@ bool CTarifDatabase::ReadTarifFile()
     const std::string folder = m_pSettings->GetPATH();
     if (folder.empty())
         return false;
-    CTarifFileReader reader;
-    // read to its end: a file that breaks off is broken, not a shorter list
-    if (!reader.ParseStoredFile(platform::JoinPath(folder, "tarif.dat")))
-        return false;
-    if (reader.HasDate())
-        m_pSettings->SetCurrentTarif(reader.GetDate());
-    m_providers = std::move(reader.GetProviders());
+    const std::string file = platform::JoinPath(folder, "tarif.dat");
+    const std::string image = platform::JoinPath(folder, CTarifListImage::kFileName);
+    CTarifListImage::Source source;
+    CTarifListImage::List list;
+    if (!CTarifListImage::DigestFile(file, source) || !CTarifListImage::Load(image, source, list))
+    {
+        CTarifFileReader reader;
+        // read to its end: a file that breaks off is broken, not a shorter list
+        if (!reader.ParseStoredFile(file, &source))
+            return false;
+        list.providers = std::move(reader.GetProviders());
+        list.hasDate = reader.HasDate();
+        list.date = reader.GetDate();
+        // a folder that cannot take the image only costs the next start the parse
+        CTarifListImage::Store(image, source, list.providers, list.hasDate, list.date);
+    }
+    if (list.hasDate)
+        m_pSettings->SetCurrentTarif(list.date);
+    m_providers = std::move(list.providers);
     m_placed.clear();
     return true;
 }

@@ -236,7 +236,7 @@ bool CTarifFileReader::Parse(std::string_view xml)
     return End(Begin() && Feed(xml, true));
 }
 
-bool CTarifFileReader::ParseStoredFile(const std::string& path)
+bool CTarifFileReader::ParseStoredFile(const std::string& path, StoredBytes* read)
 {
     // Read into the parser's own buffer, descrambled there: expat would copy
     // any other buffer into it first. After every piece but the last, expat
@@ -255,6 +255,7 @@ bool CTarifFileReader::ParseStoredFile(const std::string& path)
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               static_cast<uint64_t>(st.st_size) <= kMaxTarifFileBytes && Begin();
     CTarifDescrambler chain;
+    platform::Sha256 sha;
     uint64_t total = 0;
     // one more than the file's size, so that its end is found in this piece;
     // a file that grows while it is read goes on in pieces
@@ -286,12 +287,16 @@ bool CTarifFileReader::ParseStoredFile(const std::string& path)
         }
         total += filled;
         ok = ok && total <= kMaxTarifFileBytes;
+        if (read)
+            sha.Update(buffer, filled);
         chain.Apply(buffer, filled);
         ok = ok &&
              XML_ParseBuffer(m_parser, static_cast<int>(filled), end ? 1 : 0) == XML_STATUS_OK &&
              !m_bTooDeep;
     }
     ::close(fd);
+    if (read)
+        *read = {total, sha.Final()};
     return End(ok);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
+#include "platform/base/Crypto.h"
 #include "tariffs/ConditionCode.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,9 +39,17 @@ class CTarifFileReader
     // breaks off or nests deeper than kMaxNesting. The providers read so far stay in GetProviders()
     // either way.
     bool Parse(std::string_view xml);
+    // The bytes of a stored file as a parse read them.
+    struct StoredBytes
+    {
+        uint64_t size = 0;
+        platform::Sha256Digest digest{};
+        bool operator==(const StoredBytes&) const = default;
+    };
     // The same over a stored (scrambled) tariff file;
-    // false also when the file cannot be read.
-    bool ParseStoredFile(const std::string& path);
+    // false also when the file cannot be read. `read`, when given, gets the
+    // size and digest of what was read.
+    bool ParseStoredFile(const std::string& path, StoredBytes* read = nullptr);
 
     ProviderMap& GetProviders() { return m_providers; }
     // The "date" of "Providerliste", when there was one.

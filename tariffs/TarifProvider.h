@@ -111,6 +111,8 @@ class CTarifProvider
     static int CompareTarifKeys(const TarifKeys& listed, const TarifKeys& added);
 
   private:
+    friend class CTarifListImage;
+
     // The texts, one after the other in m_texts.
     enum Text
     {

@@ -26,9 +26,13 @@ void CTarifRule::SetCondition(std::unique_ptr<CRuleCondition> root)
 
 void CTarifRule::SetCode(const CConditionCode& code)
 {
+    SetCodeWords(code.GetWords());
+}
+
+void CTarifRule::SetCodeWords(std::span<const uint32_t> words)
+{
     FreeCode();
     m_pCondition.reset();
-    const std::span<const uint32_t> words = code.GetWords();
     if (words.empty())
         return;
     m_pCode = static_cast<uint32_t*>(tarifpool::Allocate((words.size() + 1) * sizeof(uint32_t)));

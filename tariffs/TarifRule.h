@@ -44,8 +44,10 @@ class CTarifRule
 
   private:
     friend class CTarifRuleList;
+    friend class CTarifListImage;
 
     std::span<const uint32_t> Code() const;
+    void SetCodeWords(std::span<const uint32_t> words);
     void FreeCode();
 
     CTarifValues m_values;

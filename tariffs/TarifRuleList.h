@@ -31,6 +31,8 @@ class CTarifRuleList
                   CTarifValues::Current& current) const;
 
   private:
+    friend class CTarifListImage;
+
     // the list owns the chain of its rules, in file order: a list of a
     // thousand providers needs no array of its own for each
     CTarifRule* m_pFirst = nullptr;

@@ -11,42 +11,82 @@
 
 namespace platform
 {
-struct Md5::Impl
+namespace
 {
-    EVP_MD_CTX* ctx = nullptr;
+// One running digest of an OpenSSL algorithm.
+struct DigestContext
+{
+    explicit DigestContext(const EVP_MD* algorithm) : md(algorithm), ctx(EVP_MD_CTX_new())
+    {
+        if (!ctx)
+            throw std::bad_alloc();
+        Reset();
+    }
+    ~DigestContext() { EVP_MD_CTX_free(ctx); }
+    DigestContext(const DigestContext&) = delete;
+    DigestContext& operator=(const DigestContext&) = delete;
+
+    void Reset() { EVP_DigestInit_ex(ctx, md, nullptr); }
+    void Update(const void* data, size_t size)
+    {
+        if (size)
+            EVP_DigestUpdate(ctx, data, size);
+    }
+    template <size_t N> std::array<uint8_t, N> Final()
+    {
+        std::array<uint8_t, N> d{};
+        unsigned len = 0;
+        EVP_DigestFinal_ex(ctx, d.data(), &len);
+        Reset();
+        return d;
+    }
+
+    const EVP_MD* md;
+    EVP_MD_CTX* ctx;
+};
+} // namespace
+
+struct Md5::Impl : DigestContext
+{
+    Impl() : DigestContext(EVP_md5()) {}
 };
 
-Md5::Md5() : m_impl(std::make_unique<Impl>())
-{
-    m_impl->ctx = EVP_MD_CTX_new();
-    if (!m_impl->ctx)
-        throw std::bad_alloc();
-    Reset();
-}
+Md5::Md5() : m_impl(std::make_unique<Impl>()) {}
 
-Md5::~Md5()
-{
-    EVP_MD_CTX_free(m_impl->ctx);
-}
+Md5::~Md5() = default;
 
 void Md5::Reset()
 {
-    EVP_DigestInit_ex(m_impl->ctx, EVP_md5(), nullptr);
+    m_impl->Reset();
 }
 
 void Md5::Update(const void* data, size_t size)
 {
-    if (size)
-        EVP_DigestUpdate(m_impl->ctx, data, size);
+    m_impl->Update(data, size);
 }
 
 Md5Digest Md5::Final()
 {
-    Md5Digest d{};
-    unsigned len = 0;
-    EVP_DigestFinal_ex(m_impl->ctx, d.data(), &len);
-    Reset();
-    return d;
+    return m_impl->Final<16>();
+}
+
+struct Sha256::Impl : DigestContext
+{
+    Impl() : DigestContext(EVP_sha256()) {}
+};
+
+Sha256::Sha256() : m_impl(std::make_unique<Impl>()) {}
+
+Sha256::~Sha256() = default;
+
+void Sha256::Update(const void* data, size_t size)
+{
+    m_impl->Update(data, size);
+}
+
+Sha256Digest Sha256::Final()
+{
+    return m_impl->Final<32>();
 }
 
 Md5Digest Md5Of(std::string_view data)

@@ -12,6 +12,7 @@ namespace platform
 {
 using Md5Digest = std::array<uint8_t, 16>;
 using Sha1Digest = std::array<uint8_t, 20>;
+using Sha256Digest = std::array<uint8_t, 32>;
 
 // Incremental MD5 over OpenSSL.
 class PLATFORM_BASE_API Md5
@@ -24,6 +25,22 @@ class PLATFORM_BASE_API Md5
     void Reset();
     void Update(const void* data, size_t size);
     Md5Digest Final(); // also resets
+
+  private:
+    struct DALVANO_HIDDEN Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Incremental SHA-256 over OpenSSL, for data read piece by piece.
+class PLATFORM_BASE_API Sha256
+{
+  public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void Update(const void* data, size_t size);
+    Sha256Digest Final(); // also resets
 
   private:
     struct DALVANO_HIDDEN Impl;

@@ -132,6 +132,16 @@ TEST(Crypto, KnownAnswers)
     EXPECT_EQ(HexLower(Sha1Of(bytes, sizeof bytes)), "a14c2fba17201c1ead45b6c4af4409fbfc16ba8a");
     EXPECT_EQ(HexLower(Sha256Of("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // piece by piece, across a block's end, and again after Final
+    Sha256 sha;
+    const std::string twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    for (int round = 0; round < 2; ++round)
+    {
+        sha.Update(twoBlocks.data(), 5);
+        sha.Update(twoBlocks.data() + 5, twoBlocks.size() - 5);
+        EXPECT_EQ(HexLower(sha.Final()),
+                  "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    }
     // RFC 2104 test case 2
     EXPECT_EQ(HexLower(HmacMd5("Jefe", "what do ya want for nothing?")),
               "750c783e6ab0b503eaa86e310a5db738");

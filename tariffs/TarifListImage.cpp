@@ -1,0 +1,482 @@
+#include "tariffs/TarifListImage.h"
+
+#include "platform/base/Files.h"
+#include "tariffs/ConditionCode.h"
+#include "tariffs/ConditionCompare.h"
+#include "tariffs/TarifProvider.h"
+#include "tariffs/TarifRule.h"
+#include "tariffs/TarifRuleList.h"
+#include "tariffs/TarifScramble.h"
+#include "tariffs/TarifValues.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+// Layout, in the machine's own byte order (the image never leaves it):
+//   header: "TARIFIMG", the format stamp, the payload's CRC-32, the source's
+//           size and SHA-256, the payload's size;
+//   payload: the list's date (a flag and a text), the number of providers,
+//           then each provider: its texts (where each of the first five ends,
+//           their size, the bytes), the flags, the period kind, the base set
+//           and the rules (each a set and its code words).
+// A set is a byte of which values are given, then the five values.
+
+namespace
+{
+constexpr char kMagic[8] = {'T', 'A', 'R', 'I', 'F', 'I', 'M', 'G'};
+constexpr size_t kHeaderBytes = 8 + 4 + 4 + 8 + 32 + 8;
+
+// The flags of a provider.
+enum : uint8_t
+{
+    kActive = 1,
+    kRegistrationRequired = 2,
+    kSkipFirstPage = 4,
+    kFreeMinutes = 8,
+    kCountsCalls = 16,
+    kHasValues = 32,
+    kHasRules = 64,
+    kProviderFlags = 127
+};
+// The values given in a set.
+enum : uint8_t
+{
+    kPrice = 1,
+    kBaseFee = 2,
+    kFreeMinuteCount = 4,
+    kTakt = 8,
+    kDialInFee = 16,
+    kValueFlags = 31
+};
+constexpr size_t kSetBytes = 1 + 5 * 4;
+constexpr size_t kTextEnds = 5;
+
+// The image's form as this program reads it: the format, the byte order and
+// the table of condition names, whose places the code holds.
+uint32_t FormatStamp()
+{
+    static const uint32_t stamp = []
+    {
+        uLong crc = crc32(0, nullptr, 0);
+        const auto add = [&crc](const void* data, size_t size)
+        { crc = crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)); };
+        const uint32_t order = 0x01020304;
+        const uint32_t format = CTarifListImage::kFormat;
+        const uint32_t nesting = CTarifFileReader::kMaxNesting;
+        add(&order, sizeof order);
+        add(&format, sizeof format);
+        add(&nesting, sizeof nesting);
+        for (unsigned index = 0; index < CConditionCompare::kUnknownName; ++index)
+        {
+            const std::string_view name = CConditionCompare::NameAt(static_cast<uint8_t>(index));
+            if (name.empty())
+                break;
+            const auto variable =
+                static_cast<uint8_t>(CConditionCompare::VariableOf(static_cast<uint8_t>(index)));
+            add(name.data(), name.size());
+            add(&variable, 1);
+        }
+        return static_cast<uint32_t>(crc);
+    }();
+    return stamp;
+}
+
+uint32_t PayloadCrc(std::string_view payload)
+{
+    uLong crc = crc32(0, nullptr, 0);
+    // zlib takes at most 4 GiB a call; the image is far smaller
+    return static_cast<uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(payload.data()),
+                                         payload.size()));
+}
+} // namespace
+
+class CTarifListImage::Writer
+{
+  public:
+    explicit Writer(std::string& out) : m_out(out) {}
+
+    template <typename T> void Put(T value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        m_out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void PutBytes(std::string_view bytes) { m_out.append(bytes); }
+    void PutText(std::string_view text)
+    {
+        Put(static_cast<uint32_t>(text.size()));
+        PutBytes(text);
+    }
+    void PutSet(const CTarifValues& values)
+    {
+        Put(static_cast<uint8_t>((values.HasPrice() ? kPrice : 0) |
+                                 (values.HasBaseFee() ? kBaseFee : 0) |
+                                 (values.HasFreeMinutes() ? kFreeMinuteCount : 0) |
+                                 (values.HasTakt() ? kTakt : 0) |
+                                 (values.HasDialInFee() ? kDialInFee : 0)));
+        Put(values.GetPrice());
+        Put(values.GetBaseFee());
+        Put(static_cast<int32_t>(values.GetFreeMinutes()));
+        Put(static_cast<int32_t>(values.GetTakt()));
+        Put(values.GetDialInFee());
+    }
+
+  private:
+    std::string& m_out;
+};
+
+// Reads an image front to back, from memory or piece by piece from a file;
+// a read past the end fails. A text read stays valid until the next read.
+class CTarifListImage::Reader
+{
+  public:
+    explicit Reader(std::string_view bytes) : m_data(bytes.data()), m_size(bytes.size())
+    {
+        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+    }
+    // The next `size` bytes of the file.
+    Reader(int fd, uint64_t size) : m_fd(fd), m_fileLeft(size) {}
+
+    template <typename T> bool Get(T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (!Has(sizeof value))
+            return false;
+        std::memcpy(&value, m_data + m_at, sizeof value);
+        m_at += sizeof value;
+        return true;
+    }
+    bool GetBytes(size_t size, std::string_view& bytes)
+    {
+        if (!Has(size))
+            return false;
+        bytes = std::string_view(m_data + m_at, size);
+        m_at += size;
+        return true;
+    }
+    bool GetText(std::string_view& text)
+    {
+        uint32_t size = 0;
+        return Get(size) && GetBytes(size, text);
+    }
+    bool GetSet(CTarifValues& values)
+    {
+        uint8_t given = 0;
+        float price = 0, baseFee = 0, dialInFee = 0;
+        int32_t freeMinutes = 0, takt = 0;
+        if (!Get(given) || (given & ~kValueFlags) != 0 || !Get(price) || !Get(baseFee) ||
+            !Get(freeMinutes) || !Get(takt) || !Get(dialInFee))
+            return false;
+        // a value not given keeps the set's initial one
+        if (given & kPrice)
+            values.SetPrice(price);
+        if (given & kBaseFee)
+            values.SetBaseFee(baseFee);
+        if (given & kFreeMinuteCount)
+            values.SetFreeMinutes(freeMinutes);
+        if (given & kTakt)
+            values.SetTakt(takt);
+        if (given & kDialInFee)
+            values.SetDialInFee(dialInFee);
+        return true;
+    }
+    // The code words of a rule; their count is checked against what is left
+    // before anything is reserved.
+    bool GetWords(std::vector<uint32_t>& words)
+    {
+        uint32_t count = 0;
+        if (!Get(count) || !Has(size_t{count} * sizeof(uint32_t)))
+            return false;
+        words.resize(count);
+        std::memcpy(words.data(), m_data + m_at, size_t{count} * sizeof(uint32_t));
+        m_at += size_t{count} * sizeof(uint32_t);
+        return true;
+    }
+    uint64_t Left() const { return m_size - m_at + m_fileLeft; }
+    // the CRC-32 of every byte taken in so far
+    uint32_t Crc() const { return static_cast<uint32_t>(m_crc); }
+
+  private:
+    static constexpr size_t kPiece = 256 << 10;
+
+    bool Has(size_t size) { return size <= m_size - m_at || Refill(size); }
+    // Keeps the bytes not yet read and reads on until `size` are there.
+    bool Refill(size_t size)
+    {
+        const size_t unread = m_size - m_at;
+        if (m_fd < 0 || size - unread > m_fileLeft)
+            return false;
+        const size_t target =
+            unread + static_cast<size_t>(std::min<uint64_t>(m_fileLeft, std::max(size - unread, kPiece)));
+        std::memmove(m_buffer.data(), m_buffer.data() + m_at, unread);
+        if (m_buffer.size() < target)
+            m_buffer.resize(target);
+        m_data = m_buffer.data();
+        m_at = 0;
+        m_size = unread;
+        while (m_size < target)
+        {
+            const ssize_t n = ::read(m_fd, m_buffer.data() + m_size, target - m_size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false; // the file broke off or cannot be read
+            m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(m_buffer.data() + m_size),
+                            static_cast<size_t>(n));
+            m_size += static_cast<size_t>(n);
+            m_fileLeft -= static_cast<uint64_t>(n);
+        }
+        return true;
+    }
+
+    const char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_at = 0;
+    int m_fd = -1;
+    uint64_t m_fileLeft = 0;
+    std::vector<char> m_buffer;
+    uLong m_crc = crc32(0, nullptr, 0);
+};
+
+bool CTarifListImage::DigestFile(const std::string& path, Source& source)
+{
+    const int fd = ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    platform::Sha256 sha;
+    uint64_t total = 0;
+    std::vector<char> piece(256 << 10);
+    while (ok)
+    {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        total += static_cast<uint64_t>(n);
+        ok = total <= kMaxTarifFileBytes;
+        sha.Update(piece.data(), static_cast<size_t>(n));
+    }
+    ::close(fd);
+    source.size = total;
+    source.digest = sha.Final();
+    return ok;
+}
+
+std::string CTarifListImage::Seal(const Source& source, std::string_view payload)
+{
+    std::string image;
+    image.reserve(kHeaderBytes + payload.size());
+    Writer out(image);
+    out.PutBytes(std::string_view(kMagic, sizeof kMagic));
+    out.Put(FormatStamp());
+    out.Put(PayloadCrc(payload));
+    out.Put(source.size);
+    out.PutBytes(std::string_view(reinterpret_cast<const char*>(source.digest.data()),
+                                  source.digest.size()));
+    out.Put(static_cast<uint64_t>(payload.size()));
+    out.PutBytes(payload);
+    return image;
+}
+
+std::string CTarifListImage::Encode(const Source& source, const ProviderMap& providers,
+                                    bool hasDate, const std::string& date)
+{
+    std::string payload;
+    Writer out(payload);
+    out.Put(static_cast<uint8_t>(hasDate ? 1 : 0));
+    out.PutText(date);
+    out.Put(static_cast<uint32_t>(providers.size()));
+    for (const auto& [id, provider] : providers)
+    {
+        // the key is the record's id, as the reader stores it
+        if (!provider || std::string_view(provider->m_texts).substr(0, provider->m_textEnds[0]) != id)
+            return {};
+        for (uint32_t end : provider->m_textEnds)
+            out.Put(end);
+        out.PutText(provider->m_texts);
+        const CTarifRuleList* rules = provider->GetRuleList();
+        out.Put(static_cast<uint8_t>(
+            (provider->IsActive() ? kActive : 0) |
+            (provider->IsRegistrationRequired() ? kRegistrationRequired : 0) |
+            (provider->GetSkipFirstPage() ? kSkipFirstPage : 0) |
+            (provider->HasFreeMinutes() ? kFreeMinutes : 0) |
+            (provider->CountsCalls() ? kCountsCalls : 0) |
+            (provider->GetValues() ? kHasValues : 0) | (rules ? kHasRules : 0)));
+        out.Put(static_cast<uint8_t>(provider->GetPeriodKind()));
+        if (provider->GetValues())
+            out.PutSet(*provider->GetValues());
+        if (!rules)
+            continue;
+        out.Put(static_cast<uint32_t>(rules->GetCount()));
+        for (const CTarifRule* rule = rules->m_pFirst; rule; rule = rule->m_pNext)
+        {
+            // conditions made objects are no longer as the reader made them
+            if (rule->m_pCondition)
+                return {};
+            out.PutSet(rule->m_values);
+            const std::span<const uint32_t> words = rule->Code();
+            out.Put(static_cast<uint32_t>(words.size()));
+            out.PutBytes(std::string_view(reinterpret_cast<const char*>(words.data()),
+                                          words.size_bytes()));
+        }
+        if (payload.size() > kMaxImageBytes)
+            return {};
+    }
+    return Seal(source, payload);
+}
+
+bool CTarifListImage::ReadHeader(std::string_view header, const Source& source, uint32_t& crc,
+                                 uint64_t& payloadSize)
+{
+    Reader in(header);
+    std::string_view magic, digest;
+    uint32_t stamp = 0;
+    uint64_t size = 0;
+    return in.GetBytes(sizeof kMagic, magic) &&
+           magic == std::string_view(kMagic, sizeof kMagic) && in.Get(stamp) &&
+           stamp == FormatStamp() && in.Get(crc) && in.Get(size) && size == source.size &&
+           in.GetBytes(source.digest.size(), digest) &&
+           std::memcmp(digest.data(), source.digest.data(), digest.size()) == 0 &&
+           in.Get(payloadSize);
+}
+
+bool CTarifListImage::Decode(std::string_view image, const Source& source, List& out)
+{
+    out = List();
+    uint32_t crc = 0;
+    uint64_t payloadSize = 0;
+    if (image.size() < kHeaderBytes ||
+        !ReadHeader(image.substr(0, kHeaderBytes), source, crc, payloadSize) ||
+        payloadSize != image.size() - kHeaderBytes)
+        return false;
+    Reader in(image.substr(kHeaderBytes));
+    return Finish(in.Crc() == crc && DecodePayload(in, out) && in.Left() == 0, out);
+}
+
+bool CTarifListImage::Finish(bool whole, List& out)
+{
+    if (!whole)
+        out = List();
+    return whole;
+}
+
+bool CTarifListImage::DecodePayload(Reader& in, List& out)
+{
+    uint8_t hasDate = 0;
+    std::string_view date;
+    uint32_t count = 0;
+    if (!in.Get(hasDate) || hasDate > 1 || !in.GetText(date))
+        return false;
+    out.hasDate = hasDate != 0;
+    out.date = date;
+    if (!in.Get(count))
+        return false;
+    std::vector<uint32_t> words;
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        uint32_t ends[kTextEnds] = {};
+        std::string_view texts;
+        uint8_t flags = 0, periodKind = 0;
+        for (uint32_t& end : ends)
+            if (!in.Get(end))
+                return false;
+        if (!in.GetText(texts))
+            return false;
+        // each text within the string, none before the one it follows
+        for (size_t i = 0; i < kTextEnds; ++i)
+            if (ends[i] > texts.size() || (i > 0 && ends[i] < ends[i - 1]))
+                return false;
+        auto provider = std::make_unique<CTarifProvider>();
+        provider->m_texts.assign(texts);
+        std::memcpy(provider->m_textEnds, ends, sizeof ends);
+        std::string id = provider->m_texts.substr(0, ends[0]);
+        // in id order, each once, as the reader's map holds them
+        if (id.empty() || (!out.providers.empty() && out.providers.rbegin()->first >= id) ||
+            !in.Get(flags) || (flags & ~kProviderFlags) != 0 || !in.Get(periodKind) ||
+            periodKind > 3)
+            return false;
+        provider->SetActive((flags & kActive) != 0);
+        provider->SetRegistrationRequired((flags & kRegistrationRequired) != 0);
+        provider->SetSkipFirstPage((flags & kSkipFirstPage) != 0);
+        provider->SetHasFreeMinutes((flags & kFreeMinutes) != 0);
+        provider->SetCountsCalls((flags & kCountsCalls) != 0);
+        provider->SetPeriodKind(periodKind);
+        if (flags & kHasValues)
+        {
+            provider->SetValues(std::make_unique<CTarifValues>());
+            if (!in.GetSet(*provider->GetValues()))
+                return false;
+        }
+        if (flags & kHasRules)
+        {
+            uint32_t rules = 0;
+            // a rule takes at least its set and its count of words
+            if (!in.Get(rules) || rules > in.Left() / (kSetBytes + 4))
+                return false;
+            provider->SetRuleList(std::make_unique<CTarifRuleList>());
+            for (uint32_t r = 0; r < rules; ++r)
+            {
+                auto rule = std::make_unique<CTarifRule>();
+                if (!in.GetSet(rule->m_values) || !in.GetWords(words) ||
+                    !CConditionCode::IsWellFormed(words, CTarifFileReader::kMaxNesting))
+                    return false;
+                rule->SetCodeWords(words);
+                provider->GetRuleList()->AddRule(std::move(rule));
+            }
+        }
+        out.providers.emplace_hint(out.providers.end(), std::move(id), std::move(provider));
+    }
+    return true;
+}
+
+bool CTarifListImage::Load(const std::string& path, const Source& source, List& out)
+{
+    out = List();
+    const int fd =
+        ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    char header[kHeaderBytes];
+    uint32_t crc = 0;
+    uint64_t payloadSize = 0;
+    // read in pieces, so the image adds no more than a piece to the peak
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) >= kHeaderBytes &&
+              static_cast<uint64_t>(st.st_size) <= kMaxImageBytes + kHeaderBytes &&
+              ::read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header) &&
+              ReadHeader(std::string_view(header, sizeof header), source, crc, payloadSize) &&
+              payloadSize == static_cast<uint64_t>(st.st_size) - kHeaderBytes;
+    if (ok)
+    {
+        Reader in(fd, payloadSize);
+        // the CRC covers what was read only once all of it was
+        ok = DecodePayload(in, out) && in.Left() == 0 && in.Crc() == crc;
+    }
+    ::close(fd);
+    return Finish(ok, out);
+}
+
+bool CTarifListImage::Store(const std::string& path, const Source& source,
+                            const ProviderMap& providers, bool hasDate, const std::string& date)
+{
+    const std::string image = Encode(source, providers, hasDate, date);
+    return !image.empty() && platform::AtomicReplace(path, image);
+}
