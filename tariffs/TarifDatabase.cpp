@@ -93,11 +93,11 @@ bool CTarifDatabase::ReadTarifFile()
         return false;
     const std::string file = platform::JoinPath(folder, "tarif.dat");
     const std::string image = platform::JoinPath(folder, CTarifListImage::kFileName);
-    CTarifListImage::Source source;
     CTarifListImage::List list;
-    if (!CTarifListImage::DigestFile(file, source) || !CTarifListImage::Load(image, source, list))
+    if (!CTarifListImage::Load(image, file, list))
     {
         CTarifFileReader reader;
+        CTarifListImage::Source source;
         // read to its end: a file that breaks off is broken, not a shorter list
         if (!reader.ParseStoredFile(file, &source))
             return false;

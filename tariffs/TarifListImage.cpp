@@ -32,7 +32,6 @@
 namespace
 {
 constexpr char kMagic[8] = {'T', 'A', 'R', 'I', 'F', 'I', 'M', 'G'};
-constexpr size_t kHeaderBytes = 8 + 4 + 4 + 8 + 32 + 8;
 
 // The flags of a provider.
 enum : uint8_t
@@ -93,8 +92,8 @@ uint32_t PayloadCrc(std::string_view payload)
 {
     uLong crc = crc32(0, nullptr, 0);
     // zlib takes at most 4 GiB a call; the image is far smaller
-    return static_cast<uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(payload.data()),
-                                         payload.size()));
+    return static_cast<uint32_t>(
+        crc32_z(crc, reinterpret_cast<const Bytef*>(payload.data()), payload.size()));
 }
 } // namespace
 
@@ -116,11 +115,10 @@ class CTarifListImage::Writer
     }
     void PutSet(const CTarifValues& values)
     {
-        Put(static_cast<uint8_t>((values.HasPrice() ? kPrice : 0) |
-                                 (values.HasBaseFee() ? kBaseFee : 0) |
-                                 (values.HasFreeMinutes() ? kFreeMinuteCount : 0) |
-                                 (values.HasTakt() ? kTakt : 0) |
-                                 (values.HasDialInFee() ? kDialInFee : 0)));
+        Put(static_cast<uint8_t>(
+            (values.HasPrice() ? kPrice : 0) | (values.HasBaseFee() ? kBaseFee : 0) |
+            (values.HasFreeMinutes() ? kFreeMinuteCount : 0) | (values.HasTakt() ? kTakt : 0) |
+            (values.HasDialInFee() ? kDialInFee : 0)));
         Put(values.GetPrice());
         Put(values.GetBaseFee());
         Put(static_cast<int32_t>(values.GetFreeMinutes()));
@@ -214,7 +212,8 @@ class CTarifListImage::Reader
         if (m_fd < 0 || size - unread > m_fileLeft)
             return false;
         const size_t target =
-            unread + static_cast<size_t>(std::min<uint64_t>(m_fileLeft, std::max(size - unread, kPiece)));
+            unread +
+            static_cast<size_t>(std::min<uint64_t>(m_fileLeft, std::max(size - unread, kPiece)));
         std::memmove(m_buffer.data(), m_buffer.data() + m_at, unread);
         if (m_buffer.size() < target)
             m_buffer.resize(target);
@@ -304,7 +303,8 @@ std::string CTarifListImage::Encode(const Source& source, const ProviderMap& pro
     for (const auto& [id, provider] : providers)
     {
         // the key is the record's id, as the reader stores it
-        if (!provider || std::string_view(provider->m_texts).substr(0, provider->m_textEnds[0]) != id)
+        if (!provider ||
+            std::string_view(provider->m_texts).substr(0, provider->m_textEnds[0]) != id)
             return {};
         for (uint32_t end : provider->m_textEnds)
             out.Put(end);
@@ -331,8 +331,8 @@ std::string CTarifListImage::Encode(const Source& source, const ProviderMap& pro
             out.PutSet(rule->m_values);
             const std::span<const uint32_t> words = rule->Code();
             out.Put(static_cast<uint32_t>(words.size()));
-            out.PutBytes(std::string_view(reinterpret_cast<const char*>(words.data()),
-                                          words.size_bytes()));
+            out.PutBytes(
+                std::string_view(reinterpret_cast<const char*>(words.data()), words.size_bytes()));
         }
         if (payload.size() > kMaxImageBytes)
             return {};
@@ -347,10 +347,9 @@ bool CTarifListImage::ReadHeader(std::string_view header, const Source& source, 
     std::string_view magic, digest;
     uint32_t stamp = 0;
     uint64_t size = 0;
-    return in.GetBytes(sizeof kMagic, magic) &&
-           magic == std::string_view(kMagic, sizeof kMagic) && in.Get(stamp) &&
-           stamp == FormatStamp() && in.Get(crc) && in.Get(size) && size == source.size &&
-           in.GetBytes(source.digest.size(), digest) &&
+    return in.GetBytes(sizeof kMagic, magic) && magic == std::string_view(kMagic, sizeof kMagic) &&
+           in.Get(stamp) && stamp == FormatStamp() && in.Get(crc) && in.Get(size) &&
+           size == source.size && in.GetBytes(source.digest.size(), digest) &&
            std::memcmp(digest.data(), source.digest.data(), digest.size()) == 0 &&
            in.Get(payloadSize);
 }
@@ -444,7 +443,7 @@ bool CTarifListImage::DecodePayload(Reader& in, List& out)
     return true;
 }
 
-bool CTarifListImage::Load(const std::string& path, const Source& source, List& out)
+bool CTarifListImage::Load(const std::string& path, const std::string& file, List& out)
 {
     out = List();
     const int fd =
@@ -455,19 +454,22 @@ bool CTarifListImage::Load(const std::string& path, const Source& source, List& 
     {
     };
     char header[kHeaderBytes];
+    Source source;
     uint32_t crc = 0;
     uint64_t payloadSize = 0;
-    // read in pieces, so the image adds no more than a piece to the peak
+    // the list's bytes are digested only for an image that may be of them
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               static_cast<uint64_t>(st.st_size) >= kHeaderBytes &&
               static_cast<uint64_t>(st.st_size) <= kMaxImageBytes + kHeaderBytes &&
               ::read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header) &&
+              std::memcmp(header, kMagic, sizeof kMagic) == 0 && DigestFile(file, source) &&
               ReadHeader(std::string_view(header, sizeof header), source, crc, payloadSize) &&
               payloadSize == static_cast<uint64_t>(st.st_size) - kHeaderBytes;
     if (ok)
     {
-        Reader in(fd, payloadSize);
+        // read in pieces, so the image adds no more than a piece to the peak;
         // the CRC covers what was read only once all of it was
+        Reader in(fd, payloadSize);
         ok = DecodePayload(in, out) && in.Left() == 0 && in.Crc() == crc;
     }
     ::close(fd);

@@ -48,14 +48,17 @@ class CTarifListImage
     // whole, of this program's format and made from `source`.
     static bool Decode(std::string_view image, const Source& source, List& out);
 
-    // Decode over the image file; a link, a special file or one over the
+    // Decode over the image file at `path`, for the stored tariff file
+    // `file` as its bytes are now; a link, a special file or one over the
     // bound is not read.
-    static bool Load(const std::string& path, const Source& source, List& out);
+    static bool Load(const std::string& path, const std::string& file, List& out);
     // Encode into the file, replacing it at once; false when nothing was
     // written.
     static bool Store(const std::string& path, const Source& source, const ProviderMap& providers,
                       bool hasDate, const std::string& date);
 
+    // The header that goes before the payload.
+    static constexpr size_t kHeaderBytes = 8 + 4 + 4 + 8 + 32 + 8;
     // The header around a payload, for a check of the payload's reading on
     // its own.
     static std::string Seal(const Source& source, std::string_view payload);

@@ -1,10 +1,10 @@
+#include "tariffs/TarifListImage.h"
 #include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "tariffs/ConditionCode.h"
 #include "tariffs/ConditionCompare.h"
 #include "tariffs/ConditionGroup.h"
 #include "tariffs/TarifFileReader.h"
-#include "tariffs/TarifListImage.h"
 #include "tariffs/TarifMoment.h"
 #include "tariffs/TarifRanking.h"
 #include "tariffs/TarifRuleList.h"
@@ -59,16 +59,14 @@ CTarifFileReader::StoredBytes SourceOf(const std::string& path)
 // match and miss each kind of rule.
 std::string Shown(CTarifProvider& provider)
 {
-    std::string text = provider.GetId() + "|" + provider.GetName() + "|" +
-                       provider.GetPhoneNumber() + "|" + provider.GetUserName() + "|" +
-                       provider.GetPassword() + "|" + provider.GetInfo() +
-                       platform::FormatC("|%d%d%d%d%d|%d|", provider.IsActive(),
-                                         provider.IsRegistrationRequired(),
-                                         provider.GetSkipFirstPage(), provider.HasFreeMinutes(),
-                                         provider.CountsCalls(), provider.GetPeriodKind());
-    text += platform::FormatC("rules %zu|", provider.GetRuleList()
-                                                ? provider.GetRuleList()->GetCount()
-                                                : size_t{999});
+    std::string text =
+        provider.GetId() + "|" + provider.GetName() + "|" + provider.GetPhoneNumber() + "|" +
+        provider.GetUserName() + "|" + provider.GetPassword() + "|" + provider.GetInfo() +
+        platform::FormatC("|%d%d%d%d%d|%d|", provider.IsActive(), provider.IsRegistrationRequired(),
+                          provider.GetSkipFirstPage(), provider.HasFreeMinutes(),
+                          provider.CountsCalls(), provider.GetPeriodKind());
+    text += platform::FormatC(
+        "rules %zu|", provider.GetRuleList() ? provider.GetRuleList()->GetCount() : size_t{999});
     for (int hour : {0, 12, 13, 21})
         for (int day : {1, 6, 20})
         {
@@ -76,9 +74,9 @@ std::string Shown(CTarifProvider& provider)
             provider.SetCalls(day);
             provider.EvaluateNow(
                 CTarifMoment(day == 6, platform::MakeDate(2026, 12, day, hour, 10)));
-            text += platform::FormatC("%g %g %d %d %g;", provider.GetPrice(),
-                                      provider.GetBaseFee(), provider.GetFreeMinutes(),
-                                      provider.GetTakt(), provider.GetDialInFee());
+            text += platform::FormatC("%g %g %d %d %g;", provider.GetPrice(), provider.GetBaseFee(),
+                                      provider.GetFreeMinutes(), provider.GetTakt(),
+                                      provider.GetDialInFee());
         }
     return text;
 }
@@ -150,7 +148,7 @@ TEST_F(ListImageTest, TheImageGivesTheRecordsTheReaderMade)
         // and so from the file, read in pieces
         ASSERT_TRUE(platform::AtomicReplace(m_image, image));
         CTarifListImage::List loaded;
-        ASSERT_TRUE(CTarifListImage::Load(m_image, SourceOf(m_file), loaded));
+        ASSERT_TRUE(CTarifListImage::Load(m_image, m_file, loaded));
         EXPECT_EQ(Shown(loaded.providers), Shown(parsed.providers));
     }
 }
@@ -169,8 +167,8 @@ TEST_F(ListImageTest, AStartReadsTheImageOfTheSameBytesAndNoOther)
     CTarifListImage::List forged =
         Parsed(tarif_test::TarifXml({{"id-x", "Xaver", "0190", "0.1", "60", "0"}}), other);
     tarif_test::WriteScrambled(m_file, kVaried);
-    ASSERT_TRUE(CTarifListImage::Store(m_image, source, forged.providers, forged.hasDate,
-                                       forged.date));
+    ASSERT_TRUE(
+        CTarifListImage::Store(m_image, source, forged.providers, forged.hasDate, forged.date));
     m_settings.currentTarif.clear();
     m_model.Load(&m_settings, &m_session);
     EXPECT_EQ(Ranked(), "id-x 0.1;");
@@ -199,7 +197,6 @@ TEST_F(ListImageTest, ADamagedOrForeignImageIsNotRead)
     std::string image;
     const std::string shown = Shown(Parsed(kVaried, image).providers);
     const CTarifListImage::Source source = SourceOf(m_file);
-    // the payload begins behind the 64 bytes of the header
     const auto changed = [&image](size_t at, char byte)
     {
         std::string copy = image;
@@ -218,7 +215,7 @@ TEST_F(ListImageTest, ADamagedOrForeignImageIsNotRead)
     };
     const Case cases[] = {
         {"empty", "", source},
-        {"the header alone", image.substr(0, 64), source},
+        {"the header alone", image.substr(0, CTarifListImage::kHeaderBytes), source},
         {"broken off", image.substr(0, image.size() - 1), source},
         {"a byte more", image + "x", source},
         {"another magic", changed(0, 1), source},
@@ -236,7 +233,7 @@ TEST_F(ListImageTest, ADamagedOrForeignImageIsNotRead)
     }
 
     // Sealed payloads a hostile writer could make: well sealed, wrong inside.
-    const std::string payload = image.substr(64);
+    const std::string payload = image.substr(CTarifListImage::kHeaderBytes);
     const auto sealed = [&](size_t at, std::string_view bytes)
     {
         std::string copy = payload;
@@ -245,7 +242,8 @@ TEST_F(ListImageTest, ADamagedOrForeignImageIsNotRead)
     };
     // the first provider begins behind the date: its flag, size and 10 bytes
     constexpr size_t kFirst = 1 + 4 + 10 + 4;
-    const auto word = [](uint32_t value) { return std::string(reinterpret_cast<char*>(&value), 4); };
+    const auto word = [](uint32_t value)
+    { return std::string(reinterpret_cast<char*>(&value), 4); };
     const Case hostile[] = {
         {"more providers than bytes", sealed(kFirst - 4, word(0x7fffffff)), source},
         {"an id that ends behind its texts", sealed(kFirst, word(0xffff)), source},
@@ -268,9 +266,9 @@ TEST_F(ListImageTest, CodeThatIsNotAsTheReaderBuildsItIsRefused)
 {
     using Words = std::vector<uint32_t>;
     // a comparison: kind | name place << 8 | variable << 16, then its values
-    const uint32_t hourOfDay =
-        static_cast<uint32_t>(CConditionCompare::NameIndex("stunde.tag")) << 8 |
-        static_cast<uint32_t>(CConditionCompare::Variable::HourOfDay) << 16;
+    const uint32_t hourOfDay = static_cast<uint32_t>(CConditionCompare::NameIndex("stunde.tag"))
+                                   << 8 |
+                               static_cast<uint32_t>(CConditionCompare::Variable::HourOfDay) << 16;
     const uint32_t group = 1u << 31;
     const uint32_t eq = hourOfDay | CConditionCompare::KindEq;
     const uint32_t unknownName = uint32_t{CConditionCompare::kUnknownName} << 8;
@@ -296,7 +294,9 @@ TEST_F(ListImageTest, CodeThatIsNotAsTheReaderBuildsItIsRefused)
         {"a range", {hourOfDay | CConditionCompare::KindInRange, 1, 4}, true},
         {"an unknown name", {unknownName | CConditionCompare::KindLt, 1}, true},
         {"a group", {group | CConditionGroup::ModeOr, 4, eq, 1, eq, 2}, true},
-        {"a range without its second value", {hourOfDay | CConditionCompare::KindInRange, 1}, false},
+        {"a range without its second value",
+         {hourOfDay | CConditionCompare::KindInRange, 1},
+         false},
         {"a comparison without its value", {eq}, false},
         {"an unknown kind", {hourOfDay | 7, 1}, false},
         {"another variable than its name's", {(eq & ~0xFF0000u) | 3u << 16, 1}, false},
@@ -320,9 +320,10 @@ TEST_F(ListImageTest, CodeThatIsNotAsTheReaderBuildsItIsRefused)
            image);
     const size_t at = image.find(std::string(reinterpret_cast<const char*>(&eq), 4));
     ASSERT_NE(at, std::string::npos);
-    std::string payload = image.substr(64);
+    std::string payload = image.substr(CTarifListImage::kHeaderBytes);
     const uint32_t wrong = hourOfDay | 9;
-    payload.replace(at - 64, 4, std::string(reinterpret_cast<const char*>(&wrong), 4));
+    payload.replace(at - CTarifListImage::kHeaderBytes, 4,
+                    std::string(reinterpret_cast<const char*>(&wrong), 4));
     CTarifListImage::List out;
     EXPECT_FALSE(CTarifListImage::Decode(CTarifListImage::Seal(SourceOf(m_file), payload),
                                          SourceOf(m_file), out));
@@ -337,8 +338,8 @@ TEST_F(ListImageTest, AnImageThatCannotBeReadOrWrittenOnlyCostsTheParse)
     CTarifListImage::List other =
         Parsed(tarif_test::TarifXml({{"id-x", "Xaver", "0190", "0.1", "60", "0"}}), forged);
     tarif_test::WriteScrambled(m_file, kVaried);
-    ASSERT_TRUE(CTarifListImage::Store(elsewhere, SourceOf(m_file), other.providers,
-                                       other.hasDate, other.date));
+    ASSERT_TRUE(CTarifListImage::Store(elsewhere, SourceOf(m_file), other.providers, other.hasDate,
+                                       other.date));
     const std::string target = ReadFile(elsewhere);
     struct Place
     {
