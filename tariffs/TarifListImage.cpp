@@ -193,7 +193,8 @@ class CTarifListImage::Reader
         if (!Get(count) || !Has(size_t{count} * sizeof(uint32_t)))
             return false;
         words.resize(count);
-        std::memcpy(words.data(), m_data + m_at, size_t{count} * sizeof(uint32_t));
+        if (count != 0)
+            std::memcpy(words.data(), m_data + m_at, size_t{count} * sizeof(uint32_t));
         m_at += size_t{count} * sizeof(uint32_t);
         return true;
     }

@@ -8,7 +8,8 @@
 // program, started with --child), so loading the libraries and the
 // toolkit's set-up count as they do for a user. The time is the CPU time of
 // that process up to the shown ranking; the time on the wall is reported
-// beside it.
+// beside it. The first start, not timed, finds no image of the new list and
+// stores one; the timed starts read it, as every start after the first does.
 #include "../BenchPair.h"
 #include "../BenchRoot.h"
 #include "../TarifListXml.h"
