@@ -236,6 +236,59 @@ bool CTarifFileReader::Parse(std::string_view xml)
     return End(Begin() && Feed(xml, true));
 }
 
+namespace
+{
+using FileStamp = CTarifFileReader::StoredBytes::Stamp;
+
+int64_t Nanoseconds(const timespec& time)
+{
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileStamp StampOf(const struct stat& st)
+{
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+} // namespace
+
+CTarifFileReader::ReadWatch::ReadWatch(int fd) : m_fd(fd)
+{
+    struct stat st
+    {
+    };
+    timespec now{};
+    m_ok = ::fstat(fd, &st) == 0 && ::clock_gettime(CLOCK_REALTIME, &now) == 0;
+    if (m_ok)
+    {
+        m_before = StampOf(st);
+        m_startedNs = Nanoseconds(now);
+    }
+}
+
+CTarifFileReader::StoredBytes::Stamp CTarifFileReader::ReadWatch::Stamp() const
+{
+    struct stat st
+    {
+    };
+    // A write in the same tick of the clock as the last one leaves the times
+    // as they were: only a file whose last change lies well before the read
+    // shows every later change in them.
+    constexpr int64_t kSettledNs = int64_t{StoredBytes::kSettledSeconds} * 1000000000;
+    if (!m_ok || ::fstat(m_fd, &st) != 0 || StampOf(st) != m_before ||
+        m_before.changedNs > m_startedNs - kSettledNs)
+        return {};
+    return m_before;
+}
+
+CTarifFileReader::StoredBytes::Stamp CTarifFileReader::ReadWatch::Now(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(platform::NativePath(path).c_str(), &st) == 0 ? StampOf(st) : FileStamp();
+}
+
 bool CTarifFileReader::ParseStoredFile(const std::string& path, StoredBytes* read)
 {
     // Read into the parser's own buffer, descrambled there: expat would copy
@@ -255,6 +308,7 @@ bool CTarifFileReader::ParseStoredFile(const std::string& path, StoredBytes* rea
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               static_cast<uint64_t>(st.st_size) <= kMaxTarifFileBytes && Begin();
     CTarifDescrambler chain;
+    const ReadWatch watch(fd);
     platform::Sha256 sha;
     uint64_t total = 0;
     // one more than the file's size, so that its end is found in this piece;
@@ -294,9 +348,9 @@ bool CTarifFileReader::ParseStoredFile(const std::string& path, StoredBytes* rea
              XML_ParseBuffer(m_parser, static_cast<int>(filled), end ? 1 : 0) == XML_STATUS_OK &&
              !m_bTooDeep;
     }
-    ::close(fd);
     if (read)
-        *read = {total, sha.Final()};
+        *read = {total, sha.Final(), watch.Stamp()};
+    ::close(fd);
     return End(ok);
 }
 

@@ -42,9 +42,48 @@ class CTarifFileReader
     // The bytes of a stored file as a parse read them.
     struct StoredBytes
     {
+        // The file as it stood while it was read: its identity, size and
+        // times. Only a file that had stood unchanged for kSettledSeconds
+        // before the read began, and stayed so to its end, has one; for any
+        // other it is all 0. A later change of the file shows in its times,
+        // as the system sets the change time of every write to now.
+        struct Stamp
+        {
+            uint64_t device = 0;
+            uint64_t inode = 0;
+            uint64_t size = 0;
+            int64_t modifiedNs = 0;
+            int64_t changedNs = 0;
+            bool IsSet() const { return changedNs != 0 || inode != 0; }
+            bool operator==(const Stamp&) const = default;
+        };
+        static constexpr int kSettledSeconds = 2;
+
         uint64_t size = 0;
         platform::Sha256Digest digest{};
-        bool operator==(const StoredBytes&) const = default;
+        Stamp stamp;
+        // the same bytes, however the file stood
+        bool operator==(const StoredBytes& other) const
+        {
+            return size == other.size && digest == other.digest;
+        }
+    };
+    // Watches an open file across its read, for its stamp.
+    class ReadWatch
+    {
+      public:
+        explicit ReadWatch(int fd);
+        // The stamp, once the file was read to its end.
+        StoredBytes::Stamp Stamp() const;
+        // The stamp of the file at `path` now, as a read would take it,
+        // whether it stood unchanged long enough or not.
+        static StoredBytes::Stamp Now(const std::string& path);
+
+      private:
+        int m_fd;
+        bool m_ok;
+        int64_t m_startedNs = 0;
+        StoredBytes::Stamp m_before;
     };
     // The same over a stored (scrambled) tariff file;
     // false also when the file cannot be read. `read`, when given, gets the

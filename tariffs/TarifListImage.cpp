@@ -22,7 +22,7 @@
 
 // Layout, in the machine's own byte order (the image never leaves it):
 //   header: "TARIFIMG", the format stamp, the payload's CRC-32, the source's
-//           size and SHA-256, the payload's size;
+//           size and SHA-256, the payload's size, the source's file stamp;
 //   payload: the list's date (a flag and a text), the number of providers,
 //           then each provider: its texts (where each of the first five ends,
 //           their size, the bytes), the flags, the period kind, the base set
@@ -215,7 +215,8 @@ class CTarifListImage::Reader
         const size_t target =
             unread +
             static_cast<size_t>(std::min<uint64_t>(m_fileLeft, std::max(size - unread, kPiece)));
-        std::memmove(m_buffer.data(), m_buffer.data() + m_at, unread);
+        if (unread != 0)
+            std::memmove(m_buffer.data(), m_buffer.data() + m_at, unread);
         if (m_buffer.size() < target)
             m_buffer.resize(target);
         m_data = m_buffer.data();
@@ -254,6 +255,7 @@ bool CTarifListImage::DigestFile(const std::string& path, Source& source)
     {
     };
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const CTarifFileReader::ReadWatch watch(fd);
     platform::Sha256 sha;
     uint64_t total = 0;
     std::vector<char> piece(256 << 10);
@@ -271,9 +273,10 @@ bool CTarifListImage::DigestFile(const std::string& path, Source& source)
         ok = total <= kMaxTarifFileBytes;
         sha.Update(piece.data(), static_cast<size_t>(n));
     }
-    ::close(fd);
     source.size = total;
     source.digest = sha.Final();
+    source.stamp = watch.Stamp();
+    ::close(fd);
     return ok;
 }
 
@@ -289,6 +292,7 @@ std::string CTarifListImage::Seal(const Source& source, std::string_view payload
     out.PutBytes(std::string_view(reinterpret_cast<const char*>(source.digest.data()),
                                   source.digest.size()));
     out.Put(static_cast<uint64_t>(payload.size()));
+    out.Put(source.stamp);
     out.PutBytes(payload);
     return image;
 }
@@ -341,31 +345,42 @@ std::string CTarifListImage::Encode(const Source& source, const ProviderMap& pro
     return Seal(source, payload);
 }
 
-bool CTarifListImage::ReadHeader(std::string_view header, const Source& source, uint32_t& crc,
-                                 uint64_t& payloadSize)
+struct CTarifListImage::Header
 {
-    Reader in(header);
-    std::string_view magic, digest;
-    uint32_t stamp = 0;
-    uint64_t size = 0;
+    uint32_t crc = 0;
+    uint64_t sourceSize = 0;
+    platform::Sha256Digest digest{};
+    uint64_t payloadSize = 0;
+    Source::Stamp stamp;
+    static constexpr size_t kStampAt = kHeaderBytes - sizeof(Source::Stamp);
+
+    bool IsOf(const Source& source) const
+    {
+        return sourceSize == source.size && digest == source.digest;
+    }
+};
+static_assert(sizeof(CTarifFileReader::StoredBytes::Stamp) == 40);
+
+bool CTarifListImage::ReadHeader(std::string_view bytes, Header& header)
+{
+    Reader in(bytes);
+    std::string_view magic;
+    uint32_t format = 0;
     return in.GetBytes(sizeof kMagic, magic) && magic == std::string_view(kMagic, sizeof kMagic) &&
-           in.Get(stamp) && stamp == FormatStamp() && in.Get(crc) && in.Get(size) &&
-           size == source.size && in.GetBytes(source.digest.size(), digest) &&
-           std::memcmp(digest.data(), source.digest.data(), digest.size()) == 0 &&
-           in.Get(payloadSize);
+           in.Get(format) && format == FormatStamp() && in.Get(header.crc) &&
+           in.Get(header.sourceSize) && in.Get(header.digest) && in.Get(header.payloadSize) &&
+           in.Get(header.stamp);
 }
 
 bool CTarifListImage::Decode(std::string_view image, const Source& source, List& out)
 {
     out = List();
-    uint32_t crc = 0;
-    uint64_t payloadSize = 0;
-    if (image.size() < kHeaderBytes ||
-        !ReadHeader(image.substr(0, kHeaderBytes), source, crc, payloadSize) ||
-        payloadSize != image.size() - kHeaderBytes)
+    Header header;
+    if (image.size() < kHeaderBytes || !ReadHeader(image.substr(0, kHeaderBytes), header) ||
+        !header.IsOf(source) || header.payloadSize != image.size() - kHeaderBytes)
         return false;
     Reader in(image.substr(kHeaderBytes));
-    return Finish(in.Crc() == crc && DecodePayload(in, out) && in.Left() == 0, out);
+    return Finish(in.Crc() == header.crc && DecodePayload(in, out) && in.Left() == 0, out);
 }
 
 bool CTarifListImage::Finish(bool whole, List& out)
@@ -447,32 +462,42 @@ bool CTarifListImage::DecodePayload(Reader& in, List& out)
 bool CTarifListImage::Load(const std::string& path, const std::string& file, List& out)
 {
     out = List();
-    const int fd =
-        ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const std::string native = platform::NativePath(path);
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    // written to only for the stamp, in place: the image stays whole either way
+    int fd = ::open(native.c_str(), O_RDWR | kFlags);
+    const bool writable = fd >= 0;
+    if (!writable)
+        fd = ::open(native.c_str(), O_RDONLY | kFlags);
     if (fd < 0)
         return false;
     struct stat st
     {
     };
-    char header[kHeaderBytes];
-    Source source;
-    uint32_t crc = 0;
-    uint64_t payloadSize = 0;
-    // the list's bytes are digested only for an image that may be of them
+    char bytes[kHeaderBytes];
+    Header header;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               static_cast<uint64_t>(st.st_size) >= kHeaderBytes &&
               static_cast<uint64_t>(st.st_size) <= kMaxImageBytes + kHeaderBytes &&
-              ::read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header) &&
-              std::memcmp(header, kMagic, sizeof kMagic) == 0 && DigestFile(file, source) &&
-              ReadHeader(std::string_view(header, sizeof header), source, crc, payloadSize) &&
-              payloadSize == static_cast<uint64_t>(st.st_size) - kHeaderBytes;
+              ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes) &&
+              ReadHeader(std::string_view(bytes, sizeof bytes), header) &&
+              header.payloadSize == static_cast<uint64_t>(st.st_size) - kHeaderBytes;
+    // the list's bytes are digested only when the file may have changed
+    const bool stands =
+        ok && header.stamp.IsSet() && header.stamp == CTarifFileReader::ReadWatch::Now(file);
+    Source source;
+    ok = ok && (stands || (DigestFile(file, source) && header.IsOf(source)));
     if (ok)
     {
         // read in pieces, so the image adds no more than a piece to the peak;
         // the CRC covers what was read only once all of it was
-        Reader in(fd, payloadSize);
-        ok = DecodePayload(in, out) && in.Left() == 0 && in.Crc() == crc;
+        Reader in(fd, header.payloadSize);
+        ok = DecodePayload(in, out) && in.Left() == 0 && in.Crc() == header.crc;
     }
+    // a stamp not written only costs the next start the digest again
+    if (ok && !stands && writable && source.stamp.IsSet() &&
+        ::pwrite(fd, &source.stamp, sizeof source.stamp, Header::kStampAt) < 0)
+        ok = true;
     ::close(fd);
     return Finish(ok, out);
 }

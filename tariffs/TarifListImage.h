@@ -50,7 +50,10 @@ class CTarifListImage
 
     // Decode over the image file at `path`, for the stored tariff file
     // `file` as its bytes are now; a link, a special file or one over the
-    // bound is not read.
+    // bound is not read. The file is digested unless it stands as the image
+    // says it stood when it was digested, unchanged for a while before
+    // (CTarifFileReader::StoredBytes::Stamp); when it was digested here
+    // and stood so, the image takes its stamp.
     static bool Load(const std::string& path, const std::string& file, List& out);
     // Encode into the file, replacing it at once; false when nothing was
     // written.
@@ -58,7 +61,7 @@ class CTarifListImage
                       bool hasDate, const std::string& date);
 
     // The header that goes before the payload.
-    static constexpr size_t kHeaderBytes = 8 + 4 + 4 + 8 + 32 + 8;
+    static constexpr size_t kHeaderBytes = 8 + 4 + 4 + 8 + 32 + 8 + 40;
     // The header around a payload, for a check of the payload's reading on
     // its own.
     static std::string Seal(const Source& source, std::string_view payload);
@@ -66,8 +69,9 @@ class CTarifListImage
   private:
     class Writer;
     class Reader;
-    static bool ReadHeader(std::string_view header, const Source& source, uint32_t& crc,
-                           uint64_t& payloadSize);
+    struct Header;
+    // false unless the header is of this program's format
+    static bool ReadHeader(std::string_view bytes, Header& header);
     static bool DecodePayload(Reader& in, List& out);
     // `out` emptied unless the image was read whole; gives `whole`
     static bool Finish(bool whole, List& out);

@@ -23,6 +23,7 @@
 #include "platform/wx/WxMessageLoop.h"
 #include "platform/wx/WxPrompter.h"
 #include "settings/Settings.h"
+#include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifScramble.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
@@ -223,18 +224,20 @@ bool StartOnce(const char* mode, const StartResult& like, StartResult& out)
 }
 
 // "tarif.dat" of the machine: the shipped one for 0, else a list of that
-// many providers.
+// many providers. It then stands still for as long as a list must before its
+// image may stand for it, as a user's list does between its updates.
 void InstallList(int providers)
 {
     const std::string target = platform::JoinPath(CSettings().GetPATH(), "tarif.dat");
     if (providers == 0)
-    {
         platform::CopyFile(platform::JoinPath(DALVANO_DATA_DIR, "tarif.dat"), target);
-        return;
+    else
+    {
+        std::string stored = bench::MakeTariffXml(providers, 10);
+        ScrambleTarif(stored);
+        platform::AtomicReplace(target, stored);
     }
-    std::string stored = bench::MakeTariffXml(providers, 10);
-    ScrambleTarif(stored);
-    platform::AtomicReplace(target, stored);
+    ::usleep((CTarifFileReader::StoredBytes::kSettledSeconds * 1000 + 200) * 1000);
 }
 
 // The time is the main window's start (CPU time); base: the bare window's

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace
@@ -102,11 +104,16 @@ class ListImageTest : public tarif_test::ModelTest
     // The reader's result over the stored list, and its image.
     CTarifListImage::List Parsed(const std::string& xml, std::string& image)
     {
-        tarif_test::WriteScrambled(m_file, xml);
+        return Parsed(xml, image, m_file);
+    }
+    CTarifListImage::List Parsed(const std::string& xml, std::string& image,
+                                 const std::string& file)
+    {
+        tarif_test::WriteScrambled(file, xml);
         CTarifFileReader reader;
         CTarifListImage::Source source;
-        EXPECT_TRUE(reader.ParseStoredFile(m_file, &source));
-        EXPECT_EQ(source, SourceOf(m_file)); // the parse digests what it read
+        EXPECT_TRUE(reader.ParseStoredFile(file, &source));
+        EXPECT_EQ(source, SourceOf(file)); // the parse digests what it read
         CTarifListImage::List list{std::move(reader.GetProviders()), reader.HasDate(),
                                    reader.GetDate()};
         image = CTarifListImage::Encode(source, list.providers, list.hasDate, list.date);
@@ -186,6 +193,67 @@ TEST_F(ListImageTest, AStartReadsTheImageOfTheSameBytesAndNoOther)
     EXPECT_NE(ReadFile(m_image), stale);
     m_model.Load(&m_settings, &m_session);
     EXPECT_EQ(Ranked(), fromChanged);
+    platform::RemoveFile(m_image);
+    m_model.Load(&m_settings, &m_session);
+    EXPECT_EQ(Ranked(), fromChanged);
+    EXPECT_TRUE(m_messages.texts.empty());
+}
+
+TEST_F(ListImageTest, AListThatStoodStillIsKnownByItsStampAndAChangeInPlaceIsSeen)
+{
+    // a list just written has no stamp: its image is checked by the digest
+    LoadModel(kVaried);
+    const std::string fromXml = Ranked();
+    EXPECT_FALSE(SourceOf(m_file).stamp.IsSet());
+
+    // Once it stood still, the next start digests it once more and gives the
+    // image its stamp.
+    ::usleep((CTarifFileReader::StoredBytes::kSettledSeconds * 1000 + 200) * 1000);
+    const std::string unstamped = ReadFile(m_image);
+    m_model.Load(&m_settings, &m_session);
+    EXPECT_EQ(Ranked(), fromXml);
+    const std::string stamped = ReadFile(m_image);
+    EXPECT_NE(stamped, unstamped);
+    EXPECT_EQ(stamped.substr(CTarifListImage::kHeaderBytes),
+              unstamped.substr(CTarifListImage::kHeaderBytes));
+    const CTarifListImage::Source stood = SourceOf(m_file);
+    ASSERT_TRUE(stood.stamp.IsSet());
+
+    // From then on the stamp stands for the digest: an image of other records
+    // under this stamp and no digest of these bytes is what a start reads.
+    std::string image;
+    CTarifListImage::List forged =
+        Parsed(tarif_test::TarifXml({{"id-x", "Xaver", "0190", "0.1", "60", "0"}}), image,
+               m_folder + "/other.dat");
+    CTarifListImage::Source wrong = stood;
+    wrong.digest = {};
+    ASSERT_TRUE(
+        CTarifListImage::Store(m_image, wrong, forged.providers, forged.hasDate, forged.date));
+    m_model.Load(&m_settings, &m_session);
+    EXPECT_EQ(Ranked(), "id-x 0.1;");
+
+    // A change in place, of the same size and under the old modification
+    // time, still sets the change time: the list is digested and read anew.
+    std::string changed = kVaried;
+    const std::string price = "v0=\"1.2\"";
+    changed.replace(changed.find(price), price.size(), "v0=\"1.1\"");
+    ScrambleTarif(changed);
+    {
+        std::ofstream inPlace(m_file, std::ios::binary | std::ios::trunc);
+        inPlace << changed;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(stood.stamp.modifiedNs / 1000000000),
+                                static_cast<long>(stood.stamp.modifiedNs % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_file.c_str(), times, 0), 0);
+    const CTarifFileReader::StoredBytes::Stamp now = CTarifFileReader::ReadWatch::Now(m_file);
+    ASSERT_EQ(now.inode, stood.stamp.inode);
+    ASSERT_EQ(now.size, stood.stamp.size);
+    ASSERT_EQ(now.modifiedNs, stood.stamp.modifiedNs);
+    m_model.Load(&m_settings, &m_session);
+    const std::string fromChanged = Ranked();
+    EXPECT_NE(fromChanged, "id-x 0.1;");
+    EXPECT_NE(fromChanged, fromXml);
     platform::RemoveFile(m_image);
     m_model.Load(&m_settings, &m_session);
     EXPECT_EQ(Ranked(), fromChanged);
