@@ -22,7 +22,8 @@ void Evaluate(const CTarifListImage::ProviderMap& providers)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const CTarifListImage::Source source{size, {}};
+    CTarifListImage::Source source;
+    source.size = size;
     {
         // whatever a payload holds, what is read must evaluate, and its image
         // must read back to the same image
