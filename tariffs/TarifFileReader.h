@@ -87,7 +87,7 @@ class CTarifFileReader
     };
     // The same over a stored (scrambled) tariff file;
     // false also when the file cannot be read. `read`, when given, gets the
-    // size and digest of what was read.
+    // size, digest and stamp of what was read.
     bool ParseStoredFile(const std::string& path, StoredBytes* read = nullptr);
 
     ProviderMap& GetProviders() { return m_providers; }

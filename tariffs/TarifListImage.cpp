@@ -91,7 +91,6 @@ uint32_t FormatStamp()
 uint32_t PayloadCrc(std::string_view payload)
 {
     uLong crc = crc32(0, nullptr, 0);
-    // zlib takes at most 4 GiB a call; the image is far smaller
     return static_cast<uint32_t>(
         crc32_z(crc, reinterpret_cast<const Bytef*>(payload.data()), payload.size()));
 }
