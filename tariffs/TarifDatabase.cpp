@@ -172,20 +172,20 @@ void CTarifDatabase::SortByName(std::vector<NamedProvider>& named, ProviderList&
 
 void CTarifDatabase::BuildProviderList()
 {
+    // one walk of the map: a big list's nodes lie all over the heap
     std::vector<NamedProvider> named;
-    uint32_t record = 0;
-    for (const auto& [id, provider] : m_providers)
-    {
-        if (provider->IsActive())
-            named.push_back({provider->GetName(), provider.get(), record});
-        ++record;
-    }
-    SortByName(named, m_providerList);
-    // a record inactive now has no place
+    named.reserve(m_providers.size());
     m_placed.clear();
     m_placed.reserve(m_providers.size());
     for (const auto& [id, provider] : m_providers)
+    {
+        const auto record = static_cast<uint32_t>(m_placed.size());
+        // a record inactive now has no place
         m_placed.push_back({provider.get(), CTarifRanking::kNoPlace});
+        if (provider->IsActive())
+            named.push_back({provider->GetName(), provider.get(), record});
+    }
+    SortByName(named, m_providerList);
     for (size_t place = 0; place < named.size(); ++place)
         m_placed[named[place].record].place = static_cast<uint32_t>(place);
 }

@@ -165,11 +165,20 @@ class CTarifListImage::Reader
     }
     bool GetSet(CTarifValues& values)
     {
-        uint8_t given = 0;
+        // the whole set at once: every rule has one
+        if (!Has(kSetBytes))
+            return false;
+        const char* at = m_data + m_at;
+        m_at += kSetBytes;
+        const auto given = static_cast<uint8_t>(*at);
         float price = 0, baseFee = 0, dialInFee = 0;
         int32_t freeMinutes = 0, takt = 0;
-        if (!Get(given) || (given & ~kValueFlags) != 0 || !Get(price) || !Get(baseFee) ||
-            !Get(freeMinutes) || !Get(takt) || !Get(dialInFee))
+        std::memcpy(&price, at + 1, 4);
+        std::memcpy(&baseFee, at + 5, 4);
+        std::memcpy(&freeMinutes, at + 9, 4);
+        std::memcpy(&takt, at + 13, 4);
+        std::memcpy(&dialInFee, at + 17, 4);
+        if ((given & ~kValueFlags) != 0)
             return false;
         // a value not given keeps the set's initial one
         if (given & kPrice)
@@ -204,9 +213,10 @@ class CTarifListImage::Reader
   private:
     static constexpr size_t kPiece = 256 << 10;
 
-    bool Has(size_t size) { return size <= m_size - m_at || Refill(size); }
+    // every read asks, so the question is kept inline and the refill apart
+    [[gnu::always_inline]] bool Has(size_t size) { return size <= m_size - m_at || Refill(size); }
     // Keeps the bytes not yet read and reads on until `size` are there.
-    bool Refill(size_t size)
+    [[gnu::noinline]] bool Refill(size_t size)
     {
         const size_t unread = m_size - m_at;
         if (m_fd < 0 || size - unread > m_fileLeft)

@@ -89,20 +89,23 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
 
     int select = 0;
     const CTarifRanking::ProviderList& all = ranking.GetAllList();
+    // one set of cells for every row: a big list has thousands
+    std::vector<std::string> cells(4);
     for (size_t position = 0; position < all.size(); ++position)
     {
         CTarifProvider& provider = *all[position];
         const std::string id = provider.GetId();
-        std::string speed = "0 unbek.";
+        std::string& speed = cells[2];
+        speed = "0 unbek.";
         for (const CProviderCheckData& result : speeds)
             if (result.m_strProviderId == id)
             {
                 speed = result.m_strSpeed + " KB";
                 break;
             }
-        const std::vector<std::string> cells = {RankingMarks(provider),
-                                                platform::FormatC("%2.2f Ct", provider.GetPrice()),
-                                                speed, provider.GetName()};
+        cells[0] = RankingMarks(provider);
+        cells[1] = platform::FormatC("%2.2f Ct", provider.GetPrice());
+        cells[3] = provider.GetName();
         if (m_app.IsBtx())
         {
             if (id != kBtxProvider)
