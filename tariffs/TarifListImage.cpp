@@ -134,9 +134,9 @@ class CTarifListImage::Writer
 class CTarifListImage::Reader
 {
   public:
-    explicit Reader(std::string_view bytes) : m_data(bytes.data()), m_size(bytes.size())
+    explicit Reader(std::string_view bytes)
+        : m_data(bytes.data()), m_size(bytes.size()), m_crc(PayloadCrc(bytes))
     {
-        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
     }
     // The next `size` bytes of the file.
     Reader(int fd, uint64_t size) : m_fd(fd), m_fileLeft(size) {}
@@ -357,16 +357,10 @@ std::string CTarifListImage::Encode(const Source& source, const ProviderMap& pro
 struct CTarifListImage::Header
 {
     uint32_t crc = 0;
-    uint64_t sourceSize = 0;
-    platform::Sha256Digest digest{};
+    // the list's bytes the image was made from, and its stamp then
+    Source source;
     uint64_t payloadSize = 0;
-    Source::Stamp stamp;
     static constexpr size_t kStampAt = kHeaderBytes - sizeof(Source::Stamp);
-
-    bool IsOf(const Source& source) const
-    {
-        return sourceSize == source.size && digest == source.digest;
-    }
 };
 static_assert(sizeof(CTarifFileReader::StoredBytes::Stamp) == 40);
 
@@ -377,8 +371,8 @@ bool CTarifListImage::ReadHeader(std::string_view bytes, Header& header)
     uint32_t format = 0;
     return in.GetBytes(sizeof kMagic, magic) && magic == std::string_view(kMagic, sizeof kMagic) &&
            in.Get(format) && format == FormatStamp() && in.Get(header.crc) &&
-           in.Get(header.sourceSize) && in.Get(header.digest) && in.Get(header.payloadSize) &&
-           in.Get(header.stamp);
+           in.Get(header.source.size) && in.Get(header.source.digest) &&
+           in.Get(header.payloadSize) && in.Get(header.source.stamp);
 }
 
 bool CTarifListImage::Decode(std::string_view image, const Source& source, List& out)
@@ -386,7 +380,7 @@ bool CTarifListImage::Decode(std::string_view image, const Source& source, List&
     out = List();
     Header header;
     if (image.size() < kHeaderBytes || !ReadHeader(image.substr(0, kHeaderBytes), header) ||
-        !header.IsOf(source) || header.payloadSize != image.size() - kHeaderBytes)
+        header.source != source || header.payloadSize != image.size() - kHeaderBytes)
         return false;
     Reader in(image.substr(kHeaderBytes));
     return Finish(in.Crc() == header.crc && DecodePayload(in, out) && in.Left() == 0, out);
@@ -492,10 +486,10 @@ bool CTarifListImage::Load(const std::string& path, const std::string& file, Lis
               ReadHeader(std::string_view(bytes, sizeof bytes), header) &&
               header.payloadSize == static_cast<uint64_t>(st.st_size) - kHeaderBytes;
     // the list's bytes are digested only when the file may have changed
-    const bool stands =
-        ok && header.stamp.IsSet() && header.stamp == CTarifFileReader::ReadWatch::Now(file);
+    const bool stands = ok && header.source.stamp.IsSet() &&
+                        header.source.stamp == CTarifFileReader::ReadWatch::Now(file);
     Source source;
-    ok = ok && (stands || (DigestFile(file, source) && header.IsOf(source)));
+    ok = ok && (stands || (DigestFile(file, source) && header.source == source));
     if (ok)
     {
         // read in pieces, so the image adds no more than a piece to the peak;
@@ -503,10 +497,12 @@ bool CTarifListImage::Load(const std::string& path, const std::string& file, Lis
         Reader in(fd, header.payloadSize);
         ok = DecodePayload(in, out) && in.Left() == 0 && in.Crc() == header.crc;
     }
-    // a stamp not written only costs the next start the digest again
-    if (ok && !stands && writable && source.stamp.IsSet() &&
-        ::pwrite(fd, &source.stamp, sizeof source.stamp, Header::kStampAt) < 0)
-        ok = true;
+    if (ok && !stands && writable && source.stamp.IsSet())
+    {
+        // a stamp not written only costs the next start the digest again
+        const ssize_t written = ::pwrite(fd, &source.stamp, sizeof source.stamp, Header::kStampAt);
+        static_cast<void>(written);
+    }
     ::close(fd);
     return Finish(ok, out);
 }

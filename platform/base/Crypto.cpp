@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rc4.h>
-#include <openssl/sha.h>
 
 #include <stdexcept>
 
@@ -107,9 +106,9 @@ Sha1Digest Sha1Of(const void* data, size_t size)
 
 std::array<uint8_t, 32> Sha256Of(std::string_view data)
 {
-    std::array<uint8_t, 32> d{};
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), d.data());
-    return d;
+    Sha256 sha;
+    sha.Update(data.data(), data.size());
+    return sha.Final();
 }
 
 std::array<uint8_t, 16> HmacMd5(std::string_view key, std::string_view data)
