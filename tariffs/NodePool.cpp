@@ -31,7 +31,7 @@ void Release(void* block, size_t) noexcept
 namespace
 {
 constexpr size_t kGrain = 16;
-constexpr size_t kClasses = 24; // blocks up to 384 bytes
+constexpr size_t kClasses = 64; // blocks up to 1 KiB: a packed rule list
 constexpr size_t kChunkBytes = 64 << 10;
 // Chunks are cut from regions of this size, aligned to it, which the system
 // may back with one large page each: a large list then takes a page fault

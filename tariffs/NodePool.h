@@ -2,8 +2,9 @@
 #include <cstddef>
 
 // Small blocks for the objects of a loaded tariff list (providers, rules,
-// their values and the code of their conditions): a list of 10,000
-// providers holds some 230,000 of them, made and freed together. Blocks come from big chunks and
+// their values, the code of their conditions and the packed rule lists of a
+// list read back from its image): a parsed list of 10,000 providers holds
+// some 230,000 of them, made and freed together. Blocks come from big chunks and
 // go back to a free list of their size, one per thread, so a load costs no
 // allocator call per node and freeing a list costs no merging of heap
 // chunks. The chunks are cut from regions that the system may back with

@@ -337,17 +337,19 @@ std::string CTarifListImage::Encode(const Source& source, const ProviderMap& pro
         if (!rules)
             continue;
         out.Put(static_cast<uint32_t>(rules->GetCount()));
-        for (const CTarifRule* rule = rules->m_pFirst; rule; rule = rule->m_pNext)
-        {
-            // conditions made objects are no longer as the reader made them
-            if (rule->m_pCondition)
-                return {};
-            out.PutSet(rule->m_values);
-            const std::span<const uint32_t> words = rule->Code();
-            out.Put(static_cast<uint32_t>(words.size()));
-            out.PutBytes(
-                std::string_view(reinterpret_cast<const char*>(words.data()), words.size_bytes()));
-        }
+        bool asRead = true;
+        rules->ForEach(
+            [&](const CTarifValues& values, std::span<const uint32_t> words, const CTarifRule* rule)
+            {
+                // conditions made objects are no longer as the reader made them
+                asRead = asRead && !(rule && rule->m_pCondition);
+                out.PutSet(values);
+                out.Put(static_cast<uint32_t>(words.size()));
+                out.PutBytes(std::string_view(reinterpret_cast<const char*>(words.data()),
+                                              words.size_bytes()));
+            });
+        if (!asRead)
+            return {};
         if (payload.size() > kMaxImageBytes)
             return {};
     }
@@ -404,7 +406,9 @@ bool CTarifListImage::DecodePayload(Reader& in, List& out)
     out.date = date;
     if (!in.Get(count))
         return false;
-    std::vector<uint32_t> words;
+    // one provider's rules at a time, then packed into its list's block
+    std::vector<uint32_t> words, allWords;
+    std::vector<CTarifRuleList::PackedRule> packed;
     for (uint32_t n = 0; n < count; ++n)
     {
         uint32_t ends[kTextEnds] = {};
@@ -446,16 +450,20 @@ bool CTarifListImage::DecodePayload(Reader& in, List& out)
             // a rule takes at least its set and its count of words
             if (!in.Get(rules) || rules > in.Left() / (kSetBytes + 4))
                 return false;
-            provider->SetRuleList(std::make_unique<CTarifRuleList>());
+            packed.clear();
+            allWords.clear();
             for (uint32_t r = 0; r < rules; ++r)
             {
-                auto rule = std::make_unique<CTarifRule>();
-                if (!in.GetSet(rule->m_values) || !in.GetWords(words) ||
-                    !CConditionCode::IsWellFormed(words, CTarifFileReader::kMaxNesting))
+                CTarifRuleList::PackedRule& rule = packed.emplace_back();
+                if (!in.GetSet(rule.values) || !in.GetWords(words) ||
+                    !CConditionCode::IsWellFormed(words, CTarifFileReader::kMaxNesting) ||
+                    words.size() > UINT32_MAX - allWords.size())
                     return false;
-                rule->SetCodeWords(words);
-                provider->GetRuleList()->AddRule(std::move(rule));
+                allWords.insert(allWords.end(), words.begin(), words.end());
+                rule.codeEnd = static_cast<uint32_t>(allWords.size());
             }
+            provider->SetRuleList(std::make_unique<CTarifRuleList>());
+            provider->GetRuleList()->SetPacked(packed, allWords);
         }
         out.providers.emplace_hint(out.providers.end(), std::move(id), std::move(provider));
     }

@@ -157,6 +157,22 @@ TEST_F(ListImageTest, TheImageGivesTheRecordsTheReaderMade)
         CTarifListImage::List loaded;
         ASSERT_TRUE(CTarifListImage::Load(m_image, m_file, loaded));
         EXPECT_EQ(Shown(loaded.providers), Shown(parsed.providers));
+        // the rules read back are packed until one is asked for: then they
+        // are the same rules, one by one, in the same order
+        for (const auto& [id, provider] : loaded.providers)
+            if (CTarifRuleList* rules = provider->GetRuleList())
+                for (size_t r = 0; r < rules->GetCount(); ++r)
+                {
+                    CTarifRule* rule = rules->GetAt(r);
+                    CTarifRule* before = parsed.providers.at(id)->GetRuleList()->GetAt(r);
+                    ASSERT_TRUE(rule && before) << id << " " << r;
+                    EXPECT_EQ(rule->IsMatch(*provider, CTarifMoment(true, 46001.9)),
+                              before->IsMatch(*provider, CTarifMoment(true, 46001.9)));
+                }
+        EXPECT_EQ(Shown(loaded.providers), Shown(parsed.providers));
+        EXPECT_EQ(CTarifListImage::Encode(SourceOf(m_file), loaded.providers, loaded.hasDate,
+                                          loaded.date),
+                  image);
     }
 }
 
