@@ -121,6 +121,8 @@ class CDalvano2xDlg : public platform::Window,
     // The marks of column 0 and the row's image.
     static std::string RankingMarks(const CTarifProvider& provider);
     static int RankingImage(const CTarifProvider& provider);
+    // A price or fee in cents as the window shows it: "1.29 Ct".
+    static std::string CentsText(float cents);
 
     // ---- status texts and "status.etc" ----
     void WriteStatusFile();

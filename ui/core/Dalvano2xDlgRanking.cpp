@@ -12,6 +12,8 @@
 #include "ui/core/DalvanoApp.h"
 #include "ui/core/MainDialogView.h"
 
+#include <charconv>
+
 using namespace main_ids;
 
 namespace
@@ -31,6 +33,18 @@ std::string CDalvano2xDlg::RankingMarks(const CTarifProvider& provider)
     if (provider.HasFreeMinutes())
         marks[1] = 'F';
     return marks;
+}
+
+std::string CDalvano2xDlg::CentsText(float cents)
+{
+    // as "%2.2f Ct" writes it (to_chars rounds as printf does), at a tenth
+    // of its cost: a big ranking has thousands of rows
+    char digits[64];
+    const auto [end, error] = std::to_chars(
+        digits, digits + sizeof digits, static_cast<double>(cents), std::chars_format::fixed, 2);
+    if (error != std::errc())
+        return platform::FormatC("%2.2f Ct", cents);
+    return std::string(digits, end) + " Ct";
 }
 
 int CDalvano2xDlg::RankingImage(const CTarifProvider& provider)
@@ -74,7 +88,6 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
     int sortColumn = kPriceColumn;
     bool ascending = true;
     const bool sorted = m_pView->GetSort(sortColumn, ascending);
-    m_pView->DeleteAllRows();
 
     std::string preselect = m_settings.GetDefaultConnection();
     if ((preselect.size() < 2 ||
@@ -89,13 +102,17 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
 
     int select = 0;
     const CTarifRanking::ProviderList& all = ranking.GetAllList();
-    // one set of cells for every row: a big list has thousands
-    std::vector<std::string> cells(4);
-    for (size_t position = 0; position < all.size(); ++position)
+    CMainDialogView::RankingRows rows;
+    rows.ids.reserve(all.size());
+    rows.images.reserve(all.size());
+    rows.ends.reserve(all.size() * 4);
+    std::string speed;
+    for (CTarifProvider* listed : all)
     {
-        CTarifProvider& provider = *all[position];
+        const CTarifProvider& provider = *listed;
         const std::string id = provider.GetId();
-        std::string& speed = cells[2];
+        if (m_app.IsBtx() && id != kBtxProvider)
+            continue;
         speed = "0 unbek.";
         for (const CProviderCheckData& result : speeds)
             if (result.m_strProviderId == id)
@@ -103,22 +120,13 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
                 speed = result.m_strSpeed + " KB";
                 break;
             }
-        cells[0] = RankingMarks(provider);
-        cells[1] = platform::FormatC("%2.2f Ct", provider.GetPrice());
-        cells[3] = provider.GetName();
-        if (m_app.IsBtx())
-        {
-            if (id != kBtxProvider)
-                continue;
-            select = m_pView->AddRow(cells, 1, id);
-            continue;
-        }
-        const int row = m_pView->AddRow(cells, RankingImage(provider), id);
-        if (row != static_cast<int>(position))
-            break;
-        if (id == preselect)
-            select = row;
+        if (m_app.IsBtx() || id == preselect)
+            select = static_cast<int>(rows.Count());
+        rows.Add(
+            {RankingMarks(provider), CentsText(provider.GetPrice()), speed, provider.GetName()},
+            m_app.IsBtx() ? 1 : RankingImage(provider), id);
     }
+    m_pView->SetRankingRows(std::move(rows));
     const std::string selectedId =
         select < m_pView->GetRowCount() ? m_pView->GetRowProviderId(select) : std::string();
     m_pView->Sort(sorted ? sortColumn : kPriceColumn, sorted ? ascending : true);
@@ -133,9 +141,9 @@ void CDalvano2xDlg::ShowProviderPrices(CTarifProvider* provider)
 {
     if (!provider || !m_pView)
         return;
-    m_pView->SetItemText(kPrice, platform::FormatC("%2.2f Ct", provider->GetPrice()));
+    m_pView->SetItemText(kPrice, CentsText(provider->GetPrice()));
     m_pView->SetItemText(kTakt, platform::FormatC("%2d ", provider->GetTakt()));
-    m_pView->SetItemText(kDialInFee, platform::FormatC("%2.2f Ct", provider->GetDialInFee()));
+    m_pView->SetItemText(kDialInFee, CentsText(provider->GetDialInFee()));
     m_pView->EnableItem(kChangeLogin, provider->IsRegistrationRequired());
 }
 

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDlgDownload;
@@ -66,10 +69,29 @@ class CMainDialogView
     virtual void SetWaitCursor(bool wait) = 0;
 
     // ---- the ranking list: rows carry the provider id ----
-    virtual void DeleteAllRows() = 0;
-    // The index of the new row at the end.
-    virtual int AddRow(const std::vector<std::string>& cells, int image,
-                       const std::string& providerId) = 0;
+    // Rows given all at once, as a big ranking has thousands: each row's
+    // cells one after the other in `texts`, each ending where `ends` says.
+    struct RankingRows
+    {
+        std::string texts;
+        std::vector<uint32_t> ends;
+        std::vector<int> images;
+        std::vector<std::string> ids;
+
+        void Add(std::initializer_list<std::string_view> cells, int image, std::string_view id)
+        {
+            for (std::string_view cell : cells)
+            {
+                texts += cell;
+                ends.push_back(static_cast<uint32_t>(texts.size()));
+            }
+            images.push_back(image);
+            ids.emplace_back(id);
+        }
+        size_t Count() const { return ids.size(); }
+    };
+    // The list's rows from now on, in this order.
+    virtual void SetRankingRows(RankingRows rows) = 0;
     virtual int GetRowCount() const = 0;
     virtual std::string GetRowProviderId(int row) const = 0;
     // false when the list is not sorted.

@@ -27,14 +27,6 @@ bool IsDate(const std::string& text)
     return true;
 }
 
-double ReadNumber(std::string text)
-{
-    for (char& c : text)
-        if (c == ',')
-            c = '.';
-    return platform::ParseDouble(text);
-}
-
 template <class T> int Order(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -80,12 +72,21 @@ CSortKind SortKindOfColumn(int column, const std::vector<std::string>& texts)
     return dates ? CSortKind::Date : CSortKind::Text;
 }
 
+double SortNumberOf(const std::string& text)
+{
+    std::string number = text;
+    for (char& c : number)
+        if (c == ',')
+            c = '.';
+    return platform::ParseDouble(number);
+}
+
 int CompareSortTexts(const std::string& a, const std::string& b, CSortKind kind)
 {
     switch (kind)
     {
     case CSortKind::Number:
-        return Order(ReadNumber(a), ReadNumber(b));
+        return Order(SortNumberOf(a), SortNumberOf(b));
     case CSortKind::Date:
         for (auto [from, length] : {std::pair{6, 4}, {3, 2}, {0, 2}})
             if (int order = Order(platform::ParseInt(a.substr(from, length)),

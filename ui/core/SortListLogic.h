@@ -29,6 +29,9 @@ CSortKind SortKindOfColumn(int column, const std::vector<std::string>& texts);
 // -1, 0 or 1. Numbers read with "," as the decimal point up to the first
 // character that belongs to no number ("2,50 Ct" is 2.5).
 int CompareSortTexts(const std::string& a, const std::string& b, CSortKind kind);
+// The number a text of a column of numbers sorts by, as CompareSortTexts
+// reads it: a list of thousands reads each text once.
+double SortNumberOf(const std::string& text);
 
 // The profile value of the column widths: a 32-bit count and one 32-bit
 // width per column, little-endian. False (and nothing changed) when the

@@ -307,21 +307,12 @@ void CDalvano2xDlgView::SetWaitCursor(bool wait)
 
 // ---- the ranking list ----
 
-void CDalvano2xDlgView::DeleteAllRows()
+void CDalvano2xDlgView::SetRankingRows(RankingRows rows)
 {
-    m_list->DeleteAllItems();
-    m_providerIds.clear();
-}
-
-int CDalvano2xDlgView::AddRow(const std::vector<std::string>& cells, int image,
-                              const std::string& providerId)
-{
-    const long row = m_list->AddItem(cells, image);
-    if (row < 0)
-        return -1;
-    m_list->SetItemData(row, static_cast<intptr_t>(m_providerIds.size()));
-    m_providerIds.push_back(providerId);
-    return static_cast<int>(row);
+    // a row's item data is its place in the rows as given
+    m_providerIds = std::move(rows.ids);
+    if (!m_list->SetItems(std::move(rows.texts), std::move(rows.ends), rows.images))
+        m_providerIds.clear();
 }
 
 int CDalvano2xDlgView::GetRowCount() const

@@ -43,9 +43,7 @@ class CDalvano2xDlgView : public wxFrame, public CMainDialogView
     void Repaint() override;
     void SetWaitCursor(bool wait) override;
 
-    void DeleteAllRows() override;
-    int AddRow(const std::vector<std::string>& cells, int image,
-               const std::string& providerId) override;
+    void SetRankingRows(RankingRows rows) override;
     int GetRowCount() const override;
     std::string GetRowProviderId(int row) const override;
     bool GetSort(int& column, bool& ascending) const override;

@@ -52,6 +52,27 @@ long CSortListCtrl::AddItem(const std::vector<std::string>& texts, int image)
     return static_cast<long>(m_shown.size()) - 1;
 }
 
+bool CSortListCtrl::SetItems(std::string texts, std::vector<uint32_t> ends,
+                             const std::vector<int>& images)
+{
+    DeleteAllItems();
+    const auto columns = static_cast<size_t>(m_nColumns);
+    if (columns == 0 || ends.size() != images.size() * columns ||
+        !std::is_sorted(ends.begin(), ends.end()) || (!ends.empty() && ends.back() > texts.size()))
+        return false;
+    m_texts = std::move(texts);
+    m_textEnds = std::move(ends);
+    m_rows.reserve(images.size());
+    m_shown.reserve(images.size());
+    for (size_t row = 0; row < images.size(); ++row)
+    {
+        m_rows.push_back(Row{static_cast<intptr_t>(row), images[row]});
+        m_shown.push_back(static_cast<uint32_t>(row));
+    }
+    SetItemCount(static_cast<long>(m_shown.size()));
+    return true;
+}
+
 std::string_view CSortListCtrl::Cell(size_t row, int column) const
 {
     const size_t at = row * static_cast<size_t>(m_nColumns) + static_cast<size_t>(column);
@@ -138,13 +159,22 @@ void CSortListCtrl::Sort(int column, bool ascending)
         columnTexts.emplace_back(Cell(row, column));
     // one kind for the whole column, so every pair of rows compares alike
     const CSortKind kind = SortKindOfColumn(column, columnTexts);
-    const auto before = [&](uint32_t a, uint32_t b)
+    // numbers read once each, not at every comparison
+    std::vector<double> numbers;
+    if (kind == CSortKind::Number)
     {
-        const std::string& first = columnTexts[a];
-        const std::string& second = columnTexts[b];
-        return (ascending ? CompareSortTexts(first, second, kind)
-                          : CompareSortTexts(second, first, kind)) < 0;
+        numbers.reserve(columnTexts.size());
+        for (const std::string& text : columnTexts)
+            numbers.push_back(SortNumberOf(text));
+    }
+    const auto compare = [&](uint32_t a, uint32_t b)
+    {
+        if (kind == CSortKind::Number)
+            return numbers[a] < numbers[b] ? -1 : (numbers[b] < numbers[a] ? 1 : 0);
+        return CompareSortTexts(columnTexts[a], columnTexts[b], kind);
     };
+    const auto before = [&](uint32_t a, uint32_t b)
+    { return (ascending ? compare(a, b) : compare(b, a)) < 0; };
     // a ranking comes in the order of its prices, which it mostly keeps
     if (!std::is_sorted(m_shown.begin(), m_shown.end(), before))
         std::stable_sort(m_shown.begin(), m_shown.end(), before);

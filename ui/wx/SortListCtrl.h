@@ -31,6 +31,11 @@ class CSortListCtrl : public wxListCtrl
     {
         return AddItem(std::vector<std::string>{first, rest...});
     }
+    // All rows at once, in place of those it had: each row's texts one after
+    // the other in `texts`, each ending where `ends` says, its image in
+    // `images`, and its place in them as its item data. False, leaving the
+    // list empty, unless there are as many texts as columns for each row.
+    bool SetItems(std::string texts, std::vector<uint32_t> ends, const std::vector<int>& images);
     bool SetItemData(long row, intptr_t value);
     intptr_t GetItemData(long row) const;
     bool DeleteAllItems();

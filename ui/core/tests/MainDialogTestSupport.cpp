@@ -43,10 +43,20 @@ void FakeView::ShowItem(int id, bool show)
         hidden.insert(id);
 }
 
-int FakeView::AddRow(const std::vector<std::string>& cells, int image, const std::string& id)
+void FakeView::SetRankingRows(RankingRows given)
 {
-    rows.push_back({cells, image, id});
-    return static_cast<int>(rows.size()) - 1;
+    rows.clear();
+    const size_t columns = given.Count() == 0 ? 0 : given.ends.size() / given.Count();
+    for (size_t row = 0; row < given.Count(); ++row)
+    {
+        Row shown{{}, given.images[row], given.ids[row]};
+        for (size_t cell = row * columns; cell < (row + 1) * columns; ++cell)
+        {
+            const uint32_t begin = cell == 0 ? 0 : given.ends[cell - 1];
+            shown.cells.push_back(given.texts.substr(begin, given.ends[cell] - begin));
+        }
+        rows.push_back(std::move(shown));
+    }
 }
 
 std::string FakeView::GetRowProviderId(int row) const

@@ -45,8 +45,7 @@ class FakeView : public CMainDialogView
     void SetToolTip(int id, const std::string& text) override { tips[id] = text; }
     void Repaint() override {}
     void SetWaitCursor(bool) override {}
-    void DeleteAllRows() override { rows.clear(); }
-    int AddRow(const std::vector<std::string>& cells, int image, const std::string& id) override;
+    void SetRankingRows(RankingRows given) override;
     int GetRowCount() const override { return static_cast<int>(rows.size()); }
     std::string GetRowProviderId(int row) const override;
     bool GetSort(int& column, bool& ascending) const override;

@@ -148,6 +148,43 @@ TEST_F(SortListCtrlTest, RowsKeepTheirDataAndSelectionStaysInRange)
     EXPECT_EQ(list->GetItemData(0), 0);
 }
 
+TEST_F(SortListCtrlTest, RowsGivenAtOnceReplaceTheOldOnesAndSortAsAdded)
+{
+    // three rows of four texts each, one after the other
+    std::string texts;
+    std::vector<uint32_t> ends;
+    for (const char* cell : {"__", "1,20 Ct", "9", "Beta", "_A", "0,90 Ct", "10", "Alpha", "__",
+                             "1,20 Ct", "8", ""})
+    {
+        texts += cell;
+        ends.push_back(static_cast<uint32_t>(texts.size()));
+    }
+    ASSERT_TRUE(list->SetItems(texts, ends, {1, 0, 1}));
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"Beta", "Alpha", ""}));
+    EXPECT_EQ(list->GetItemData(2), 2); // its place among the rows given
+    ClickHeading(1);
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"Alpha", "Beta", ""}));
+    EXPECT_EQ(list->GetItemData(0), 1);
+    ClickHeading(2); // "10" after "9": numbers, not texts
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"8", "9", "10"}));
+
+    // a row short of a text, ends that go back or past the texts: nothing
+    std::vector<uint32_t> back = ends;
+    std::swap(back[4], back[5]);
+    std::vector<uint32_t> past = ends;
+    past.back() = static_cast<uint32_t>(texts.size() + 1);
+    for (const auto& [given, images] :
+         std::vector<std::pair<std::vector<uint32_t>, std::vector<int>>>{
+             {std::vector<uint32_t>(ends.begin(), ends.end() - 1), {1, 0, 1}},
+             {ends, {1, 0}},
+             {back, {1, 0, 1}},
+             {past, {1, 0, 1}}})
+    {
+        EXPECT_FALSE(list->SetItems(texts, given, images));
+        EXPECT_EQ(list->GetItemCount(), 0);
+    }
+}
+
 TEST_F(SortListCtrlTest, ColumnWidthsComeFromTheProfileWhenTheyFit)
 {
     const std::string section = std::string(CRegistry::kUserKeyPath) + "\\ListCtrls";
