@@ -4,6 +4,7 @@
 #include "tariffs/TarifListImage.h"
 #include "tariffs/TarifMoment.h"
 #include "tariffs/TarifProvider.h"
+#include "tariffs/TarifRuleList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (image.empty() || !CTarifListImage::Decode(image, source, again) ||
                 CTarifListImage::Encode(source, again.providers, again.hasDate, again.date) !=
                     image)
+                std::abort();
+            // its rules made objects are still the same rules
+            for (const auto& [id, provider] : list.providers)
+                if (CTarifRuleList* rules = provider->GetRuleList())
+                    rules->GetAt(0);
+            Evaluate(list.providers);
+            if (CTarifListImage::Encode(source, list.providers, list.hasDate, list.date) != image)
                 std::abort();
         }
     }

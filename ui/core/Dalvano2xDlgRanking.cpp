@@ -106,6 +106,8 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
     rows.ids.reserve(all.size());
     rows.images.reserve(all.size());
     rows.ends.reserve(all.size() * 4);
+    // a row's texts take some 30 bytes: one buffer grown seldom
+    rows.texts.reserve(all.size() * 32);
     std::string speed;
     for (CTarifProvider* listed : all)
     {
