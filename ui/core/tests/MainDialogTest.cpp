@@ -26,11 +26,11 @@ TEST(MainDialogCents, AreWrittenAsPrintfWritesThem)
 {
     // ties of the binary value, halves that are not ties, signs, huge and
     // special values
-    for (float cents : {0.0f, -0.0f, 0.125f, 0.375f, 0.005f, 1.005f, 2.675f, 9.995f, -0.5f, 79.0f,
-                        1e10f, 3.4e38f, -3.4e38f, std::numeric_limits<float>::denorm_min(),
-                        std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity(),
-                        std::numeric_limits<float>::quiet_NaN()})
+    for (float cents :
+         {0.0f, -0.0f, 0.125f, 0.375f, 0.005f, 1.005f, 2.675f, 9.995f, -0.5f, 79.0f, 1e10f, 3.4e38f,
+          -3.4e38f, std::numeric_limits<float>::denorm_min(),
+          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::quiet_NaN()})
         EXPECT_EQ(CDalvano2xDlg::CentsText(cents), platform::FormatC("%2.2f Ct", cents)) << cents;
 }
 

@@ -153,8 +153,8 @@ TEST_F(SortListCtrlTest, RowsGivenAtOnceReplaceTheOldOnesAndSortAsAdded)
     // three rows of four texts each, one after the other
     std::string texts;
     std::vector<uint32_t> ends;
-    for (const char* cell : {"__", "1,20 Ct", "9", "Beta", "_A", "0,90 Ct", "10", "Alpha", "__",
-                             "1,20 Ct", "8", ""})
+    for (const char* cell :
+         {"__", "1,20 Ct", "9", "Beta", "_A", "0,90 Ct", "10", "Alpha", "__", "1,20 Ct", "8", ""})
     {
         texts += cell;
         ends.push_back(static_cast<uint32_t>(texts.size()));
