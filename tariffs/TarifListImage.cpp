@@ -407,8 +407,8 @@ bool CTarifListImage::DecodePayload(Reader& in, List& out)
     if (!in.Get(count))
         return false;
     // one provider's rules at a time, then packed into its list's block
-    std::vector<uint32_t> words, allWords;
-    std::vector<CTarifRuleList::PackedRule> packed;
+    std::vector<uint32_t> words;
+    CTarifRuleList::Packer packer;
     for (uint32_t n = 0; n < count; ++n)
     {
         uint32_t ends[kTextEnds] = {};
@@ -450,20 +450,17 @@ bool CTarifListImage::DecodePayload(Reader& in, List& out)
             // a rule takes at least its set and its count of words
             if (!in.Get(rules) || rules > in.Left() / (kSetBytes + 4))
                 return false;
-            packed.clear();
-            allWords.clear();
+            packer.Clear();
             for (uint32_t r = 0; r < rules; ++r)
             {
-                CTarifRuleList::PackedRule& rule = packed.emplace_back();
-                if (!in.GetSet(rule.values) || !in.GetWords(words) ||
+                CTarifValues values;
+                if (!in.GetSet(values) || !in.GetWords(words) ||
                     !CConditionCode::IsWellFormed(words, CTarifFileReader::kMaxNesting) ||
-                    words.size() > UINT32_MAX - allWords.size())
+                    !packer.Add(values, words))
                     return false;
-                allWords.insert(allWords.end(), words.begin(), words.end());
-                rule.codeEnd = static_cast<uint32_t>(allWords.size());
             }
             provider->SetRuleList(std::make_unique<CTarifRuleList>());
-            provider->GetRuleList()->SetPacked(packed, allWords);
+            provider->GetRuleList()->SetPacked(packer);
         }
         out.providers.emplace_hint(out.providers.end(), std::move(id), std::move(provider));
     }

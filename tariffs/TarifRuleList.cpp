@@ -4,14 +4,63 @@
 #include "tariffs/ConditionGroup.h"
 #include "tariffs/TarifRule.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
-size_t CTarifRuleList::PackedBytes(size_t rules, size_t words)
+size_t CTarifRuleList::PackedBytes(size_t words)
 {
-    static_assert(std::is_trivially_copyable_v<PackedRule>);
-    return sizeof(Packed) + rules * sizeof(PackedRule) + words * sizeof(uint32_t);
+    return sizeof(Packed) + words * sizeof(uint32_t);
+}
+
+void CTarifRuleList::Packer::Clear()
+{
+    m_words.clear();
+    m_rules = 0;
+}
+
+bool CTarifRuleList::Packer::Add(const CTarifValues& values, std::span<const uint32_t> code)
+{
+    if (code.size() > kCodeWordsMask || m_rules == UINT32_MAX)
+        return false;
+    const size_t head = m_words.size();
+    m_words.push_back(0);
+    uint32_t given = 0;
+    const auto put = [&](bool has, uint32_t bit, auto value)
+    {
+        if (!has)
+            return;
+        given |= bit;
+        m_words.push_back(std::bit_cast<uint32_t>(value));
+    };
+    put(values.HasPrice(), kPackedPrice, values.GetPrice());
+    put(values.HasBaseFee(), kPackedBaseFee, values.GetBaseFee());
+    put(values.HasFreeMinutes(), kPackedFreeMinutes, values.GetFreeMinutes());
+    put(values.HasTakt(), kPackedTakt, values.GetTakt());
+    put(values.HasDialInFee(), kPackedDialInFee, values.GetDialInFee());
+    m_words[head] = static_cast<uint32_t>(code.size()) | given << kGivenShift;
+    m_words.insert(m_words.end(), code.begin(), code.end());
+    ++m_rules;
+    return true;
+}
+
+const uint32_t* CTarifRuleList::GetPacked(const uint32_t* at, CTarifValues& values,
+                                          std::span<const uint32_t>& code)
+{
+    const uint32_t head = *at++;
+    const uint32_t given = head >> kGivenShift;
+    if (given & kPackedPrice)
+        values.SetPrice(std::bit_cast<float>(*at++));
+    if (given & kPackedBaseFee)
+        values.SetBaseFee(std::bit_cast<float>(*at++));
+    if (given & kPackedFreeMinutes)
+        values.SetFreeMinutes(std::bit_cast<int>(*at++));
+    if (given & kPackedTakt)
+        values.SetTakt(std::bit_cast<int>(*at++));
+    if (given & kPackedDialInFee)
+        values.SetDialInFee(std::bit_cast<float>(*at++));
+    code = std::span<const uint32_t>(at, head & kCodeWordsMask);
+    return at + code.size();
 }
 
 CTarifRuleList::CTarifRuleList() = default;
@@ -24,7 +73,7 @@ CTarifRuleList::~CTarifRuleList()
         delete rule;
     }
     if (m_pPacked)
-        tarifpool::Release(m_pPacked, PackedBytes(m_pPacked->rules, m_pPacked->words));
+        tarifpool::Release(m_pPacked, PackedBytes(m_pPacked->words));
 }
 
 void CTarifRuleList::AddRule(std::unique_ptr<CTarifRule> rule)
@@ -53,20 +102,29 @@ void CTarifRuleList::ApplyNow(const CTarifProvider& provider, const CTarifMoment
 {
     if (m_pPacked)
     {
-        const PackedRule* rules = PackedRules();
-        const uint32_t* words = PackedWords();
-        uint32_t begin = 0;
+        const uint32_t* at = PackedWords();
         for (uint32_t r = 0; r < m_pPacked->rules; ++r)
         {
-            const PackedRule& rule = rules[r];
+            const uint32_t head = *at++;
+            const uint32_t given = head >> kGivenShift;
+            const uint32_t* value = at;
+            at += std::popcount(given);
+            const std::span<const uint32_t> code(at, head & kCodeWordsMask);
+            at += code.size();
             // a rule without a condition applies always
-            if (rule.codeEnd == begin ||
-                CConditionCode::Evaluate(
-                    CConditionGroup::ModeAnd,
-                    std::span<const uint32_t>(words + begin, rule.codeEnd - begin), provider,
-                    moment))
-                rule.values.ApplyTo(current, false);
-            begin = rule.codeEnd;
+            if (!code.empty() &&
+                !CConditionCode::Evaluate(CConditionGroup::ModeAnd, code, provider, moment))
+                continue;
+            if (given & kPackedPrice)
+                current.price = std::bit_cast<float>(*value++);
+            if (given & kPackedBaseFee)
+                current.baseFee = std::bit_cast<float>(*value++);
+            if (given & kPackedFreeMinutes)
+                current.freeMinutes = std::bit_cast<int>(*value++);
+            if (given & kPackedTakt)
+                current.takt = std::bit_cast<int>(*value++);
+            if (given & kPackedDialInFee)
+                current.dialInFee = std::bit_cast<float>(*value++);
         }
         return;
     }
@@ -75,28 +133,20 @@ void CTarifRuleList::ApplyNow(const CTarifProvider& provider, const CTarifMoment
             rule->GetValues()->ApplyTo(current, false);
 }
 
-void CTarifRuleList::SetPacked(std::span<const PackedRule> rules, std::span<const uint32_t> words)
+void CTarifRuleList::SetPacked(const Packer& packer)
 {
-    if (m_pFirst || m_pPacked || rules.empty())
+    if (m_pFirst || m_pPacked || packer.m_rules == 0 || packer.m_words.size() > UINT32_MAX)
         return;
-    void* block = tarifpool::Allocate(PackedBytes(rules.size(), words.size()));
-    m_pPacked = new (block)
-        Packed{static_cast<uint32_t>(rules.size()), static_cast<uint32_t>(words.size())};
-    std::memcpy(static_cast<void*>(m_pPacked + 1), rules.data(), rules.size_bytes());
-    if (!words.empty())
-        std::memcpy(static_cast<void*>(reinterpret_cast<PackedRule*>(m_pPacked + 1) + rules.size()),
-                    words.data(), words.size_bytes());
-    m_nCount = rules.size();
-}
-
-const CTarifRuleList::PackedRule* CTarifRuleList::PackedRules() const
-{
-    return reinterpret_cast<const PackedRule*>(m_pPacked + 1);
+    void* block = tarifpool::Allocate(PackedBytes(packer.m_words.size()));
+    m_pPacked = new (block) Packed{packer.m_rules, static_cast<uint32_t>(packer.m_words.size())};
+    std::memcpy(static_cast<void*>(m_pPacked + 1), packer.m_words.data(),
+                packer.m_words.size() * sizeof(uint32_t));
+    m_nCount = packer.m_rules;
 }
 
 const uint32_t* CTarifRuleList::PackedWords() const
 {
-    return reinterpret_cast<const uint32_t*>(PackedRules() + m_pPacked->rules);
+    return reinterpret_cast<const uint32_t*>(m_pPacked + 1);
 }
 
 void CTarifRuleList::Unpack() const
@@ -105,17 +155,15 @@ void CTarifRuleList::Unpack() const
         return;
     Packed* packed = m_pPacked;
     m_pPacked = nullptr;
-    const PackedRule* rules = reinterpret_cast<const PackedRule*>(packed + 1);
-    const uint32_t* words = reinterpret_cast<const uint32_t*>(rules + packed->rules);
-    uint32_t begin = 0;
+    const uint32_t* at = reinterpret_cast<const uint32_t*>(packed + 1);
     for (uint32_t r = 0; r < packed->rules; ++r)
     {
         auto* rule = new CTarifRule;
-        rule->m_values = rules[r].values;
-        rule->SetCodeWords(std::span<const uint32_t>(words + begin, rules[r].codeEnd - begin));
-        begin = rules[r].codeEnd;
+        std::span<const uint32_t> code;
+        at = GetPacked(at, rule->m_values, code);
+        rule->SetCodeWords(code);
         (m_pLast ? m_pLast->m_pNext : m_pFirst) = rule;
         m_pLast = rule;
     }
-    tarifpool::Release(packed, PackedBytes(packed->rules, packed->words));
+    tarifpool::Release(packed, PackedBytes(packed->words));
 }

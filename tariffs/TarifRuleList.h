@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 class CTarifRule;
 class CTarifProvider;
@@ -35,14 +36,33 @@ class CTarifRuleList
   private:
     friend class CTarifListImage;
 
-    // A rule of a packed list: its values, and where its code ends among the
-    // list's words (it begins where the one before it ends).
-    struct PackedRule
+    // The packed form of rules, word by word: for each rule a head word
+    // (the number of its code's words, and in the top bits which values it
+    // gives), the values it gives in the order of kPackedPrice..., then the
+    // words of its code. Most rules give one value.
+    class Packer
     {
-        CTarifValues values;
-        uint32_t codeEnd = 0;
+      public:
+        void Clear();
+        // False when the code has more words than a head can count.
+        bool Add(const CTarifValues& values, std::span<const uint32_t> code);
+
+      private:
+        friend class CTarifRuleList;
+        std::vector<uint32_t> m_words;
+        uint32_t m_rules = 0;
     };
-    // A packed list's block: this, its rules, then their code's words.
+    static constexpr unsigned kGivenShift = 27;
+    static constexpr uint32_t kCodeWordsMask = (1u << kGivenShift) - 1;
+    enum PackedValue : uint32_t
+    {
+        kPackedPrice = 1,
+        kPackedBaseFee = 2,
+        kPackedFreeMinutes = 4,
+        kPackedTakt = 8,
+        kPackedDialInFee = 16
+    };
+    // A packed list's block: this, then the packed words.
     struct Packed
     {
         uint32_t rules = 0;
@@ -52,10 +72,12 @@ class CTarifRuleList
     // Makes the rules of an empty list, packed into one block: a list read
     // back from its image is seldom changed, and a block for each provider
     // takes a fraction of an object for each rule and each rule's code.
-    void SetPacked(std::span<const PackedRule> rules, std::span<const uint32_t> words);
-    static size_t PackedBytes(size_t rules, size_t words);
-    const PackedRule* PackedRules() const;
+    void SetPacked(const Packer& packer);
+    static size_t PackedBytes(size_t words);
     const uint32_t* PackedWords() const;
+    // The packed rule at `at`: its values and its code; returns the next one.
+    static const uint32_t* GetPacked(const uint32_t* at, CTarifValues& values,
+                                     std::span<const uint32_t>& code);
     // Makes the packed rules objects of the chain, for a caller that asks
     // for one or adds to them.
     void Unpack() const;
@@ -78,15 +100,13 @@ template <typename Visit> void CTarifRuleList::ForEach(Visit visit) const
 {
     if (m_pPacked)
     {
-        const PackedRule* rules = PackedRules();
-        const uint32_t* words = PackedWords();
-        uint32_t begin = 0;
+        const uint32_t* at = PackedWords();
         for (uint32_t r = 0; r < m_pPacked->rules; ++r)
         {
-            visit(rules[r].values,
-                  std::span<const uint32_t>(words + begin, rules[r].codeEnd - begin),
-                  static_cast<const CTarifRule*>(nullptr));
-            begin = rules[r].codeEnd;
+            CTarifValues values;
+            std::span<const uint32_t> code;
+            at = GetPacked(at, values, code);
+            visit(values, code, static_cast<const CTarifRule*>(nullptr));
         }
         return;
     }
