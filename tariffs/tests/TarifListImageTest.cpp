@@ -7,6 +7,7 @@
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifMoment.h"
 #include "tariffs/TarifRanking.h"
+#include "tariffs/TarifRule.h"
 #include "tariffs/TarifRuleList.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,21 @@ TEST_F(ListImageTest, TheImageGivesTheRecordsTheReaderMade)
                                           loaded.date),
                   image);
     }
+    // a rule added to rules read back goes after them
+    std::string image;
+    Parsed(kVaried, image);
+    CTarifListImage::List decoded;
+    ASSERT_TRUE(CTarifListImage::Decode(image, SourceOf(m_file), decoded));
+    CTarifRuleList& rules = *decoded.providers.at("id-a")->GetRuleList();
+    const size_t before = rules.GetCount();
+    ASSERT_GT(before, 1u);
+    auto added = std::make_unique<CTarifRule>();
+    CTarifRule* rule = added.get();
+    rules.AddRule(std::move(added));
+    EXPECT_EQ(rules.GetCount(), before + 1);
+    EXPECT_EQ(rules.GetAt(before), rule);
+    EXPECT_NE(rules.GetAt(before - 1), nullptr);
+    EXPECT_EQ(rules.GetAt(before + 1), nullptr);
 }
 
 TEST_F(ListImageTest, AStartReadsTheImageOfTheSameBytesAndNoOther)
