@@ -216,6 +216,7 @@ CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& fla
         if (!filter.IsExcluded(*provider, btx))
             m_ranking.Add(provider, place);
     };
+    m_ranking.ReserveAdded(m_providers.size());
     if (m_placed.size() == m_providers.size())
         for (const PlacedRecord& record : m_placed)
             rank(record.provider, record.place);

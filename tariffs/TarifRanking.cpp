@@ -317,6 +317,15 @@ void CTarifRanking::Add(CTarifProvider* provider, uint32_t namePlace)
     m_addedPlaces.push_back(namePlace);
 }
 
+void CTarifRanking::ReserveAdded(size_t count)
+{
+    m_keys.reserve(m_keys.size() + count);
+    m_inserted.reserve(m_inserted.size() + count);
+    m_added.reserve(m_added.size() + count);
+    m_addedUsable.reserve(m_addedUsable.size() + count);
+    m_addedPlaces.reserve(m_addedPlaces.size() + count);
+}
+
 void CTarifRanking::InsertAdded()
 {
     // Sorted among themselves first: inserting one by one would move the

@@ -29,6 +29,8 @@ class CTarifRanking
     // wrong ones cost the time they would have spared.
     static constexpr uint32_t kNoPlace = UINT32_MAX;
     void Add(CTarifProvider* provider, uint32_t namePlace = kNoPlace);
+    // Room for that many more to be added, grown once.
+    void ReserveAdded(size_t count);
     void InsertAdded();
     void RemoveAll();
     size_t GetCount() const { return m_all.size(); }

@@ -4,9 +4,23 @@
 #include "tariffs/ConditionGroup.h"
 #include "tariffs/TarifRule.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
+
+namespace
+{
+// the number of values each set of given-bits stands for: no popcount
+// instruction is assumed
+constexpr auto kGivenCount = []
+{
+    std::array<uint8_t, 32> count{};
+    for (size_t given = 0; given < count.size(); ++given)
+        count[given] = static_cast<uint8_t>(std::popcount(given));
+    return count;
+}();
+} // namespace
 
 size_t CTarifRuleList::PackedBytes(size_t words)
 {
@@ -108,7 +122,7 @@ void CTarifRuleList::ApplyNow(const CTarifProvider& provider, const CTarifMoment
             const uint32_t head = *at++;
             const uint32_t given = head >> kGivenShift;
             const uint32_t* value = at;
-            at += std::popcount(given);
+            at += kGivenCount[given];
             const std::span<const uint32_t> code(at, head & kCodeWordsMask);
             at += code.size();
             // a rule without a condition applies always
