@@ -26,6 +26,13 @@ class CTarifProvider
 
     // Identity and login; every text is read and written under the lock.
     std::string GetId() const { return GetText(kId); }
+    // A hint, for a walk over thousands of records in an order of its own
+    // (the ranking's), that this record's texts are read soon.
+    void PrefetchTexts() const
+    {
+        std::lock_guard lock(m_lock);
+        __builtin_prefetch(m_texts.data());
+    }
     void SetId(const std::string& id);
     std::string GetName() const { return GetText(kName); }
     void SetName(const std::string& name);

@@ -109,9 +109,15 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
     // a row's texts take some 30 bytes: one buffer grown seldom
     rows.texts.reserve(all.size() * 32);
     std::string speed;
-    for (CTarifProvider* listed : all)
+    for (size_t at = 0; at < all.size(); ++at)
     {
-        const CTarifProvider& provider = *listed;
+        // in the ranking's order the records lie all over the memory: each
+        // is asked for ahead, then its texts
+        if (at + 16 < all.size())
+            __builtin_prefetch(all[at + 16]);
+        if (at + 8 < all.size())
+            all[at + 8]->PrefetchTexts();
+        const CTarifProvider& provider = *all[at];
         const std::string id = provider.GetId();
         if (m_app.IsBtx() && id != kBtxProvider)
             continue;
