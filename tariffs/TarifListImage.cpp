@@ -460,7 +460,8 @@ bool CTarifListImage::DecodePayload(Reader& in, List& out)
                     return false;
             }
             provider->SetRuleList(std::make_unique<CTarifRuleList>());
-            provider->GetRuleList()->SetPacked(packer);
+            if (!provider->GetRuleList()->SetPacked(packer))
+                return false;
         }
         out.providers.emplace_hint(out.providers.end(), std::move(id), std::move(provider));
     }

@@ -147,15 +147,18 @@ void CTarifRuleList::ApplyNow(const CTarifProvider& provider, const CTarifMoment
             rule->GetValues()->ApplyTo(current, false);
 }
 
-void CTarifRuleList::SetPacked(const Packer& packer)
+bool CTarifRuleList::SetPacked(const Packer& packer)
 {
-    if (m_pFirst || m_pPacked || packer.m_rules == 0 || packer.m_words.size() > UINT32_MAX)
-        return;
+    if (m_pFirst || m_pPacked || packer.m_words.size() > UINT32_MAX)
+        return false;
+    if (packer.m_rules == 0)
+        return true;
     void* block = tarifpool::Allocate(PackedBytes(packer.m_words.size()));
     m_pPacked = new (block) Packed{packer.m_rules, static_cast<uint32_t>(packer.m_words.size())};
     std::memcpy(static_cast<void*>(m_pPacked + 1), packer.m_words.data(),
                 packer.m_words.size() * sizeof(uint32_t));
     m_nCount = packer.m_rules;
+    return true;
 }
 
 const uint32_t* CTarifRuleList::PackedWords() const

@@ -72,7 +72,9 @@ class CTarifRuleList
     // Makes the rules of an empty list, packed into one block: a list read
     // back from its image is seldom changed, and a block for each provider
     // takes a fraction of an object for each rule and each rule's code.
-    void SetPacked(const Packer& packer);
+    // False, with nothing changed, for a list that has rules already or for
+    // more words than a block counts.
+    bool SetPacked(const Packer& packer);
     static size_t PackedBytes(size_t words);
     const uint32_t* PackedWords() const;
     // The packed rule at `at`: its values and its code; returns the next one.
