@@ -167,14 +167,14 @@ void CSortListCtrl::Sort(int column, bool ascending)
         for (const std::string& text : columnTexts)
             numbers.push_back(SortNumberOf(text));
     }
-    const auto compare = [&](uint32_t a, uint32_t b)
-    {
-        if (kind == CSortKind::Number)
-            return numbers[a] < numbers[b] ? -1 : (numbers[b] < numbers[a] ? 1 : 0);
-        return CompareSortTexts(columnTexts[a], columnTexts[b], kind);
-    };
     const auto before = [&](uint32_t a, uint32_t b)
-    { return (ascending ? compare(a, b) : compare(b, a)) < 0; };
+    {
+        if (!ascending)
+            std::swap(a, b);
+        return kind == CSortKind::Number
+                   ? numbers[a] < numbers[b]
+                   : CompareSortTexts(columnTexts[a], columnTexts[b], kind) < 0;
+    };
     // a ranking comes in the order of its prices, which it mostly keeps
     if (!std::is_sorted(m_shown.begin(), m_shown.end(), before))
         std::stable_sort(m_shown.begin(), m_shown.end(), before);
