@@ -350,9 +350,10 @@ std::string CTarifListImage::Encode(const Source& source, const ProviderMap& pro
             });
         if (!asRead)
             return {};
-        if (payload.size() > kMaxImageBytes)
-            return {};
     }
+    // the bound holds for every image, whether its providers have rules or not
+    if (payload.size() > kMaxImageBytes)
+        return {};
     return Seal(source, payload);
 }
 
