@@ -1,53 +1,22 @@
-// RC4 is only in OpenSSL's low-level API (the EVP cipher needs the legacy provider)
+// RC4 is only in OpenSSL's low-level API (the EVP cipher needs the legacy
+// provider). The digests use it too: the first EVP digest loads OpenSSL's
+// configuration and providers, a millisecond and 2 MB at every start for the
+// one MD5 that the settings need.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "platform/base/Crypto.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/md5.h>
 #include <openssl/rc4.h>
-
-#include <stdexcept>
+#include <openssl/sha.h>
 
 namespace platform
 {
-namespace
+struct Md5::Impl
 {
-// One running digest of an OpenSSL algorithm.
-struct DigestContext
-{
-    explicit DigestContext(const EVP_MD* algorithm) : md(algorithm), ctx(EVP_MD_CTX_new())
-    {
-        if (!ctx)
-            throw std::bad_alloc();
-        Reset();
-    }
-    ~DigestContext() { EVP_MD_CTX_free(ctx); }
-    DigestContext(const DigestContext&) = delete;
-    DigestContext& operator=(const DigestContext&) = delete;
-
-    void Reset() { EVP_DigestInit_ex(ctx, md, nullptr); }
-    void Update(const void* data, size_t size)
-    {
-        if (size)
-            EVP_DigestUpdate(ctx, data, size);
-    }
-    template <size_t N> std::array<uint8_t, N> Final()
-    {
-        std::array<uint8_t, N> d{};
-        unsigned len = 0;
-        EVP_DigestFinal_ex(ctx, d.data(), &len);
-        Reset();
-        return d;
-    }
-
-    const EVP_MD* md;
-    EVP_MD_CTX* ctx;
-};
-} // namespace
-
-struct Md5::Impl : DigestContext
-{
-    Impl() : DigestContext(EVP_md5()) {}
+    Impl() { MD5_Init(&ctx); }
+    MD5_CTX ctx;
 };
 
 Md5::Md5() : m_impl(std::make_unique<Impl>()) {}
@@ -56,22 +25,27 @@ Md5::~Md5() = default;
 
 void Md5::Reset()
 {
-    m_impl->Reset();
+    MD5_Init(&m_impl->ctx);
 }
 
 void Md5::Update(const void* data, size_t size)
 {
-    m_impl->Update(data, size);
+    if (size)
+        MD5_Update(&m_impl->ctx, data, size);
 }
 
 Md5Digest Md5::Final()
 {
-    return m_impl->Final<16>();
+    Md5Digest d{};
+    MD5_Final(d.data(), &m_impl->ctx);
+    Reset();
+    return d;
 }
 
-struct Sha256::Impl : DigestContext
+struct Sha256::Impl
 {
-    Impl() : DigestContext(EVP_sha256()) {}
+    Impl() { SHA256_Init(&ctx); }
+    SHA256_CTX ctx;
 };
 
 Sha256::Sha256() : m_impl(std::make_unique<Impl>()) {}
@@ -80,12 +54,16 @@ Sha256::~Sha256() = default;
 
 void Sha256::Update(const void* data, size_t size)
 {
-    m_impl->Update(data, size);
+    if (size)
+        SHA256_Update(&m_impl->ctx, data, size);
 }
 
 Sha256Digest Sha256::Final()
 {
-    return m_impl->Final<32>();
+    Sha256Digest d{};
+    SHA256_Final(d.data(), &m_impl->ctx);
+    SHA256_Init(&m_impl->ctx);
+    return d;
 }
 
 Md5Digest Md5Of(std::string_view data)
@@ -98,9 +76,7 @@ Md5Digest Md5Of(std::string_view data)
 Sha1Digest Sha1Of(const void* data, size_t size)
 {
     Sha1Digest d{};
-    unsigned len = 0;
-    if (EVP_Digest(data, size, d.data(), &len, EVP_sha1(), nullptr) != 1 || len != d.size())
-        throw std::runtime_error("SHA-1 is not available");
+    SHA1(static_cast<const unsigned char*>(data), size, d.data());
     return d;
 }
 

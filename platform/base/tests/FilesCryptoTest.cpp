@@ -123,6 +123,15 @@ TEST(Files, PathHelpers)
 TEST(Crypto, KnownAnswers)
 {
     EXPECT_EQ(HexLower(Md5Of("abc")), "900150983cd24fb0d6963f7d28e17f72");
+    // piece by piece; Reset drops what came before, Final starts anew
+    Md5 md;
+    md.Update("xyz", 3);
+    md.Reset();
+    md.Update("a", 1);
+    md.Update("bc", 2);
+    EXPECT_EQ(HexLower(md.Final()), "900150983cd24fb0d6963f7d28e17f72");
+    md.Update("", 0);
+    EXPECT_EQ(HexLower(md.Final()), "d41d8cd98f00b204e9800998ecf8427e");
     // FIPS 180 examples, the second over two blocks
     EXPECT_EQ(HexLower(Sha1Of("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(HexLower(Sha1Of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
