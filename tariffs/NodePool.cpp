@@ -27,6 +27,8 @@ void Release(void* block, size_t) noexcept
 {
     ::operator delete(block);
 }
+
+void Trim() {}
 #else
 namespace
 {
@@ -215,6 +217,15 @@ void Release(void* block, size_t size) noexcept
         return;
     }
     ::operator delete(block);
+}
+
+void Trim()
+{
+    Shared& shared = TheShared();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    // chunks are cut at multiples of their size, so the rest starts on a page
+    if (shared.next && shared.next < shared.end)
+        ::madvise(shared.next, static_cast<size_t>(shared.end - shared.next), MADV_DONTNEED);
 }
 #endif
 } // namespace tarifpool

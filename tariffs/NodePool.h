@@ -14,6 +14,10 @@ namespace tarifpool
 {
 void* Allocate(size_t size);
 void Release(void* block, size_t size) noexcept;
+// Gives the system back the pages of the newest region that no chunk was
+// cut from yet: a list just loaded leaves most of its last large page
+// unused. Blocks cut from there later get fresh pages.
+void Trim();
 
 } // namespace tarifpool
 

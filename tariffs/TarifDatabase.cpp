@@ -5,6 +5,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/UserMessage.h"
 #include "tariffs/AssignmentStore.h"
+#include "tariffs/NodePool.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifFilter.h"
 #include "tariffs/TarifListImage.h"
@@ -111,6 +112,8 @@ bool CTarifDatabase::ReadTarifFile()
         m_pSettings->SetCurrentTarif(list.date);
     m_providers = std::move(list.providers);
     m_placed.clear();
+    // the list is whole: what it left of the pool's newest region goes back
+    tarifpool::Trim();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "tariffs/NodePool.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -82,4 +83,45 @@ TEST(NodePool, BlocksFreedByAnotherOrAnEndedThreadAreUsedAgainWhole)
     Give(again);
     Give(here);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Whether the page at the address is in memory.
+bool Resident(uintptr_t page)
+{
+    unsigned char in = 0;
+    EXPECT_EQ(0, ::mincore(reinterpret_cast<void*>(page), 4096, &in));
+    return (in & 1) != 0;
+}
+
+TEST(NodePool, TrimGivesBackTheRestOfTheNewestRegionAndItsBlocksStillServe)
+{
+    constexpr uintptr_t kRegion = 2 << 20;
+    // more than a region of one class: the last ones come from the newest chunk
+    std::vector<Block> before;
+    for (int i = 0; i < 2200; ++i)
+    {
+        before.push_back({tarifpool::Allocate(1000), 1000, 0x55});
+        std::memset(before.back().at, 0x55, 1000);
+    }
+    const auto last = reinterpret_cast<uintptr_t>(before.back().at);
+    const uintptr_t lastPage = (last & ~(kRegion - 1)) + kRegion - 4096;
+    tarifpool::Trim();
+    if (last + (64 << 10) <= lastPage) // an uncut page is left in the region
+    {
+        EXPECT_FALSE(Resident(lastPage));
+    }
+    // blocks handed out keep their bytes; new ones are cut from the rest
+    std::vector<Block> after;
+    for (int i = 0; i < 200; ++i)
+    {
+        after.push_back({tarifpool::Allocate(1000), 1000, 0x66});
+        std::memset(after.back().at, 0x66, 1000);
+    }
+    for (const auto* blocks : {&before, &after})
+        for (const Block& b : *blocks)
+            EXPECT_TRUE(Marked(b));
+    Give(before);
+    Give(after);
+}
+#endif
 } // namespace
