@@ -1,6 +1,7 @@
 #include "tariffs/TarifListImage.h"
 
 #include "platform/base/Files.h"
+#include "tariffs/Checksum.h"
 #include "tariffs/ConditionCode.h"
 #include "tariffs/ConditionCompare.h"
 #include "tariffs/TarifProvider.h"
@@ -21,7 +22,7 @@
 #include <vector>
 
 // Layout, in the machine's own byte order (the image never leaves it):
-//   header: "TARIFIMG", the format stamp, the payload's CRC-32, the source's
+//   header: "TARIFIMG", the format stamp, 32 bits of the payload's checksum, the source's
 //           size and SHA-256, the payload's size, the source's file stamp;
 //   payload: the list's date (a flag and a text), the number of providers,
 //           then each provider: its texts (where each of the first five ends,
@@ -88,11 +89,18 @@ uint32_t FormatStamp()
     return stamp;
 }
 
-uint32_t PayloadCrc(std::string_view payload)
+// The header keeps 32 bits of the payload's checksum.
+uint32_t Folded(const CChecksum& sum)
 {
-    uLong crc = crc32(0, nullptr, 0);
-    return static_cast<uint32_t>(
-        crc32_z(crc, reinterpret_cast<const Bytef*>(payload.data()), payload.size()));
+    const uint64_t value = sum.Value();
+    return static_cast<uint32_t>(value ^ (value >> 32));
+}
+
+uint32_t PayloadSum(std::string_view payload)
+{
+    CChecksum sum;
+    sum.Add(payload.data(), payload.size());
+    return Folded(sum);
 }
 } // namespace
 
@@ -134,9 +142,9 @@ class CTarifListImage::Writer
 class CTarifListImage::Reader
 {
   public:
-    explicit Reader(std::string_view bytes)
-        : m_data(bytes.data()), m_size(bytes.size()), m_crc(PayloadCrc(bytes))
+    explicit Reader(std::string_view bytes) : m_data(bytes.data()), m_size(bytes.size())
     {
+        m_sum.Add(bytes.data(), bytes.size());
     }
     // The next `size` bytes of the file.
     Reader(int fd, uint64_t size) : m_fd(fd), m_fileLeft(size) {}
@@ -207,8 +215,8 @@ class CTarifListImage::Reader
         return true;
     }
     uint64_t Left() const { return m_size - m_at + m_fileLeft; }
-    // the CRC-32 of every byte taken in so far
-    uint32_t Crc() const { return static_cast<uint32_t>(m_crc); }
+    // the checksum of every byte taken in so far
+    uint32_t Sum() const { return Folded(m_sum); }
 
   private:
     static constexpr size_t kPiece = 256 << 10;
@@ -238,8 +246,7 @@ class CTarifListImage::Reader
                 continue;
             if (n <= 0)
                 return false; // the file broke off or cannot be read
-            m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(m_buffer.data() + m_size),
-                            static_cast<size_t>(n));
+            m_sum.Add(m_buffer.data() + m_size, static_cast<size_t>(n));
             m_size += static_cast<size_t>(n);
             m_fileLeft -= static_cast<uint64_t>(n);
         }
@@ -252,7 +259,7 @@ class CTarifListImage::Reader
     int m_fd = -1;
     uint64_t m_fileLeft = 0;
     std::vector<char> m_buffer;
-    uLong m_crc = crc32(0, nullptr, 0);
+    CChecksum m_sum;
 };
 
 bool CTarifListImage::DigestFile(const std::string& path, Source& source)
@@ -296,7 +303,7 @@ std::string CTarifListImage::Seal(const Source& source, std::string_view payload
     Writer out(image);
     out.PutBytes(std::string_view(kMagic, sizeof kMagic));
     out.Put(FormatStamp());
-    out.Put(PayloadCrc(payload));
+    out.Put(PayloadSum(payload));
     out.Put(source.size);
     out.PutBytes(std::string_view(reinterpret_cast<const char*>(source.digest.data()),
                                   source.digest.size()));
@@ -359,7 +366,7 @@ std::string CTarifListImage::Encode(const Source& source, const ProviderMap& pro
 
 struct CTarifListImage::Header
 {
-    uint32_t crc = 0;
+    uint32_t sum = 0;
     // the list's bytes the image was made from, and its stamp then
     Source source;
     uint64_t payloadSize = 0;
@@ -373,7 +380,7 @@ bool CTarifListImage::ReadHeader(std::string_view bytes, Header& header)
     std::string_view magic;
     uint32_t format = 0;
     return in.GetBytes(sizeof kMagic, magic) && magic == std::string_view(kMagic, sizeof kMagic) &&
-           in.Get(format) && format == FormatStamp() && in.Get(header.crc) &&
+           in.Get(format) && format == FormatStamp() && in.Get(header.sum) &&
            in.Get(header.source.size) && in.Get(header.source.digest) &&
            in.Get(header.payloadSize) && in.Get(header.source.stamp);
 }
@@ -386,7 +393,7 @@ bool CTarifListImage::Decode(std::string_view image, const Source& source, List&
         header.source != source || header.payloadSize != image.size() - kHeaderBytes)
         return false;
     Reader in(image.substr(kHeaderBytes));
-    return Finish(in.Crc() == header.crc && DecodePayload(in, out) && in.Left() == 0, out);
+    return Finish(in.Sum() == header.sum && DecodePayload(in, out) && in.Left() == 0, out);
 }
 
 bool CTarifListImage::Finish(bool whole, List& out)
@@ -500,9 +507,9 @@ bool CTarifListImage::Load(const std::string& path, const std::string& file, Lis
     if (ok)
     {
         // read in pieces, so the image adds no more than a piece to the peak;
-        // the CRC covers what was read only once all of it was
+        // the checksum covers what was read only once all of it was
         Reader in(fd, header.payloadSize);
-        ok = DecodePayload(in, out) && in.Left() == 0 && in.Crc() == header.crc;
+        ok = DecodePayload(in, out) && in.Left() == 0 && in.Sum() == header.sum;
     }
     if (ok && !stands && writable && source.stamp.IsSet())
     {

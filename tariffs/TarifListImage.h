@@ -22,7 +22,7 @@ class CTarifListImage
 
     static constexpr const char* kFileName = "tarif.cache";
     // Bumped whenever the layout or what the reader sets changes.
-    static constexpr uint32_t kFormat = 1;
+    static constexpr uint32_t kFormat = 2;
     // An image larger than this is neither written nor read.
     static constexpr uint64_t kMaxImageBytes = 256u << 20;
 

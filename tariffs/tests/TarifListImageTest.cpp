@@ -321,7 +321,7 @@ TEST_F(ListImageTest, ADamagedOrForeignImageIsNotRead)
         {"another magic", changed(0, 1), source},
         {"another format", changed(8, 1), source},
         {"a payload byte changed", changed(image.size() / 2, 4), source},
-        {"its CRC changed", changed(12, 1), source},
+        {"its checksum changed", changed(12, 1), source},
         {"of other bytes", image, otherSource},
         {"of a longer file", image, longerSource},
     };
