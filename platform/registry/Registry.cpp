@@ -236,7 +236,7 @@ class RegistryStore
                     queue.Leave();
             }
         } turnEnd{m_queue, write};
-        int rc = sqlite3_exec(m_db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
+        int rc = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
         if (rc != SQLITE_OK)
         {
             failed = write;
@@ -245,18 +245,29 @@ class RegistryStore
         r = fn(*this);
         if (r == RegResult::Success || !write)
         {
-            rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            rc = Exec("COMMIT");
             if (rc == SQLITE_OK)
                 return r;
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            Exec("ROLLBACK");
             if (r != RegResult::Success)
                 return r;
             failed = write;
             return FromSqlite(rc);
         }
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Exec("ROLLBACK");
         failed = r == RegResult::StoreError || r == RegResult::Busy;
         return r;
+    }
+
+    // A statement without rows, prepared once: a start runs a transaction
+    // for every value it reads.
+    int Exec(const char* sql)
+    {
+        Stmt s = Prepare(sql);
+        if (!s.Ok())
+            return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        const int rc = s.Step();
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
     Stmt Prepare(const char* sql)
