@@ -18,8 +18,7 @@ class CChecksum
     static constexpr size_t kStripe = 32;
     void AddStripe(const unsigned char* stripe);
 
-    uint64_t m_lanes[4] = {0x60EA27EEADC0B5D6ull, 0xC2B2AE3D27D4EB4Full, 0,
-                           0x61C8864E7A143579ull};
+    uint64_t m_lanes[4] = {0x60EA27EEADC0B5D6ull, 0xC2B2AE3D27D4EB4Full, 0, 0x61C8864E7A143579ull};
     unsigned char m_pending[kStripe] = {};
     size_t m_pendingSize = 0;
     uint64_t m_total = 0;

@@ -28,6 +28,8 @@ void Release(void* block, size_t) noexcept
     ::operator delete(block);
 }
 
+void Expect(size_t) {}
+
 void Trim() {}
 #else
 namespace
@@ -59,10 +61,13 @@ struct Shared
     char* next = nullptr; // the rest of the newest region
     char* end = nullptr;
     FreeBlock* lists[kClasses] = {};
+    // what Expect told, less what regions made since took
+    bool expecting = false;
+    size_t expected = 0;
 };
 
 // A new region, aligned to its size; nullptr when the system has no memory.
-char* NewRegion()
+char* NewRegion(bool large)
 {
     void* raw = ::mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -77,7 +82,8 @@ char* NewRegion()
                  at + 2 * kRegionBytes - aligned - kRegionBytes);
     auto* region = reinterpret_cast<char*>(aligned);
     // only a hint: without large pages the region is backed page by page
-    ::madvise(region, kRegionBytes, MADV_HUGEPAGE);
+    if (large)
+        ::madvise(region, kRegionBytes, MADV_HUGEPAGE);
     return region;
 }
 
@@ -86,7 +92,15 @@ char* NewChunk(Shared& shared)
 {
     if (shared.next == shared.end)
     {
-        char* region = NewRegion();
+        // past what was expected, regions take large pages again
+        bool large = true;
+        if (shared.expecting)
+        {
+            large = shared.expected >= kRegionBytes;
+            shared.expected = large ? shared.expected - kRegionBytes : 0;
+            shared.expecting = large;
+        }
+        char* region = NewRegion(large);
         if (!region)
             throw std::bad_alloc();
         shared.regions.push_back(region);
@@ -219,10 +233,21 @@ void Release(void* block, size_t size) noexcept
     ::operator delete(block);
 }
 
+void Expect(size_t bytes)
+{
+    Shared& shared = TheShared();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    // the newest region's rest takes the first of them
+    const auto rest = static_cast<size_t>(shared.end - shared.next);
+    shared.expecting = true;
+    shared.expected = bytes > rest ? bytes - rest : 0;
+}
+
 void Trim()
 {
     Shared& shared = TheShared();
     const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.expecting = false;
     // chunks are cut at multiples of their size, so the rest starts on a page
     if (shared.next && shared.next < shared.end)
         ::madvise(shared.next, static_cast<size_t>(shared.end - shared.next), MADV_DONTNEED);

@@ -14,8 +14,12 @@ namespace tarifpool
 {
 void* Allocate(size_t size);
 void Release(void* block, size_t size) noexcept;
-// Gives the system back the pages of the newest region that no chunk was
-// cut from yet: a list just loaded leaves most of its last large page
+// Tells the pool that about `bytes` are taken next: the regions they fill
+// whole may be backed by large pages, the one they only begin is backed page
+// by page, as a large page costs its whole size even when barely used.
+void Expect(size_t bytes);
+// Ends what Expect told and gives the system back the pages of the newest
+// region that no chunk was cut from yet: a list just loaded leaves the rest
 // unused. Blocks cut from there later get fresh pages.
 void Trim();
 

@@ -4,6 +4,7 @@
 #include "tariffs/Checksum.h"
 #include "tariffs/ConditionCode.h"
 #include "tariffs/ConditionCompare.h"
+#include "tariffs/NodePool.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifRule.h"
 #include "tariffs/TarifRuleList.h"
@@ -509,6 +510,8 @@ bool CTarifListImage::Load(const std::string& path, const std::string& file, Lis
         // read in pieces, so the image adds no more than a piece to the peak;
         // the checksum covers what was read only once all of it was
         Reader in(fd, header.payloadSize);
+        // the records take about as much of the pool as the payload's bytes
+        tarifpool::Expect(header.payloadSize);
         ok = DecodePayload(in, out) && in.Left() == 0 && in.Sum() == header.sum;
     }
     if (ok && !stands && writable && source.stamp.IsSet())

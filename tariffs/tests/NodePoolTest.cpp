@@ -123,5 +123,28 @@ TEST(NodePool, TrimGivesBackTheRestOfTheNewestRegionAndItsBlocksStillServe)
     Give(before);
     Give(after);
 }
+
+TEST(NodePool, ARegionThatWhatIsExpectedOnlyBeginsTakesSmallPages)
+{
+    constexpr uintptr_t kRegion = 2 << 20;
+    const auto regionOf = [](void* block)
+    { return reinterpret_cast<uintptr_t>(block) & ~(kRegion - 1); };
+    // nothing more than the newest region's rest is expected: the next
+    // region is backed page by page, only where blocks are cut
+    std::vector<Block> blocks{{tarifpool::Allocate(960), 960, 0x77}};
+    const uintptr_t first = regionOf(blocks.back().at);
+    tarifpool::Expect(0);
+    while (regionOf(blocks.back().at) == first)
+        blocks.push_back({tarifpool::Allocate(960), 960, 0x77});
+    for (int i = 0; i < 10; ++i) // a few more, in the new region's first chunk
+        blocks.push_back({tarifpool::Allocate(960), 960, 0x77});
+    for (const Block& b : blocks)
+        std::memset(b.at, b.mark, b.size);
+    EXPECT_FALSE(Resident(regionOf(blocks.back().at) + kRegion - 4096));
+    tarifpool::Trim();
+    for (const Block& b : blocks)
+        EXPECT_TRUE(Marked(b));
+    Give(blocks);
+}
 #endif
 } // namespace
