@@ -4,6 +4,7 @@
 #include "platform/base/Numbers.h"
 #include "platform/base/Text.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -74,6 +75,16 @@ CSortKind SortKindOfColumn(int column, const std::vector<std::string>& texts)
 
 double SortNumberOf(const std::string& text)
 {
+    // Most texts begin with digits and have no decimal comma: read in place.
+    // Both readings round correctly, so they give the same number; a hex
+    // number is left to the C library, which reads it.
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9' && text.find(',') == std::string::npos &&
+        !(text.size() > 1 && (text[1] == 'x' || text[1] == 'X')))
+    {
+        double value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+            return value;
+    }
     std::string number = text;
     for (char& c : number)
         if (c == ',')

@@ -1,8 +1,11 @@
 #include "ui/core/SortListLogic.h"
 
+#include "platform/base/Numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 TEST(SortListLogic, HeadingsTextGivesTextAndWidthPerColumn)
 {
@@ -58,6 +61,38 @@ TEST(SortListLogic, ColumnsSortByTheirKind)
                   { return CompareSortTexts(b, a, kind) < 0; });
         EXPECT_EQ(rows, std::vector<std::string>(c.sorted.rbegin(), c.sorted.rend()))
             << "descending reverses";
+    }
+}
+
+TEST(SortListLogic, ANumberReadsAsTheCLibraryReadsIt)
+{
+    // the texts of the ranking's columns and what a list may hold beside
+    for (const char* text : {"0.79 Ct",
+                             "3.90 Ct",
+                             "0.10 Ct",
+                             "12 KB",
+                             "0 unbek.",
+                             "2,50 Ct",
+                             "1e3 x",
+                             "1e",
+                             "7.",
+                             "0x1A",
+                             "0.1000000000000000055511151231257827",
+                             "9007199254740993",
+                             "1e400",
+                             " 5",
+                             "+2",
+                             "-1.5",
+                             "inf",
+                             "Ct",
+                             "",
+                             "00012.5000"})
+    {
+        std::string number = text;
+        std::replace(number.begin(), number.end(), ',', '.');
+        const double expected = platform::ParseDouble(number);
+        const double read = SortNumberOf(text);
+        EXPECT_EQ(std::memcmp(&expected, &read, sizeof read), 0) << text << ": " << read;
     }
 }
 
