@@ -32,8 +32,15 @@ bool CSortListCtrl::SetHeadings(const std::string& headings)
 
 int CSortListCtrl::FromDialogPixels(int width) const
 {
-    const double scale = std::max(1.0, GetCharWidth() / 6.0);
-    return static_cast<int>(width * scale + 0.5);
+    if (m_dialogScale == 0)
+        m_dialogScale = std::max(1.0, GetCharWidth() / 6.0);
+    return static_cast<int>(width * m_dialogScale + 0.5);
+}
+
+bool CSortListCtrl::SetFont(const wxFont& font)
+{
+    m_dialogScale = 0; // measured again with the new font
+    return wxListCtrl::SetFont(font);
 }
 
 long CSortListCtrl::AddItem(const std::vector<std::string>& texts, int image)

@@ -53,6 +53,8 @@ class CSortListCtrl : public wxListCtrl
     std::string GetCellText(long row, int column) const;
     int GetColumnCountAdded() const { return m_nColumns; }
 
+    bool SetFont(const wxFont& font) override;
+
   protected:
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
@@ -75,6 +77,9 @@ class CSortListCtrl : public wxListCtrl
     std::string_view Cell(size_t row, int column) const;
 
     int m_nColumns = 0;
+    // pixels of the toolkit's font per pixel of the dialogs' font; measured
+    // once (0 until then), as a measure asks the font system each time
+    mutable double m_dialogScale = 0;
     int m_nSortColumn = -1;
     bool m_bAscending = true;
     std::vector<Row> m_rows; // in the order they were added

@@ -206,3 +206,12 @@ TEST_F(SortListCtrlTest, ColumnWidthsComeFromTheProfileWhenTheyFit)
     EXPECT_EQ(list->GetColumnWidth(0), list->FromDialogPixels(40));
     EXPECT_EQ(list->GetColumnWidth(3), list->FromDialogPixels(150));
 }
+
+TEST_F(SortListCtrlTest, DialogWidthsGrowWithTheListsFont)
+{
+    const int before = list->FromDialogPixels(120);
+    wxFont larger = list->GetFont();
+    larger.SetPointSize(larger.GetPointSize() * 3);
+    list->SetFont(larger);
+    EXPECT_GT(list->FromDialogPixels(120), before * 2);
+}
