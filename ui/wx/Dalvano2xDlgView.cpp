@@ -457,17 +457,19 @@ void CDalvano2xDlgView::AddSystemMenuItem(int command, const std::string& text)
     wxMenuBar* bar = GetMenuBar();
     if (!bar)
     {
+        // the menu takes its room from the window, which keeps its content
+        // whole: the content's size is kept, not worked out again
+        const wxSize content = GetClientSize();
         bar = new wxMenuBar;
         bar->Append(new wxMenu, "&?");
         SetMenuBar(bar);
+        SetClientSize(content);
+        Centre();
     }
     wxMenu* menu = bar->GetMenu(0);
     if (menu->GetMenuItemCount() > 0)
         menu->AppendSeparator();
     menu->Append(platform::ToMenuItemId(command), platform::ToWx(text));
-    // the menu takes its room from the window, which keeps its content whole
-    Fit();
-    Centre();
 }
 
 void CDalvano2xDlgView::ShowAbout()
