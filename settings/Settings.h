@@ -42,7 +42,7 @@ class CSettings : public CRegistry, public CTarifSettings
     void SetDefaultDFUDeviceTyp(const std::string& type);
     std::string GetDefaultDialString();
     void SetDefaultDialString(const std::string& dialString);
-    std::string GetCurrentTarif();
+    std::string GetCurrentTarif() override;
     void SetCurrentTarif(const std::string& date) override;
     std::string GetCheckTarif();
     void SetCheckTarif(const std::string& date);

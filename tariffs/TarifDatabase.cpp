@@ -108,7 +108,8 @@ bool CTarifDatabase::ReadTarifFile()
         // a folder that cannot take the image only costs the next start the parse
         CTarifListImage::Store(image, source, list.providers, list.hasDate, list.date);
     }
-    if (list.hasDate)
+    // every start reads the list: a date that stays is not written again
+    if (list.hasDate && m_pSettings->GetCurrentTarif() != list.date)
         m_pSettings->SetCurrentTarif(list.date);
     m_providers = std::move(list.providers);
     m_placed.clear();

@@ -33,5 +33,6 @@ class CTarifSettings
     // Ids the user took out of the ranking, and ids kept in whatever the filter says.
     virtual std::string GetFilterProvider() = 0;
     virtual std::string GetNotInFilterProvider() = 0;
+    virtual std::string GetCurrentTarif() = 0;
     virtual void SetCurrentTarif(const std::string& date) = 0;
 };

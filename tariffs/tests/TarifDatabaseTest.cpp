@@ -38,6 +38,10 @@ TEST_F(DatabaseTest, LoadSortsActiveProvidersAndStoresTheDate)
     EXPECT_EQ(m_settings.GetCurrentTarif(), "02.03.2026");
     EXPECT_NE(m_model.FindProvider("id-3"), nullptr);
     EXPECT_EQ(m_model.FindProvider("id-4"), nullptr);
+    // the same list read again leaves the stored date as it is
+    EXPECT_EQ(m_settings.currentTarifWrites, 1);
+    EXPECT_TRUE(m_model.GetDatabase().Reload());
+    EXPECT_EQ(m_settings.currentTarifWrites, 1);
 }
 
 TEST_F(DatabaseTest, BrokenOrMissingFileGivesTheDefaultProvider)

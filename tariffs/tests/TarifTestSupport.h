@@ -125,8 +125,12 @@ class FakeSettings : public CTarifSettings
     void SetFilterProvider(const std::string& ids) { hiddenIds = ids; }
     std::string GetNotInFilterProvider() override { return shownIds; }
     void SetNotInFilterProvider(const std::string& ids) { shownIds = ids; }
-    std::string GetCurrentTarif() const { return currentTarif; }
-    void SetCurrentTarif(const std::string& date) override { currentTarif = date; }
+    std::string GetCurrentTarif() override { return currentTarif; }
+    void SetCurrentTarif(const std::string& date) override
+    {
+        currentTarif = date;
+        ++currentTarifWrites;
+    }
 
     std::string folder;
     CTarifProvider fallback;
@@ -134,6 +138,7 @@ class FakeSettings : public CTarifSettings
     std::string hiddenIds;
     std::string shownIds;
     std::string currentTarif;
+    int currentTarifWrites = 0;
 };
 
 // A model over an installation folder of its own, at a set moment.
