@@ -163,15 +163,47 @@ void CTarifDatabase::SortByName(std::vector<NamedProvider>& named, ProviderList&
 {
     // The order of inserting each provider in id order before the first
     // listed one whose name is not less than its own: by name in byte order,
-    // and of equal names the one later in id order first.
-    std::reverse(named.begin(), named.end());
-    std::stable_sort(named.begin(), named.end(),
-                     [](const NamedProvider& a, const NamedProvider& b)
-                     { return a.name < b.name; });
+    // and of equal names the one later in id order first. Sorted by the
+    // names' first 16 bytes as two numbers, the whole names only where those
+    // are equal: a big list's names mostly differ there.
+    struct Key
+    {
+        uint64_t high, low;
+        uint32_t at;
+    };
+    const auto word = [](const std::string& name, size_t from)
+    {
+        uint64_t value = 0;
+        for (size_t i = from; i < from + 8; ++i)
+            value = value << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+        return value;
+    };
+    std::vector<Key> keys(named.size());
+    for (size_t i = 0; i < named.size(); ++i)
+    {
+        // the last in id order first
+        const size_t at = named.size() - 1 - i;
+        keys[i] = {word(named[at].name, 0), word(named[at].name, 8), static_cast<uint32_t>(at)};
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&named](const Key& a, const Key& b)
+                     {
+                         if (a.high != b.high)
+                             return a.high < b.high;
+                         if (a.low != b.low)
+                             return a.low < b.low;
+                         return named[a.at].name < named[b.at].name;
+                     });
+    std::vector<NamedProvider> sorted;
+    sorted.reserve(named.size());
     list.clear();
     list.reserve(named.size());
-    for (const NamedProvider& entry : named)
-        list.push_back(entry.provider);
+    for (const Key& key : keys)
+    {
+        sorted.push_back(std::move(named[key.at]));
+        list.push_back(sorted.back().provider);
+    }
+    named.swap(sorted);
 }
 
 void CTarifDatabase::BuildProviderList()

@@ -193,14 +193,25 @@ TEST_F(DatabaseTest, ShippedDataLoadsAndRanks)
 TEST_F(DatabaseTest, ProviderListsSortByNameAndEqualNamesLaterIdFirst)
 {
     // many equal names, some inactive providers and some the filter hides
-    const char* const names[] = {"Alpha", "AlPha", "Beta", "B", "&#196;rger", "Zeta", "Alpha 2"};
+    // and long names alike in their first 16 bytes, or in all but their ends
+    const char* const names[] = {"Alpha",
+                                 "AlPha",
+                                 "Beta",
+                                 "B",
+                                 "&#196;rger",
+                                 "Zeta",
+                                 "Alpha 2",
+                                 "Anbieter Nummer 12",
+                                 "Anbieter Nummer 1",
+                                 "Anbieter Nummer 1 ",
+                                 "Anbieter Nummer 123"};
     std::string xml = "<Providerliste>";
     std::string hidden;
     for (int i = 0; i < 300; ++i)
     {
         const std::string id = platform::FormatC("id-%03d", (i * 37) % 300);
         xml += "<Provider id=\"" + id + "\"" + (i % 11 == 0 ? " active=\"n\"" : "") + "><name>" +
-               names[(i * 5) % 7] + "</name></Provider>";
+               names[(i * 5) % std::size(names)] + "</name></Provider>";
         if (i % 4 == 0)
             hidden += id + "<";
     }
