@@ -28,6 +28,15 @@ class CTarifProvider
     std::string GetId() const { return GetText(kId); }
     // A hint, for a walk over thousands of records in an order of its own
     // (the ranking's), that this record's texts are read soon.
+    // The cache lines of the record's first 128 bytes, which hold what a
+    // ranking's row reads of it: the texts' place, the prices and the flags.
+    void PrefetchRecord() const
+    {
+        const auto* at = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 127);
+    }
     void PrefetchTexts() const
     {
         std::lock_guard lock(m_lock);

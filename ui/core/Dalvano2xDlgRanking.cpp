@@ -114,7 +114,7 @@ int CDalvano2xDlg::FillRankingList(CTarifRanking& ranking)
         // in the ranking's order the records lie all over the memory: each
         // is asked for ahead, then its texts
         if (at + 16 < all.size())
-            __builtin_prefetch(all[at + 16]);
+            all[at + 16]->PrefetchRecord();
         if (at + 8 < all.size())
             all[at + 8]->PrefetchTexts();
         const CTarifProvider& provider = *all[at];
