@@ -3,6 +3,8 @@
 #include "tariffs/ConditionCompare.h"
 #include "tariffs/ConditionGroup.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace
@@ -32,6 +34,25 @@ size_t ComparisonWords(int kind)
 int SecondValue(const uint32_t* at)
 {
     return ComparisonWords(KindOf(*at)) == 3 ? static_cast<int>(at[2]) : 0;
+}
+// For each name's place, the variable its code must carry; -1 for a place
+// that holds no name. A big list checks the code of every rule it reads.
+const std::array<int16_t, 256>& VariableOfPlace()
+{
+    static const std::array<int16_t, 256> table = []
+    {
+        std::array<int16_t, 256> places{};
+        for (unsigned index = 0; index < places.size(); ++index)
+        {
+            const auto place = static_cast<uint8_t>(index);
+            const bool named = place == CConditionCompare::kUnknownName ||
+                               !CConditionCompare::NameAt(place).empty();
+            places[index] =
+                named ? static_cast<int16_t>(CConditionCompare::VariableOf(place)) : int16_t{-1};
+        }
+        return places;
+    }();
+    return table;
 }
 } // namespace
 
@@ -97,6 +118,7 @@ bool CConditionCode::Evaluate(int mode, std::span<const uint32_t> words,
 
 bool CConditionCode::IsWellFormed(std::span<const uint32_t> words, size_t maxDepth)
 {
+    const std::array<int16_t, 256>& places = VariableOfPlace();
     for (size_t at = 0; at < words.size();)
     {
         const uint32_t head = words[at];
@@ -113,12 +135,9 @@ bool CConditionCode::IsWellFormed(std::span<const uint32_t> words, size_t maxDep
             continue;
         }
         const int kind = KindOf(head);
-        const auto nameIndex = static_cast<uint8_t>(head >> 8 & kByte);
-        const bool knownName = nameIndex == CConditionCompare::kUnknownName ||
-                               !CConditionCompare::NameAt(nameIndex).empty();
-        if (kind > CConditionCompare::KindNe || !knownName || (head >> 24) != 0 ||
-            (head >> 16 & kByte) !=
-                static_cast<uint32_t>(CConditionCompare::VariableOf(nameIndex)) ||
+        const int variable = places[head >> 8 & kByte];
+        if (kind > CConditionCompare::KindNe || variable < 0 || (head >> 24) != 0 ||
+            (head >> 16 & kByte) != static_cast<uint32_t>(variable) ||
             words.size() - at < ComparisonWords(kind))
             return false;
         at += ComparisonWords(kind);
