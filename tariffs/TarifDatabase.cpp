@@ -159,7 +159,8 @@ bool CTarifDatabase::Lookup(const std::string& id, CTarifProvider*& provider) co
     return true;
 }
 
-void CTarifDatabase::SortByName(std::vector<NamedProvider>& named, ProviderList& list)
+void CTarifDatabase::SortByName(const std::vector<NamedProvider>& named, ProviderList& list,
+                                std::vector<uint32_t>* records)
 {
     // The order of inserting each provider in id order before the first
     // listed one whose name is not less than its own: by name in byte order,
@@ -194,16 +195,17 @@ void CTarifDatabase::SortByName(std::vector<NamedProvider>& named, ProviderList&
                              return a.low < b.low;
                          return named[a.at].name < named[b.at].name;
                      });
-    std::vector<NamedProvider> sorted;
-    sorted.reserve(named.size());
     list.clear();
     list.reserve(named.size());
     for (const Key& key : keys)
+        list.push_back(named[key.at].provider);
+    if (records)
     {
-        sorted.push_back(std::move(named[key.at]));
-        list.push_back(sorted.back().provider);
+        records->clear();
+        records->reserve(named.size());
+        for (const Key& key : keys)
+            records->push_back(named[key.at].record);
     }
-    named.swap(sorted);
 }
 
 void CTarifDatabase::BuildProviderList()
@@ -221,9 +223,10 @@ void CTarifDatabase::BuildProviderList()
         if (provider->IsActive())
             named.push_back({provider->GetName(), provider.get(), record});
     }
-    SortByName(named, m_providerList);
-    for (size_t place = 0; place < named.size(); ++place)
-        m_placed[named[place].record].place = static_cast<uint32_t>(place);
+    std::vector<uint32_t> records;
+    SortByName(named, m_providerList, &records);
+    for (size_t place = 0; place < records.size(); ++place)
+        m_placed[records[place]].place = static_cast<uint32_t>(place);
 }
 
 CTarifRanking* CTarifDatabase::BuildRanking(const CTarifMoment& moment, int& flags,

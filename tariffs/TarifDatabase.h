@@ -75,8 +75,10 @@ class CTarifDatabase
         CTarifProvider* provider;
         uint32_t record; // its place in the records, in id order
     };
-    // Fills the list from the providers, given in id order, sorted by name.
-    static void SortByName(std::vector<NamedProvider>& named, ProviderList& list);
+    // Fills the list from the providers, given in id order, sorted by name,
+    // and `records` (when given) with their records in that order.
+    static void SortByName(const std::vector<NamedProvider>& named, ProviderList& list,
+                           std::vector<uint32_t>* records = nullptr);
 
     CTarifSessionLink* m_pSession = nullptr;
     ProviderMap m_providers;
