@@ -220,7 +220,7 @@ class CTarifListImage::Reader
     uint32_t Sum() const { return Folded(m_sum); }
 
   private:
-    static constexpr size_t kPiece = 256 << 10;
+    static constexpr size_t kPiece = 64 << 10;
 
     // every read asks, so the question is kept inline and the refill apart
     [[gnu::always_inline]] bool Has(size_t size) { return size <= m_size - m_at || Refill(size); }

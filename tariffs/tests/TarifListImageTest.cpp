@@ -1,6 +1,7 @@
 #include "tariffs/TarifListImage.h"
 #include "TarifTestSupport.h"
 #include "platform/base/DateTime.h"
+#include "platform/base/Numbers.h"
 #include "tariffs/ConditionCode.h"
 #include "tariffs/ConditionCompare.h"
 #include "tariffs/ConditionGroup.h"
@@ -50,6 +51,21 @@ const std::string kVaried =
     "<rule><in-range a=\"tag.monat\" b=\"1-7\"/><eq a=\"anrufe.tag\" b=\"2\"/>"
     "<set k0=\"preis\" v0=\"0.7\"/></rule></Provider>"
     "</Providerliste>";
+
+// A list whose image is several of the pieces a load reads at a time, with
+// texts of every length, so that some lie across a piece's end.
+std::string ManyProviders(int count)
+{
+    std::string xml = "<Providerliste date=\"24.12.2026\">";
+    for (int i = 0; i < count; ++i)
+        xml +=
+            platform::FormatC("<Provider id=\"id-%04d\"><name>Anbieter %d</name><info>%s</info>"
+                              "<set k0=\"preis\" v0=\"1.%d\"/><rule><in-range a=\"minute.tag\" "
+                              "b=\"720-809,1200-\"/><set k0=\"preis\" v0=\"0.9\"/></rule>"
+                              "</Provider>",
+                              i, i, std::string(static_cast<size_t>(i % 211), 'x').c_str(), i % 10);
+    return xml + "</Providerliste>";
+}
 
 CTarifFileReader::StoredBytes SourceOf(const std::string& path)
 {
@@ -137,8 +153,8 @@ class ListImageTest : public tarif_test::ModelTest
 
 TEST_F(ListImageTest, TheImageGivesTheRecordsTheReaderMade)
 {
-    for (const std::string& xml :
-         {kVaried, ReadFile(DALVANO_SOURCE_DIR "/data/tarif.xml"), tarif_test::NestedTarifList(64)})
+    for (const std::string& xml : {kVaried, ReadFile(DALVANO_SOURCE_DIR "/data/tarif.xml"),
+                                   tarif_test::NestedTarifList(64), ManyProviders(1500)})
     {
         std::string image;
         CTarifListImage::List parsed = Parsed(xml, image);
