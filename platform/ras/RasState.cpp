@@ -263,7 +263,7 @@ std::string FormatConnections(const RasState& s)
                                       {"devicetype", c.deviceType},
                                       {"devicename", c.deviceName},
                                       {"bps", Num(c.bitsPerSecond)},
-                                      {"pid", Num(static_cast<uint64_t>(c.ownerPid))},
+                                      {"pid", Num(static_cast<uint32_t>(c.ownerPid))},
                                       {"start", Num(c.startMs)},
                                       {"hangup", Num(c.hangUpMs)},
                                       {"drop", Num(c.dropMs)},

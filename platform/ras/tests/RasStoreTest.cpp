@@ -285,4 +285,23 @@ TEST(RasStateFiles, WhatIsReadIsWrittenBackTheSame)
         EXPECT_NE(std::string::npos, written.find(f.text.substr(0, 12))) << written;
     }
 }
+
+TEST(RasStateFiles, ALinesOwnerBeyondAProcessIdIsWrittenBackAsItWasRead)
+{
+    using platform::RasStateFile;
+    // the counter line of this run of the machine, then a damaged line
+    platform::RasState empty;
+    const std::string text = platform::RasFormatStateFile(RasStateFile::Connections, empty) +
+                             platform::RasRecordCodec::Line({{"handle", "3"},
+                                                             {"entry", "Anbieter"},
+                                                             {"pid", "88888888888"},
+                                                             {"scenario", "connect"}});
+    platform::RasState first;
+    platform::RasParseStateFile(RasStateFile::Connections, text, first);
+    ASSERT_EQ(first.connections.size(), 1u);
+    const std::string written = platform::RasFormatStateFile(RasStateFile::Connections, first);
+    platform::RasState second;
+    platform::RasParseStateFile(RasStateFile::Connections, written, second);
+    EXPECT_EQ(written, platform::RasFormatStateFile(RasStateFile::Connections, second));
+}
 } // namespace
