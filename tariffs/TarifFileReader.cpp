@@ -294,11 +294,13 @@ bool CTarifFileReader::ParseStoredFile(const std::string& path, StoredBytes* rea
     // Read into the parser's own buffer, descrambled there: expat would copy
     // any other buffer into it first. After every piece but the last, expat
     // counts the lines and columns of all of it once more, an eighth of its
-    // time; so a file of up to a few thousand providers goes in as one final
-    // piece. A larger one goes piece by piece, as a buffer of the whole list
-    // would raise the program's peak of memory by as much.
+    // time; so a file of up to some 30,000 providers goes in as one final
+    // piece. A start reads the list's image, not this file, and the records
+    // a parse builds take about as much as the file or more, so the buffer
+    // at most doubles what the parse holds, and only while it runs. A larger
+    // file goes piece by piece: a huge download is not held whole beside them.
     constexpr size_t kPiece = 256 << 10;
-    constexpr size_t kWholeFile = 4 << 20;
+    constexpr size_t kWholeFile = 16 << 20;
     const int fd = ::open(platform::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;

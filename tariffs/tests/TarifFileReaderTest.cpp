@@ -338,15 +338,15 @@ TEST(TarifFileReader, StoredFileIsReadPieceByPiece)
 TEST(TarifFileReader, LargeStoredFileIsReadPieceByPiece)
 {
     platform::test::TempRoot root;
-    // more than is read in one piece, its pieces ending inside elements
+    // more than is read whole, its pieces ending inside elements
     std::string xml = "<Providerliste date=\"05.06.2026\">";
-    const std::string info(80, 'x');
+    const std::string info(400, 'x');
     for (int i = 0; i < 40000; ++i)
         xml += Provider("id-" + std::to_string(100000 + i),
                         "<name>Anbieter " + std::to_string(i) + "</name><info>" + info +
                             "</info><set a=\"preis\" b=\"1.49\"/>");
     xml += "</Providerliste>";
-    ASSERT_GT(xml.size(), 5u << 20);
+    ASSERT_GT(xml.size(), 16u << 20);
     const std::string path = root.File("tarif.dat");
     tarif_test::WriteScrambled(path, xml);
 
