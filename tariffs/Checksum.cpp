@@ -45,7 +45,6 @@ void CChecksum::Add(const void* data, size_t size)
         if (m_pendingSize < kStripe)
             return;
         AddStripe(m_pending);
-        m_pendingSize = size;
     }
     for (; size >= kStripe; at += kStripe, size -= kStripe)
         AddStripe(at);

@@ -26,10 +26,11 @@ class CTarifProvider
 
     // Identity and login; every text is read and written under the lock.
     std::string GetId() const { return GetText(kId); }
-    // A hint, for a walk over thousands of records in an order of its own
-    // (the ranking's), that this record's texts are read soon.
-    // The cache lines of the record's first 128 bytes, which hold what a
-    // ranking's row reads of it: the texts' place, the prices and the flags.
+    // Hints, for a walk over thousands of records in an order of its own
+    // (the ranking's), that this record is read soon. PrefetchRecord: the
+    // cache lines of its first 128 bytes, which hold what a ranking's row
+    // reads of it (the texts' place, the prices and the flags).
+    // PrefetchTexts: the start of its texts.
     void PrefetchRecord() const
     {
         const auto* at = reinterpret_cast<const char*>(this);
