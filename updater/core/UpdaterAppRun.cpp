@@ -83,6 +83,9 @@ void CUpdaterApp::FindModulesInUse(CModuleList& list, std::vector<std::string>* 
     CProcessMap processes;
     if (!processList.EnumerateProcesses(processes))
         return;
+    // the updater never holds a file of its run: the libraries the installed
+    // one runs with are replaced or removed beneath it
+    processes.erase(std::to_string(::getpid()));
     CProcessControl control(*this);
     const auto findByName = [&processes](const auto& matches) -> int
     {
