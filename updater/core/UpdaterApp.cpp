@@ -16,11 +16,14 @@
 #include "updater/core/UpdaterRegistry.h"
 #include "updater/core/UpdaterStrings.h"
 #include "updater/core/UpdaterWindows.h"
+#include "updater/core/UpdaterWorker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -29,6 +32,35 @@ constexpr size_t kMaxLogLine = 512;
 constexpr const char* kRunMutex = "ZetUpdMutex";
 constexpr const char* kAgentMutex = "ZetUpdMutex1";
 constexpr const char* kSettingsKey = "Software\\KORVX\\Dalvano\\Settings";
+
+// One line with its break, on the disk before the call returns: a run that
+// is killed the next moment leaves it.
+void WriteLogLine(int fd, const std::string& line)
+{
+    const std::string text = line + '\n';
+    for (size_t done = 0; done < text.size();)
+    {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+    ::fdatasync(fd);
+}
+
+bool SameFile(int fd, const std::string& path)
+{
+    struct stat open
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
 
 const char* LevelTag(uint32_t level)
 {
@@ -61,10 +93,14 @@ CUpdaterApp::CUpdaterApp() : m_nOsClass(GetOsClass()), m_strTempPath(GetUpdaterT
 CUpdaterApp::~CUpdaterApp()
 {
     ExitInstance();
+    if (m_logFd >= 0)
+        ::close(m_logFd);
 }
 
 int CUpdaterApp::InitInstance()
 {
+    if (!m_cmdInfo.m_strLog.empty())
+        OpenLogFile(m_cmdInfo.m_strLog);
     LogMessage(LOG_ENTRY, "Starting Updater: InitInstance()");
     m_nOsClass = GetOsClass();
     if (!m_cmdInfo.m_bAgent)
@@ -175,7 +211,32 @@ void CUpdaterApp::LogMessage(uint32_t level, const char* format, ...)
         line.pop_back();
 
     std::lock_guard<std::mutex> lock(m_logMutex);
+    if (m_logFd >= 0)
+        WriteLogLine(m_logFd, line);
     m_log.push_back(std::move(line));
+}
+
+bool CUpdaterApp::OpenLogFile(const std::string& path)
+{
+    const std::string file = platform::NativePath(path);
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    if (m_logFd >= 0 && SameFile(m_logFd, file))
+        return true;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // one held by somebody else is left as it is rather than waited for
+    if (::lockf(fd, F_TLOCK, 0) != 0 || ::ftruncate(fd, 0) != 0)
+    {
+        ::close(fd);
+        return false;
+    }
+    for (const std::string& line : m_log)
+        WriteLogLine(fd, line);
+    if (m_logFd >= 0)
+        ::close(m_logFd);
+    m_logFd = fd;
+    return true;
 }
 
 std::vector<std::string> CUpdaterApp::GetLogLines() const
@@ -186,13 +247,15 @@ std::vector<std::string> CUpdaterApp::GetLogLines() const
 
 bool CUpdaterApp::SaveLogFile(const std::string& path) const
 {
+    const std::string file = platform::NativePath(path);
     std::string text;
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
+        if (m_logFd >= 0 && SameFile(m_logFd, file))
+            return true;
         for (const std::string& line : m_log)
             text += line + '\n';
     }
-    const std::string file = platform::NativePath(path);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;

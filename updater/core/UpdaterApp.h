@@ -74,12 +74,20 @@ class CUpdaterApp
     static constexpr int kExitFailed = 2;
     int ExitStatus() const { return m_bRunFailed ? kExitFailed : 0; }
 
-    // One line of the run log; safe from any thread.
+    // One line of the run log; safe from any thread. With the log file
+    // open, the line is on the disk when the call returns.
     void LogMessage(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     std::vector<std::string> GetLogLines() const;
+    // Opens the run's log file ("log:"): it is emptied, gets the lines so
+    // far and then every line as it is logged, so a run that is killed or
+    // crashes leaves what it did. The file is this run's alone until the
+    // program ends; false (and no file written) when another process holds
+    // it or it cannot be opened. A second call for the open file does nothing.
+    bool OpenLogFile(const std::string& path);
     // Writes every line of the log, each followed by a line break, in place
     // of the file's old text at once (never a part of it); false when another
-    // process holds the file or it cannot be written.
+    // process holds the file or it cannot be written. The open log file
+    // holds them already: it is left as it is.
     bool SaveLogFile(const std::string& path) const;
 
     // Text id in the user's language: +500 German, +1000 French.
@@ -173,4 +181,6 @@ class CUpdaterApp
     std::vector<platform::DialogHandler*> m_openDialogs;
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_log;
+    // The open log file, -1 without.
+    int m_logFd = -1;
 };

@@ -574,3 +574,78 @@ TEST_F(InterruptedInstall, TheSystemsRequestToEndStopsAnInstallAsAFailureWould)
     const std::string state = State(a, b);
     EXPECT_EQ(state, code == 1 ? "B" : "A") << LogText();
 }
+
+TEST_F(InterruptedInstall, ARunKilledAtAStageLeavesALogThatNamesTheStagesItReached)
+{
+    // a module's command holds the run in its stage until the kill
+    const std::string hook = m_root.File("hook.pid");
+    const std::string wait = "sh -c \"echo $$ > " + hook + "; exec sleep 60\"";
+    struct Case
+    {
+        const char* what;
+        std::string element;
+        std::vector<const char*> reached;
+        const char* notReached;
+    };
+    const std::vector<const char*> downloaded{
+        "Starting Updater: InitInstance()", "Successfully downloaded tolviver.xml.",
+        "Starting in Silent-Mode.",         "ThreadStage_Download done.",
+        "ThreadStage_Decompress done.",     "ThreadStage_ReadyCode = 1"};
+    const auto with = [&](std::vector<const char*> more)
+    {
+        std::vector<const char*> all = downloaded;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"the old file's uninstall command", "<uninstall>" + wait + "</uninstall>",
+         with({"ThreadStage_Unregister", "ExecuteInstallSubProcess: sh"}),
+         "ThreadStage_Unregister done."},
+        {"the new file's install command", "<install>" + wait + "</install>",
+         with({"ThreadStage_Unregister done.", "ThreadStage_Copy done.", "ThreadStage_Register",
+               "ExecuteInstallSubProcess: sh"}),
+         "ThreadStage_Register done."},
+    };
+    int round = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ++round;
+        // installed before with an uninstall command, so the next run runs its own
+        Publish("1." + std::to_string(round),
+                {Module("teil.dat", "alt " + std::to_string(round), 1600000000 + round)
+                     .Extra("<uninstall>true</uninstall>")});
+        ASSERT_EQ(Install(), 1) << LogText();
+        Publish("1." + std::to_string(round) + ".1",
+                {Module("teil.dat", "neu " + std::to_string(round), 1700000000 + round)
+                     .Extra(c.element)});
+        platform::RemoveFile(hook);
+        const int pid = StartInstall();
+        ASSERT_GT(pid, 0);
+        std::string command;
+        for (int i = 0; i < 6000 && (!platform::ReadWholeFile(hook, command) ||
+                                     command.find('\n') == std::string::npos);
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(command.find('\n'), std::string::npos) << LogText();
+        // killed outright, as a crash ends it
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        EXPECT_EQ(WaitFor(pid), -1);
+        ::kill(platform::ParseInt(command), SIGKILL);
+
+        const std::string log = LogText();
+        size_t at = 0;
+        for (const char* line : c.reached)
+        {
+            const size_t found = log.find(line, at);
+            EXPECT_NE(found, std::string::npos) << "\"" << line << "\" missing\n" << log;
+            if (found != std::string::npos)
+                at = found;
+        }
+        EXPECT_EQ(log.find(c.notReached), std::string::npos) << log;
+        EXPECT_EQ(log.back(), '\n') << "whole lines";
+        // the next start puts the machine back
+        EXPECT_EQ(RunAgainstAClosedPort(), 0);
+        EXPECT_TRUE(Journals().empty());
+    }
+}
