@@ -29,6 +29,10 @@ class WxMessageLoop : public platform::QueuedLoop
     bool DispatchOne() override;
     void Wait(uint32_t ms) override;
     int Run() override;
+    // The toolkit can no longer be used (its display is gone): from now on
+    // no window handles anything, nothing is queued, and the sends that
+    // other threads wait on are answered with 0.
+    void Abandon() { Close(); }
 
   private:
     class RunLoop;

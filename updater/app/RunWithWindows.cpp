@@ -2,6 +2,7 @@
 
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/Prompter.h"
+#include "platform/wx/DisplayLoss.h"
 #include "platform/wx/GermanLocale.h"
 #include "platform/wx/ToolkitAssertions.h"
 #include "platform/wx/WxMessageLoop.h"
@@ -18,6 +19,7 @@ int RunWithWindows(CUpdaterApp& app, int& argc, char** argv)
     platform::WxToolkit toolkit(argc, argv);
     if (!toolkit.Started())
     {
+        app.LogMessage(LOG_ERROR, "Error: No display for the windows.");
         std::fprintf(stderr, "TolviUpd: Die Fenster des Updaters brauchen eine grafische "
                              "Sitzung (DISPLAY); ohne sie l\xC3\xA4uft nur \"-q\".\n");
         return CUpdaterApp::kExitFailed;
@@ -35,6 +37,16 @@ int RunWithWindows(CUpdaterApp& app, int& argc, char** argv)
         CUpdaterWxWindows windows(&prompter);
         app.m_pWindows = &windows;
         const CEndSignal end(loop, [&app] { app.RequestEnd(); });
+        // a display that goes (its server ended) is a failed run like any
+        // other: the log says so, nothing is left half done
+        platform::SetDisplayLostHandler(
+            [&app, &loop]
+            {
+                loop.Abandon();
+                app.OnDisplayLost();
+                return CUpdaterApp::kExitFailed;
+            },
+            CUpdaterApp::kExitFailed);
         if (app.InitInstance() == 1)
             code = loop.Run();
         else
@@ -48,6 +60,7 @@ int RunWithWindows(CUpdaterApp& app, int& argc, char** argv)
         app.ExitInstance();
         app.m_pWindows = nullptr;
         loop.PumpPending();
+        platform::SetDisplayLostHandler({}, 1);
         platform::SetPrompter(nullptr);
         platform::SetLoop(nullptr);
     }

@@ -168,6 +168,19 @@ void CInstallThread::KillInstallThread()
     m_app.LogMessage(LOG_PROGRESS, "KillInstallThread done.");
 }
 
+void CInstallThread::Abandon()
+{
+    KillInstallThread();
+    const std::string temp = m_app.m_strTempPath;
+    if (!m_pList || temp.empty())
+        return;
+    for (const CUpdateModule& module : *m_pList)
+        if (!module.m_bObsolete)
+            for (const std::string& file : {temp + module.m_strId + ".gz", temp + module.m_strId})
+                if (platform::RemoveFile(file))
+                    m_app.LogMessage(LOG_PROGRESS, "Download removed: %s", file.c_str());
+}
+
 bool CInstallThread::EachModule(const char* stage, bool steps,
                                 const std::function<bool(CUpdateModule&)>& work)
 {

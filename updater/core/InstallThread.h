@@ -27,6 +27,9 @@ class CInstallThread : public CUpdaterWorker
     static void SetReadyCode(int code) { ThreadStage_ReadyCode = code; }
 
     void Run() override;
+    // Stops as after a failure, and the downloads of the work list go: a
+    // run without its window leaves nothing in the temporary folder.
+    void Abandon() override;
     // The stages that change the installation, once the programs are
     // closed: all of them, or (on the first that fails) none, their files
     // and records put back as they were.

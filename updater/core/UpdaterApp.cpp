@@ -173,6 +173,33 @@ void CUpdaterApp::RequestEnd()
     }
 }
 
+void CUpdaterApp::OnDisplayLost()
+{
+    LogMessage(LOG_ERROR, "Error: The connection to the display is lost: the run stops as after "
+                          "a failure.");
+    m_bRunFailed = true;
+    std::vector<CUpdaterWorker*> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_workersMutex);
+        workers = m_workers;
+    }
+    for (CUpdaterWorker* worker : workers)
+        worker->Abandon();
+    LogMessage(LOG_PROGRESS, "Display lost: TolviUpd ends with exit status %d.", kExitFailed);
+}
+
+void CUpdaterApp::AddWorker(CUpdaterWorker* worker)
+{
+    std::lock_guard<std::mutex> lock(m_workersMutex);
+    m_workers.push_back(worker);
+}
+
+void CUpdaterApp::RemoveWorker(CUpdaterWorker* worker)
+{
+    std::lock_guard<std::mutex> lock(m_workersMutex);
+    m_workers.erase(std::remove(m_workers.begin(), m_workers.end(), worker), m_workers.end());
+}
+
 void CUpdaterApp::CancelCurrentDialog()
 {
     platform::DialogHandler* dialog = m_pCurrentDialog;

@@ -29,6 +29,7 @@ class Window;
 class CAgentDlg;
 class CSilentModeFrame;
 class CUpdaterWindows;
+class CUpdaterWorker;
 
 // The updater's state and what it decides, without any window: options,
 // run log, texts, the two run locks, and the module list of a run with its
@@ -54,6 +55,14 @@ class CUpdaterApp
     // removal stops as after a failure (an install puts back what it
     // changed), its windows close, the agent ends.
     void RequestEnd();
+    // The display of the windows is gone (its server ended): no window can
+    // be used any more. The run stops as after a failure: its workers stop
+    // and put back what they changed, its downloads go, and the log says
+    // so; the program then ends with kExitFailed.
+    void OnDisplayLost();
+    // The install and uninstall workers while they exist, for OnDisplayLost.
+    void AddWorker(CUpdaterWorker* worker);
+    void RemoveWorker(CUpdaterWorker* worker);
     // A dialog shown modally, for RequestEnd, while the guard lives.
     class OpenDialog
     {
@@ -179,6 +188,8 @@ class CUpdaterApp
     void AddUninstallEntries(const std::string& base, CModuleList& list);
 
     std::vector<platform::DialogHandler*> m_openDialogs;
+    std::mutex m_workersMutex;
+    std::vector<CUpdaterWorker*> m_workers;
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_log;
     // The open log file, -1 without.

@@ -33,10 +33,14 @@ class WorkerTask : public platform::WorkerTask
 };
 } // namespace
 
-CUpdaterWorker::CUpdaterWorker(CUpdaterApp& app) : m_app(app) {}
+CUpdaterWorker::CUpdaterWorker(CUpdaterApp& app) : m_app(app)
+{
+    m_app.AddWorker(this);
+}
 
 CUpdaterWorker::~CUpdaterWorker()
 {
+    m_app.RemoveWorker(this);
     // a derived worker stops its thread in its own destructor; this one is
     // only the last guard
     Stop(platform::WorkerThread::kDefaultStopMs);

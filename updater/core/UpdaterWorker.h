@@ -39,6 +39,9 @@ class CUpdaterWorker
 
     // The whole procedure on the calling thread (the thread runs just this).
     virtual void Run() = 0;
+    // The run ends without its window (its display is gone): the worker
+    // stops as after a failure and is joined.
+    virtual void Abandon() { Stop(); }
 
   protected:
     // The stages' common frame: no list fails, an empty list succeeds.

@@ -6,10 +6,12 @@
 #include "platform/base/ChildProcess.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
+#include "platform/base/Numbers.h"
 #include "platform/loop/MainWindowMessages.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ServerAddress.h"
+#include "platform/shell/Shell.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/WindowDirectory.h"
 #include "platform/testsupport/Installation.h"
@@ -18,6 +20,7 @@
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
 #include "updater/core/ComponentRegistry.h"
+#include "updater/core/UpdaterFolders.h"
 #include "updater/core/tests/server/UpdateServer.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -114,6 +118,9 @@ class InstalledUpdateTest : public platform::test::WindowTest
         WindowTest::SetUp();
         if (!peers::NginxPeer::Installed())
             GTEST_SKIP() << "nginx is not installed";
+        UseDisplay();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(platform::test::WaitForDesktop());
         m_folder = platform::test::InstallProduct();
         ASSERT_FALSE(m_folder.empty()) << "scripts/install failed";
@@ -169,7 +176,34 @@ class InstalledUpdateTest : public platform::test::WindowTest
         WindowTest::TearDown();
     }
 
+    // Where the programs' windows go: the test's own display, unless a
+    // fixture sets another before the desktop is first reached.
+    virtual void UseDisplay() {}
+
     std::string File(const std::string& name) const { return platform::JoinPath(m_folder, name); }
+
+    // Runs the installed updater without windows, with `input` on its
+    // terminal; its exit status (-1 by a signal, -100 when it did not start).
+    int RunSilently(const std::vector<std::string>& options, const std::string& input)
+    {
+        std::vector<std::string> argv{File("TolviUpd"), "-q", "-log:" + Log()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const std::string answers = platform::JoinPath(platform::RootDir(), "answers");
+        if (!platform::AtomicReplace(answers, input))
+            return -100;
+        const int terminal = ::dup(0);
+        const int fd = ::open(answers.c_str(), O_RDONLY | O_CLOEXEC);
+        ::dup2(fd, 0);
+        ::close(fd);
+        int pid = 0;
+        const bool started = ChildProcess::Start(argv, {}, &pid);
+        ::dup2(terminal, 0);
+        ::close(terminal);
+        int code = -1;
+        if (!started || ChildProcess::WaitFor(pid, 120000, &code) != ChildProcess::State::Ended)
+            return -100;
+        return code;
+    }
 
     bool WaitWhile(const std::function<bool()>& condition, unsigned ms)
     {
@@ -422,8 +456,78 @@ TEST_F(InstalledUpdateTest, AListThatNamesTheInstalledFileTerminatesAHungDalvano
     ExpectClosedTheHungDalvano(first);
 }
 
+namespace
+{
+// Every file below the folder, by its path relative to it.
+void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+{
+    std::vector<platform::FolderEntry> entries;
+    platform::ListFolder(platform::JoinPath(folder, prefix), entries);
+    for (const platform::FolderEntry& entry : entries)
+    {
+        const std::string relative = prefix.empty() ? entry.name : prefix + "/" + entry.name;
+        if (entry.isFolder)
+            ListFiles(folder, relative, out);
+        else
+            out.push_back(relative);
+    }
+}
+} // namespace
+
+TEST_F(InstalledUpdateTest, TheRemovalAfterAnUpdateRemovesTheProductAndKeepsTheUsersFiles)
+{
+    std::vector<std::string> product;
+    ListFiles(m_folder, "", product);
+    ASSERT_GT(product.size(), 10u);
+    for (const char* name : {"Dalvano", "TolviUpd", "libRavik.so", "tarif.dat", "Dalvano.strings",
+                             "help/index.html", "dalvano-dialer"})
+        EXPECT_NE(std::find(product.begin(), product.end(), name), product.end()) << name;
+    // what the user and another product keep there
+    const std::string costLog = File("rechnung.log");
+    const std::string other = File("AnderesProdukt.dll");
+    ASSERT_TRUE(platform::AtomicReplace(costLog, "die Kosten des Nutzers\n"));
+    ASSERT_TRUE(platform::AtomicReplace(other, "ein anderes Produkt\n"));
+    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::CurrentUser,
+                                            "Software\\KORVX\\Dalvano\\Settings", "Kostenlimit",
+                                            "12"),
+              platform::RegResult::Success);
+
+    // one update, with a shortcut of its own, then the removal
+    updater_test::Module main("Dalvano.exe", m_newer, 1900000000);
+    main.version = "3.0.10";
+    main.Extra("<link folder=\"%DESKTOP%\" lang=\"de\">Dalvano</link>");
+    Server().Publish("3.0.10", {main});
+    ASSERT_EQ(RunSilently({"-url:" + Server().Url()}, ""), 1) << LogText();
+    EXPECT_TRUE(Installed() == m_newer);
+    const std::string link =
+        platform::JoinPath(GetCommonShellFolder("Common Desktop"), "Dalvano.lnk");
+    EXPECT_TRUE(platform::ShortcutExists(link));
+    ASSERT_EQ(RunSilently({"-r"}, "j\n"), 1) << LogText();
+
+    for (const std::string& name : product)
+        EXPECT_FALSE(platform::FileExists(File(name))) << name << " is left\n" << LogText();
+    EXPECT_FALSE(platform::FileExists(File("help"))) << "the emptied folder went";
+    EXPECT_FALSE(Logged("File kept")) << LogText();
+    EXPECT_FALSE(platform::ShortcutExists(link));
+    EXPECT_FALSE(platform::Registry::KeyExists(platform::RegRoot::LocalMachine, kUserKey))
+        << "the component records are gone";
+    EXPECT_FALSE(platform::Registry::KeyExists(platform::RegRoot::CurrentUser,
+                                               "Software\\KORVX\\Dalvano\\TolviUpd"));
+    std::string text;
+    EXPECT_TRUE(platform::ReadWholeFile(costLog, text) && text == "die Kosten des Nutzers\n");
+    EXPECT_TRUE(platform::ReadWholeFile(other, text) && text == "ein anderes Produkt\n");
+    std::string limit;
+    EXPECT_EQ(platform::Registry::ReadText(platform::RegRoot::CurrentUser,
+                                           "Software\\KORVX\\Dalvano\\Settings", "Kostenlimit",
+                                           limit),
+              platform::RegResult::Success);
+    EXPECT_EQ(limit, "12");
+}
+
 TEST_F(InstalledUpdateTest, AProgramThatCannotBeStartedAfterTheUpdateIsPutBackAndTheRunFails)
 {
+    const std::string setupVersion = RecordedVersion();
+    EXPECT_NE(setupVersion, "-") << "the installation recorded its Dalvano";
     const int first = StartDalvano();
     ASSERT_NE(first, 0);
     // the new file loses its execute bits to the module's own command
@@ -454,11 +558,161 @@ TEST_F(InstalledUpdateTest, AProgramThatCannotBeStartedAfterTheUpdateIsPutBackAn
     EXPECT_FALSE(Logged("KillProcess")) << LogText();
     EXPECT_TRUE(Installed() == m_old) << "the old program is back";
     EXPECT_EQ(Mode(), 0755u);
-    EXPECT_EQ(RecordedVersion(), "-");
+    EXPECT_EQ(RecordedVersion(), setupVersion);
 
     // and it starts as before
     const int again = StartDalvano();
     EXPECT_NE(again, 0) << "the old Dalvano starts";
     EXPECT_FALSE(
         platform::test::SaveScreenScreenshot("installed-dalvano-after-failed-update").empty());
+}
+
+namespace
+{
+// The README's way to try an update without a graphical session: the
+// private display of scripts/display, which stays when the Dalvano on it
+// ends, as the update makes it end.
+class PrivateDisplayTest : public InstalledUpdateTest
+{
+  protected:
+    void UseDisplay() override
+    {
+        m_own = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        m_stateDir.emplace("DALVANO_DISPLAY_DIR",
+                           platform::JoinPath(platform::RootDir(), "display"));
+        const std::string env = DisplayScript("start");
+        const std::string display = WordAfter(env, "export DISPLAY=");
+        const std::string cookie = WordAfter(env, "export XAUTHORITY=");
+        ASSERT_FALSE(display.empty()) << env;
+        ASSERT_FALSE(cookie.empty()) << env;
+        m_display.emplace("DISPLAY", display);
+        m_cookie.emplace("XAUTHORITY", cookie);
+        ASSERT_TRUE(platform::test::ReachDisplay(display));
+    }
+    void TearDown() override
+    {
+        InstalledUpdateTest::TearDown();
+        StopDisplay();
+    }
+
+    // scripts/display with the word; what it printed.
+    std::string DisplayScript(const char* word)
+    {
+        const std::string output = platform::JoinPath(platform::RootDir(), "display.out");
+        int pid = 0;
+        int code = -1;
+        if (!StartWithOutput({"bash", DALVANO_SOURCE_DIR "/scripts/display", word}, output, &pid) ||
+            ChildProcess::WaitFor(pid, 60000, &code) != ChildProcess::State::Ended || code != 0)
+            ADD_FAILURE() << "scripts/display " << word << " failed (" << code << ")";
+        std::string text;
+        platform::ReadWholeFile(output, text);
+        return text;
+    }
+    // Ends the private display; the test's helpers go back to its own one.
+    void StopDisplay()
+    {
+        if (!m_display)
+            return;
+        DisplayScript("stop");
+        m_display.reset();
+        m_cookie.reset();
+        EXPECT_TRUE(platform::test::ReachDisplay(m_own));
+    }
+    std::vector<std::string> TempFiles() const
+    {
+        std::vector<platform::FolderEntry> entries;
+        platform::ListFolder(platform::JoinPath(platform::RootDir(), "Temp"), entries);
+        std::vector<std::string> names;
+        for (const platform::FolderEntry& entry : entries)
+            names.push_back(entry.name);
+        return names;
+    }
+
+    std::string m_own;
+    std::optional<platform::test::ScopedEnv> m_stateDir;
+    std::optional<platform::test::ScopedEnv> m_display;
+    std::optional<platform::test::ScopedEnv> m_cookie;
+};
+} // namespace
+
+TEST_F(PrivateDisplayTest, DalvanoIsClosedUpdatedAndStartedAgainWithItsWindowOnTheDisplay)
+{
+    const int first = StartDalvano();
+    ASSERT_NE(first, 0) << "Dalvano with its window on the private display";
+    const std::string newer = platform::JoinPath(platform::RootDir(), "neu/Dalvano");
+    ASSERT_TRUE(platform::MakeDirectories(platform::DirName(newer)));
+    ASSERT_TRUE(platform::AtomicReplace(newer, m_newer, 0755));
+    const std::string url = StartToolServer({newer, "--version", "3.0.11"});
+    ASSERT_FALSE(url.empty()) << "the update server did not start";
+
+    ASSERT_TRUE(StartUpdate(url, "3.0.11"));
+    ExpectReplacedAndRestarted(first, "3.0.11");
+    EXPECT_EQ(EndUpdate("private-display-update-done"), 0);
+    EXPECT_TRUE(Logged("UWM_ENDOFTHREAD received. Thread returned 1.")) << LogText();
+    EXPECT_TRUE(Logged("Starting Module: " + File("Dalvano"))) << LogText();
+}
+
+TEST_F(PrivateDisplayTest, ADisplayLostDuringTheInstallIsAFailureWithItsLogAndNothingHalfDone)
+{
+    // the install waits in its last stages on a command of the module
+    // until the test lets it go
+    const std::string hook = platform::JoinPath(platform::RootDir(), "hook.pid");
+    updater_test::Module main("Dalvano.exe", m_newer, 1900000000);
+    main.version = "3.0.12";
+    main.Extra("<install>sh -c \"echo $$ > " + hook + "; exec sleep 60\"</install>");
+    Server().Publish("3.0.12", {main});
+    const std::string setupVersion = RecordedVersion();
+
+    ASSERT_TRUE(StartUpdate(Server().Url(), "3.0.12"));
+    std::string pid;
+    ASSERT_TRUE(WaitWhile(
+        [&] { return !platform::ReadWholeFile(hook, pid) || pid.find('\n') == std::string::npos; },
+        60000))
+        << LogText();
+    EXPECT_TRUE(Installed() == m_newer) << "the install has copied its file";
+    // the display goes, as run-with-xvfb's went with the Dalvano it ran
+    StopDisplay();
+    EXPECT_TRUE(WaitWhile([&] { return !Logged("The connection to the display is lost"); }, 20000))
+        << LogText();
+    ::kill(platform::ParseInt(pid), SIGTERM);
+
+    int code = -1;
+    ASSERT_TRUE(WaitWhile(
+        [&] { return ChildProcess::StateOf(m_updater, &code) == ChildProcess::State::Running; },
+        60000));
+    EXPECT_EQ(code, 2) << LogText();
+    EXPECT_TRUE(Logged("are put back")) << LogText();
+    EXPECT_TRUE(Logged("Display lost: TolviUpd ends with exit status 2.")) << LogText();
+    EXPECT_TRUE(Installed() == m_old) << "the old program is back";
+    EXPECT_EQ(Mode(), 0755u);
+    EXPECT_EQ(RecordedVersion(), setupVersion);
+    for (const std::string& name : TempFiles())
+        EXPECT_TRUE(name.rfind("tolviver.xml", 0) == 0) << name << " is left in Temp";
+}
+
+TEST_F(PrivateDisplayTest, ADisplayLostAtTheQuestionEndsTheRunWithItsLogAndNothingChanged)
+{
+    updater_test::Module main("Dalvano.exe", m_newer, 1900000000);
+    main.version = "3.0.13";
+    Server().Publish("3.0.13", {main});
+    ASSERT_TRUE(ChildProcess::Start({File("TolviUpd"), "-log:" + Log(), "-url:" + Server().Url()},
+                                    {}, &m_updater));
+    platform::test::ScreenRect place;
+    ASSERT_TRUE(WaitWhile(
+        [&]
+        {
+            return !platform::test::FindWindowByTitle(
+                "Dalvano Updater (Korvex Dalvano AutoUpdate 3.0.13)", place);
+        },
+        30000));
+    StopDisplay();
+    int code = -1;
+    ASSERT_TRUE(WaitWhile(
+        [&] { return ChildProcess::StateOf(m_updater, &code) == ChildProcess::State::Running; },
+        30000));
+    EXPECT_EQ(code, 2) << LogText();
+    EXPECT_TRUE(Logged("The connection to the display is lost")) << LogText();
+    EXPECT_TRUE(Installed() == m_old);
+    for (const std::string& name : TempFiles())
+        EXPECT_TRUE(name.rfind("tolviver.xml", 0) == 0) << name << " is left in Temp";
 }

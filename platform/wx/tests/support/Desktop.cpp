@@ -28,11 +28,17 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// The test's own connection to the display, for the process's life.
-Display* Connection()
+// The test's own connection to the display, for the process's life; a test
+// may turn it to another display (ReachDisplay).
+Display*& ConnectionSlot()
 {
     static Display* display = XOpenDisplay(nullptr);
     return display;
+}
+
+Display* Connection()
+{
+    return ConnectionSlot();
 }
 
 Atom AtomOf(const char* name)
@@ -520,5 +526,14 @@ std::string SaveScreenScreenshot(const std::string& name)
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : std::string();
+}
+bool ReachDisplay(const std::string& name)
+{
+    Display* other = XOpenDisplay(name.c_str());
+    if (!other)
+        return false;
+    // the old connection stays open: nothing of it is used again
+    ConnectionSlot() = other;
+    return true;
 }
 } // namespace platform::test

@@ -23,6 +23,11 @@ struct ScreenRect
     int CentreY() const { return y + height / 2; }
 };
 
+// From now on the helpers below reach the desktop of another display (its
+// name, with the cookie XAUTHORITY names), as a program started there would;
+// false when it cannot be reached.
+bool ReachDisplay(const std::string& name);
+
 // Waits until the window manager and the tray host that run-with-xvfb
 // started own the display (at most ms); true at once when it started none.
 bool WaitForDesktop(unsigned ms = 10000);
