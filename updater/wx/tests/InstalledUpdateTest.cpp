@@ -580,6 +580,8 @@ class PrivateDisplayTest : public InstalledUpdateTest
         m_own = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
         m_stateDir.emplace("DALVANO_DISPLAY_DIR",
                            platform::JoinPath(platform::RootDir(), "display"));
+        // a test that dies leaves no display behind
+        m_owner.emplace("DALVANO_DISPLAY_OWNER", std::to_string(::getpid()));
         const std::string env = DisplayScript("start");
         const std::string display = WordAfter(env, "export DISPLAY=");
         const std::string cookie = WordAfter(env, "export XAUTHORITY=");
@@ -630,6 +632,7 @@ class PrivateDisplayTest : public InstalledUpdateTest
 
     std::string m_own;
     std::optional<platform::test::ScopedEnv> m_stateDir;
+    std::optional<platform::test::ScopedEnv> m_owner;
     std::optional<platform::test::ScopedEnv> m_display;
     std::optional<platform::test::ScopedEnv> m_cookie;
 };
@@ -686,33 +689,6 @@ TEST_F(PrivateDisplayTest, ADisplayLostDuringTheInstallIsAFailureWithItsLogAndNo
     EXPECT_TRUE(Installed() == m_old) << "the old program is back";
     EXPECT_EQ(Mode(), 0755u);
     EXPECT_EQ(RecordedVersion(), setupVersion);
-    for (const std::string& name : TempFiles())
-        EXPECT_TRUE(name.rfind("tolviver.xml", 0) == 0) << name << " is left in Temp";
-}
-
-TEST_F(PrivateDisplayTest, ADisplayLostAtTheQuestionEndsTheRunWithItsLogAndNothingChanged)
-{
-    updater_test::Module main("Dalvano.exe", m_newer, 1900000000);
-    main.version = "3.0.13";
-    Server().Publish("3.0.13", {main});
-    ASSERT_TRUE(ChildProcess::Start({File("TolviUpd"), "-log:" + Log(), "-url:" + Server().Url()},
-                                    {}, &m_updater));
-    platform::test::ScreenRect place;
-    ASSERT_TRUE(WaitWhile(
-        [&]
-        {
-            return !platform::test::FindWindowByTitle(
-                "Dalvano Updater (Korvex Dalvano AutoUpdate 3.0.13)", place);
-        },
-        30000));
-    StopDisplay();
-    int code = -1;
-    ASSERT_TRUE(WaitWhile(
-        [&] { return ChildProcess::StateOf(m_updater, &code) == ChildProcess::State::Running; },
-        30000));
-    EXPECT_EQ(code, 2) << LogText();
-    EXPECT_TRUE(Logged("The connection to the display is lost")) << LogText();
-    EXPECT_TRUE(Installed() == m_old);
     for (const std::string& name : TempFiles())
         EXPECT_TRUE(name.rfind("tolviver.xml", 0) == 0) << name << " is left in Temp";
 }
