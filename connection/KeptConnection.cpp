@@ -91,7 +91,8 @@ bool Number(std::string_view text, double& value)
 {
     bool ok = false;
     value = platform::ParseDouble(text, &ok);
-    return ok && !text.empty() && text.find_first_not_of("-+.0123456789eE") == std::string_view::npos;
+    return ok && !text.empty() &&
+           text.find_first_not_of("-+.0123456789eE") == std::string_view::npos;
 }
 
 std::string RecordText(const CCostSegment& s)

@@ -25,10 +25,10 @@ struct CKeptConnection
     // The provider's counted online minutes when the line came up; -1 when
     // no counter of it was kept.
     int baseMinutes = -1;
-    int segments = 0;           // the segments the meter wrote of the connection
-    uint64_t segmentEndMs = 0;  // the line's time at the end of the last of them
-    double segmentEnd = 0.0;    // that end, local date-time
-    int countTo = -1;           // Billed: the online minutes once the rest is counted; -1: none
+    int segments = 0;          // the segments the meter wrote of the connection
+    uint64_t segmentEndMs = 0; // the line's time at the end of the last of them
+    double segmentEnd = 0.0;   // that end, local date-time
+    int countTo = -1;          // Billed: the online minutes once the rest is counted; -1: none
     std::vector<CCostSegment> records; // what belongs in the cost log, written or not yet
 
     static std::string PathIn(const std::string& folder);

@@ -31,17 +31,23 @@ constexpr double kLeeway = 10.0;
 constexpr const char* kNotice = "Eine Verbindung aus dem letzten Lauf von Dalvano bestand noch.";
 
 // 3 ct a minute before nine, 1.5 from nine; 60-second units, 10 ct to dial in
-const TestProvider kMorning{"id-7",
-                            "Morgenfrei",
-                            "019301007",
-                            "1.5",
-                            "60",
-                            "10",
-                            "<freiminuten>J</freiminuten>"
-                            "<rule><lt v=\"stunde.tag\" o=\"9\"/><set a=\"preis\" b=\"3\"/></rule>"};
+const TestProvider kMorning{
+    "id-7",
+    "Morgenfrei",
+    "019301007",
+    "1.5",
+    "60",
+    "10",
+    "<freiminuten>J</freiminuten>"
+    "<rule><lt v=\"stunde.tag\" o=\"9\"/><set a=\"preis\" b=\"3\"/></rule>"};
 // free while fewer than 60 minutes are counted, then 1.5 ct
 const TestProvider kFreeHour{
-    "id-10", "Freistunde", "019301010", "1.5", "60", "10",
+    "id-10",
+    "Freistunde",
+    "019301010",
+    "1.5",
+    "60",
+    "10",
     "<freiminuten>J</freiminuten>"
     "<rule><lt v=\"online.monat\" o=\"60\"/><set a=\"preis\" b=\"0\"/></rule>"};
 
@@ -74,7 +80,7 @@ struct Case
 {
     const char* what;
     const TestProvider* provider;
-    int counted; // the provider's online minutes before the connection
+    int counted;  // the provider's online minutes before the connection
     bool outside; // dialled by an older version, which kept nothing
     double connectAt;
     double rankAt; // a ranking of the killed run counts its minutes so far (0: none)
@@ -174,12 +180,11 @@ class ControllerKilledRunTest : public ControllerTest
             std::string output;
             // the entry as an older version left it, without what this one puts in
             (void)dialtest::RunTool({"delete", kProductEntryName}, &output);
-            ASSERT_EQ(0, dialtest::RunTool({"create", kProductEntryName, c.provider->number},
-                                           &output))
+            ASSERT_EQ(0,
+                      dialtest::RunTool({"create", kProductEntryName, c.provider->number}, &output))
                 << output;
-            ASSERT_EQ(0, dialtest::RunTool({"dial", kProductEntryName, "--number",
-                                            c.provider->number},
-                                           &output))
+            ASSERT_EQ(0, dialtest::RunTool(
+                             {"dial", kProductEntryName, "--number", c.provider->number}, &output))
                 << output;
             upAt = platform::Now();
         }
@@ -336,9 +341,9 @@ TEST_F(ControllerKilledRunTest, TheNextStartBillsWhatTheKilledRunHadNotWrittenAs
         // what was billed now, from the first record it wrote
         const std::string notice = LastNotice();
         const CCostSegment& first = m_costLog.lines[c.writtenByRun];
-        EXPECT_NE(notice.find(std::string("Tarif: ") + c.provider->name + "\nRufnummer: " +
-                              c.provider->number + "\nBeginn: " +
-                              platform::ShortDateText(first.start) + " " +
+        EXPECT_NE(notice.find(std::string("Tarif: ") + c.provider->name +
+                              "\nRufnummer: " + c.provider->number +
+                              "\nBeginn: " + platform::ShortDateText(first.start) + " " +
                               platform::LongTimeText(first.start) + "\n"),
                   std::string::npos)
             << notice;
@@ -369,7 +374,8 @@ TEST_F(ControllerKilledRunTest, AStartKilledAtAnyPointOfThatBillingLeavesNothing
     }
 }
 
-TEST_F(ControllerKilledRunTest, ARunKilledWhileItWritesTheSegmentOfAPriceChangeLeavesItToTheNextStart)
+TEST_F(ControllerKilledRunTest,
+       ARunKilledWhileItWritesTheSegmentOfAPriceChangeLeavesItToTheNextStart)
 {
     const Case& c = kCases[0];
     // its points at nine: the state kept with the segment, the segment written
