@@ -78,7 +78,7 @@ TEST(KeptConnectionTest, ADamagedCutOrForeignFileIsNothingKept)
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
     const std::string cases[] = {
-        whole.substr(0, whole.size() - 4),          // cut before its end mark
+        whole.substr(0, whole.size() - 4),           // cut before its end mark
         whole.substr(0, whole.find("record=") + 20), // cut inside a record
         replaced("Dalvano-Verbindung 1", "Dalvano-Verbindung 2"),
         replaced("line=4000000001", "line=0"),

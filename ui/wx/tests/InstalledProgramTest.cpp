@@ -4,6 +4,7 @@
 #include "InstalledProgram.h"
 
 #include "config/tests/RegistryTestValues.h"
+#include "connection/KeptConnection.h"
 #include "costs/CostLog.h"
 #include "costs/CostLogReader.h"
 #include "platform/base/ChildProcess.h"
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -162,4 +164,98 @@ TEST_F(InstalledProgramTest, TheLineOfAKilledDalvanoIsEndedAndBilledByItsNextSta
     EXPECT_NEAR(cost * 100.0, fee + (stood / takt + 1) * unit, 0.11);
     EXPECT_EQ(reader.Next(record), CCostLogReader::Result::End) << "one record";
     EXPECT_TRUE(m_installed->EndDalvano());
+}
+
+// Killed while connected, and its next start killed again while it ends the
+// line: once as soon as the record is in the cost log, once as soon as the
+// line is gone. The start after that finishes what the killed one began:
+// the line ended, one record of the time it stood, and the notice once.
+TEST_F(InstalledProgramTest,
+       AStartKilledWhileItBillsTheKilledRunsLineLosesNoRecordAndWritesNoneTwice)
+{
+    SetUpTheMachine();
+    const std::string log = m_installed->File(CCostLog::kLogName);
+    const std::string kept = m_installed->File(CKeptConnection::kFileName);
+    auto lineUp = []
+    {
+        for (const DvRasConnection& c : dialtest::Connections())
+            if (std::string(c.entryName) == kProductEntryName)
+                return true;
+        return false;
+    };
+    auto connected = []
+    {
+        for (const DvRasConnection& c : dialtest::Connections())
+            if (std::string(c.entryName) == kProductEntryName &&
+                dialtest::StatusOf(c.handle).state == DVRAS_STATE_CONNECTED)
+                return true;
+        return false;
+    };
+    auto logged = [&] { return platform::FileExists(log) && platform::FileSize(log) > 0; };
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> killWhen;
+    };
+    const Case cases[] = {{"killed as soon as its record is in the log", logged},
+                          {"killed as soon as the line is gone", [&] { return !lineUp(); }}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        platform::RemoveFile(log);
+        config_test::WriteUserValue("Automatic", "1");
+        ASSERT_TRUE(m_installed->StartDalvano());
+        ASSERT_TRUE(dialtest::WaitUntil(connected, 60000)) << "it connects by itself";
+        const uint64_t up = platform::TickMs();
+        platform::SleepMs(3000);
+        ASSERT_TRUE(platform::Process::Terminate(m_installed->Pid()));
+        ASSERT_TRUE(m_installed->WaitForEnd());
+        ASSERT_TRUE(connected()) << "the line outlives it";
+        EXPECT_TRUE(platform::FileExists(kept)) << "what the next start needs is kept";
+        config_test::WriteUserValue("Automatic", "0");
+
+        ASSERT_TRUE(m_installed->StartDalvano());
+        // looked at as often as it can be, so the kill comes right after it
+        const uint64_t deadline = platform::TickMs() + 30000;
+        while (!c.killWhen() && platform::TickMs() < deadline)
+            platform::SleepMs(1);
+        ASSERT_TRUE(c.killWhen());
+        ASSERT_TRUE(platform::Process::Terminate(m_installed->Pid()));
+        ASSERT_TRUE(m_installed->WaitForEnd());
+        // the notice comes once the billing is through: a start killed
+        // before that leaves it to the next one
+        const bool leftToTell = platform::FileExists(kept);
+
+        ASSERT_TRUE(m_installed->StartDalvano());
+        platform::test::ScreenRect box;
+        EXPECT_EQ(m_installed->WaitForWindow("Dalvano 3.0", box, leftToTell ? 30000 : 3000),
+                  leftToTell)
+            << "the notice, once";
+        const uint64_t ended = platform::TickMs();
+        if (leftToTell)
+            platform::test::PressKey("Return");
+        ASSERT_NE(m_installed->WaitForMainWindow(), 0);
+        EXPECT_FALSE(connected()) << "hung up";
+        EXPECT_FALSE(platform::FileExists(kept)) << "nothing kept once it is billed";
+
+        CCostLogReader reader(CCostLogReader::File{log});
+        CCostLogRecord record;
+        ASSERT_EQ(reader.Next(record), CCostLogReader::Result::Record);
+        int hours = 0, minutes = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(std::string(record.Get(CCostLogRecord::kDuration)).c_str(),
+                              "%d:%d:%d", &hours, &minutes, &seconds),
+                  3);
+        const int stood = hours * 3600 + minutes * 60 + seconds;
+        EXPECT_GE(stood, 3);
+        EXPECT_LE(stood, static_cast<int>((ended - up) / 1000) + 2);
+        const int takt = std::atoi(std::string(record.Get(CCostLogRecord::kTakt)).c_str());
+        ASSERT_GT(takt, 0);
+        const double unit =
+            takt / 60.0 * std::atof(std::string(record.Get(CCostLogRecord::kPrice)).c_str());
+        const double fee = std::atof(std::string(record.Get(CCostLogRecord::kDialInFee)).c_str());
+        const double cost = std::atof(std::string(record.Get(CCostLogRecord::kCost)).c_str());
+        EXPECT_NEAR(cost * 100.0, fee + (stood / takt + 1) * unit, 0.11);
+        EXPECT_EQ(reader.Next(record), CCostLogReader::Result::End) << "one record, once";
+        EXPECT_TRUE(m_installed->EndDalvano());
+    }
 }
