@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,10 @@ using namespace connection_test;
 namespace
 {
 constexpr double kMsPerDay = 86400000.0;
-// The dial takes some fake time after its last status: the line comes up
-// this many seconds after the case's moment at most.
-constexpr double kLeeway = 10.0;
+// The connected sequence may take a little fake time before it starts the
+// meter: the case's later moments move with it, which keeps them on the same
+// side of each price change for this many seconds.
+constexpr double kLeeway = 20.0;
 constexpr const char* kNotice = "Eine Verbindung aus dem letzten Lauf von Dalvano bestand noch.";
 
 // 3 ct a minute before nine, 1.5 from nine; 60-second units, 10 ct to dial in
@@ -93,6 +96,24 @@ struct Case
     const char* cost; // the notice's last line: the sum of what was billed now
 };
 
+// The controller whose dial ends at a moment the test chooses: the fake
+// clock runs ahead while the real line comes up.
+class PinnedDialController : public CActiveProvider
+{
+  public:
+    using CActiveProvider::CActiveProvider;
+    std::function<void()> afterDial;
+
+  protected:
+    int DialOnce(char* prefix, char* user, char* password) override
+    {
+        const int result = CActiveProvider::DialOnce(prefix, user, password);
+        if (afterDial)
+            afterDial();
+        return result;
+    }
+};
+
 class ControllerKilledRunTest : public ControllerTest
 {
   protected:
@@ -141,6 +162,8 @@ class ControllerKilledRunTest : public ControllerTest
     void Prepare(const Case& c)
     {
         KillController();
+        m_controller = std::make_unique<PinnedDialController>(
+            &m_settings, m_settings.GetDefaultProvider(), &m_messages, &m_report, &m_main);
         m_costLog.lines.clear();
         ASSERT_TRUE(CKeptConnection::Clear(m_folder));
         m_clock.Set(c.connectAt);
@@ -187,6 +210,7 @@ class ControllerKilledRunTest : public ControllerTest
                              {"dial", kProductEntryName, "--number", c.provider->number}, &output))
                 << output;
             upAt = platform::Now();
+            m_late = upAt - c.connectAt;
         }
         else
         {
@@ -194,16 +218,14 @@ class ControllerKilledRunTest : public ControllerTest
             m_main.beforeBillingTick = [this, id]
             { Provider(id).EvaluateNow(CTarifMoment(false, platform::Now())); };
             m_main.watchLine = false;
-            // the dial takes what time it takes: the line comes up at the case's moment
-            m_main.onDialStatus = [this, &c](uint64_t, int64_t)
-            {
-                if (!m_controller->GetSession().IsMetering())
-                    m_clock.Set(c.connectAt);
-            };
+            // the line comes up at the case's moment
+            static_cast<PinnedDialController&>(*m_controller).afterDial = [this, &c]
+            { m_clock.Set(c.connectAt); };
             ASSERT_TRUE(ConnectTo(id)) << BoxTexts();
-            m_main.onDialStatus = nullptr;
             const double start = m_controller->GetSession().GetConnectionStart();
-            ASSERT_NEAR(start, c.connectAt, kLeeway / 86400.0);
+            m_late = start - c.connectAt;
+            ASSERT_GE(m_late, 0.0);
+            ASSERT_LE(m_late, kLeeway / 86400.0);
             // the line's own time runs on the real clock: it came up just before
             uint64_t stood = 0;
             ASSERT_TRUE(m_controller->GetSession().GetLineStoodMs(Line(), stood));
@@ -214,11 +236,11 @@ class ControllerKilledRunTest : public ControllerTest
             {
                 if (c.rankAt > 0.0)
                 {
-                    Run((c.rankAt - platform::Now()) * 86400.0);
+                    Run((c.rankAt + m_late - platform::Now()) * 86400.0);
                     int flags = 0;
                     m_model.RankProviders(flags, &Provider(id));
                 }
-                Run((c.killAt - platform::Now()) * 86400.0);
+                Run((c.killAt + m_late - platform::Now()) * 86400.0);
                 ASSERT_EQ(meterKill, 0) << "the run reached " << meterPoints << " points";
             }
             catch (const Killed&)
@@ -227,7 +249,7 @@ class ControllerKilledRunTest : public ControllerTest
             m_main.beforeBillingTick = nullptr;
         }
         KillController();
-        StandUntil(c.restartAt, upAt);
+        StandUntil(c.restartAt + m_late, upAt);
 
         Start(Providers(), false);
         m_controller->SetDurablePointHook(KillAt(checkKill, checkPoints));
@@ -243,13 +265,11 @@ class ControllerKilledRunTest : public ControllerTest
         }
     }
 
+    double m_late = 0.0; // how much later than the case's moment the line came up
     void Expect(const Case& c)
     {
         ASSERT_EQ(m_costLog.lines.size(), c.records.size());
-        // the moment the line came up, after the case's
-        const double late = m_costLog.lines[0].start - c.records[0].start;
-        EXPECT_GE(late, -0.5 / 86400.0);
-        EXPECT_LE(late, kLeeway / 86400.0);
+        const double late = m_late;
         for (size_t i = 0; i < c.records.size(); ++i)
         {
             SCOPED_TRACE("record " + std::to_string(i));
@@ -262,7 +282,7 @@ class ControllerKilledRunTest : public ControllerTest
             EXPECT_NEAR(line.start, want.start + late, 0.5 / 86400.0);
             // one after the other, none over another, the last to the restart
             const double end =
-                i + 1 < c.records.size() ? m_costLog.lines[i + 1].start : c.restartAt;
+                i + 1 < c.records.size() ? m_costLog.lines[i + 1].start : c.restartAt + late;
             EXPECT_NEAR(line.end, end, 0.5 / 86400.0);
         }
         EXPECT_EQ(std::llround(m_costLog.Sum() * 10.0), std::llround(c.cents * 10.0));
