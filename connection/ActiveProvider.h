@@ -1,10 +1,12 @@
 #pragma once
+#include "connection/KeptConnection.h"
 #include "connection/OnlineSession.h"
 #include "platform/loop/Prompter.h"
 #include "rasdial/RasEntry.h"
 #include "tariffs/AssignmentStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +165,10 @@ class CActiveProvider
     bool IsConnectionLost() const { return m_bConnectionLost; }
     void SetSkipProviderTest(bool skip) { m_bSkipProviderTest = skip; }
     bool IsDialling() const { return m_bDialling; }
+    // Called after each step whose result outlives a kill: the kept state
+    // of a connection written or cleared, a record written, a counter
+    // counted, a line hung up. The tests end the process there.
+    void SetDurablePointHook(std::function<void()> hook) { m_durablePointHook = std::move(hook); }
     bool GetServerInfoFetched() const { return m_bServerInfoFetched; }
     int GetSyncResult() const { return m_nSyncResult; }
 
@@ -209,11 +215,41 @@ class CActiveProvider
     bool IsUnheldOwnLine(const DvRasConnection& line);
     // The provider whose dial-in number the line dialled, else null.
     CTarifProvider* ProviderDialledAs(DvRasConn conn);
-    // The provider's tariff at that moment, as a segment without times.
-    CCostSegment TarifAt(CTarifProvider& provider, double when);
-    // Hangs a leftover line up: the record of the time it stood, or none
-    // when it never came up or still stands.
-    std::optional<CCostSegment> EndLeftoverLine(DvRasConn conn, CTarifProvider& provider);
+    // The provider's tariff at that moment with that many online minutes
+    // counted, as a segment without times; the provider keeps these values
+    // until it is evaluated again.
+    CCostSegment TarifAt(CTarifProvider& provider, double when, int onlineMinutes);
+    // The records of a leftover line's time from the line's time restMs to
+    // stoodMs, split where the tariff changes as the running meter splits a
+    // connection. `start`: the local date-time at restMs; `minutes`: the
+    // online minutes counted at the line's time 0 (-1: none).
+    std::vector<CCostSegment> BillLineTime(CTarifProvider& provider, uint64_t restMs,
+                                           uint64_t stoodMs, double start, bool continued,
+                                           int minutes);
+    // Ends a leftover line: its rest billed and made durable, then hung up;
+    // the records billed now, or none when it never came up or still
+    // stands. `kept`: what its killed run kept of it, or null.
+    std::optional<std::vector<CCostSegment>>
+    EndLeftoverLine(DvRasConn conn, CTarifProvider& provider, const CKeptConnection* kept);
+    // Writes the records the log does not hold yet; false when one failed.
+    bool WriteMissingRecords(const std::vector<CCostSegment>& records);
+    // Counts the provider's online minutes up to `countTo` (-1: none).
+    void CountUpTo(CTarifProvider* provider, int countTo);
+    // The online minutes the provider's counter holds; -1 when none is counted.
+    int CountedMinutes(const CTarifProvider& provider) const;
+    // The kept state of the running connection, rewritten at each segment
+    // the meter writes; cleared at its hang-up.
+    void KeepConnection();
+    void ForgetConnection();
+    std::string KeptFolder() const;
+    void DurablePoint()
+    {
+        if (m_durablePointHook)
+            m_durablePointHook();
+    }
+    // The line's time (as the dial-up service counts it) at a tick of
+    // platform::TickMs() while the metered line stands.
+    uint64_t LineTimeAt(uint64_t tick) const;
     // A tariff reload re-points the session's provider; the active one follows by id.
     void FollowSessionProvider();
     bool LookupAssignedEntry(const CTarifProvider& provider, std::string& entry);
@@ -245,6 +281,9 @@ class CActiveProvider
     std::optional<uint64_t> m_oLineUpTickMs;
     bool m_bSkipProviderTest = false;
     bool m_bLeftoversEnded = false;
+    CKeptConnection m_kept; // of the running connection
+    bool m_bKeeping = false;
+    std::function<void()> m_durablePointHook;
     std::vector<std::string> m_strDevices;
     CAssignmentStore m_assignments;
     CTarifModel* m_pTarifModel = nullptr;

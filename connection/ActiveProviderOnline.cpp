@@ -11,6 +11,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "settings/Settings.h"
 #include "tariffs/TarifModel.h"
+#include "tariffs/TarifProtocol.h"
 #include "tariffs/TarifProvider.h"
 
 #include <algorithm>
@@ -82,6 +83,43 @@ void CActiveProvider::ArmBillingTimer(uint64_t now)
     SetMainTimer(IDT_BILLING_UNIT, static_cast<uint32_t>(next > now ? next - now : 1));
 }
 
+// ---- the kept state of the running connection ----
+
+std::string CActiveProvider::KeptFolder() const
+{
+    return m_pSettings ? m_pSettings->GetPATH() : std::string();
+}
+
+void CActiveProvider::KeepConnection()
+{
+    if (m_kept.Save(KeptFolder()))
+        DurablePoint();
+}
+
+void CActiveProvider::ForgetConnection()
+{
+    if (!m_bKeeping)
+        return;
+    m_bKeeping = false;
+    CKeptConnection::Clear(KeptFolder());
+    DurablePoint();
+}
+
+uint64_t CActiveProvider::LineTimeAt(uint64_t tick) const
+{
+    const uint64_t up = m_oLineUpTickMs ? *m_oLineUpTickMs : m_nConnectedTickMs;
+    return tick > up ? tick - up : 0;
+}
+
+int CActiveProvider::CountedMinutes(const CTarifProvider& provider) const
+{
+    CTarifProtocol* record = nullptr;
+    if (!m_pTarifModel || !provider.HasFreeMinutes() ||
+        !m_pTarifModel->GetProtocolStore().Lookup(provider.GetId(), record) || !record)
+        return -1;
+    return record->GetOnlineMinutes();
+}
+
 // ---- the billing tick ----
 
 void CActiveProvider::WriteSegment(const CCostSegment& segment)
@@ -117,7 +155,19 @@ void CActiveProvider::BillingTick()
         const double at = platform::Now() - static_cast<double>(now - change) / kMsPerDay;
         if (change > m_session.GetSegmentTick())
             m_session.BillDueUnits(change - 1);
-        WriteSegment(m_session.CloseSegment(at));
+        const CCostSegment closed = m_session.CloseSegment(at);
+        // Kept before the record is written: a start after a kill between
+        // the two finds the record missing and writes it.
+        if (m_bKeeping)
+        {
+            ++m_kept.segments;
+            m_kept.segmentEndMs = LineTimeAt(change);
+            m_kept.segmentEnd = at;
+            m_kept.records = {closed};
+            KeepConnection();
+        }
+        WriteSegment(closed);
+        DurablePoint();
         m_session.OpenNextSegment(*provider, at, change);
     }
     m_session.BillDueUnits(now);
@@ -220,6 +270,13 @@ void CActiveProvider::OnConnected()
         m_pTarifModel->CountCall(provider);
         m_pTarifModel->StartOnlineTime(provider);
     }
+    m_kept = CKeptConnection{};
+    m_kept.line = m_session.GetRasConnHandle();
+    m_kept.providerId = provider->GetId();
+    m_kept.baseMinutes = CountedMinutes(*provider);
+    m_bKeeping = m_kept.line != 0;
+    if (m_bKeeping)
+        KeepConnection();
 
     SetBusy();
     m_bTimeChanged = 0;
@@ -409,6 +466,8 @@ bool CActiveProvider::HangUp()
         if (m_pTarifModel)
             m_pTarifModel->StopOnlineTime(m_session.GetProvider());
         WriteSegment(m_session.CloseSegment(end));
+        DurablePoint();
+        ForgetConnection();
         if (m_pReport)
             m_pReport->SaveConnectionData();
         for (uint32_t timer : {IDT_ONLINE_SECOND, IDT_BILLING_UNIT, IDT_MAIL_POLL, IDT_MAIL_RESULT,

@@ -7,5 +7,10 @@ class CCostLogSink
 {
   public:
     virtual ~CCostLogSink() = default;
-    virtual void WriteSegment(const CCostSegment& segment) = 0;
+    // False when the record could not be written (the user was told).
+    virtual bool WriteSegment(const CCostSegment& segment) = 0;
+    // Whether the end of the log holds the record of that segment as
+    // WriteSegment writes it: the start-up check asks it for the records
+    // that a killed run may or may not have written.
+    virtual bool HasSegment(const CCostSegment& segment) = 0;
 };

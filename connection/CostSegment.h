@@ -25,4 +25,5 @@ struct CCostSegment
         const double perUnit = takt > 0 ? takt / 60.0 * price : 0.0;
         return units * perUnit + (continued ? 0.0 : dialInFee);
     }
+    bool operator==(const CCostSegment&) const = default;
 };

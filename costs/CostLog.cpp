@@ -8,6 +8,7 @@
 #include "tariffs/TarifSettings.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -34,6 +35,8 @@ void AddField(std::string& record, std::string_view field)
 // record and one that broke off behind it.
 constexpr size_t kMaxRecordBytes = 12 * (CCostLogReader::kMaxFieldBytes + 1);
 constexpr size_t kTailBytes = 3 * kMaxRecordBytes;
+// Where the records of a connection that a killed run left are looked for.
+constexpr uint64_t kSearchedTailBytes = 1u << 20;
 
 // Whether the bytes begin as a record does, with its kind field, plain or
 // scrambled, as far as they go.
@@ -159,6 +162,33 @@ bool CCostLog::WriteEntry(const CCostSegment& segment)
     SetPath(m_szLogPath);
     CreateIfMissing();
     return AppendEntry(record, WholeRecordsLength);
+}
+
+bool CCostLog::HasSegment(const CCostSegment& segment)
+{
+    BuildPaths();
+    if (m_szLogPath.empty())
+        return false;
+    std::string record = ComposeRecord(segment);
+    Scramble(record);
+    std::FILE* file = std::fopen(platform::NativePath(m_szLogPath).c_str(), "rb");
+    if (!file)
+        return false;
+    std::string tail;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+    {
+        const long size = std::ftell(file);
+        const long from = size > static_cast<long>(kSearchedTailBytes)
+                              ? size - static_cast<long>(kSearchedTailBytes)
+                              : 0;
+        if (size > 0 && std::fseek(file, from, SEEK_SET) == 0)
+        {
+            tail.resize(static_cast<size_t>(size - from));
+            tail.resize(std::fread(tail.data(), 1, tail.size(), file));
+        }
+    }
+    std::fclose(file);
+    return tail.find(record) != std::string::npos;
 }
 
 uint64_t CCostLog::WholeRecordsLength(uint64_t size, const ReadFrom& read)

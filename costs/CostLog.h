@@ -46,7 +46,10 @@ class CCostLog : public CLogFile, public CCostLogSink
     // bytes, read through `read`, without a record that broke off at its end.
     static uint64_t WholeRecordsLength(uint64_t size, const ReadFrom& read);
     // The controller's end of a segment.
-    void WriteSegment(const CCostSegment& segment) override { WriteEntry(segment); }
+    bool WriteSegment(const CCostSegment& segment) override { return WriteEntry(segment); }
+    // Whether the log's last mebibyte holds the segment's record, byte for
+    // byte as WriteEntry writes it: a killed run wrote its records last.
+    bool HasSegment(const CCostSegment& segment) override;
     // The record of a segment before scrambling: twelve fields, each ended by ';'.
     static std::string ComposeRecord(const CCostSegment& segment);
     // A text for a field: without ';' and the two bytes that would scramble

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +47,11 @@ size_t FakeReport::Count(const std::string& call) const
     for (const std::string& c : calls)
         n += c.rfind(call, 0) == 0 ? 1 : 0;
     return n;
+}
+
+bool FakeCostLog::HasSegment(const CCostSegment& segment)
+{
+    return std::find(lines.begin(), lines.end(), segment) != lines.end();
 }
 
 double FakeCostLog::Sum() const
@@ -378,6 +384,18 @@ bool ControllerTest::ConnectTo(const std::string& id)
 void ControllerTest::Run(double seconds)
 {
     m_loop.Wait(static_cast<uint32_t>(seconds * 1000.0 + 0.5));
+}
+
+void ControllerTest::KillController()
+{
+    for (const uint32_t timer :
+         {IDT_ONLINE_SECOND, IDT_BILLING_UNIT, IDT_SESSION_CHECK, IDT_SECOND_CONNECTION,
+          IDT_MAIL_POLL, IDT_MAIL_RESULT, IDT_RANKING_TICK})
+        m_loop.KillTimer(&m_main, timer);
+    m_main.controller = nullptr;
+    (void)m_controller.release(); // a killed process cleans nothing up
+    m_controller = std::make_unique<CActiveProvider>(&m_settings, m_settings.GetDefaultProvider(),
+                                                     &m_messages, &m_report, &m_main);
 }
 
 std::string ControllerTest::BoxTexts() const

@@ -68,9 +68,17 @@ class FakeReport : public CSessionReport
 class FakeCostLog : public CCostLogSink
 {
   public:
-    void WriteSegment(const CCostSegment& segment) override { lines.push_back(segment); }
+    bool WriteSegment(const CCostSegment& segment) override
+    {
+        if (!writable)
+            return false;
+        lines.push_back(segment);
+        return true;
+    }
+    bool HasSegment(const CCostSegment& segment) override;
     double Sum() const;
     std::vector<CCostSegment> lines;
+    bool writable = true; // false: every write fails, as on a full disk
 };
 
 class FakeMailPoll : public CMailPoll
@@ -254,6 +262,11 @@ class ControllerTest : public testing::Test
     bool ConnectTo(const std::string& id);
     // Lets fake time pass while the loop runs.
     void Run(double seconds);
+    // Ends the controller as a kill ends its process: none of its code runs
+    // again, not even its destructor, so the line it held stands and its
+    // files stay as they are; a new controller, not yet started, takes its
+    // place (Start loads the files again, as the next run does).
+    void KillController();
     std::vector<platform::ScriptedPrompter::Question> Boxes() const
     {
         return m_prompter.Questions();

@@ -582,6 +582,38 @@ TEST_F(CostLogTest, WriteEntryCreatesTheLogAndAppends)
     EXPECT_EQ(data.find("default"), std::string::npos) << "nothing readable in an editor";
 }
 
+// The start-up check asks it for the records a killed run may have written.
+TEST_F(CostLogTest, TheLogTellsWhetherItsEndHoldsTheRecordOfASegment)
+{
+    const CCostSegment kept = Segment(kMarch7, 61, 60, 1.99f, 10.0f, 2);
+    EXPECT_FALSE(m_log.HasSegment(kept)) << "no log";
+    CCostSegment later = kept;
+    later.end += 1.0 / platform::kSecondsPerDay;
+    CCostSegment more = kept;
+    more.units = 3;
+    CCostSegment continued = kept;
+    continued.continued = true;
+    ASSERT_TRUE(m_log.WriteEntry(Segment(kMarch7 - 1, 60, 60, 1.0f, 0, 1, "Davor")));
+    ASSERT_TRUE(m_log.WriteEntry(kept));
+    EXPECT_TRUE(m_log.HasSegment(kept));
+    for (const CCostSegment& other : {later, more, continued})
+        EXPECT_FALSE(m_log.HasSegment(other));
+
+    // behind a torn record, and behind the records of a long connection
+    std::string record = CCostLog::ComposeRecord(Segment(kMarch7 + 1, 5, 1, 1.0f, 0, 5));
+    CCostLog::Scramble(record);
+    WriteLog(ReadFile(LogPath()) + record.substr(0, 30));
+    EXPECT_TRUE(m_log.HasSegment(kept));
+    std::string many;
+    while (many.size() < (1u << 20))
+        many += record;
+    WriteLog(ReadFile(LogPath()) + many.substr(0, (1u << 20) - 2 * record.size()));
+    EXPECT_TRUE(m_log.HasSegment(kept));
+    // a mebibyte behind it it is no record of a connection now ended
+    WriteLog(ReadFile(LogPath()) + many);
+    EXPECT_FALSE(m_log.HasSegment(kept));
+}
+
 TEST_F(CostLogTest, ARecordThatBrokeOffIsCutBeforeTheNextIsAppended)
 {
     const auto stored = [](const CCostSegment& segment)
