@@ -50,6 +50,22 @@ struct Case
     std::vector<std::string> notSaid;
 };
 
+// Waits up to 30 s until the file $1 holds each of the other arguments,
+// then asks whether a window manager has charge of the display.
+const char* const kAwaitThenAskForTheWindowManager = R"(
+errors=$1
+shift
+tries=0
+for text in "$@"; do
+  until grep -qF -- "$text" "$errors"; do
+    if [ "$tries" -ge 600 ]; then break 2; fi
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+)";
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -182,8 +198,12 @@ TEST(RunWithXvfbTest, TheCommandGetsAWindowManagerAndAFailedStartIsNamed)
         }
         platform::test::ScopedEnv path("PATH", folder + ":" + std::getenv("PATH"));
         platform::test::ProgramRun run(folder + "/errors");
-        ASSERT_TRUE(run.Start(
-            {kScript, "sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}));
+        // the command waits for what the script is to say first: it ends
+        // the desktop's programs when it ends, a last report included
+        std::vector<std::string> argv = {
+            kScript, "sh", "-c", kAwaitThenAskForTheWindowManager, "sh", folder + "/errors"};
+        argv.insert(argv.end(), c.said.begin(), c.said.end());
+        ASSERT_TRUE(run.Start(argv));
         int code = -1;
         ASSERT_TRUE(run.WaitForEnd(60000, &code));
         const std::string errors = run.Errors();
