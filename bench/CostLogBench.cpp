@@ -1,8 +1,11 @@
 // The sums and the HTML bills over cost logs of 10,000 to 1,000,000
 // records, each beside its floor, timed in turns (BenchPair.h): for the sums
-// a plain read of the same log, for a bill that read plus a plain write of
-// as many bytes as the bill has. The bills also report the peak of heap
-// bytes in use while they are made.
+// a plain read of the same log into a buffer, for a bill that read plus a
+// write of as many bytes as the bill has, in place as the bill is written.
+// A floor does only what the program must, so that no build's optimiser
+// makes it cheaper or dearer than another's and a ratio means the same in
+// every build. The bills also report the peak of heap bytes in use while
+// they are made.
 
 #include "BenchPair.h"
 #include "BenchRoot.h"
@@ -147,33 +150,43 @@ void UseLog(int records)
     current = records;
 }
 
-// Reads the file in blocks of 64 KiB and adds its bytes up.
+// The blocks the log is read in and the bill is written in, as the program
+// does (costs/CostLogReader.cpp, costs/CostLogBill.cpp).
+constexpr size_t kBlockBytes = 256 * 1024;
+
+// Reads the file into a buffer, block by block. No byte is looked at: a
+// loop over the bytes would be the optimiser's to vectorise or not.
 void ReadPlain(const std::string& path)
 {
+    static char buffer[kBlockBytes];
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    char buffer[65536];
-    unsigned sum = 0;
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        for (ssize_t i = 0; i < n; ++i)
-            sum += static_cast<unsigned char>(buffer[i]);
+    while (::read(fd, buffer, sizeof buffer) > 0)
+    {
+        benchmark::DoNotOptimize(buffer);
+        benchmark::ClobberMemory();
+    }
     ::close(fd);
-    benchmark::DoNotOptimize(sum);
 }
 
-// Writes that many bytes, in blocks of 64 KiB, over the file.
-void WritePlain(const std::string& path, int64_t bytes)
+// Writes that many bytes, block by block, over the file and cuts it to
+// that length, as a bill goes over the last one: no O_TRUNC, which would
+// drop the file's pages and have the file system write it out at close.
+bool WritePlain(const std::string& path, int64_t bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    static const std::string block(65536, 'x');
-    for (int64_t left = bytes; left > 0;)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    static const std::string block(kBlockBytes, 'x');
+    int64_t left = bytes;
+    while (left > 0)
     {
         const ssize_t n =
-            ::write(fd, block.data(), static_cast<size_t>(std::min<int64_t>(left, 65536)));
+            ::write(fd, block.data(), std::min(static_cast<size_t>(left), block.size()));
         if (n <= 0)
             break;
         left -= n;
     }
+    const bool written = fd >= 0 && left == 0 && ::ftruncate(fd, bytes) == 0;
     ::close(fd);
+    return written;
 }
 
 // The cost log of the emulated machine, as the costs page holds one.
@@ -189,10 +202,10 @@ struct BenchLog
 };
 
 // The floor of a bill: the log read once, the bill's bytes written once.
-void BillFloor(int64_t billBytes)
+bool BillFloor(int64_t billBytes)
 {
     ReadPlain(LogPath());
-    WritePlain(InstallFolder() + "/floor.html", billBytes);
+    return WritePlain(InstallFolder() + "/floor.html", billBytes);
 }
 
 // The time is the sums' over the whole log, every record counted, as the
@@ -235,11 +248,14 @@ void BM_BillBesideFloor(benchmark::State& state)
     if (!bench.log.ShowBill(kFirst, LastStart(records)))
         state.SkipWithError("no bill");
     const int64_t billBytes = platform::FileSize(bench.log.GetBillPath());
+    // the floor's file is there already, as the bill is
+    if (!BillFloor(billBytes))
+        state.SkipWithError("the floor was not written");
     bench::Pair pair;
     size_t heapPeak = 0;
     for (auto _ : state)
     {
-        bool shown = false;
+        bool shown = false, floored = false;
         pair.Repeat(
             [&]
             {
@@ -248,9 +264,11 @@ void BM_BillBesideFloor(benchmark::State& state)
                 shown = bench.log.ShowBill(kFirst, LastStart(records));
                 heapPeak = std::max(heapPeak, g_heapPeak - before);
             },
-            [&] { BillFloor(billBytes); });
+            [&] { floored = BillFloor(billBytes); });
         if (!shown)
             state.SkipWithError("no bill");
+        if (!floored)
+            state.SkipWithError("the floor was not written");
     }
     pair.Report(state);
     state.counters["heap_peak_MB"] = static_cast<double>(heapPeak) / 1e6;

@@ -65,13 +65,19 @@ function(dalvano_exports target)
     CONTENT "$<TARGET_FILE:${target}>\t${list}\n")
 endfunction()
 
-# dalvano_tests(NAME PREFIX <prefix.> DIR <folder> LIBS <deps...>)
+# dalvano_tests(NAME PREFIX <prefix.> DIR <folder> LIBS <deps...> [WHOLE_PARTS <n>])
 # One GoogleTest executable from every .cpp in DIR, registered with CTest one
 # test per process, and once more whole (<prefix>whole_program), so the tests
 # also pass one after another in one process. Each test runs with its own
 # temporary DALVANO_ROOT, HOME and XDG folders (platform/testsupport).
+# WHOLE_PARTS: a program whose whole run takes long runs in n parts instead
+# (<prefix>whole_program.1of<n> ...), GoogleTest's shards: the k-th test of
+# the program goes to part k mod n, so each part still runs tests of every
+# suite one after another in one process, and none comes near the limit on
+# a slow or busy machine. Give a program parts when its whole run takes more
+# than half a minute on a quiet machine (README, "The two commands").
 function(dalvano_tests name)
-  cmake_parse_arguments(A "" "PREFIX;DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "PREFIX;DIR;WHOLE_PARTS" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -87,8 +93,19 @@ function(dalvano_tests name)
   # not in the sanitizer build: there the slowest programs, run whole, would
   # set the pace of the suite
   if(NOT DALVANO_SANITIZE)
-    add_test(NAME ${A_PREFIX}whole_program COMMAND ${name})
-    # the longest entries: started first when ctest has no timings yet
-    set_tests_properties(${A_PREFIX}whole_program PROPERTIES TIMEOUT 300 COST 1000)
+    if(NOT A_WHOLE_PARTS OR A_WHOLE_PARTS LESS 2)
+      add_test(NAME ${A_PREFIX}whole_program COMMAND ${name})
+      # the longest entries: started first when ctest has no timings yet
+      set_tests_properties(${A_PREFIX}whole_program PROPERTIES TIMEOUT 300 COST 1000)
+    else()
+      math(EXPR last "${A_WHOLE_PARTS} - 1")
+      foreach(index RANGE ${last})
+        math(EXPR part "${index} + 1")
+        set(test ${A_PREFIX}whole_program.${part}of${A_WHOLE_PARTS})
+        add_test(NAME ${test} COMMAND ${name})
+        set_tests_properties(${test} PROPERTIES TIMEOUT 300 COST 1000
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_WHOLE_PARTS};GTEST_SHARD_INDEX=${index}")
+      endforeach()
+    endif()
   endif()
 endfunction()

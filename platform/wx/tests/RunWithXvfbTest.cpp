@@ -1,18 +1,22 @@
 // The test display's script gives its command a window manager also when a
 // program of the desktop starts badly, and says which one did not start.
-// Stand-ins that fail as seen on a loaded machine come first in PATH.
+// Stand-ins that fail as seen on a loaded machine come first in PATH. What
+// the command started ends with it, however the script is ended.
 #include "platform/testsupport/ScopedEnv.h"
 #include "platform/wx/tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -46,13 +50,109 @@ struct Case
     std::vector<std::string> notSaid;
 };
 
+// Waits up to 30 s until the file $1 holds each of the other arguments,
+// then asks whether a window manager has charge of the display.
+const char* const kAwaitThenAskForTheWindowManager = R"(
+errors=$1
+shift
+tries=0
+for text in "$@"; do
+  until grep -qF -- "$text" "$errors"; do
+    if [ "$tries" -ge 600 ]; then break 2; fi
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+)";
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }
+
+// Whether the process runs: a zombie has ended, only its parent has not
+// taken its status yet.
+bool Runs(int pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    const size_t name = std::getline(file, line) ? line.rfind(") ") : std::string::npos;
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] != 'Z';
+}
+
+// A command with a tree below it: this shell, a sleep, and a shell with a
+// sleep of its own, their pids written to $1 once all run. "ignore" in $2:
+// all of them ignore SIGTERM and SIGINT; "leave": the command ends and
+// leaves the rest running.
+const char* const kTree = R"(
+pids=$1
+if [ "$2" = ignore ]; then trap '' TERM INT; fi
+echo $$ > "$pids.part"
+sleep 300 &
+echo $! >> "$pids.part"
+sh -c 'echo $$ >> "$1.part"; sleep 300 & echo $! >> "$1.part"; mv "$1.part" "$1"; wait' sh "$pids" &
+if [ "$2" = leave ]; then
+  while [ ! -e "$pids" ]; do sleep 0.05; done
+  exit 0
+fi
+wait
+)";
 } // namespace
+
+TEST(RunWithXvfbTest, NothingTheCommandStartedOutlivesTheScript)
+{
+    struct End
+    {
+        const char* what;
+        const char* mode;
+        int signal; // sent to the script once the tree runs; 0: none
+        int code;
+    };
+    const End ends[] = {
+        {"SIGTERM to the script", "", SIGTERM, 143},
+        {"SIGINT to the script", "", SIGINT, 130},
+        {"the command ends on its own", "leave", 0, 0},
+        {"a command deaf to SIGTERM", "ignore", SIGTERM, 143},
+    };
+    const std::string root = std::getenv("DALVANO_ROOT");
+    const std::string tree = root + "/tree.sh";
+    std::ofstream(tree) << kTree;
+    int number = 0;
+    for (const End& end : ends)
+    {
+        SCOPED_TRACE(end.what);
+        const std::string pidsFile = root + "/pids-" + std::to_string(++number);
+        platform::test::ProgramRun run(pidsFile + ".errors");
+        ASSERT_TRUE(run.Start({kScript, "sh", tree, pidsFile, end.mode}));
+        std::vector<int> pids;
+        for (int waited = 0; waited < 600 && pids.empty(); ++waited)
+        {
+            std::ifstream file(pidsFile);
+            for (int pid; file >> pid;)
+                pids.push_back(pid);
+            if (pids.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(pids.size(), 4u) << run.Errors();
+        if (end.signal)
+        {
+            ASSERT_EQ(::kill(run.Pid(), end.signal), 0);
+        }
+        int code = -1;
+        const bool ended = run.WaitForEnd(20000, &code);
+        EXPECT_TRUE(ended) << run.Errors();
+        EXPECT_EQ(code, end.code) << run.Errors();
+        for (const int pid : pids)
+        {
+            EXPECT_FALSE(Runs(pid)) << "still runs: " << pid;
+            if (Runs(pid))
+                ::kill(pid, SIGKILL);
+        }
+    }
+}
 
 TEST(RunWithXvfbTest, TheCommandGetsAWindowManagerAndAFailedStartIsNamed)
 {
@@ -98,8 +198,12 @@ TEST(RunWithXvfbTest, TheCommandGetsAWindowManagerAndAFailedStartIsNamed)
         }
         platform::test::ScopedEnv path("PATH", folder + ":" + std::getenv("PATH"));
         platform::test::ProgramRun run(folder + "/errors");
-        ASSERT_TRUE(run.Start(
-            {kScript, "sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}));
+        // the command waits for what the script is to say first: it ends
+        // the desktop's programs when it ends, a last report included
+        std::vector<std::string> argv = {
+            kScript, "sh", "-c", kAwaitThenAskForTheWindowManager, "sh", folder + "/errors"};
+        argv.insert(argv.end(), c.said.begin(), c.said.end());
+        ASSERT_TRUE(run.Start(argv));
         int code = -1;
         ASSERT_TRUE(run.WaitForEnd(60000, &code));
         const std::string errors = run.Errors();

@@ -26,6 +26,7 @@ class ProgramRun
     bool WaitForEnd(uint32_t ms, int* code);
     // What it wrote to standard error.
     std::string Errors() const;
+    int Pid() const { return m_pid; }
 
   private:
     std::string m_errors;

@@ -51,6 +51,11 @@ int RunTestInChild(const std::vector<EnvChange>& environment, unsigned ms)
         return -1;
     std::vector<std::unique_ptr<ScopedEnv>> changes;
     changes.push_back(std::make_unique<ScopedEnv>(kChildMark, "1"));
+    // a part of the whole program runs only its share of the tests, which
+    // in a child of one test could be none
+    for (const char* shards :
+         {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+        changes.push_back(std::make_unique<ScopedEnv>(shards, nullptr));
     for (const auto& [name, value] : environment)
         changes.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
     const std::string filter =
