@@ -308,4 +308,7 @@ class CDalvano2xDlg : public platform::Window,
     CKnownRasEntries m_mapRasEntries;
     CAutostartList m_arrAutostart;
     int m_bRasWatchStarted = 0;
+    // whether the setup had finished when this start began: the wizard may
+    // finish it before the phonebook list is read
+    bool m_bSetupFinished = false;
 };
