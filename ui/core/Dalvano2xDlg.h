@@ -184,6 +184,8 @@ class CDalvano2xDlg : public platform::Window,
     void TakeCurrentRasEntries(const std::map<std::string, std::string>& shown) override;
     void BuildRasEntries();
     void SaveRasEntries(const CKnownRasEntries& entries);
+    // SaveRasEntries without waiting for the initialisation to complete.
+    void StoreRasEntries(const CKnownRasEntries& entries);
     void ReadRasEntries(const std::string& itemText);
     const CKnownRasEntries& GetKnownRasEntries() const { return m_mapRasEntries; }
 

@@ -49,7 +49,10 @@ void CDalvano2xDlg::LoadRasEntries()
         ReadRasEntries(text);
         break;
     case CSettings::StoredList::FirstStart:
+        // stored now, not first at the end: a first run that never ends
+        // normally would leave the next start to find the list gone
         BuildRasEntries();
+        StoreRasEntries(m_mapRasEntries);
         break;
     case CSettings::StoredList::Damaged:
         m_mapRasEntries.clear();
@@ -92,8 +95,12 @@ void CDalvano2xDlg::BuildRasEntries()
 
 void CDalvano2xDlg::SaveRasEntries(const CKnownRasEntries& entries)
 {
-    if (!m_bInitComplete)
-        return;
+    if (m_bInitComplete)
+        StoreRasEntries(entries);
+}
+
+void CDalvano2xDlg::StoreRasEntries(const CKnownRasEntries& entries)
+{
     std::string records;
     for (const auto& [name, number] : entries)
         records += CProtectedRecords::MakeRecord({name, number.Joined()});

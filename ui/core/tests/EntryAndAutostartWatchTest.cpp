@@ -473,6 +473,20 @@ TEST_F(AutostartWatchTest, WhatCameWhileTheProgramWasOffIsReportedAtTheNextStart
     EXPECT_EQ(m_warnings.autostart[0].view->GetRowCount(A::kList), 1001);
 }
 
+// A first run that never ends normally (killed, a crash) has stored its
+// lists already, so the next start finds none of them gone.
+TEST_F(DialerWatchTest, AFirstRunThatIsKilledLeavesItsListsForTheNextStart)
+{
+    Outside({"create", "Alt", "0301111"});
+    StartFirstTime();
+    m_dlg.reset(); // nothing stored on the way out
+    m_warnings = FakeWarnings();
+    StartWatching();
+    EXPECT_TRUE(m_prompter.Questions().empty()) << BoxTexts();
+    EXPECT_TRUE(m_warnings.network.empty());
+    EXPECT_EQ(m_dlg->GetKnownRasEntries().count("Alt"), 1u);
+}
+
 // A dialer empties, deletes or cuts one of the lists while the program is
 // off, and adds its entry and its Run value meanwhile. Once the setup has
 // finished, that is no first start: the next start tells the user, keeps
