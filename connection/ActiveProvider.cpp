@@ -171,10 +171,17 @@ bool CActiveProvider::Initialize()
     if (!m_pSettings)
         return Fatal(kTextBrokenInstallation);
 
-    // A stored list that cannot be read is no first start: it stays as it is
-    // stored (the log says why), and nothing becomes allowed by it.
-    bool unreadable = false;
-    if (!m_pSettings->LoadProtectedItem(CSettings::kValidRasEntries, &unreadable) && !unreadable)
+    // A stored list that is damaged, or gone once the setup has finished, is
+    // no first start: it stays as it is stored (the log says why, the main
+    // window tells the user), and nothing becomes allowed by it.
+    std::string allowed;
+    const CSettings::StoredList stored = m_pSettings->ReadStoredList(
+        CSettings::kValidRasEntries, m_pSettings->HasFinishedSetup(), allowed);
+    if (stored == CSettings::StoredList::Read)
+        m_pSettings->ParseValidRasEntries(allowed);
+    else if (stored == CSettings::StoredList::Damaged)
+        m_pSettings->ClearValidRasEntries();
+    else
     {
         // First start of the protection: the entries of the assignments are allowed.
         std::string text;

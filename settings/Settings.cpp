@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -494,11 +495,14 @@ bool CSettings::ReadProtectedItem(const std::string& itemName, const std::string
     const platform::RegResult result = platform::Registry::ReadBinary(
         platform::RegRoot::CurrentUser, std::string(kUserKeyPath) + "\\" + kProtectedSubKey,
         valueName, data, kMaxProtectedBytes);
-    if (result == platform::RegResult::NotFound ||
-        (result == platform::RegResult::Success && data.empty()))
+    if (result == platform::RegResult::NotFound)
         return false;
+    // Every item this program writes holds at least its separator: an empty
+    // value was emptied by someone else.
     std::string why;
-    if (result == platform::RegResult::MoreData)
+    if (result == platform::RegResult::Success && data.empty())
+        why = "is empty";
+    else if (result == platform::RegResult::MoreData)
         why = platform::FormatC("is larger than %zu bytes", kMaxProtectedBytes);
     else if (result != platform::RegResult::Success)
         why = "cannot be read from the registry";
@@ -556,6 +560,62 @@ bool CSettings::LoadProtectedItem(const std::string& itemName, bool* unreadable)
         LogProtectedItem(itemName, "fails its check; what the program has stays in force");
     ParseItem(itemName, itemText);
     return true;
+}
+
+CSettings::StoredList CSettings::ReadStoredList(const std::string& itemName, bool setupFinished,
+                                                std::string& itemText)
+{
+    bool unreadable = false;
+    if (ReadProtectedItem(itemName, m_strProtectionPassphrase, itemText, &unreadable))
+    {
+        std::string checked = itemText;
+        if (VerifyItem(checked))
+            return StoredList::Read;
+        LogProtectedItem(itemName, "fails its check; nothing of it counts as known or allowed");
+    }
+    else if (!unreadable && !setupFinished)
+        return StoredList::FirstStart;
+    else if (!unreadable)
+        LogProtectedItem(itemName, "is gone, though the setup has finished; nothing of it counts "
+                                   "as known or allowed");
+    itemText.clear();
+    if (std::find(m_damagedLists.begin(), m_damagedLists.end(), itemName) == m_damagedLists.end())
+        m_damagedLists.push_back(itemName);
+    return StoredList::Damaged;
+}
+
+bool CSettings::HasFinishedSetup()
+{
+    return GetDefaultDFUDeviceName() != "DEFAULT";
+}
+
+std::vector<std::string> CSettings::TakeDamagedLists()
+{
+    return std::exchange(m_damagedLists, {});
+}
+
+std::string CSettings::DamagedListsText(const std::vector<std::string>& itemNames)
+{
+    std::string lists;
+    for (const std::string& name : itemNames)
+    {
+        if (name == kRasEntries)
+            lists += "- die bekannten DF\xDC-Verbindungen\n";
+        else if (name == kMyAutostart)
+            lists += "- die bekannten Autostart-Eintr\xE4ge\n";
+        else if (name == kValidRasEntries)
+            lists += "- die zugelassenen DF\xDC-Verbindungen\n";
+        else
+            lists += "- " + name + "\n";
+    }
+    // octal escapes where a hexadecimal one would take the next letter
+    return "Der Dialerschutz hat beim Start festgestellt, dass diese Listen besch\344digt oder "
+           "entfernt wurden:\n\n" +
+           lists +
+           "\nM\xF6glicherweise hat ein Dialer sie ver\xE4ndert, w\xE4hrend Dalvano nicht lief. "
+           "Nichts daraus gilt mehr als bekannt oder zugelassen: Der Dialerschutz meldet Ihnen "
+           "alles, was er jetzt findet, als neu. Bitte pr\374fen Sie jede Meldung und lassen Sie "
+           "nur zu, was Sie kennen.";
 }
 
 void CSettings::ParseItem(const std::string& itemName, const std::string& itemText)
@@ -699,6 +759,14 @@ void CSettings::SetAutostartLink(bool on)
     if (CreateShellLink(platform::InstalledFilePath(GetPATH(), kMainProgram), link, kLinkName,
                         "-m") == 0)
         AddOwnAutostartEntry(kLinkName, link);
+}
+
+std::unique_ptr<CAutostartItem> CSettings::OwnAutostartItem()
+{
+    if (!HasAutostartLink())
+        return nullptr;
+    return std::make_unique<CAutostartItem>(kLinkName, platform::ShortcutFile(AutostartLinkPath()),
+                                            7);
 }
 
 void CSettings::AddOwnAutostartEntry(const std::string& name, const std::string& linkPath)

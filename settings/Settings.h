@@ -183,9 +183,9 @@ class CSettings : public CRegistry, public CTarifSettings
     void WriteProtectedItem(const std::string& itemName, const std::string& key,
                             const std::string& itemText);
     // True and the deciphered item text when the value exists and has data.
-    // A value that is there but cannot be read gives false with *unreadable
-    // set, and the log says why: it must not count as missing, which would
-    // take whatever is there now as known.
+    // A value that is there but empty or cannot be read gives false with
+    // *unreadable set, and the log says why: it must not count as missing,
+    // which would take whatever is there now as known.
     bool ReadProtectedItem(const std::string& itemName, const std::string& key,
                            std::string& itemText, bool* unreadable = nullptr);
     static constexpr size_t kMaxProtectedBytes = 16u << 20;
@@ -209,6 +209,28 @@ class CSettings : public CRegistry, public CTarifSettings
     // cannot be read (*unreadable then tells which). A parser keeps what it
     // has when the item's check fails; the log says so.
     bool LoadProtectedItem(const std::string& itemName, bool* unreadable = nullptr);
+
+    // What a start finds of a stored list of the dialer protection.
+    enum class StoredList
+    {
+        Read,       // there and checked: the text goes to its parser
+        FirstStart, // not there, and the setup has not finished yet
+        Damaged,    // nothing of it may count as known or allowed
+    };
+    // Reads a list item. Once the setup has finished, a list that is gone
+    // is damaged like one that is empty, cut or cannot be read: taking what
+    // is there now as known would take a dialer's entries with it. A damaged
+    // list is noted for TakeDamagedLists, and the log says why.
+    StoredList ReadStoredList(const std::string& itemName, bool setupFinished,
+                              std::string& itemText);
+    // True once the setup wizard has finished. Its finish stores the device
+    // last, and a start without it runs the wizard again, so clearing it
+    // gives no first start that the user would not see.
+    bool HasFinishedSetup();
+    // The lists found damaged since the last call, in the order found.
+    std::vector<std::string> TakeDamagedLists();
+    // The German text that tells the user about damaged lists.
+    static std::string DamagedListsText(const std::vector<std::string>& itemNames);
 
     void ParseConnectionWatch(const std::string& itemText);
     void ParseRasEntryWatch(const std::string& itemText);
@@ -238,6 +260,9 @@ class CSettings : public CRegistry, public CTarifSettings
 
     // ---- shell and system ----
     bool HasAutostartLink();
+    // The autostart item of the program's own startup shortcut, as the
+    // autostart watch finds it; null when there is no shortcut.
+    std::unique_ptr<CAutostartItem> OwnAutostartItem();
     // true: create the startup shortcut unless it exists; false: delete it.
     void SetAutostartLink(bool on);
     // Adds (name, path, type 7) to the main window's known autostart items
@@ -280,6 +305,7 @@ class CSettings : public CRegistry, public CTarifSettings
     std::string m_strProviderCheckUrl;
     std::string m_strTarifMirrorUrl;
     std::string m_strProtectionPassphrase;
+    std::vector<std::string> m_damagedLists;
     int m_nConnectionWatch = 3;
     int m_nRasEntryWatch = 2;
     int m_nAutoStartWatch = 1;

@@ -19,6 +19,7 @@
 #include "settings/AutostartItem.h"
 #include "settings/ProtectedRecords.h"
 #include "settings/Settings.h"
+#include "settings/tests/FirstStartLists.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
@@ -58,10 +59,12 @@ double ChildrenCpuMs()
 void InstallPhonebook(int entries)
 {
     platform::RasState state;
+    std::string known;
     for (int i = 0; i < entries; ++i)
     {
         platform::RasEntryRecord e;
         e.name = platform::FormatC("Anbieter %04d", i);
+        known += CProtectedRecords::MakeRecord({e.name, platform::FormatC("030%07d", i)});
         e.options = 0x318;
         e.countryId = e.countryCode = 49;
         e.localNumber = platform::FormatC("030%07d", i);
@@ -74,15 +77,26 @@ void InstallPhonebook(int entries)
     platform::AtomicReplace(platform::JoinPath(folder, "phonebook"),
                             platform::RasFormatStateFile(platform::RasStateFile::Phonebook, state),
                             0600);
+    // known to the program, as a start before took them
+    CSettings settings;
+    settings.StoreProtectedItem(CSettings::kRasEntries, known);
 }
 
 void InstallStartupFiles(int files)
 {
     const std::string folder = CAutostartItem::GetSourceFolder(7);
     platform::MakeDirectories(folder);
+    std::string known;
     for (int i = 0; i < files; ++i)
-        platform::AtomicReplace(platform::JoinPath(folder, platform::FormatC("p%04d.desktop", i)),
+    {
+        const std::string name = platform::FormatC("p%04d.desktop", i);
+        platform::AtomicReplace(platform::JoinPath(folder, name),
                                 "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+        known += CProtectedRecords::MakeRecord(
+            {platform::FormatC("p%04d", i), CAutostartItem::FolderFilePath(folder, name), "7"});
+    }
+    CSettings settings;
+    settings.StoreProtectedItem(CSettings::kMyAutostart, known);
 }
 
 // The loop and the message boxes, there before the main window and after it.
@@ -364,6 +378,7 @@ void PrepareMachine()
                            platform::JoinPath(folder, name));
     CSettings settings;
     settings.SetDefaultDFUDeviceName("Standardmodem");
+    settings_test::StoreFirstStartLists();
 }
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "platform/wx/WxMessageLoop.h"
 #include "platform/wx/WxPrompter.h"
 #include "settings/Settings.h"
+#include "settings/tests/FirstStartLists.h"
 #include "tariffs/TarifFileReader.h"
 #include "tariffs/TarifScramble.h"
 #include "ui/core/Dalvano2xDlg.h"
@@ -306,6 +307,7 @@ void PrepareMachine()
                            platform::JoinPath(folder, name));
     CSettings settings;
     settings.SetDefaultDFUDeviceName("Standardmodem");
+    settings_test::StoreFirstStartLists();
 }
 } // namespace
 

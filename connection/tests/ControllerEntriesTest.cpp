@@ -48,8 +48,10 @@ struct ScopedEnv
 };
 } // namespace
 
+// The first start: the wizard runs, and the entries of the assignments become allowed.
 TEST_F(ControllerEntriesTest, StartUpCreatesTheOwnEntryAndAllowsTheAssignedEntries)
 {
+    WriteUserValue("DefaultDFUDeviceName", "DEFAULT");
     Start(DefaultProviders(), false);
     MakeEntry("Eigen", "0301234", "anna", "geheim");
     // a name that holds the stored item's separator stays one record
@@ -58,7 +60,9 @@ TEST_F(ControllerEntriesTest, StartUpCreatesTheOwnEntryAndAllowsTheAssignedEntri
     ASSERT_TRUE(m_controller->GetAssignmentStore().Add("id-4", "Eigen", 46000.0));
     ASSERT_TRUE(m_controller->GetAssignmentStore().Add("id-5", odd, 46000.0));
     ASSERT_TRUE(m_controller->Initialize()) << BoxTexts();
+    EXPECT_EQ(m_dialogs.calls, std::vector<std::string>{"SetupWizard"});
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(m_settings.TakeDamagedLists().empty());
     EXPECT_EQ(std::string(ReadEntry(kProductEntryName).localNumber), "01925555");
     EXPECT_EQ(StoredUser(kProductEntryName), "mov");
     EXPECT_EQ(m_tasks.calls, std::vector<std::string>{"ServerInfo local"});
@@ -73,9 +77,11 @@ TEST_F(ControllerEntriesTest, StartUpCreatesTheOwnEntryAndAllowsTheAssignedEntri
     EXPECT_EQ(other.GetValidRasEntries().size(), 2u);
 }
 
-// Only a list that is not there at all is a first start: one that is there
-// but cannot be read, or fails its check, stays as it is stored, and the
-// entries of the assignments do not become allowed by it.
+// Only a list that is not there at all before the setup has finished is a
+// first start: one that is there but cannot be read, is empty, cut or fails
+// its check, or is gone once the setup has finished, stays as it is stored,
+// the entries of the assignments do not become allowed by it, and the start
+// notes it for the telling.
 TEST_F(ControllerEntriesTest, AStoredListThatCannotBeReadIsNoFirstStart)
 {
     const std::string subKey =
@@ -113,18 +119,53 @@ TEST_F(ControllerEntriesTest, AStoredListThatCannotBeReadIsNoFirstStart)
                        platform::RegResult::Success);
          },
          "fails its check"},
+        {"emptied",
+         [&]
+         {
+             ASSERT_EQ(
+                 platform::Registry::WriteBinary(platform::RegRoot::CurrentUser, subKey, name, ""),
+                 platform::RegResult::Success);
+         },
+         "is empty"},
+        {"deleted",
+         [&]
+         {
+             ASSERT_EQ(
+                 platform::Registry::DeleteValue(platform::RegRoot::CurrentUser, subKey, name),
+                 platform::RegResult::Success);
+         },
+         "is gone"},
     };
+    // cut to every shorter length
+    const std::string records = CProtectedRecords::MakeRecord({"Alt", "0301111", "1"});
+    m_settings.StoreProtectedItem(CSettings::kValidRasEntries, records);
+    std::string whole;
+    ASSERT_EQ(platform::Registry::ReadBinary(platform::RegRoot::CurrentUser, subKey, name, whole),
+              platform::RegResult::Success);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    std::vector<std::string> cutNames;
+    for (size_t length = 1; length < whole.size(); ++length)
+        cutNames.push_back("cut to " + std::to_string(length));
+    for (size_t length = 1; length < whole.size(); ++length)
+        all.push_back({cutNames[length - 1].c_str(),
+                       [&, length]
+                       {
+                           ASSERT_EQ(platform::Registry::WriteBinary(platform::RegRoot::CurrentUser,
+                                                                     subKey, name,
+                                                                     whole.substr(0, length)),
+                                     platform::RegResult::Success);
+                       },
+                       "fails its check"});
     Start(DefaultProviders(), false);
     MakeEntry("Eigen", "0301234", "anna", "geheim");
     ASSERT_TRUE(m_controller->GetAssignmentStore().Add("id-4", "Eigen", 46000.0));
-    for (const Case& c : cases)
+    for (const Case& c : all)
     {
         SCOPED_TRACE(c.what);
         c.damage();
         std::string stored;
-        ASSERT_EQ(platform::Registry::ReadBinary(platform::RegRoot::CurrentUser, subKey, name,
-                                                 stored, SIZE_MAX),
-                  platform::RegResult::Success);
+        const platform::RegResult before = platform::Registry::ReadBinary(
+            platform::RegRoot::CurrentUser, subKey, name, stored, SIZE_MAX);
         m_settings.ClearValidRasEntries(); // as a new start has it
         m_controller = std::make_unique<CActiveProvider>(
             &m_settings, m_settings.GetDefaultProvider(), &m_messages, &m_report, &m_main);
@@ -136,10 +177,12 @@ TEST_F(ControllerEntriesTest, AStoredListThatCannotBeReadIsNoFirstStart)
         platform::SetLogSink(previous);
         ASSERT_TRUE(started) << BoxTexts();
         EXPECT_TRUE(m_settings.GetValidRasEntries().empty());
+        EXPECT_EQ(m_settings.TakeDamagedLists(),
+                  std::vector<std::string>{CSettings::kValidRasEntries});
         std::string after;
-        ASSERT_EQ(platform::Registry::ReadBinary(platform::RegRoot::CurrentUser, subKey, name,
+        EXPECT_EQ(platform::Registry::ReadBinary(platform::RegRoot::CurrentUser, subKey, name,
                                                  after, SIZE_MAX),
-                  platform::RegResult::Success);
+                  before);
         EXPECT_TRUE(after == stored) << "the stored list stays as it was";
         const bool told =
             std::any_of(log.begin(), log.end(),

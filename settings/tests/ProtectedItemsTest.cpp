@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -225,6 +226,97 @@ TEST_F(ProtectedItemsTest, AnItemThatCannotBeReadIsToldFromAMissingOne)
     EXPECT_EQ(Names(m_settings.GetValidRasNumbers()), std::vector<std::string>{"Oma=030"});
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("ValidRasNumbers"), std::string::npos) << log[0];
+}
+
+// A list emptied, deleted or cut behind the program's back. Once the setup
+// has finished none of these is a first start: the list counts as damaged,
+// nothing of it is handed on, and it is noted once for the telling.
+TEST_F(ProtectedItemsTest, AListEmptiedDeletedOrCutIsDamagedOnceTheSetupHasFinished)
+{
+    const std::map<std::string, std::string> lists = {
+        {CSettings::kRasEntries, R::MakeRecord({"Eigen", "0301234"})},
+        {CSettings::kMyAutostart, R::MakeRecord({"Notiz", "/home/u/notiz.desktop", "7"})},
+        {CSettings::kValidRasEntries, R::MakeRecord({"Eigen", "0301234", "1"})},
+    };
+    using S = CSettings::StoredList;
+    for (const auto& [item, records] : lists)
+    {
+        SCOPED_TRACE(item);
+        const std::string name =
+            m_settings.ProtectedValueName(item, m_settings.GetProtectionPassphrase());
+        m_settings.StoreProtectedItem(item, records);
+        std::string whole;
+        ASSERT_EQ(Registry::ReadBinary(RegRoot::CurrentUser, kSubKey, name, whole),
+                  RegResult::Success);
+        struct Case
+        {
+            std::string what;
+            bool remove; // the value deleted, else its data as given
+            std::string data;
+            S beforeSetup; // what a start finds while the setup has not finished
+        };
+        std::vector<Case> cases = {{"intact", false, whole, S::Read},
+                                   {"deleted", true, "", S::FirstStart},
+                                   {"emptied", false, "", S::Damaged}};
+        for (size_t length = 1; length < whole.size(); ++length)
+            cases.push_back(
+                {"cut to " + std::to_string(length), false, whole.substr(0, length), S::Damaged});
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const RegResult damaged =
+                c.remove ? Registry::DeleteValue(RegRoot::CurrentUser, kSubKey, name)
+                         : Registry::WriteBinary(RegRoot::CurrentUser, kSubKey, name, c.data);
+            ASSERT_EQ(damaged, RegResult::Success);
+            for (bool setupFinished : {false, true})
+            {
+                const S expected =
+                    setupFinished && c.beforeSetup == S::FirstStart ? S::Damaged : c.beforeSetup;
+                std::string text = "vorher";
+                CSettings& start = m_settings; // a read keeps nothing of its own
+                EXPECT_EQ(start.ReadStoredList(item, setupFinished, text), expected)
+                    << "setup finished: " << setupFinished;
+                if (expected == S::Read)
+                {
+                    EXPECT_EQ(text, records + "*###*" + CSettings::MakeDigest(records));
+                }
+                else if (expected == S::Damaged)
+                {
+                    EXPECT_EQ(text, "") << "nothing of it is handed on";
+                }
+                EXPECT_EQ(start.TakeDamagedLists(), expected == S::Damaged
+                                                        ? std::vector<std::string>{item}
+                                                        : std::vector<std::string>{});
+                EXPECT_TRUE(start.TakeDamagedLists().empty()) << "taken once";
+            }
+        }
+    }
+    // an emptied value is no missing one for any reader
+    const std::string name = m_settings.ProtectedValueName(CSettings::kMyAutostart,
+                                                           m_settings.GetProtectionPassphrase());
+    ASSERT_EQ(Registry::WriteBinary(RegRoot::CurrentUser, kSubKey, name, ""), RegResult::Success);
+    bool unreadable = false;
+    std::string text;
+    EXPECT_FALSE(m_settings.ReadProtectedItem(
+        CSettings::kMyAutostart, m_settings.GetProtectionPassphrase(), text, &unreadable));
+    EXPECT_TRUE(unreadable);
+}
+
+// The telling names each damaged list in German, once.
+TEST_F(ProtectedItemsTest, TheTellingNamesTheDamagedLists)
+{
+    const std::string text = CSettings::DamagedListsText(
+        {CSettings::kRasEntries, CSettings::kMyAutostart, CSettings::kValidRasEntries});
+    EXPECT_EQ(text.find("Der Dialerschutz hat beim Start festgestellt, dass diese Listen "
+                        "besch\344digt oder entfernt wurden:\n\n"
+                        "- die bekannten DF\xDC-Verbindungen\n"
+                        "- die bekannten Autostart-Eintr\xE4ge\n"
+                        "- die zugelassenen DF\xDC-Verbindungen\n"),
+              0u)
+        << text;
+    const std::string one = CSettings::DamagedListsText({CSettings::kMyAutostart});
+    EXPECT_EQ(one.find("DF\xDC"), std::string::npos) << one;
+    EXPECT_NE(one.find("als neu"), std::string::npos) << one;
 }
 
 TEST_F(ProtectedItemsTest, VerifyAndRecordEdgeCases)

@@ -184,6 +184,8 @@ class CDalvano2xDlg : public platform::Window,
     void TakeCurrentRasEntries(const std::map<std::string, std::string>& shown) override;
     void BuildRasEntries();
     void SaveRasEntries(const CKnownRasEntries& entries);
+    // SaveRasEntries without waiting for the initialisation to complete.
+    void StoreRasEntries(const CKnownRasEntries& entries);
     void ReadRasEntries(const std::string& itemText);
     const CKnownRasEntries& GetKnownRasEntries() const { return m_mapRasEntries; }
 
@@ -308,4 +310,7 @@ class CDalvano2xDlg : public platform::Window,
     CKnownRasEntries m_mapRasEntries;
     CAutostartList m_arrAutostart;
     int m_bRasWatchStarted = 0;
+    // whether the setup had finished when this start began: the wizard may
+    // finish it before the phonebook list is read
+    bool m_bSetupFinished = false;
 };

@@ -68,14 +68,24 @@ void CDalvano2xDlg::LoadWatchSettings()
         m_settings.ParseDialerPreselection(CSettings::kBuiltInPreselection);
     m_settings.LoadProtectedItem(CSettings::kValidRasNumbers);
     // Only a first start takes what is there now as known: a stored list that
-    // cannot be read leaves the known list empty, so everything is reported.
+    // is damaged, or gone once the setup has finished, leaves nothing known
+    // but the program's own shortcut, so everything else is reported.
+    m_bSetupFinished = m_settings.HasFinishedSetup();
     std::string text;
-    bool unreadable = false;
-    if (m_settings.ReadProtectedItem(CSettings::kMyAutostart, m_settings.GetProtectionPassphrase(),
-                                     text, &unreadable))
+    switch (m_settings.ReadStoredList(CSettings::kMyAutostart, m_bSetupFinished, text))
+    {
+    case CSettings::StoredList::Read:
         ReadAutostart(text);
-    else if (!unreadable)
+        break;
+    case CSettings::StoredList::FirstStart:
         ScanAutostart();
+        break;
+    case CSettings::StoredList::Damaged:
+        FreeAutostartItems(m_arrAutostart);
+        if (auto own = m_settings.OwnAutostartItem())
+            m_arrAutostart.push_back(std::move(own));
+        break;
+    }
     SetTimer(IDT_CONNECTION_WATCH, kWatchIdleMs);
 }
 

@@ -40,15 +40,28 @@ std::unique_ptr<CAutostartItem> CopyOf(const CAutostartItem& item)
 void CDalvano2xDlg::LoadRasEntries()
 {
     // Only a first start takes the phonebook as it is as known: a stored
-    // list that cannot be read leaves the known list empty, so every entry
-    // is reported.
+    // list that is damaged, or gone once the setup has finished, leaves the
+    // known list empty, so every entry is reported.
     std::string text;
-    bool unreadable = false;
-    if (m_settings.ReadProtectedItem(CSettings::kRasEntries, m_settings.GetProtectionPassphrase(),
-                                     text, &unreadable))
+    switch (m_settings.ReadStoredList(CSettings::kRasEntries, m_bSetupFinished, text))
+    {
+    case CSettings::StoredList::Read:
         ReadRasEntries(text);
-    else if (!unreadable)
+        break;
+    case CSettings::StoredList::FirstStart:
+        // stored now, not first at the end: a first run that never ends
+        // normally would leave the next start to find the list gone
         BuildRasEntries();
+        StoreRasEntries(m_mapRasEntries);
+        break;
+    case CSettings::StoredList::Damaged:
+        m_mapRasEntries.clear();
+        break;
+    }
+    // told before the watches report what they find
+    if (const std::vector<std::string> damaged = m_settings.TakeDamagedLists(); !damaged.empty())
+        m_messageHelper.ShowMessage(CSettings::DamagedListsText(damaged),
+                                    platform::PromptButtons::Ok, platform::PromptIcon::Warning);
     // both watches run once now, autostart first; their handlers arm them
     OnTimer(IDT_AUTOSTART_WATCH);
     OnTimer(IDT_RASENTRY_WATCH);
@@ -82,8 +95,12 @@ void CDalvano2xDlg::BuildRasEntries()
 
 void CDalvano2xDlg::SaveRasEntries(const CKnownRasEntries& entries)
 {
-    if (!m_bInitComplete)
-        return;
+    if (m_bInitComplete)
+        StoreRasEntries(entries);
+}
+
+void CDalvano2xDlg::StoreRasEntries(const CKnownRasEntries& entries)
+{
     std::string records;
     for (const auto& [name, number] : entries)
         records += CProtectedRecords::MakeRecord({name, number.Joined()});

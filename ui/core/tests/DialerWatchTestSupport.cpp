@@ -2,6 +2,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
+#include "platform/registry/Registry.h"
 
 #include <cstring>
 
@@ -12,6 +13,33 @@ void DialerWatchTest::StartWatching()
     Start({}, false);
     m_dlg->SetWarningWindows(&m_warnings);
     ASSERT_TRUE(m_dlg->OnInitDialog()) << BoxTexts();
+}
+
+void DialerWatchTest::StartFirstTime()
+{
+    using platform::Registry;
+    using platform::RegRoot;
+    ASSERT_EQ(Registry::DeleteValue(RegRoot::CurrentUser, CRegistry::kUserKeyPath,
+                                    "DefaultDFUDeviceName"),
+              platform::RegResult::Success);
+    CSettings settings;
+    const std::string subKey =
+        std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
+    for (const char* item :
+         {CSettings::kRasEntries, CSettings::kMyAutostart, CSettings::kValidRasEntries})
+    {
+        const platform::RegResult gone = Registry::DeleteValue(
+            RegRoot::CurrentUser, subKey,
+            settings.ProtectedValueName(item, settings.GetProtectionPassphrase()));
+        ASSERT_TRUE(gone == platform::RegResult::Success || gone == platform::RegResult::NotFound);
+    }
+    m_view.runSetupWizard = [](CWzdSheetOption&)
+    {
+        WriteUserValue("DefaultDFUDeviceName", "Standardmodem"); // stored last by its finish
+        return platform::kIdWizardFinish;
+    };
+    StartWatching();
+    m_view.runSetupWizard = nullptr;
 }
 
 void DialerWatchTest::SetLevel(const char* item, const char* level)

@@ -55,6 +55,9 @@ class DialerWatchTest : public MainDialogTest
   protected:
     // The main dialog with the warnings, initialised.
     void StartWatching();
+    // The same as the first start of a new user: no device chosen and
+    // nothing of the protection stored; the wizard finishes at once.
+    void StartFirstTime();
     CSettings& Settings() { return m_dlg->GetSettings(); }
     void SetLevel(const char* item, const char* level);
     // What a program outside Dalvano does with the dialer tool.

@@ -1,6 +1,7 @@
 #include "DialerWatchTestSupport.h"
 #include "StartupFileTestSupport.h"
 
+#include "connection/ActiveProvider.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/StringTable.h"
@@ -71,7 +72,7 @@ class EntryWatchTest : public DialerWatchTest
 TEST_F(EntryWatchTest, NewAndChangedEntriesAreReportedUntilTheUserActs)
 {
     Outside({"create", "Alt", "0301111"});
-    StartWatching();
+    StartFirstTime();
     // the first start takes the phonebook as it is
     EXPECT_TRUE(m_warnings.network.empty());
     EXPECT_EQ(Names(m_dlg->GetKnownRasEntries()), std::vector<std::string>{"Alt=0301111"});
@@ -132,7 +133,7 @@ TEST_F(EntryWatchTest, AChangeOfANumberTooLongToDialIsReported)
     const std::string longA(128, '1'), longB = std::string(127, '1') + "2";
     Outside({"create", "Bekannt", "0301234"});
     Outside({"create", "Lang", longA});
-    StartWatching();
+    StartFirstTime();
     ASSERT_TRUE(WatchEntries().empty());
     auto change = [](const std::string& entry, const std::string& area, const std::string& local)
     {
@@ -265,7 +266,7 @@ TEST_F(EntryWatchTest, TheProgramsEndStopsTheScanAtOnce)
         m_warnings = FakeWarnings();
         m_view.endCode = -1;
         PutEntries(1000, "030%07d");
-        StartWatching();
+        StartFirstTime();
         ASSERT_EQ(KnownWith(m_dlg->GetKnownRasEntries(), "030"), 1001u);
         SetLevel(CSettings::kRasEntryWatch, "0"); // a whole scan takes every change as known
         PutEntries(1000, "040%07d");
@@ -305,7 +306,7 @@ TEST_F(AutostartWatchTest, NewItemsAreReportedUntilTakenOver)
 {
     WriteRun(RegRoot::CurrentUser, kRun, "Tray", "/usr/bin/tray -q");
     const std::string note = StartupFile(7, "Notiz.desktop");
-    StartWatching();
+    StartFirstTime();
     EXPECT_TRUE(m_warnings.autostart.empty()) << "the first start takes what is there";
     EXPECT_EQ(m_dlg->GetKnownAutostart().size(), 2u);
 
@@ -440,7 +441,7 @@ TEST_F(AutostartWatchTest, WhatCameWhileTheProgramWasOffIsReportedAtTheNextStart
         m_warnings = FakeWarnings();
         StartWatching();
     };
-    StartWatching();
+    StartFirstTime();
     EXPECT_TRUE(m_warnings.autostart.empty()) << "the first start takes them as they are";
     restart();
     EXPECT_EQ(m_dlg->GetKnownAutostart().size(), 1000u);
@@ -470,6 +471,164 @@ TEST_F(AutostartWatchTest, WhatCameWhileTheProgramWasOffIsReportedAtTheNextStart
     StartWatching();
     ASSERT_EQ(m_warnings.autostart.size(), 1u);
     EXPECT_EQ(m_warnings.autostart[0].view->GetRowCount(A::kList), 1001);
+}
+
+// A first run that never ends normally (killed, a crash) has stored its
+// lists already, so the next start finds none of them gone.
+TEST_F(DialerWatchTest, AFirstRunThatIsKilledLeavesItsListsForTheNextStart)
+{
+    Outside({"create", "Alt", "0301111"});
+    StartFirstTime();
+    m_dlg.reset(); // nothing stored on the way out
+    m_warnings = FakeWarnings();
+    StartWatching();
+    EXPECT_TRUE(m_prompter.Questions().empty()) << BoxTexts();
+    EXPECT_TRUE(m_warnings.network.empty());
+    EXPECT_EQ(m_dlg->GetKnownRasEntries().count("Alt"), 1u);
+}
+
+// A dialer empties, deletes or cuts one of the lists while the program is
+// off, and adds its entry and its Run value meanwhile. Once the setup has
+// finished, that is no first start: the next start tells the user, keeps
+// nothing of the list, and reports what it finds (every item once, the
+// program's own shortcut excepted); the user's answers store the list again.
+TEST_F(DialerWatchTest, AListEmptiedOrDeletedWhileTheProgramWasOffIsNoFirstStart)
+{
+    enum class How
+    {
+        Emptied,
+        Deleted,
+        Cut,
+    };
+    struct Case
+    {
+        const char* list;
+        How how;
+        const char* told; // in the box
+    };
+    const Case cases[] = {
+        {CSettings::kRasEntries, How::Emptied, "- die bekannten DF\xDC-Verbindungen\n"},
+        {CSettings::kRasEntries, How::Deleted, "- die bekannten DF\xDC-Verbindungen\n"},
+        {CSettings::kRasEntries, How::Cut, "- die bekannten DF\xDC-Verbindungen\n"},
+        {CSettings::kMyAutostart, How::Emptied, "- die bekannten Autostart-Eintr\xE4ge\n"},
+        {CSettings::kMyAutostart, How::Deleted, "- die bekannten Autostart-Eintr\xE4ge\n"},
+        {CSettings::kMyAutostart, How::Cut, "- die bekannten Autostart-Eintr\xE4ge\n"},
+        {CSettings::kValidRasEntries, How::Emptied, "- die zugelassenen DF\xDC-Verbindungen\n"},
+        {CSettings::kValidRasEntries, How::Deleted, "- die zugelassenen DF\xDC-Verbindungen\n"},
+        {CSettings::kValidRasEntries, How::Cut, "- die zugelassenen DF\xDC-Verbindungen\n"},
+    };
+    const std::string subKey =
+        std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
+    const std::string note = StartupFile(7, "Notiz.desktop");
+    Outside({"create", "Eigen", "0301234"});
+    // the first start: what is there is known, the assigned entry allowed
+    StartFirstTime();
+    ASSERT_TRUE(m_dlg->GetController()->GetAssignmentStore().Add("id-1", "Eigen", 46000.0));
+    Settings().StoreProtectedItem(CSettings::kValidRasEntries,
+                                  CProtectedRecords::MakeRecord({"Eigen", "0301234", "1"}));
+    Settings().SetAutostartLink(true);
+    ASSERT_TRUE(Settings().HasAutostartLink());
+    const auto ownItem = Settings().OwnAutostartItem();
+    ASSERT_NE(ownItem, nullptr);
+    const std::string own = ownItem->GetPath();
+    ASSERT_TRUE(m_prompter.Questions().empty()) << BoxTexts();
+    ASSERT_TRUE(m_warnings.network.empty() && m_warnings.autostart.empty());
+    auto restart = [this]
+    {
+        m_dlg->OnCancel();
+        m_dlg.reset();
+        m_warnings = FakeWarnings();
+        StartWatching();
+    };
+    auto entryWarnings = [this]
+    {
+        std::vector<std::string> entries;
+        for (const auto& w : m_warnings.network)
+            if (w.dialog->GetKind() == D::kKindEntry)
+                entries.push_back(w.dialog->GetEntry());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    // a line of the assigned entry dialled from outside: warned about when not allowed
+    auto eigenIsWarned = [this]
+    {
+        Outside({"dial", "Eigen"});
+        const size_t before = WarningsAbout("Eigen").size();
+        WatchConnections();
+        const bool warned = WarningsAbout("Eigen").size() > before;
+        if (Line("Eigen"))
+            Outside({"hangup", "Eigen"});
+        WatchConnections();
+        return warned;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.list) + " " + std::to_string(static_cast<int>(c.how)));
+        const size_t boxes = m_prompter.Questions().size();
+        restart();
+        // as the program left them: nothing to tell, nothing new
+        ASSERT_EQ(m_prompter.Questions().size(), boxes) << BoxTexts();
+        ASSERT_TRUE(m_warnings.network.empty()) << entryWarnings().size();
+        ASSERT_TRUE(m_warnings.autostart.empty());
+        ASSERT_FALSE(eigenIsWarned());
+
+        m_dlg->OnCancel();
+        m_dlg.reset();
+        // the dialer, while the program is off
+        Outside({"create", "Dialer", "123456", "--area", "900"});
+        WriteRun(RegRoot::CurrentUser, kRun, "Dialer", "/tmp/dialer -s");
+        CSettings settings;
+        const std::string name =
+            settings.ProtectedValueName(c.list, settings.GetProtectionPassphrase());
+        std::string stored;
+        ASSERT_EQ(platform::Registry::ReadBinary(RegRoot::CurrentUser, subKey, name, stored),
+                  platform::RegResult::Success);
+        const platform::RegResult damaged =
+            c.how == How::Deleted
+                ? platform::Registry::DeleteValue(RegRoot::CurrentUser, subKey, name)
+                : platform::Registry::WriteBinary(
+                      RegRoot::CurrentUser, subKey, name,
+                      c.how == How::Cut ? stored.substr(0, stored.size() / 2) : "");
+        ASSERT_EQ(damaged, platform::RegResult::Success);
+
+        m_warnings = FakeWarnings();
+        m_prompter.Script({PromptAnswer::Ok});
+        StartWatching();
+        ASSERT_EQ(m_prompter.Questions().size(), boxes + 1) << BoxTexts();
+        const auto box = m_prompter.Questions().back().request;
+        EXPECT_NE(box.text.find("besch\344digt oder entfernt"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.told), std::string::npos) << box.text;
+        EXPECT_EQ(box.icon, platform::PromptIcon::Warning);
+        const bool entries = c.list == std::string(CSettings::kRasEntries);
+        const bool autostart = c.list == std::string(CSettings::kMyAutostart);
+        EXPECT_EQ(entryWarnings(), entries ? (std::vector<std::string>{"Dialer", "Eigen"})
+                                           : std::vector<std::string>{"Dialer"});
+        ASSERT_EQ(m_warnings.autostart.size(), 1u) << "one warning";
+        const std::vector<std::string> rows = Rows(m_warnings.autostart[0]);
+        std::vector<std::string> expected = {"Dialer|/tmp/dialer -s|" + std::string(kUserRun)};
+        if (autostart)
+            expected.push_back("Notiz|" + note + "|" + CAutostartItem::GetSourceFolder(7));
+        EXPECT_EQ(rows, expected) << "the own shortcut " << own << " is no news";
+        EXPECT_EQ(Settings().GetValidRasEntries().empty(),
+                  c.list == std::string(CSettings::kValidRasEntries));
+
+        // the user judges: the list is stored again from the answers
+        for (auto& w : m_warnings.network)
+            w.view->Click(D::kAllowAlways);
+        m_warnings.autostart[0].view->Click(A::kTakeOver);
+        if (eigenIsWarned())
+            m_warnings.network.back().view->Click(D::kAllowAlways);
+        restart();
+        EXPECT_EQ(m_prompter.Questions().size(), boxes + 1) << "no new telling: " << BoxTexts();
+        EXPECT_TRUE(m_warnings.network.empty());
+        EXPECT_TRUE(m_warnings.autostart.empty());
+        EXPECT_FALSE(eigenIsWarned());
+
+        // the dialer's things gone again for the next case
+        Outside({"delete", "Dialer"});
+        ASSERT_EQ(platform::Registry::DeleteValue(RegRoot::CurrentUser, kRun, "Dialer"),
+                  platform::RegResult::Success);
+    }
 }
 
 // A startup file whose name holds "\\" or "..": the warning lists it as it

@@ -11,6 +11,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/ras/RasControl.h"
 #include "platform/registry/Registry.h"
+#include "settings/tests/FirstStartLists.h"
 #include "tariffs/TarifProvider.h"
 #include "tariffs/TarifScramble.h"
 #include "ui/core/DlgNewRasEntry.h"
@@ -192,6 +193,7 @@ MainDialogTest::MainDialogTest() : m_clock(46023.375) // 1 January 2026, 09:00
     WriteMachineValue("PATH", m_folder);
     config_test::PointServersAtThisMachine(m_reachable.Port());
     WriteUserValue("DefaultDFUDeviceName", "Standardmodem");
+    settings_test::StoreFirstStartLists();
     WriteUserValue("MaxDialAttempts", "1");
     WriteUserValue("WaitingTimeForDialAttempts", "1");
     WriteTarif(DefaultProviders());

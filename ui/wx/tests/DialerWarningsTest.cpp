@@ -16,6 +16,7 @@
 #include "platform/wx/tests/support/Screenshot.h"
 #include "platform/wx/tests/support/WindowTest.h"
 #include "settings/Settings.h"
+#include "settings/tests/FirstStartLists.h"
 #include "ui/core/AutostartChangeDlg.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
@@ -103,6 +104,7 @@ class DialerWarningsTest : public platform::test::WindowTest
                                            platform::JoinPath(folder, name)));
         config_test::WriteMachineValue("PATH", folder);
         config_test::WriteUserValue("DefaultDFUDeviceName", "Standardmodem");
+        settings_test::StoreFirstStartLists();
         config_test::WriteUserValue("MaxDialAttempts", "1");
         config_test::PointServersAtThisMachine(m_reachable.Port());
         ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));

@@ -10,6 +10,7 @@
 #include "platform/base/Text.h"
 #include "platform/ras/RasControl.h"
 #include "platform/ras/testsupport/DialTestSupport.h"
+#include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/wx/tests/support/Desktop.h"
 #include "platform/wx/tests/support/Screenshot.h"
@@ -19,6 +20,7 @@
 #include "settings/Settings.h"
 #include "ui/core/AutostartChangeDlg.h"
 #include "ui/core/Dalvano2xDlg.h"
+#include "ui/core/NetworkChangeDlg.h"
 #include "ui/core/WzdSheetOption.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,50 @@ TEST_F(FirstStartProgramTest, ALogoutsSigtermStoresTheListsAndTheNextStartKnowsI
     EXPECT_FALSE(platform::test::FindWindowByTitle(
         platform::Cp1252ToUtf8(CAutostartChangeDlg::kCaption), warning));
     EXPECT_FALSE(platform::test::SaveScreenScreenshot("after-sigterm-next-start").empty());
+}
+
+// Past the first start, a dialer deletes the known autostart items and
+// empties the known phonebook entries while the program is off, and adds its
+// entry and its Run value: the next start tells the user and reports both.
+TEST_F(FirstStartProgramTest, ListsRemovedWhileTheProgramIsOffAreToldAndTheDialerReported)
+{
+    ASSERT_TRUE(m_installed->StartDalvano());
+    GoThroughTheWizard();
+    ASSERT_EQ(0, ::kill(m_installed->Pid(), SIGTERM));
+    ASSERT_TRUE(m_installed->WaitForEnd());
+
+    std::string output;
+    ASSERT_EQ(0, dialtest::RunTool({"create", "Dialer", "123456", "--area", "900"}, &output))
+        << output;
+    ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::CurrentUser,
+                                            "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                            "Dialer", "/tmp/dialer -s"),
+              platform::RegResult::Success);
+    CSettings settings;
+    const std::string subKey =
+        std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
+    ASSERT_EQ(platform::Registry::DeleteValue(
+                  platform::RegRoot::CurrentUser, subKey,
+                  settings.ProtectedValueName(CSettings::kMyAutostart,
+                                              settings.GetProtectionPassphrase())),
+              platform::RegResult::Success);
+    ASSERT_EQ(
+        platform::Registry::WriteBinary(
+            platform::RegRoot::CurrentUser, subKey,
+            settings.ProtectedValueName(CSettings::kRasEntries, settings.GetProtectionPassphrase()),
+            ""),
+        platform::RegResult::Success);
+
+    ASSERT_TRUE(m_installed->StartDalvano());
+    ScreenRect box;
+    ASSERT_TRUE(m_installed->WaitForWindow("Dalvano 3.0", box)) << "the telling";
+    EXPECT_FALSE(platform::test::SaveScreenScreenshot("dialer-lists-removed").empty());
+    platform::test::PressKey("Return");
+    ScreenRect autostart, network;
+    EXPECT_TRUE(m_installed->WaitForWindow(CAutostartChangeDlg::kCaption, autostart))
+        << "the Run value reported";
+    EXPECT_TRUE(m_installed->WaitForWindow(CNetworkChangeDlg::kCaption, network))
+        << "the entry reported";
 }
 
 TEST_F(FirstStartProgramTest, ASigtermWhileTheWizardIsOpenEndsTheProgramAsItsCancelWould)

@@ -21,6 +21,7 @@
 #include "platform/wx/tests/support/WindowTest.h"
 #include "rasdial/RasEntry.h"
 #include "settings/Settings.h"
+#include "settings/tests/FirstStartLists.h"
 #include "tariffs/TarifScramble.h"
 #include "tariffs/tests/TarifTestSupport.h"
 #include "ui/core/NetworkChangeDlg.h"
@@ -46,6 +47,7 @@ class InstalledProgramTest : public ui_wx_test::InstalledProgramWindowTest
     void SetUpTheMachine()
     {
         config_test::WriteUserValue("DefaultDFUDeviceName", "Standardmodem");
+        settings_test::StoreFirstStartLists();
         config_test::WriteUserValue("DefaultDFUDeviceTyp", "modem");
         config_test::WriteUserValue("ProviderCheck", "0");
         config_test::WriteUserValue("MaxDialAttempts", "1");

@@ -11,6 +11,7 @@
 #include "platform/testsupport/LoopbackPort.h"
 #include "platform/wx/DialogLayout.h"
 #include "platform/wx/tests/support/WindowTest.h"
+#include "settings/tests/FirstStartLists.h"
 #include "ui/core/Dalvano2xDlg.h"
 #include "ui/core/DalvanoApp.h"
 #include "ui/wx/Dalvano2xDlgView.h"
@@ -49,6 +50,7 @@ class MainWindowTest : public platform::test::WindowTest
         platform::SetProgramStringFile(platform::JoinPath(m_folder, "Dalvano.strings"));
         WriteValue(platform::RegRoot::LocalMachine, "PATH", m_folder);
         WriteValue(platform::RegRoot::CurrentUser, "DefaultDFUDeviceName", "Standardmodem");
+        settings_test::StoreFirstStartLists();
         WriteValue(platform::RegRoot::CurrentUser, "MaxDialAttempts", "1");
         config_test::PointServersAtThisMachine(m_reachable.Port());
         ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));

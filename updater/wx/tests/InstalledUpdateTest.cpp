@@ -131,6 +131,12 @@ class InstalledUpdateTest : public platform::test::WindowTest
             ASSERT_EQ(platform::Registry::WriteText(platform::RegRoot::CurrentUser, kUserKey, name,
                                                     value),
                       platform::RegResult::Success);
+        // and the dialer protection's lists its first start stored
+        int lists = 0, code = -1;
+        ASSERT_TRUE(platform::ChildProcess::Start({FIRST_START_LISTS_TOOL}, {}, &lists));
+        ASSERT_EQ(platform::ChildProcess::WaitFor(lists, 10000, &code),
+                  platform::ChildProcess::State::Ended);
+        ASSERT_EQ(code, 0);
         namespace servers = platform::servers;
         for (const platform::ServerAddress& server :
              {servers::kFirstPage, servers::kReport, servers::kMessage, servers::kMail,
