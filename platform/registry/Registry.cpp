@@ -190,9 +190,11 @@ class RegistryStore
     {
         bool failed = false, tell = false;
         RegResult r;
+        std::string why;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             r = RunLocked(write, fn, failed);
+            why.swap(m_refusedText);
             if (write)
             {
                 tell = failed && !m_told;
@@ -202,7 +204,8 @@ class RegistryStore
         }
         // outside the lock: the box lets other work run, which may write too
         if (tell)
-            ShowUserMessage(Registry::FailureText(r), "Dalvano", MessageIcon::Error);
+            ShowUserMessage(why.empty() ? Registry::FailureText(r) : why, "Dalvano",
+                            MessageIcon::Error);
         return r;
     }
 
@@ -221,10 +224,20 @@ class RegistryStore
         }
         const uint32_t waitMs = write && m_stuck ? std::min(kStuckWaitMs, WaitMs()) : WaitMs();
         sqlite3_busy_timeout(m_db, static_cast<int>(waitMs));
-        if (write && m_queue.Enter(m_path, waitMs) == WriterQueue::Turn::TimedOut)
+        if (write)
         {
-            failed = true;
-            return RegResult::Busy;
+            const WriterQueue::Turn turn = m_queue.Enter(m_path, waitMs);
+            if (turn == WriterQueue::Turn::TimedOut)
+            {
+                failed = true;
+                return RegResult::Busy;
+            }
+            if (turn == WriterQueue::Turn::Refused)
+            {
+                failed = true;
+                NoteRefusedLockFile(m_path);
+                return RegResult::StoreError;
+            }
         }
         struct TurnEnd
         {
@@ -505,11 +518,29 @@ class RegistryStore
         return tables == 2;
     }
 
+    // A write refused for the lock file in the store's place fails as a
+    // write to a damaged store fails, with a text that says why.
+    void NoteRefusedLockFile(const std::string& path)
+    {
+        m_refusedText = "Eine Einstellung konnte nicht gespeichert werden: Die Sperrdatei " + path +
+                        ".lock ist keine gew\xF6hnliche Datei dieses Benutzers (zum Beispiel "
+                        "eine Verkn\xFCpfung auf eine andere Datei) und wird nicht beschrieben. "
+                        "Bitte entfernen Sie sie; sie wird beim n\xE4"
+                        "chsten Speichern neu "
+                        "angelegt.";
+    }
+
     // The schema is a write like any other: in its turn.
     int MakeSchema(sqlite3* db, const std::string& path)
     {
-        if (m_queue.Enter(path, WaitMs()) == WriterQueue::Turn::TimedOut)
+        const WriterQueue::Turn turn = m_queue.Enter(path, WaitMs());
+        if (turn == WriterQueue::Turn::TimedOut)
             return SQLITE_BUSY;
+        if (turn == WriterQueue::Turn::Refused)
+        {
+            NoteRefusedLockFile(path);
+            return SQLITE_CANTOPEN;
+        }
         int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
         {
@@ -526,6 +557,8 @@ class RegistryStore
     // Both end with the next write that succeeds.
     bool m_told = false;
     bool m_stuck = false;
+    // Why the last write was refused, when the result alone does not tell.
+    std::string m_refusedText;
     sqlite3* m_db = nullptr;
     std::string m_path;
     pid_t m_pid = 0;
