@@ -188,17 +188,20 @@ class RegistryStore
     // rollback. A write the store could not make is shown to the user.
     template <class F> RegResult Run(bool write, F&& fn)
     {
-        bool failed = false, tell = false;
+        bool failed = false, tell = false, stored = false;
         RegResult r;
         std::string why;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            r = RunLocked(write, fn, failed);
+            r = RunLocked(write, fn, failed, stored);
             why.swap(m_refusedText);
             if (write)
             {
                 tell = failed && !m_told;
-                m_told = failed;
+                // A write that changed nothing (the key of a value, there
+                // already) gets through a full disk too: it ends no telling,
+                // or every value of a page would be told alone.
+                m_told = failed || (m_told && !stored);
                 m_stuck = failed && (m_stuck || r == RegResult::Busy);
             }
         }
@@ -209,7 +212,8 @@ class RegistryStore
         return r;
     }
 
-    template <class F> RegResult RunLocked(bool write, F& fn, bool& failed)
+    // `stored`: the transaction changed the store and was committed.
+    template <class F> RegResult RunLocked(bool write, F& fn, bool& failed, bool& stored)
     {
         RegResult r = Connect();
         if (r != RegResult::Success)
@@ -255,12 +259,17 @@ class RegistryStore
             failed = write;
             return FromSqlite(rc);
         }
+        const int64_t changesBefore = sqlite3_total_changes64(m_db);
         r = fn(*this);
         if (r == RegResult::Success || !write)
         {
+            const bool changed = sqlite3_total_changes64(m_db) != changesBefore;
             rc = Exec("COMMIT");
             if (rc == SQLITE_OK)
+            {
+                stored = write && changed;
                 return r;
+            }
             Exec("ROLLBACK");
             if (r != RegResult::Success)
                 return r;
@@ -553,8 +562,9 @@ class RegistryStore
 
     std::mutex m_mutex;
     WriterQueue m_queue;
-    // A write failed and the user was told; the last one failed as Busy.
-    // Both end with the next write that succeeds.
+    // A write failed and the user was told, which ends with the next write
+    // that stores something; the last write failed as Busy, which ends with
+    // the next that gets its turn.
     bool m_told = false;
     bool m_stuck = false;
     // Why the last write was refused, when the result alone does not tell.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,13 +145,13 @@ TEST_F(StoreFaultsTest, ALockFileThatIsNoPlainFileOfTheUserIsNeverWritten)
             });
         EXPECT_EQ(seen.results, (std::vector<int>(2, static_cast<int>(RegResult::StoreError))));
         ASSERT_EQ(seen.told.size(), 1u) << "told once";
-        EXPECT_EQ(seen.told[0], "Eine Einstellung konnte nicht gespeichert werden: Die Sperrdatei " +
-                                    lock +
-                                    " ist keine gew\xF6hnliche Datei dieses Benutzers (zum "
-                                    "Beispiel eine Verkn\xFCpfung auf eine andere Datei) und wird "
-                                    "nicht beschrieben. Bitte entfernen Sie sie; sie wird beim "
-                                    "n\xE4"
-                                    "chsten Speichern neu angelegt.");
+        EXPECT_EQ(seen.told[0],
+                  "Eine Einstellung konnte nicht gespeichert werden: Die Sperrdatei " + lock +
+                      " ist keine gew\xF6hnliche Datei dieses Benutzers (zum "
+                      "Beispiel eine Verkn\xFCpfung auf eine andere Datei) und wird "
+                      "nicht beschrieben. Bitte entfernen Sie sie; sie wird beim "
+                      "n\xE4"
+                      "chsten Speichern neu angelegt.");
         ASSERT_EQ(seen.logged.size(), 1u);
         EXPECT_NE(seen.logged[0].find("lock file " + lock + " is refused"), std::string::npos)
             << seen.logged[0];
@@ -167,9 +169,9 @@ TEST_F(StoreFaultsTest, ALockFileThatIsNoPlainFileOfTheUserIsNeverWritten)
         ASSERT_TRUE(MakeDirectories(RootDir(), 0700));
         const std::string freshLock = Registry::StorePath() + ".lock";
         ASSERT_EQ(symlink(precious.c_str(), freshLock.c_str()), 0);
-        const Seen seen = InChild(
-            [](const auto& write)
-            { write(Registry::WriteText(RegRoot::CurrentUser, kKey, "Neu", "1")); });
+        const Seen seen =
+            InChild([](const auto& write)
+                    { write(Registry::WriteText(RegRoot::CurrentUser, kKey, "Neu", "1")); });
         EXPECT_EQ(seen.results, std::vector<int>{static_cast<int>(RegResult::StoreError)});
         ASSERT_EQ(seen.told.size(), 1u);
         EXPECT_NE(seen.told[0].find("Die Sperrdatei " + freshLock + " ist keine"),
@@ -182,8 +184,9 @@ TEST_F(StoreFaultsTest, ALockFileThatIsNoPlainFileOfTheUserIsNeverWritten)
 
     // gone, the lock file is made anew as a file of its own
     ASSERT_EQ(unlink(lock.c_str()), 0);
-    const Seen seen = InChild([](const auto& write)
-                              { write(Registry::WriteText(RegRoot::CurrentUser, kKey, "Neu", "1")); });
+    const Seen seen =
+        InChild([](const auto& write)
+                { write(Registry::WriteText(RegRoot::CurrentUser, kKey, "Neu", "1")); });
     EXPECT_EQ(seen.results, std::vector<int>{static_cast<int>(RegResult::Success)});
     EXPECT_TRUE(seen.told.empty());
     EXPECT_EQ(Read("Neu"), "1");
@@ -193,4 +196,55 @@ TEST_F(StoreFaultsTest, ALockFileThatIsNoPlainFileOfTheUserIsNeverWritten)
     ASSERT_EQ(lstat(lock.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A full disk: a file size limit in the child, whose signal is ignored, so
+// every write that changes the store fails as on a disk without room, while
+// a key that is there already opens as on a full disk too. One page's
+// "Übernehmen" of 50 values is told once, none of them is reported as done;
+// with room again the next writes succeed, and the next full disk is told
+// once more.
+TEST_F(StoreFaultsTest, AFullDiskIsToldOncePerActionNotOncePerValue)
+{
+    const Seen seen = InChild(
+        [](const auto& write)
+        {
+            rlimit room{};
+            if (getrlimit(RLIMIT_FSIZE, &room) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+                _exit(2);
+            rlimit full = room;
+            // below the store's second page and a journal's first record
+            full.rlim_cur = 4096;
+            auto page = [&](const std::string& prefix)
+            {
+                for (int i = 0; i < 50; ++i)
+                    write(Registry::WriteText(RegRoot::CurrentUser, kKey,
+                                              prefix + std::to_string(i), "Wert"));
+            };
+            if (setrlimit(RLIMIT_FSIZE, &full) != 0)
+                _exit(3);
+            page("Voll");
+            if (setrlimit(RLIMIT_FSIZE, &room) != 0)
+                _exit(4);
+            page("Platz");
+            if (setrlimit(RLIMIT_FSIZE, &full) != 0)
+                _exit(5);
+            page("Wieder");
+        });
+    ASSERT_EQ(seen.results.size(), 150u);
+    const std::vector<int> failed(50, static_cast<int>(RegResult::StoreError));
+    const std::vector<int> written(50, static_cast<int>(RegResult::Success));
+    EXPECT_EQ(std::vector<int>(seen.results.begin(), seen.results.begin() + 50), failed);
+    EXPECT_EQ(std::vector<int>(seen.results.begin() + 50, seen.results.begin() + 100), written);
+    EXPECT_EQ(std::vector<int>(seen.results.begin() + 100, seen.results.end()), failed);
+    ASSERT_EQ(seen.told.size(), 2u) << "once for each full page";
+    EXPECT_EQ(seen.told[0], Registry::FailureText(RegResult::StoreError));
+    EXPECT_NE(seen.told[0].find("kein Platz mehr."), std::string::npos) << seen.told[0];
+    for (int i = 0; i < 50; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Read("Voll" + std::to_string(i)), "(fehlt)");
+        EXPECT_EQ(Read("Platz" + std::to_string(i)), "Wert");
+        EXPECT_EQ(Read("Wieder" + std::to_string(i)), "(fehlt)");
+    }
 }
