@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "settings/ShellHelpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -26,6 +27,30 @@ std::string PrefixDigits(const std::string& line)
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The numbers the exchange may take for `number` behind `dialPrefix` that
+// begin with "00" or with one of the prefixes; false when the number cannot
+// be read.
+bool SuspiciousReadings(const std::vector<std::string>& prefixLines, const std::string& dialPrefix,
+                        const CEntryNumber& number, std::vector<std::string>& suspicious)
+{
+    suspicious.clear();
+    std::vector<std::string> numbers;
+    if (!number.readable || !CDialString::OnTheLine(dialPrefix, number.Dialled(), numbers))
+        return false;
+    std::vector<std::string> prefixes = {"00"};
+    for (const std::string& line : prefixLines)
+        if (CDialerProtectionCheck::IsUsablePrefixLine(line))
+            prefixes.push_back(PrefixDigits(line));
+    for (const std::string& n : numbers)
+        for (const std::string& prefix : prefixes)
+            if (StartsWith(n, prefix))
+            {
+                suspicious.push_back(n);
+                break;
+            }
+    return true;
 }
 } // namespace
 
@@ -114,38 +139,58 @@ bool CDialerProtectionCheck::IsDialerNumber(const std::vector<std::string>& pref
                                             const std::string& dialPrefix,
                                             const CEntryNumber& number)
 {
-    if (!number.readable)
+    std::vector<std::string> suspicious;
+    return !SuspiciousReadings(prefixLines, dialPrefix, number, suspicious) || !suspicious.empty();
+}
+
+bool CDialerProtectionCheck::ReachesOnlyTheAllowed(const std::vector<std::string>& prefixLines,
+                                                   const std::string& dialPrefix,
+                                                   const CEntryNumber& dialled,
+                                                   const std::string& allowed)
+{
+    std::vector<std::string> reached;
+    if (!SuspiciousReadings(prefixLines, dialPrefix, dialled, reached))
+        return false;
+    if (reached.empty())
         return true;
-    std::vector<std::string> numbers;
-    if (!CDialString::OnTheLine(dialPrefix, number.Dialled(), numbers))
-        return true;
-    std::vector<std::string> prefixes = {"00"};
-    for (const std::string& line : prefixLines)
-        if (IsUsablePrefixLine(line))
-            prefixes.push_back(PrefixDigits(line));
-    for (const std::string& n : numbers)
-        for (const std::string& prefix : prefixes)
-            if (StartsWith(n, prefix))
-                return true;
-    return false;
+    // the allowed number as the dial goes out: an allowed entry holds its
+    // area code without the trunk "0" the line puts before it
+    CEntryNumber own;
+    own.dialsArea = false;
+    own.local =
+        KeepDigits(dialled.Dialled()) == "0" + KeepDigits(allowed) ? "0" + allowed : allowed;
+    std::vector<std::string> ofAllowed;
+    if (!SuspiciousReadings(prefixLines, dialPrefix, own, ofAllowed))
+        return false;
+    for (const std::string& n : reached)
+        if (std::find(ofAllowed.begin(), ofAllowed.end(), n) == ofAllowed.end())
+            return false;
+    return true;
 }
 
 bool CDialerProtectionCheck::IsAllowedConnection(const CSettings& settings,
                                                  const std::string& entry,
-                                                 const std::string& number)
+                                                 const CEntryNumber& number)
 {
-    const std::string digits = KeepDigits(number);
+    const std::string digits = KeepDigits(number.Joined());
+    // the program dials such an entry without a dial prefix
+    auto allows = [&](const std::string& allowed)
+    {
+        return KeepDigits(allowed) == digits &&
+               ReachesOnlyTheAllowed(settings.GetDialerPreselection(), "", number, allowed);
+    };
     for (const auto& item : settings.GetValidRasEntries())
-        if (item->GetName() == entry && KeepDigits(item->GetNumber()) == digits)
+        if (item->GetName() == entry && allows(item->GetNumber()))
             return true;
     for (const auto& item : settings.GetValidRasNumbers())
-        if (KeepDigits(item->GetNumber()) == digits)
+        if (allows(item->GetNumber()))
             return true;
     return false;
 }
 
-bool CDialerProtectionCheck::IsAllowedLine(const CSettings& settings, const std::string& entry,
-                                           const CEntryNumber& stored, const CEntryNumber& line)
+bool CDialerProtectionCheck::IsAllowedLine(const CSettings& settings, const std::string& dialPrefix,
+                                           const std::string& entry, const CEntryNumber& stored,
+                                           const CEntryNumber& line)
 {
     if (!line.readable)
         return false;
@@ -156,7 +201,8 @@ bool CDialerProtectionCheck::IsAllowedLine(const CSettings& settings, const std:
     auto matches = [&](const std::string& allowed)
     {
         const std::string digits = KeepDigits(allowed);
-        return digits == dialled || (ownNumber && digits == joined);
+        return (digits == dialled || (ownNumber && digits == joined)) &&
+               ReachesOnlyTheAllowed(settings.GetDialerPreselection(), dialPrefix, line, allowed);
     };
     for (const auto& item : settings.GetValidRasEntries())
         if (item->GetName() == entry && matches(item->GetNumber()))
@@ -176,7 +222,7 @@ bool CDialerProtectionCheck::AllowsDial(const CSettings& settings, bool protecti
     // the watch hangs up only at levels 2 and 3
     if (!protectionOn || (level != 2 && level != 3))
         return true;
-    if (number.readable && IsAllowedConnection(settings, entry, number.Joined()))
+    if (number.readable && IsAllowedConnection(settings, entry, number))
         return true;
     // the program dials such an entry without a dial prefix
     return level == 2 && !IsDialerNumber(settings.GetDialerPreselection(), "", number);

@@ -53,13 +53,26 @@ class CDialerProtectionCheck
     // other whose number is no dialer number may; at level 3 nothing else.
     static bool AllowsDial(const CSettings& settings, bool protectionOn, const std::string& entry,
                            const CEntryNumber& number);
+    // Whether an allowed entry (same name, same digits) or an allowed number
+    // lets the program dial the entry's number.
     static bool IsAllowedConnection(const CSettings& settings, const std::string& entry,
-                                    const std::string& number);
+                                    const CEntryNumber& number);
     // Whether a line of the entry may stand by the allowed entries and
     // numbers: an allowed number must be the one the line dialled, or the
-    // entry's stored number while the line dialled just that.
-    static bool IsAllowedLine(const CSettings& settings, const std::string& entry,
-                              const CEntryNumber& stored, const CEntryNumber& line);
+    // entry's stored number while the line dialled just that; either way
+    // the line reaches nothing suspicious the allowed number does not.
+    static bool IsAllowedLine(const CSettings& settings, const std::string& dialPrefix,
+                              const std::string& entry, const CEntryNumber& stored,
+                              const CEntryNumber& line);
+    // Whether a dial of `dialled`, whose digits are those of `allowed`, is
+    // that number and no other: behind a break or a code the exchange may
+    // take what follows for a number of its own, and every such reading the
+    // number test finds suspicious must be one that `allowed`, dialled as
+    // it is written, gives as well. A dial that cannot be read is no
+    // allowed number.
+    static bool ReachesOnlyTheAllowed(const std::vector<std::string>& prefixLines,
+                                      const std::string& dialPrefix, const CEntryNumber& dialled,
+                                      const std::string& allowed);
     // Whether the number is suspicious as it reaches the line behind the
     // dial prefix: any number the exchange may take for it (CDialString)
     // that begins with "00" or with one of the prefixes (the digits of each

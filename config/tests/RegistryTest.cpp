@@ -1,9 +1,13 @@
 #include "config/Registry.h"
 
+#include "platform/base/UserMessage.h"
+#include "platform/testsupport/ForkedChild.h"
 #include "platform/testsupport/TempRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -182,4 +186,50 @@ TEST_F(CRegistryTest, Rc4TextCipher)
     EXPECT_FALSE(m_reg.Rc4EncryptText("key", "", buf));
     EXPECT_FALSE(m_reg.Rc4DecryptText("", buf, 7));
     EXPECT_EQ(buf[0], 0);
+}
+
+// "\xDCbernehmen" of a settings page with 50 values on a full disk (a file
+// size limit in a child, its signal ignored): every value fails, and the
+// user is told once, not once a value; with room again every value is stored.
+TEST_F(CRegistryTest, AFullDiskIsToldOnceForAPagesValues)
+{
+    ASSERT_EQ(m_reg.WriteUserString("Vorher", "1"), 0);
+    platform::test::ForkedChild child(
+        [](int, int report)
+        {
+            int told = 0;
+            platform::SetUserMessageHandler(
+                [&](const std::string&, const std::string&, platform::MessageIcon) { ++told; });
+            rlimit room{};
+            if (getrlimit(RLIMIT_FSIZE, &room) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+                _exit(2);
+            rlimit full = room;
+            full.rlim_cur = 4096; // below the store's second page and a journal's first record
+            CRegistry reg;
+            auto page = [&]
+            {
+                int failed = 0;
+                for (int i = 0; i < 50; ++i)
+                    failed += reg.WriteUserString("Wert" + std::to_string(i), "neu") != 0;
+                return static_cast<char>(failed);
+            };
+            if (setrlimit(RLIMIT_FSIZE, &full) != 0)
+                _exit(3);
+            const char failedFull = page();
+            const char toldFull = static_cast<char>(told);
+            if (setrlimit(RLIMIT_FSIZE, &room) != 0)
+                _exit(4);
+            const char failedRoom = page();
+            const char message[] = {'r', failedFull, toldFull, failedRoom, static_cast<char>(told)};
+            if (write(report, message, sizeof message) != sizeof message)
+                _exit(5);
+        });
+    ASSERT_EQ(child.Receive(), 'r') << "the child reports";
+    EXPECT_EQ(child.Receive(), 50) << "no value is stored on the full disk";
+    EXPECT_EQ(child.Receive(), 1) << "and that is told once";
+    EXPECT_EQ(child.Receive(), 0) << "with room again, every value is";
+    EXPECT_EQ(child.Receive(), 1) << "and nothing more is told";
+    child.Reap();
+    ASSERT_TRUE(m_reg.ReadUserString("Wert49"));
+    EXPECT_EQ(m_reg.GetValue(), "neu");
 }

@@ -1,5 +1,6 @@
 #include "connection/DialerProtectionCheck.h"
 
+#include "platform/testsupport/TempRoot.h"
 #include "settings/ProtectedRecords.h"
 #include "settings/Settings.h"
 
@@ -84,6 +85,98 @@ TEST(DialerProtectionCheckTest, NumbersAreJudgedAsTheyReachTheLine)
     CEntryNumber overlong = Number("", "0301234");
     overlong.readable = false;
     EXPECT_TRUE(CDialerProtectionCheck::IsDialerNumber(prefixes, "", overlong));
+}
+
+// An allowed entry or number is the number itself: the same digits with a
+// break or a code before a premium number are another number, which the
+// exchange may take behind it. What the allowed number as written reaches
+// (a premium number allowed on purpose, a break of its own) stays allowed.
+TEST(DialerProtectionCheckTest, AnAllowedNumberAllowsOnlyItself)
+{
+    platform::test::TempRoot root;
+    CSettings settings;
+    settings.StoreProtectedItem(CSettings::kValidRasEntries,
+                                CProtectedRecords::MakeRecord({"Fremd", "0301234567", "1"}) +
+                                    CProtectedRecords::MakeRecord({"Teuer", "190123456", "1"}) +
+                                    CProtectedRecords::MakeRecord({"Auskunft", "03011833", "1"}));
+    settings.StoreProtectedItem(CSettings::kValidRasNumbers,
+                                CProtectedRecords::MakeRecord({"Dienst", "030 9001234"}) +
+                                    CProtectedRecords::MakeRecord({"Hotline", "0190 123456"}) +
+                                    CProtectedRecords::MakeRecord({"Blitz", "0301!0900123"}));
+    struct Case
+    {
+        const char* entry;
+        const char* storedArea;
+        const char* storedLocal;
+        bool dialsArea;
+        const char* line;
+        const char* dialPrefix;
+        bool allowed;
+    };
+    const Case cases[] = {
+        // the allowed entry
+        {"Fremd", "", "0301234567", true, "0301234567", "", true},
+        {"Fremd", "", "0301234567", true, "030 123-4567", "", true},
+        {"Fremd", "", "0301234567", true, "03,01234567", "", false}, // 012 after the pause
+        {"Fremd", "", "0301234567", true, "03W01234567", "", false}, // after the wait
+        {"Fremd", "", "0301234567", true, "030,1234567", "", true},  // nothing suspicious behind it
+        {"Fremd", "", "0301234567", true, "03,01234567", "0,", false}, // behind the outside line
+        // the allowed number, whatever the entry
+        {"Andere", "", "0301111", true, "030 9001234", "", true},
+        {"Andere", "", "0301111", true, "03!09001234", "", false},  // 0900 after the hook flash
+        {"Andere", "", "0301111", true, "0309!001234", "", false},  // 00 after the hook flash
+        {"Andere", "", "0301111", true, "03@09001234", "", false},  // after a quiet line
+        {"Andere", "", "0301111", true, "03$09001234", "", false},  // after the billing tone
+        {"Andere", "", "0301111", true, "03*#09001234", "", false}, // behind a closed code
+        {"Andere", "", "0301111", true, "03#09001234", "", false},  // a code nothing closes
+        // a premium number allowed on purpose, and a break the allowed number has itself
+        {"Andere", "", "0301111", true, "0190 123456", "", true},
+        {"Andere", "", "0301111", true, "0190,123456", "", true},
+        {"Andere", "", "0301111", true, "0301!0900123", "", true},
+        {"Andere", "", "0301111", true, "0301!09001!23", "", true},
+        {"Andere", "", "0301111", true, "0301090!0123", "", false},
+        // an allowed entry kept as its area code and number joined, dialled with the trunk "0"
+        {"Teuer", "190", "123456", true, "0190123456", "", true},
+        {"Teuer", "190", "123456", true, "01,90123456", "", true},
+        {"Teuer", "190", "123456", true, "019!0123456", "", false},
+        // an entry whose area code is not dialled: the line reaches its local number alone
+        {"Auskunft", "030", "11833", false, "11833", "", false},
+        {"Auskunft", "030", "11833", true, "03011833", "", true},
+    };
+    for (const Case& c : cases)
+    {
+        CEntryNumber stored = Number(c.storedArea, c.storedLocal);
+        stored.dialsArea = c.dialsArea;
+        CEntryNumber line = Number("", c.line);
+        line.dialsArea = false;
+        EXPECT_EQ(c.allowed, CDialerProtectionCheck::IsAllowedLine(settings, c.dialPrefix, c.entry,
+                                                                   stored, line))
+            << c.entry << ": " << c.line << " behind \"" << c.dialPrefix << '"';
+    }
+
+    // the program's own dial of an entry, at the level that hangs up what is not allowed
+    settings.StoreProtectedItem(CSettings::kConnectionWatch, "3");
+    const struct
+    {
+        const char* entry;
+        const char* area;
+        const char* local;
+        bool dials;
+    } dials[] = {
+        {"Fremd", "", "0301234567", true},   {"Fremd", "030", "1234567", true},
+        {"Fremd", "", "03,01234567", false}, {"Fremd", "03", "!01234567", false},
+        {"Andere", "", "030 9001234", true}, {"Andere", "", "03!09001234", false},
+        {"Teuer", "190", "123456", true},    {"Teuer", "19", "!0123456", false},
+        {"Andere", "", "0190 123456", true}, {"Andere", "", "0301!0900123", true},
+    };
+    for (const auto& d : dials)
+    {
+        const CEntryNumber number = Number(d.area, d.local);
+        EXPECT_EQ(d.dials, CDialerProtectionCheck::IsAllowedConnection(settings, d.entry, number))
+            << d.entry << ": " << d.area << " " << d.local;
+        EXPECT_EQ(d.dials, CDialerProtectionCheck::AllowsDial(settings, true, d.entry, number))
+            << d.entry << ": " << d.area << " " << d.local;
+    }
 }
 
 TEST(DialerProtectionCheckTest, APrefixLineWithoutDigitsMarksNothing)

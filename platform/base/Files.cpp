@@ -325,6 +325,39 @@ bool RemoveEmptyFolder(const std::string& path)
     return ::rmdir(path.c_str()) == 0;
 }
 
+int OpenPlainFile(const std::string& path, int flags, unsigned mode, PlainFileFault& fault,
+                  struct stat* info)
+{
+    // O_NONBLOCK: a FIFO in the file's place does not hold the open up
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+    struct stat st
+    {
+    };
+    if (fd < 0)
+    {
+        const int error = errno;
+        if (error == ELOOP)
+            fault = PlainFileFault::Link;
+        else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            fault = S_ISLNK(st.st_mode) ? PlainFileFault::Link : PlainFileFault::NotPlain;
+        else
+            fault = PlainFileFault::OpenFailed;
+        errno = error;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_nlink != 1)
+    {
+        ::close(fd);
+        fault = PlainFileFault::NotPlain;
+        return -1;
+    }
+    fault = PlainFileFault::None;
+    if (info)
+        *info = st;
+    return fd;
+}
+
 bool IdentifyFile(const std::string& path, FileIdentity& id)
 {
     struct stat st

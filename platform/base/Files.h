@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/base/BaseExport.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,6 +69,23 @@ struct PLATFORM_BASE_API FileIdentity
     auto operator<=>(const FileIdentity&) const = default;
 };
 PLATFORM_BASE_API bool IdentifyFile(const std::string& path, FileIdentity& id);
+
+// Why OpenPlainFile refused a path.
+enum class PlainFileFault
+{
+    None,
+    Link,       // a symbolic link, dangling or not
+    NotPlain,   // something else than a regular file, another user's, or one with a second name
+    OpenFailed, // nothing stands in its way, the open itself failed (errno tells)
+};
+// Opens a file (open(2) flags and mode; O_NOFOLLOW, O_CLOEXEC and
+// O_NONBLOCK are added) only as a plain file of this user with one name, so
+// what is written to it lands in no other file: a link in its place, a
+// FIFO, a folder, another user's file or a second hard link of another
+// file is refused. The descriptor, or -1 and the fault; `info` gets the
+// file's status.
+PLATFORM_BASE_API int OpenPlainFile(const std::string& path, int flags, unsigned mode,
+                                    PlainFileFault& fault, struct stat* info = nullptr);
 
 // Joins with "/" and turns the Windows separators of the stored paths into "/".
 PLATFORM_BASE_API std::string JoinPath(std::string_view dir, std::string_view name);

@@ -188,25 +188,32 @@ class RegistryStore
     // rollback. A write the store could not make is shown to the user.
     template <class F> RegResult Run(bool write, F&& fn)
     {
-        bool failed = false, tell = false;
+        bool failed = false, tell = false, stored = false;
         RegResult r;
+        std::string why;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            r = RunLocked(write, fn, failed);
+            r = RunLocked(write, fn, failed, stored);
+            why.swap(m_refusedText);
             if (write)
             {
                 tell = failed && !m_told;
-                m_told = failed;
+                // A write that changed nothing (the key of a value, there
+                // already) gets through a full disk too: it ends no telling,
+                // or every value of a page would be told alone.
+                m_told = failed || (m_told && !stored);
                 m_stuck = failed && (m_stuck || r == RegResult::Busy);
             }
         }
         // outside the lock: the box lets other work run, which may write too
         if (tell)
-            ShowUserMessage(Registry::FailureText(r), "Dalvano", MessageIcon::Error);
+            ShowUserMessage(why.empty() ? Registry::FailureText(r) : why, "Dalvano",
+                            MessageIcon::Error);
         return r;
     }
 
-    template <class F> RegResult RunLocked(bool write, F& fn, bool& failed)
+    // `stored`: the transaction changed the store and was committed.
+    template <class F> RegResult RunLocked(bool write, F& fn, bool& failed, bool& stored)
     {
         RegResult r = Connect();
         if (r != RegResult::Success)
@@ -221,10 +228,20 @@ class RegistryStore
         }
         const uint32_t waitMs = write && m_stuck ? std::min(kStuckWaitMs, WaitMs()) : WaitMs();
         sqlite3_busy_timeout(m_db, static_cast<int>(waitMs));
-        if (write && m_queue.Enter(m_path, waitMs) == WriterQueue::Turn::TimedOut)
+        if (write)
         {
-            failed = true;
-            return RegResult::Busy;
+            const WriterQueue::Turn turn = m_queue.Enter(m_path, waitMs);
+            if (turn == WriterQueue::Turn::TimedOut)
+            {
+                failed = true;
+                return RegResult::Busy;
+            }
+            if (turn == WriterQueue::Turn::Refused)
+            {
+                failed = true;
+                NoteRefusedLockFile(m_path);
+                return RegResult::StoreError;
+            }
         }
         struct TurnEnd
         {
@@ -242,12 +259,17 @@ class RegistryStore
             failed = write;
             return FromSqlite(rc);
         }
+        const int64_t changesBefore = sqlite3_total_changes64(m_db);
         r = fn(*this);
         if (r == RegResult::Success || !write)
         {
+            const bool changed = sqlite3_total_changes64(m_db) != changesBefore;
             rc = Exec("COMMIT");
             if (rc == SQLITE_OK)
+            {
+                stored = write && changed;
                 return r;
+            }
             Exec("ROLLBACK");
             if (r != RegResult::Success)
                 return r;
@@ -505,11 +527,29 @@ class RegistryStore
         return tables == 2;
     }
 
+    // A write refused for the lock file in the store's place fails as a
+    // write to a damaged store fails, with a text that says why.
+    void NoteRefusedLockFile(const std::string& path)
+    {
+        m_refusedText = "Eine Einstellung konnte nicht gespeichert werden: Die Sperrdatei " + path +
+                        ".lock ist keine gew\xF6hnliche Datei dieses Benutzers (zum Beispiel "
+                        "eine Verkn\xFCpfung auf eine andere Datei) und wird nicht beschrieben. "
+                        "Bitte entfernen Sie sie; sie wird beim n\xE4"
+                        "chsten Speichern neu "
+                        "angelegt.";
+    }
+
     // The schema is a write like any other: in its turn.
     int MakeSchema(sqlite3* db, const std::string& path)
     {
-        if (m_queue.Enter(path, WaitMs()) == WriterQueue::Turn::TimedOut)
+        const WriterQueue::Turn turn = m_queue.Enter(path, WaitMs());
+        if (turn == WriterQueue::Turn::TimedOut)
             return SQLITE_BUSY;
+        if (turn == WriterQueue::Turn::Refused)
+        {
+            NoteRefusedLockFile(path);
+            return SQLITE_CANTOPEN;
+        }
         int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
         {
@@ -522,10 +562,13 @@ class RegistryStore
 
     std::mutex m_mutex;
     WriterQueue m_queue;
-    // A write failed and the user was told; the last one failed as Busy.
-    // Both end with the next write that succeeds.
+    // A write failed and the user was told, which ends with the next write
+    // that stores something; the last write failed as Busy, which ends with
+    // the next that gets its turn.
     bool m_told = false;
     bool m_stuck = false;
+    // Why the last write was refused, when the result alone does not tell.
+    std::string m_refusedText;
     sqlite3* m_db = nullptr;
     std::string m_path;
     pid_t m_pid = 0;

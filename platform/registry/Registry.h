@@ -23,11 +23,14 @@ namespace platform
 // are in. A writer waits for as long as the turns of the writers before it
 // move on; only when none begins for kWriterWaitMs (another program holds
 // the store and does not let go) does the write fail with Busy. A write the
-// store cannot make (Busy, StoreError, or AccessDenied for a store file that
+// store cannot make (Busy, StoreError, also for a lock file beside the store
+// that is no plain file of the user, or AccessDenied for a store file that
 // is read-only; not a caller's own fault, such as an over-long text) is
 // answered to its caller and shown to the user (platform::ShowUserMessage),
-// once until a write succeeds again. Until then a writer waits only
-// kStuckWaitMs: one stuck program does not hold up every later write as long.
+// once until a write stores something again: a write that changes nothing
+// (a key that is there already) gets through a full disk as well. Until
+// then a writer waits only kStuckWaitMs after a Busy one: one stuck program
+// does not hold up every later write as long.
 enum class RegRoot
 {
     CurrentUser,

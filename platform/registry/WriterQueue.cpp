@@ -1,5 +1,8 @@
 #include "platform/registry/WriterQueue.h"
 
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,18 +65,29 @@ WriterQueue::~WriterQueue()
         close(m_fd);
 }
 
-bool WriterQueue::Open(const std::string& lockPath)
+bool WriterQueue::Open(const std::string& lockPath, bool& refused)
 {
+    refused = false;
     if (m_fd >= 0 && m_pid == getpid() && m_path == lockPath)
         return true;
     // an inherited descriptor shares its locks with the parent's: a child
     // draws its tickets on a file description of its own
     if (m_fd >= 0)
         close(m_fd);
-    m_fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The tickets go into no file that a link in its place names: a writer
+    // would overwrite that file's bytes, or make the file a dangling link names.
+    PlainFileFault fault = PlainFileFault::None;
+    m_fd = OpenPlainFile(lockPath, O_RDWR | O_CREAT, 0600, fault);
     m_pid = getpid();
     m_path = lockPath;
     m_holding = false;
+    refused = m_fd < 0 && fault != PlainFileFault::OpenFailed;
+    if (refused && !m_refused)
+        LogLine("Registry: the lock file " + lockPath + " is refused: " +
+                (fault == PlainFileFault::Link
+                     ? "it is a symbolic link"
+                     : "it is not a plain file of this user with one name"));
+    m_refused = refused;
     return m_fd >= 0;
 }
 
@@ -140,8 +154,9 @@ bool WriterQueue::WaitUntilFree(off_t at, uint32_t waitMs)
 
 WriterQueue::Turn WriterQueue::Enter(const std::string& storePath, uint32_t waitMs)
 {
-    if (!Open(storePath + ".lock"))
-        return Turn::Unordered;
+    bool refused = false;
+    if (!Open(storePath + ".lock", refused))
+        return refused ? Turn::Refused : Turn::Unordered;
     // the ticket: held for a few microseconds by whoever draws one
     Backoff backoff;
     const uint64_t deadline = MonotonicUs() + uint64_t{waitMs} * 1000u;

@@ -26,6 +26,10 @@ class WriterQueue
         Taken,     // every writer before this one is through
         Unordered, // the lock file cannot be used: the store's own lock alone decides
         TimedOut,  // for waitMs, no writer's turn began
+        // Something else than a plain file of this user stands in the lock
+        // file's place (a link to another file, say): nothing is written
+        // to it, and the write must not go on.
+        Refused,
     };
 
     WriterQueue() = default;
@@ -41,7 +45,9 @@ class WriterQueue
     void Leave();
 
   private:
-    bool Open(const std::string& lockPath);
+    // The lock file open; false when it cannot be used, `refused` when
+    // that is because something else stands in its place.
+    bool Open(const std::string& lockPath, bool& refused);
     bool TryLock(off_t at, bool lock);
     bool IsLocked(off_t at);
     uint64_t Read(off_t at);
@@ -54,5 +60,6 @@ class WriterQueue
     std::string m_path;
     uint64_t m_ticket = 0;
     bool m_holding = false;
+    bool m_refused = false; // the last open was refused and logged
 };
 } // namespace platform

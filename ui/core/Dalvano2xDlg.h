@@ -300,7 +300,8 @@ class CDalvano2xDlg : public platform::Window,
     std::string WatchDialPrefix();
     bool IsOwnConnection(const CONNECTION_DATA& data, const CEntryNumber& stored,
                          const CEntryNumber& line);
-    // Uses up one "Einmalig zulassen" of the entry with the line's number;
+    // Uses up one "Einmalig zulassen" of the entry with the line's number
+    // (the number itself, not its digits with a break before another one);
     // false when there is none.
     bool TakeAllowOnce(const std::string& entry, const CEntryNumber& line);
     CDialerWarningWindows* m_pWarnings = nullptr;

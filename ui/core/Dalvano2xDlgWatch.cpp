@@ -208,7 +208,8 @@ void CDalvano2xDlg::CheckConnection(const CONNECTION_DATA& data, const CEntryNum
 bool CDalvano2xDlg::IsAllowedConnection(const std::string& entry, const CEntryNumber& stored,
                                         const CEntryNumber& line)
 {
-    return CDialerProtectionCheck::IsAllowedLine(m_settings, entry, stored, line) ||
+    return CDialerProtectionCheck::IsAllowedLine(m_settings, WatchDialPrefix(), entry, stored,
+                                                 line) ||
            TakeAllowOnce(entry, line);
 }
 
@@ -217,10 +218,15 @@ bool CDalvano2xDlg::TakeAllowOnce(const std::string& entry, const CEntryNumber& 
     if (!line.readable)
         return false;
     const std::string digits = KeepDigits(line.local);
-    const auto once =
-        std::find_if(m_listAllowOnce.begin(), m_listAllowOnce.end(),
-                     [&](const auto& allowed)
-                     { return allowed.first == entry && KeepDigits(allowed.second) == digits; });
+    const std::string dialPrefix = WatchDialPrefix();
+    const auto once = std::find_if(
+        m_listAllowOnce.begin(), m_listAllowOnce.end(),
+        [&](const auto& allowed)
+        {
+            return allowed.first == entry && KeepDigits(allowed.second) == digits &&
+                   CDialerProtectionCheck::ReachesOnlyTheAllowed(m_settings.GetDialerPreselection(),
+                                                                 dialPrefix, line, allowed.second);
+        });
     if (once == m_listAllowOnce.end())
         return false;
     m_listAllowOnce.erase(once);

@@ -659,20 +659,17 @@ int CInstallJournal::Recover(const std::string& folder, const Runner& run, const
         if (entry.isFolder || !IsJournalName(entry.name))
             continue;
         const std::string file = platform::JoinPath(folder, entry.name);
-        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-        {
-            if (errno == ELOOP)
-                log(true, "Install journal refused: it is a symbolic link: " + file);
-            continue;
-        }
         struct stat st
         {
         };
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        platform::PlainFileFault fault = platform::PlainFileFault::None;
+        const int fd = platform::OpenPlainFile(file, O_RDONLY, 0, fault, &st);
+        if (fd < 0)
         {
-            log(true, "Install journal refused: it is not a plain file of this user: " + file);
-            ::close(fd);
+            if (fault == platform::PlainFileFault::Link)
+                log(true, "Install journal refused: it is a symbolic link: " + file);
+            else if (fault == platform::PlainFileFault::NotPlain)
+                log(true, "Install journal refused: it is not a plain file of this user: " + file);
             continue;
         }
         if (static_cast<uint64_t>(st.st_size) > kMaxJournalBytes)

@@ -233,6 +233,79 @@ TEST_F(DialerWatchTest, TheNumberOnTheLineIsJudgedWhateverTheEntryHolds)
     EXPECT_EQ(WarningsAbout("Harmlos").size(), warnings + 2) << "only the allowed number passes";
 }
 
+// An allowed entry, an allowed number and "Einmalig zulassen" let their own
+// number pass, not one that dials its digits with a break or a code before
+// a premium number: the exchange may take the digits behind it as a number
+// of their own. At every level such a line is warned about, and from level
+// 2 on hung up; the allowed number itself still passes.
+TEST_F(DialerWatchTest, AnAllowedNumberLetsOnlyItselfPass)
+{
+    StartWatching();
+    enum class Allowed
+    {
+        Entry,
+        Number,
+        Once,
+    };
+    const struct
+    {
+        const char* how;
+        Allowed kind;
+        const char* entry;
+        const char* allowed; // as the list or "Einmalig zulassen" holds it
+        const char* split;   // its digits, with a break before a premium number
+    } cases[] = {
+        {"allowed entry", Allowed::Entry, "Eintrag", "0301234567", "03,01234567"}, // 012 after ","
+        {"allowed number", Allowed::Number, "Nummer", "030 9001234",
+         "03!09001234"}, // 0900 after "!"
+        {"allowed number, a code", Allowed::Number, "Nummer", "030 9001234", "03*#09001234"},
+        {"allowed once", Allowed::Once, "Einmal", "030 9001234", "0309!001234"}, // 00 after "!"
+    };
+    Outside({"create", "Eintrag", "0301234567"});
+    Outside({"create", "Nummer", "0301111"});
+    Outside({"create", "Einmal", "0301111"});
+    using Once = std::vector<std::pair<std::string, std::string>>;
+    for (int level = 1; level <= 3; ++level)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "level " << level << ", " << c.how);
+            SetLevel(CSettings::kConnectionWatch, std::to_string(level).c_str());
+            Settings().StoreProtectedItem(
+                CSettings::kValidRasEntries,
+                c.kind == Allowed::Entry ? R::MakeRecord({c.entry, c.allowed, "1"}) : "");
+            Settings().StoreProtectedItem(
+                CSettings::kValidRasNumbers,
+                c.kind == Allowed::Number ? R::MakeRecord({"Dienst", c.allowed}) : "");
+            if (c.kind == Allowed::Once)
+                m_dlg->AllowOnce(c.entry, c.allowed);
+
+            Outside({"dial", c.entry, "--number", c.split});
+            ASSERT_NE(Line(c.entry), 0u);
+            const size_t warnings = WarningsAbout(c.entry).size();
+            WatchConnections();
+            ASSERT_EQ(WarningsAbout(c.entry).size(), warnings + 1) << c.split << " is warned about";
+            EXPECT_EQ(WarningsAbout(c.entry).back()->view->GetItemText(D::kNumber), c.split);
+            EXPECT_EQ(Line(c.entry) == 0, level >= 2);
+            if (Line(c.entry))
+                Outside({"hangup", c.entry});
+            WatchConnections();
+            if (c.kind == Allowed::Once)
+            {
+                EXPECT_EQ(m_dlg->GetAllowOnce(), (Once{{c.entry, c.allowed}})) << "not used up";
+            }
+
+            // the allowed number itself
+            Outside({"dial", c.entry, "--number", c.allowed});
+            WatchConnections();
+            EXPECT_EQ(WarningsAbout(c.entry).size(), warnings + 1) << c.allowed << " passes";
+            EXPECT_NE(Line(c.entry), 0u);
+            if (Line(c.entry))
+                Outside({"hangup", c.entry});
+            WatchConnections();
+            EXPECT_TRUE(m_dlg->GetAllowOnce().empty());
+        }
+}
+
 // A number a line dials, and whether the watch at level 2 finds it suspicious.
 struct JudgedNumber
 {

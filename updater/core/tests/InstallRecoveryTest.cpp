@@ -570,6 +570,8 @@ TEST_F(Recovery, AJournalThatIsALinkNoPlainFileOrTooLargeIsRefusedAndSaysSo)
          "Install journal refused: it is a symbolic link: "},
         {"a pipe", [&] { return ::mkfifo(name.c_str(), 0600) == 0; },
          "Install journal refused: it is not a plain file of this user: "},
+        {"a second name of a journal", [&] { return ::link(elsewhere.c_str(), name.c_str()) == 0; },
+         "Install journal refused: it is not a plain file of this user: "},
         {"a journal larger than any",
          [&] {
              return platform::CopyFile(elsewhere, name) &&
