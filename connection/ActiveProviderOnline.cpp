@@ -117,7 +117,7 @@ void CActiveProvider::BillingTick()
         const double at = platform::Now() - static_cast<double>(now - change) / kMsPerDay;
         if (change > m_session.GetSegmentTick())
             m_session.BillDueUnits(change - 1);
-        WriteSegment(m_session.CloseSegment(at));
+        WriteSegment(m_session.CloseSegment(at, change));
         m_session.OpenNextSegment(*provider, at, change);
     }
     m_session.BillDueUnits(now);
@@ -408,7 +408,7 @@ bool CActiveProvider::HangUp()
         m_nPendingUnits = 0;
         if (m_pTarifModel)
             m_pTarifModel->StopOnlineTime(m_session.GetProvider());
-        WriteSegment(m_session.CloseSegment(end));
+        WriteSegment(m_session.CloseSegment(end, endTick));
         if (m_pReport)
             m_pReport->SaveConnectionData();
         for (uint32_t timer : {IDT_ONLINE_SECOND, IDT_BILLING_UNIT, IDT_MAIL_POLL, IDT_MAIL_RESULT,
