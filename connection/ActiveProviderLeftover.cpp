@@ -156,6 +156,7 @@ std::vector<CCostSegment> CActiveProvider::BillLineTime(CTarifProvider& provider
             if (COnlineSession::PricesDiffer(now.price, segment.price) || now.takt != segment.takt)
             {
                 segment.end = localAt(unit);
+                segment.stoodMs = static_cast<int64_t>(unit - segmentMs);
                 records.push_back(segment);
                 segment = now;
                 segment.continued = true;
@@ -168,6 +169,7 @@ std::vector<CCostSegment> CActiveProvider::BillLineTime(CTarifProvider& provider
         ++segment.units;
     }
     segment.end = localAt(stoodMs);
+    segment.stoodMs = static_cast<int64_t>(stoodMs - segmentMs);
     records.push_back(segment);
 
     // its values of now again

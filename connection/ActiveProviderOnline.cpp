@@ -155,7 +155,7 @@ void CActiveProvider::BillingTick()
         const double at = platform::Now() - static_cast<double>(now - change) / kMsPerDay;
         if (change > m_session.GetSegmentTick())
             m_session.BillDueUnits(change - 1);
-        const CCostSegment closed = m_session.CloseSegment(at);
+        const CCostSegment closed = m_session.CloseSegment(at, change);
         // Kept before the record is written: a start after a kill between
         // the two finds the record missing and writes it.
         if (m_bKeeping)
@@ -465,7 +465,7 @@ bool CActiveProvider::HangUp()
         m_nPendingUnits = 0;
         if (m_pTarifModel)
             m_pTarifModel->StopOnlineTime(m_session.GetProvider());
-        WriteSegment(m_session.CloseSegment(end));
+        WriteSegment(m_session.CloseSegment(end, endTick));
         DurablePoint();
         ForgetConnection();
         if (m_pReport)

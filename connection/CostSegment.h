@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // One stretch of a connection at one price, as the meter billed it: the
@@ -17,6 +18,9 @@ struct CCostSegment
     float dialInFee = 0.0f; // cents; 0 for a segment that continues a connection
     bool continued = false; // continues a connection after a price change
     long units = 0;         // billing units the meter added in this segment
+    // How long the line stood in this segment by the monotonic clock; the
+    // local times may jump (summer time). -1: not known, end minus start.
+    int64_t stoodMs = -1;
 
     // Cents: the units at the segment's price plus its dial-in fee. The
     // meter adds the same amounts, so a connection's lines sum to the meter.

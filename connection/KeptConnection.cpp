@@ -98,29 +98,32 @@ bool Number(std::string_view text, double& value)
 std::string RecordText(const CCostSegment& s)
 {
     return Escape(s.providerId) + '\t' + Escape(s.providerName) + '\t' + Escape(s.phoneNumber) +
-           platform::FormatC("\t%.17g\t%.17g\t%d\t%d\t%.9g\t%.9g\t%d\t%ld", s.start, s.end,
+           platform::FormatC("\t%.17g\t%.17g\t%d\t%d\t%.9g\t%.9g\t%d\t%ld\t%lld", s.start, s.end,
                              s.logTag, s.takt, static_cast<double>(s.price),
-                             static_cast<double>(s.dialInFee), s.continued ? 1 : 0, s.units);
+                             static_cast<double>(s.dialInFee), s.continued ? 1 : 0, s.units,
+                             static_cast<long long>(s.stoodMs));
 }
 
 bool ParseRecord(std::string_view text, CCostSegment& s)
 {
     const std::vector<std::string_view> f = Split(text, '\t');
-    if (f.size() != 11)
+    if (f.size() != 12)
         return false;
     double price = 0.0, fee = 0.0;
     int continued = 0;
-    long long units = 0;
+    long long units = 0, stoodMs = 0;
     if (!Unescape(f[0], s.providerId) || !Unescape(f[1], s.providerName) ||
         !Unescape(f[2], s.phoneNumber) || !Number(f[3], s.start) || !Number(f[4], s.end) ||
         !WholeInt(f[5], s.logTag) || !WholeInt(f[6], s.takt) || !Number(f[7], price) ||
         !Number(f[8], fee) || !WholeInt(f[9], continued) || !WholeInt64(f[10], units) ||
-        units < 0 || (continued != 0 && continued != 1))
+        !WholeInt64(f[11], stoodMs) || units < 0 || stoodMs < -1 ||
+        (continued != 0 && continued != 1))
         return false;
     s.price = static_cast<float>(price);
     s.dialInFee = static_cast<float>(fee);
     s.continued = continued == 1;
     s.units = static_cast<long>(units);
+    s.stoodMs = stoodMs;
     return true;
 }
 } // namespace

@@ -35,6 +35,7 @@ void COnlineSession::Reset()
     m_nLogTag = 0;
     m_bMetering = false;
     m_nSegmentTickMs = 0;
+    m_nConnectionTickMs = 0;
 }
 
 long long COnlineSession::PriceSteps(float price)
@@ -84,19 +85,21 @@ void COnlineSession::OpenFirstSegment(CTarifProvider& provider, double t, uint64
         TakeTarif(provider, false);
         m_dCost = m_segment.dialInFee;
         m_bMetering = true;
-        m_nSegmentTickMs = tickMs;
+        m_nSegmentTickMs = m_nConnectionTickMs = tickMs;
     }
     SetConnectionStart(t);
     SetProvider(&provider);
     ReportTarif();
 }
 
-CCostSegment COnlineSession::CloseSegment(double t)
+CCostSegment COnlineSession::CloseSegment(double t, uint64_t tickMs)
 {
     SetEndTime(t);
     std::lock_guard lock(m_csLock);
     CCostSegment closed = m_segment;
     closed.end = t;
+    closed.stoodMs =
+        static_cast<int64_t>(tickMs > m_nSegmentTickMs ? tickMs - m_nSegmentTickMs : 0);
     return closed;
 }
 

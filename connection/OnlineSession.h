@@ -37,8 +37,10 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     {
         OpenFirstSegment(provider, t, platform::TickMs());
     }
-    // Ends the current segment at t and returns it as it was billed.
-    CCostSegment CloseSegment(double t);
+    // Ends the current segment at t, the line's time tickMs, and returns it
+    // as it was billed, with the time the line stood in it.
+    CCostSegment CloseSegment(double t, uint64_t tickMs);
+    CCostSegment CloseSegment(double t) { return CloseSegment(t, platform::TickMs()); }
     // Opens a segment at t (the line's time tickMs) that continues the
     // connection with the provider's current tariff and no dial-in fee; the
     // cost so far stays.
@@ -65,6 +67,12 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     double GetConnectionStart() const { return m_dateConStart; }
     // t minus the connection start, in days.
     double GetOnlineSpan(double t) const { return t - m_dateConStart; }
+    // How long the line has stood at its time tickMs, as the units count it;
+    // the local times may jump (summer time).
+    uint64_t GetOnlineMs(uint64_t tickMs) const
+    {
+        return m_bMetering && tickMs > m_nConnectionTickMs ? tickMs - m_nConnectionTickMs : 0;
+    }
 
     // CTarifSessionLink: the billed provider; the tariff engine re-points it
     // after a reload. Its tariff values are not taken over here.
@@ -148,7 +156,8 @@ class COnlineSession : public CUT_RAS, public CTarifSessionLink
     CSessionReport* m_pReport = nullptr;
     int m_nLogTag = 0;
     bool m_bMetering = false;
-    uint64_t m_nSegmentTickMs = 0; // the line's time at the open segment's start
+    uint64_t m_nSegmentTickMs = 0;    // the line's time at the open segment's start
+    uint64_t m_nConnectionTickMs = 0; // and at the connection's
     std::function<void()> m_onProvider;
     mutable std::mutex m_csLock; // price, cost and units
 };

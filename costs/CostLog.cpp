@@ -127,8 +127,11 @@ void CCostLog::Unscramble(std::string& field)
 std::string CCostLog::ComposeRecord(const CCostSegment& segment)
 {
     const platform::DateParts start = platform::SplitDate(segment.start);
+    // the time the line stood, whatever the local clock did meanwhile
     const long long total =
-        std::max(0LL, std::llround((segment.end - segment.start) * platform::kSecondsPerDay));
+        std::max(0LL, segment.stoodMs >= 0
+                          ? std::llround(static_cast<double>(segment.stoodMs) / 1000.0)
+                          : std::llround((segment.end - segment.start) * platform::kSecondsPerDay));
     const long long hours = total / 3600;
     const int minutes = static_cast<int>(total / 60 % 60);
     const int seconds = static_cast<int>(total % 60);

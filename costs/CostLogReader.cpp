@@ -87,12 +87,13 @@ struct KindText
 constexpr KindText kKindText;
 constexpr size_t kKindBytes = 7;
 
-// The ';' of a chunk, and the bytes that are the last letter of a kind
-// field, plain or scrambled.
+// The ';' of a chunk, the bytes that are the last letter of a kind field,
+// plain or scrambled, and the zero bytes, which no writer makes.
 struct ChunkBits
 {
     uint64_t separators = 0;
     uint64_t lastLetters = 0;
+    uint64_t zeros = 0;
 };
 ChunkBits ChunkBitsAt(const char* at)
 {
@@ -105,6 +106,7 @@ ChunkBits ChunkBitsAt(const char* at)
         bits.lastLetters |= Bits16((bytes == kKindText.bytes[0][kKindBytes - 1]) |
                                    (bytes == kKindText.bytes[1][kKindBytes - 1]))
                             << (16 * i);
+        bits.zeros |= Bits16(bytes == 0) << (16 * i);
     }
     return bits;
 }
@@ -188,6 +190,8 @@ size_t SpillEnd(const char* begin, size_t left, size_t length)
     size_t from = 0;
     for (size_t i = 0; i < rest; ++i)
     {
+        if (at[i] == '\0')
+            return 0; // damage, not a spill: the record before it is whole
         if (at[i] != ';')
             continue;
         if (i - from > CCostLogRecord::kMaxFieldBytes || ++fields > kMaxSpilledFields)
@@ -199,13 +203,30 @@ size_t SpillEnd(const char* begin, size_t left, size_t length)
     return 0;
 }
 
-// The first record start after `begin` within the bytes left; 0 when none.
+// The first record start after `begin` within the bytes left, or the first
+// zero byte, where the reading of a zeroed stretch takes over; 0 when none.
 size_t NextRecordStart(const char* begin, size_t left)
 {
     for (size_t at = 1; at + kKindBytes < left; ++at)
-        if (begin[at + kKindBytes] == ';' && IsRecordStart(begin + at, left - at))
+        if (begin[at] == '\0' ||
+            (begin[at + kKindBytes] == ';' && IsRecordStart(begin + at, left - at)))
             return at;
     return 0;
+}
+
+// Where in the bytes after a zeroed stretch the reading takes up again: the
+// first record start or the first zero byte within `limit` bytes (what is
+// left of the record the zeros ended in is shorter); npos when neither.
+size_t ResumeAfterZeros(const char* begin, size_t left, size_t limit, bool& zero)
+{
+    for (size_t at = 0; at < left && at <= limit; ++at)
+    {
+        zero = begin[at] == '\0';
+        if (zero || (at + kKindBytes < left && begin[at + kKindBytes] == ';' &&
+                     IsRecordStart(begin + at, left - at)))
+            return at;
+    }
+    return std::string_view::npos;
 }
 
 // Copies the bytes, each exclusive-or the key, sixteen at a time.
@@ -287,7 +308,7 @@ bool CCostLogReader::Seek(uint64_t offset)
 }
 
 bool CCostLogReader::ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker,
-                               bool& kindEnd)
+                               bool& kindEnd, bool& zero)
 {
     const ChunkBits first = ChunkBitsAt(begin);
     const ChunkBits second = ChunkBitsAt(begin + kChunkBytes);
@@ -315,13 +336,16 @@ bool CCostLogReader::ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bo
     kindEnd = last < kChunkBytes
                   ? (behindFirst & ~(~uint64_t{1} << last)) != 0
                   : (behindFirst | (behindSecond & ~(~uint64_t{1} << (last - kChunkBytes)))) != 0;
+    zero = last < kChunkBytes
+               ? (first.zeros & ~(~uint64_t{1} << last)) != 0
+               : (first.zeros | (second.zeros & ~(~uint64_t{1} << (last - kChunkBytes)))) != 0;
     return true;
 }
 
 bool CCostLogReader::SplitShort(const char* begin, CCostLogRecord& record, size_t& length,
-                                bool& marker, bool& kindEnd, size_t (&ends)[kMaxFields])
+                                bool& marker, bool& kindEnd, bool& zero, size_t (&ends)[kMaxFields])
 {
-    if (!ShortEnds(begin, ends, marker, kindEnd))
+    if (!ShortEnds(begin, ends, marker, kindEnd, zero))
         return false;
     record.m_begin[0] = 0;
     record.m_length[0] = static_cast<uint16_t>(ends[0]);
@@ -357,10 +381,27 @@ CCostLogReader::Result CCostLogReader::Next(CCostLogRecord& record)
         size_t ends[kMaxFields];
         // most records are short: their fields cannot be too long
         bool kindEnd = true;
-        isShort = left >= kShortBytes && SplitShort(begin, record, length, marker, kindEnd, ends);
+        bool zero = false;
+        isShort =
+            left >= kShortBytes && SplitShort(begin, record, length, marker, kindEnd, zero, ends);
+        Result split = Result::Record;
         if (!isShort)
         {
-            const Result split = SplitLong(begin, left, record, length, marker, ends);
+            split = SplitLong(begin, left, record, length, marker, ends);
+            // as far as the record reaches, or up to where a field proved too long
+            zero = std::memchr(begin, 0, std::min(length, left)) != nullptr;
+        }
+        // the writer never writes a zero byte: a record that holds one is
+        // damage (a bad sector, a page a crash zeroed), and so is the stretch
+        // of zeros that follows
+        if (zero)
+        {
+            if (!StepOverZeros())
+                return Result::Unreadable;
+            continue;
+        }
+        if (!isShort)
+        {
             // a field broken off by a killed writer runs on into the next
             // record's kind: overlong, but a torn record, not a log gone wrong
             const size_t next = split == Result::Damaged ? NextRecordStart(begin, left) : 0;
@@ -413,7 +454,10 @@ CCostLogReader::Result CCostLogReader::SplitLong(const char* begin, size_t left,
     for (size_t at = 0; read < fields; at += kChunkBytes)
     {
         if (at >= scanEnd)
+        {
+            length = scanEnd;
             return scanEnd - from > kMaxFieldBytes ? Result::Damaged : Result::End;
+        }
         uint64_t found = 0;
         if (at + kChunkBytes <= scanEnd)
             found = SeparatorBits(begin + at);
@@ -427,7 +471,10 @@ CCostLogReader::Result CCostLogReader::SplitLong(const char* begin, size_t left,
         {
             const size_t end = at + static_cast<size_t>(std::countr_zero(found));
             if (end - from > kMaxFieldBytes)
+            {
+                length = end;
                 return Result::Damaged;
+            }
             ends[read] = end;
             ++read;
             // the marker field of the current layout: the name follows
@@ -446,4 +493,45 @@ CCostLogReader::Result CCostLogReader::SplitLong(const char* begin, size_t left,
     length = from;
     marker = fields > CCostLogRecord::kFieldCount;
     return Result::Record;
+}
+
+bool CCostLogReader::StepOverZeros()
+{
+    // the record the zeros began in, or wiped from its start
+    ++m_tornRecords;
+    const void* const zero = std::memchr(m_data.data() + m_pos, 0, m_data.size() - m_pos);
+    m_pos =
+        zero ? static_cast<size_t>(static_cast<const char*>(zero) - m_data.data()) : m_data.size();
+    bool tail = false;
+    for (;;)
+    {
+        // up to the first byte after the zeros, which may lie beyond the bytes at hand
+        for (;;)
+        {
+            const char* const at = m_data.data() + m_pos;
+            const char* const end = m_data.data() + m_data.size();
+            const char* const after = std::find_if(at, end, [](char c) { return c != '\0'; });
+            m_pos += static_cast<size_t>(after - at);
+            if (after != end || m_atEnd)
+                break;
+            if (!Fill())
+                return false;
+        }
+        if (!Fill())
+            return false;
+        // what the zeros left of the record they ended in, then the next whole
+        // one; the look-ahead holds both, from the file as from memory
+        bool zero = false;
+        const size_t resume =
+            ResumeAfterZeros(m_data.data() + m_pos, m_data.size() - m_pos, kMaxRecordBytes, zero);
+        if (resume == std::string_view::npos)
+            break; // other damage, or the end: read as it comes
+        tail = tail || resume > 0;
+        m_pos += resume;
+        if (!zero)
+            break;
+    }
+    if (tail)
+        ++m_tornRecords;
+    return true;
 }

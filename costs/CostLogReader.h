@@ -42,7 +42,9 @@ class CCostLogReader
     // A record torn in the middle of the log (a writer killed on its way,
     // a damaged disk, an older writer's name or number that kept a ';' and
     // so spilled fields behind its record) is stepped over: the reading
-    // takes up again at the next whole record.
+    // takes up again at the next whole record. So is a run of zero bytes,
+    // which no writer makes, with what is left of the records around it,
+    // however long the run and wherever it lies in the file's blocks.
     Result Next(CCostLogRecord& record);
     // How many torn records were stepped over so far.
     uint64_t TornRecords() const { return m_tornRecords; }
@@ -66,16 +68,23 @@ class CCostLogReader
     // at `begin`, which must all be there; false for a longer record.
     // kindEnd: a field of the record ends in the last letter of a kind
     // field, as one does that swallowed the start of another record.
+    // zero: a byte of the record is zero.
     static bool ShortEnds(const char* begin, size_t (&ends)[kMaxFields], bool& marker,
-                          bool& kindEnd);
+                          bool& kindEnd, bool& zero);
     // Finds the fields of the record at `begin` and its length: SplitShort
     // those of a record that ends within 128 bytes that are all there,
     // SplitLong those of any other. marker: a record of the current layout.
     // Both give the ';' behind each field in `ends`.
     static bool SplitShort(const char* begin, CCostLogRecord& record, size_t& length, bool& marker,
-                           bool& kindEnd, size_t (&ends)[kMaxFields]);
+                           bool& kindEnd, bool& zero, size_t (&ends)[kMaxFields]);
+    // Damaged: `length` is where the field that proved too long reached by then.
     static Result SplitLong(const char* begin, size_t left, CCostLogRecord& record, size_t& length,
                             bool& marker, size_t (&ends)[kMaxFields]);
+    // At a zero byte of the record at the current position: goes on behind
+    // the zeros, at the next whole record. Torn are the record the zeros
+    // began in and, when bytes of one are left behind them, the one they
+    // ended in; false when the file cannot be read.
+    bool StepOverZeros();
 
     std::string_view m_data;
     size_t m_pos = 0;

@@ -32,10 +32,12 @@ CKeptConnection Sample()
     record.price = 1.99f;
     record.dialInFee = 9.9f;
     record.units = 9;
+    record.stoodMs = 540000; // the line's own time, which the record's duration is written from
     kept.records.push_back(record);
     record.continued = true;
     record.dialInFee = 0.0f;
     record.providerName.clear();
+    record.stoodMs = -1;
     kept.records.push_back(record);
     return kept;
 }

@@ -5,6 +5,8 @@
 #include "platform/testsupport/ForkedChild.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <tuple>
 
@@ -418,6 +420,117 @@ TEST_F(CostLogTest, ALogReadFromItsFileReadsAsInOnePiece)
     EXPECT_GT(records, 3000u);
     EXPECT_GT(inMemory.TornRecords(), 300u);
     EXPECT_EQ(fromFile.TornRecords(), inMemory.TornRecords());
+}
+
+// A bad sector or a page a crash zeroed, of the sizes a disk loses, at every
+// kind of place of a log longer than the block the reader reads at a time:
+// only the records the zeros touch are lost, read from the file as from
+// memory, and the sums go on. The writer never writes a zero byte.
+TEST_F(CostLogTest, ZerosCostOnlyTheRecordsTheyTouch)
+{
+    std::string log;
+    std::vector<size_t> starts; // of each record, then the log's end
+    for (int i = 0; i < 4000; ++i)
+    {
+        starts.push_back(log.size());
+        const std::string name = "Tarif " + std::to_string(i);
+        if (i % 7 == 3)
+        {
+            OldRecord old;
+            old.start = "3/8/2005 10:0:0";
+            old.name = name;
+            log += OldRecordText(old, i % 2 == 0);
+            continue;
+        }
+        std::string record = CCostLog::ComposeRecord(
+            Segment(kMarch7 + i / 1440.0, 60, 60, 1.0f, 0, 1 + i % 5, name, "0193"));
+        CCostLog::Scramble(record);
+        log += record;
+    }
+    starts.push_back(log.size());
+    std::vector<int64_t> milli;
+    for (const CCostLogRecord& record : ReadAll(log))
+        ASSERT_TRUE(record.CostMilliEuros(milli.emplace_back()));
+    ASSERT_EQ(milli.size(), starts.size() - 1);
+
+    // the reader reads 256 KiB and a look-ahead behind it, and takes the next
+    // block when the look-ahead runs short
+    const size_t blockEnds[] = {256 * 1024, 256 * 1024 + 2 * CCostLogRecord::kMaxRecordBytes};
+    const double from = platform::MakeDate(2005, 3, 1), to = platform::MakeDate(2005, 4, 1);
+    // the zeros go into the file in place, as a disk puts them, and out again
+    WriteLog(log);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(LogPath().c_str(), "r+b"),
+                                                               std::fclose);
+    ASSERT_TRUE(file);
+    const auto put = [&file](size_t at, std::string_view bytes)
+    {
+        return std::fseek(file.get(), static_cast<long>(at), SEEK_SET) == 0 &&
+               std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+               std::fflush(file.get()) == 0;
+    };
+    for (const size_t size :
+         {size_t{1}, size_t{40}, size_t{256}, size_t{512}, size_t{4096}, size_t{16384}})
+    {
+        std::vector<size_t> places = {0, starts[2000], starts[2000] + 17, log.size() - size};
+        // sectors, through the whole log
+        for (size_t at = 0; at + size <= log.size(); at += (log.size() / 16 + size) / size * size)
+            places.push_back(at);
+        for (const size_t end : blockEnds)
+        {
+            // ending at each record start near a block end, and beginning at some
+            for (size_t i = 1; i + 1 < starts.size(); ++i)
+                if (starts[i] + 24 * 1024 > end && starts[i] < end + 24 * 1024)
+                {
+                    if (starts[i] >= size && i % 9 == 0)
+                        places.push_back(starts[i] - size);
+                    if (i % 29 == 0 && starts[i] + size <= log.size())
+                        places.push_back(starts[i]);
+                }
+            // anywhere across a block end
+            for (size_t at = end - size - 150; at < end + 150; at += (size + 300) / 24 + 1)
+                places.push_back(at);
+        }
+        for (const size_t at : places)
+        {
+            SCOPED_TRACE(std::to_string(size) + " zero bytes at " + std::to_string(at));
+            ASSERT_LE(at + size, log.size());
+            std::string damaged = log;
+            damaged.replace(at, size, size, '\0');
+            std::vector<std::string> expected;
+            int64_t sum = 0;
+            for (size_t i = 0; i + 1 < starts.size(); ++i)
+                if (starts[i + 1] <= at || starts[i] >= at + size)
+                {
+                    expected.push_back("Tarif " + std::to_string(i));
+                    sum += milli[i];
+                }
+            ASSERT_LT(expected.size(), milli.size());
+
+            ASSERT_TRUE(put(at, std::string_view(damaged).substr(at, size)));
+            CCostLogReader inMemory(damaged);
+            CCostLogReader fromFile(CCostLogReader::File{LogPath()});
+            for (CCostLogReader* reader : {&inMemory, &fromFile})
+            {
+                std::vector<std::string> read;
+                CCostLogRecord record;
+                CCostLogReader::Result last;
+                while ((last = reader->Next(record)) == CCostLogReader::Result::Record)
+                    read.emplace_back(record.Get(CCostLogRecord::kName));
+                const char* const how = reader == &fromFile ? "from the file" : "from memory";
+                ASSERT_EQ(last, CCostLogReader::Result::End) << how;
+                const auto [got, wanted] =
+                    std::mismatch(read.begin(), read.end(), expected.begin(), expected.end());
+                ASSERT_TRUE(got == read.end() && wanted == expected.end())
+                    << how << ", after " << got - read.begin()
+                    << " records: " << (got == read.end() ? "none" : *got) << " read, "
+                    << (wanted == expected.end() ? "none" : *wanted) << " expected";
+                EXPECT_GE(reader->TornRecords(), 1u);
+            }
+            EXPECT_EQ(fromFile.TornRecords(), inMemory.TornRecords());
+            EXPECT_EQ(m_log.SumCosts(from, to), static_cast<double>(CCostLog::CentsOf(sum)));
+            ASSERT_TRUE(put(at, std::string_view(log).substr(at, size)));
+        }
+    }
 }
 
 TEST(CostLogRecord, ARecordBrokenOffInALongFieldCostsThatRecordAlone)

@@ -26,6 +26,10 @@ class PLATFORM_BASE_API FakeClock : public Clock
     // Sets the local date-time; the tick counter goes on unchanged, as when
     // the user sets the computer's clock.
     void Set(double localNow);
+    // From now on the clock runs in UTC from utcNow, and the local date-time
+    // is that instant's in the process's zone (TZ), as the system clock's:
+    // a change of summer time moves it while the ticks run on.
+    void FollowLocalZone(double utcNow);
     void AdvanceMs(uint64_t ms);
     void AdvanceSeconds(double seconds)
     {
@@ -35,6 +39,8 @@ class PLATFORM_BASE_API FakeClock : public Clock
 
   private:
     DALVANO_HIDDEN double NowLocked() const;
+    // Local minus UTC in seconds: the fixed offset, or the zone's at that instant.
+    DALVANO_HIDDEN int UtcOffsetAt(double utc) const;
 
     mutable std::mutex m_mutex;
     // The date is the last set one plus the whole milliseconds since, worked
@@ -43,6 +49,7 @@ class PLATFORM_BASE_API FakeClock : public Clock
     double m_base;
     uint64_t m_sinceBaseMs = 0;
     int m_utcOffset;
+    bool m_followsZone = false; // m_base is UTC, the local time the zone's
     uint64_t m_tick = 1000000;
     bool m_installed;
 };

@@ -29,9 +29,9 @@ constexpr double kJumpRecordSeconds = 10.0;
 constexpr double kJumpApplySeconds = 30.0;
 constexpr uint32_t kConnectionWatchMs = 100;
 
-std::string OnlineTimeText(double span)
+std::string OnlineTimeText(uint64_t ms)
 {
-    const long long total = std::llround(std::fabs(span) * platform::kSecondsPerDay);
+    const long long total = static_cast<long long>((ms + 500) / 1000);
     return platform::FormatC("%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
 }
 } // namespace
@@ -282,7 +282,8 @@ void CDalvano2xDlg::OnOnlineSecond()
         COnlineSession& session = m_pController->GetSession();
         CTarifProvider* provider = session.GetProvider();
         const double now = platform::Now();
-        const std::string time = OnlineTimeText(session.GetOnlineSpan(now));
+        // the time the line has stood, as the record and the bill give it
+        const std::string time = OnlineTimeText(session.GetOnlineMs(platform::TickMs()));
         // the units the line has begun, also while a busy phase holds the billing back
         const std::string cost =
             platform::FormatC("%3.3f", session.GetCostAt(platform::TickMs()) / 100.0);

@@ -75,6 +75,36 @@ TEST(FakeClock, InstallsAdvancesAndRestores)
     EXPECT_GT(Now(), MakeDate(2020, 1, 1));
 }
 
+TEST(FakeClock, FollowingTheLocalZoneItsLocalTimeChangesWithSummerTime)
+{
+    // Central European rules: 02:00 to 03:00 on the last Sunday of March,
+    // 03:00 to 02:00 on the last Sunday of October, both at 01:00 UTC
+    test::ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    FakeClock clock(MakeDate(2026, 1, 1), 0);
+    const struct
+    {
+        int month, day;
+        double before, after; // local, one second before and after 01:00 UTC
+    } cases[] = {
+        {10, 25, MakeDate(2026, 10, 25, 2, 59, 59), MakeDate(2026, 10, 25, 2, 0, 0)},
+        {3, 29, MakeDate(2026, 3, 29, 1, 59, 59), MakeDate(2026, 3, 29, 3, 0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        clock.FollowLocalZone(MakeDate(2026, c.month, c.day, 0, 59, 59));
+        const uint64_t t0 = TickMs();
+        EXPECT_NEAR(Now(), c.before, 1e-9) << c.month;
+        SleepMs(1000);
+        EXPECT_NEAR(Now(), c.after, 1e-9) << c.month;
+        EXPECT_NEAR(clock.UtcNow(), MakeDate(2026, c.month, c.day, 1, 0, 0), 1e-9);
+        EXPECT_EQ(TickMs() - t0, 1000u);
+        // setting the local time sets the instant it names
+        clock.Set(c.after + 1.0 / 24);
+        EXPECT_NEAR(Now(), c.after + 1.0 / 24, 1e-9) << c.month;
+        EXPECT_NEAR(clock.UtcNow(), MakeDate(2026, c.month, c.day, 2, 0, 0), 1e-9);
+    }
+}
+
 TEST(FakeClock, TheDateKeepsStepWithTheTicksOverManySmallSteps)
 {
     // timers compare ticks, tariffs the date: a day of steps must not let

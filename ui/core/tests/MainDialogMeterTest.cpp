@@ -5,9 +5,12 @@
 
 #include "connection/ActiveProvider.h"
 #include "costs/CostLog.h"
+#include "costs/CostLogReader.h"
 #include "platform/base/Clock.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Files.h"
 #include "platform/base/Numbers.h"
+#include "platform/loop/MainWindowMessages.h"
 #include "platform/testsupport/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 
 using namespace ui_core_test;
 using main_ids::kOnlineCost;
+using main_ids::kOnlineTime;
 
 namespace
 {
@@ -105,5 +109,75 @@ TEST_F(MainDialogMeterTest, ALoopHeldUpForAWhileBillsEveryUnitTheLineBegan)
                   std::string::npos)
             << "the bill";
         Run(61); // the next connection in a minute of its own
+    }
+}
+
+// Connected over a change of summer time in the local zone: the record keeps
+// the local time the connection began, and the record, the bill and the
+// online display give the time the line stood, with the units it began.
+TEST_F(MainDialogMeterTest, AConnectionOverAChangeOfSummerTimeKeepsItsDuration)
+{
+    // the zone's rules, also where no zone files are installed
+    const platform::test::ScopedEnv zone("TZ",
+                                         platform::FileExists("/usr/share/zoneinfo/Europe/Berlin")
+                                             ? "Europe/Berlin"
+                                             : "CET-1CEST,M3.5.0,M10.5.0/3");
+    const struct
+    {
+        const char* what;
+        int month, day;
+        int hoursAheadOfUtc; // at the start
+        int minutes;
+        const char* start; // as far as a dial of a few seconds leaves it
+        const char* cost;  // 60 ct a minute, a unit a minute
+    } cases[] = {
+        {"last Sunday of October, 03:00 to 02:00", 10, 25, 2, 22, "10/25/2026 2:5", "13.800"},
+        {"last Sunday of March, 02:00 to 03:00", 3, 29, 1, 25, "3/29/2026 1:5", "15.600"},
+    };
+    CActiveProvider& controller = *m_dlg->GetController();
+    CCostLog& costLog = m_dlg->GetCostLog();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // 00:50 UTC, ten minutes before the clocks change
+        m_clock.FollowLocalZone(platform::MakeDate(2026, c.month, c.day, 0, 50));
+        ASSERT_NEAR((platform::Now() - m_clock.UtcNow()) * 24, c.hoursAheadOfUtc, 1e-6);
+        ASSERT_TRUE(platform::AtomicReplace(platform::JoinPath(m_folder, "rechnung.log"), ""));
+        ConnectTo("id-3");
+        ASSERT_TRUE(controller.IsConnected()) << BoxTexts();
+        const uint64_t lineStart = controller.GetSession().GetSegmentTick();
+        // the dial took a moment of the fake time; the line then stands the minutes
+        Run(static_cast<double>(c.minutes * 60000 + 200 -
+                                static_cast<int>(platform::TickMs() - lineStart)) /
+            1000.0);
+        ASSERT_NE((platform::Now() - m_clock.UtcNow()) * 24, c.hoursAheadOfUtc)
+            << "the clocks have changed";
+        m_dlg->OnTimer(IDT_ONLINE_SECOND);
+        const uint64_t stood = platform::TickMs() - lineStart;
+        ASSERT_GE(stood, static_cast<uint64_t>(c.minutes * 60000));
+        ASSERT_LT(stood, static_cast<uint64_t>(c.minutes * 60000 + 2000));
+        const std::string duration = platform::FormatC(
+            "00:%02d:%02d", c.minutes, static_cast<int>((stood % 60000 + 500) / 1000));
+        EXPECT_EQ(m_view.GetItemText(kOnlineTime), duration) << "the online display";
+        ASSERT_TRUE(controller.HangUp());
+        m_dlg->OnDisconnect();
+
+        const std::string log = ReadInstallFile("rechnung.log");
+        CCostLogReader reader(log);
+        CCostLogRecord record;
+        ASSERT_EQ(reader.Next(record), CCostLogReader::Result::Record);
+        EXPECT_EQ(reader.Next(record), CCostLogReader::Result::End) << "one segment";
+        EXPECT_EQ(record.Get(CCostLogRecord::kStart).substr(0, std::string_view(c.start).size()),
+                  c.start)
+            << "the local time it began";
+        EXPECT_EQ(record.Get(CCostLogRecord::kDuration), duration) << "the record";
+        EXPECT_EQ(record.Get(CCostLogRecord::kCost), c.cost) << "the units";
+
+        const double day = platform::MakeDate(2026, c.month, c.day);
+        ASSERT_TRUE(costLog.ShowBill(day, day + 1));
+        std::string bill;
+        ASSERT_TRUE(platform::ReadWholeFile(costLog.GetBillPath(), bill, 1 << 20));
+        EXPECT_NE(bill.find(">" + duration + "<"), std::string::npos) << "the bill";
+        Run(61);
     }
 }

@@ -362,14 +362,18 @@ TEST_F(MainDialogTest, OnlineSecondShowsTheRunningConnection)
     Start();
     ConnectTo("id-1");
     ASSERT_TRUE(m_dlg->GetController()->IsConnected());
-    const double start = m_dlg->GetController()->GetSession().GetConnectionStart();
-    m_clock.Set(start + 3725 * kSecond);
+    // the time the line has stood, not what the wall clock says meanwhile
+    COnlineSession& session = m_dlg->GetController()->GetSession();
+    m_clock.AdvanceMs(3725000 - (platform::TickMs() - session.GetSegmentTick()));
+    m_clock.Set(platform::Now() - 1.0 / 24); // summer time ends
     m_dlg->OnTimer(IDT_ONLINE_SECOND);
     EXPECT_EQ(m_view.GetItemText(kOnlineTime), "01:02:05");
     EXPECT_EQ(m_view.GetItemText(kOnlinePrice), "1.50 Ct");
     EXPECT_EQ(m_view.GetItemText(kOnlineTakt), " 60");
     EXPECT_EQ(m_view.GetItemText(kOnlineFee), "10.00 Ct");
-    const double cents = m_dlg->GetController()->GetSession().GetCost();
+    // the units the line has begun, billed or not yet
+    const double cents = session.GetCostAt(platform::TickMs());
+    EXPECT_NEAR(cents, 10.0 + (3725 / 60 + 1) * 1.5, 1e-9);
     char expected[32];
     std::snprintf(expected, sizeof expected, "%3.3f", cents / 100.0);
     EXPECT_EQ(m_view.GetItemText(kOnlineCost), expected);
