@@ -389,7 +389,9 @@ CCostLogReader::Result CCostLogReader::Next(CCostLogRecord& record)
         {
             split = SplitLong(begin, left, record, length, marker, ends);
             // as far as the record reaches, or up to where a field proved too long
-            zero = std::memchr(begin, 0, std::min(length, left)) != nullptr;
+            // (an empty log has no buffer, which memchr must not be given)
+            const size_t reach = std::min(length, left);
+            zero = reach > 0 && std::memchr(begin, 0, reach) != nullptr;
         }
         // the writer never writes a zero byte: a record that holds one is
         // damage (a bad sector, a page a crash zeroed), and so is the stretch

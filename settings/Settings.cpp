@@ -609,13 +609,14 @@ std::string CSettings::DamagedListsText(const std::vector<std::string>& itemName
             lists += "- " + name + "\n";
     }
     // octal escapes where a hexadecimal one would take the next letter
-    return "Der Dialerschutz hat beim Start festgestellt, dass diese Listen besch\344digt oder "
-           "entfernt wurden:\n\n" +
+    // broken into lines, as the message box does not wrap
+    return "Der Dialerschutz hat beim Start festgestellt,\n"
+           "dass diese Listen besch\344digt oder entfernt wurden:\n\n" +
            lists +
-           "\nM\xF6glicherweise hat ein Dialer sie ver\xE4ndert, w\xE4hrend Dalvano nicht lief. "
-           "Nichts daraus gilt mehr als bekannt oder zugelassen: Der Dialerschutz meldet Ihnen "
-           "alles, was er jetzt findet, als neu. Bitte pr\374fen Sie jede Meldung und lassen Sie "
-           "nur zu, was Sie kennen.";
+           "\nM\xF6glicherweise hat ein Dialer sie ver\xE4ndert, w\xE4hrend Dalvano nicht lief.\n"
+           "Nichts daraus gilt mehr als bekannt oder zugelassen: Der Dialerschutz\n"
+           "meldet Ihnen alles, was er jetzt findet, als neu. Bitte pr\374fen Sie\n"
+           "jede Meldung und lassen Sie nur zu, was Sie kennen.";
 }
 
 void CSettings::ParseItem(const std::string& itemName, const std::string& itemText)

@@ -307,8 +307,8 @@ TEST_F(ProtectedItemsTest, TheTellingNamesTheDamagedLists)
 {
     const std::string text = CSettings::DamagedListsText(
         {CSettings::kRasEntries, CSettings::kMyAutostart, CSettings::kValidRasEntries});
-    EXPECT_EQ(text.find("Der Dialerschutz hat beim Start festgestellt, dass diese Listen "
-                        "besch\344digt oder entfernt wurden:\n\n"
+    EXPECT_EQ(text.find("Der Dialerschutz hat beim Start festgestellt,\n"
+                        "dass diese Listen besch\344digt oder entfernt wurden:\n\n"
                         "- die bekannten DF\xDC-Verbindungen\n"
                         "- die bekannten Autostart-Eintr\xE4ge\n"
                         "- die zugelassenen DF\xDC-Verbindungen\n"),
@@ -317,6 +317,14 @@ TEST_F(ProtectedItemsTest, TheTellingNamesTheDamagedLists)
     const std::string one = CSettings::DamagedListsText({CSettings::kMyAutostart});
     EXPECT_EQ(one.find("DF\xDC"), std::string::npos) << one;
     EXPECT_NE(one.find("als neu"), std::string::npos) << one;
+    // the box does not wrap: no line of it may run off a screen
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos || from < text.size();
+         from = end + 1)
+    {
+        end = end == std::string::npos ? text.size() : end;
+        EXPECT_LE(end - from, 80u) << text.substr(from, end - from);
+    }
 }
 
 TEST_F(ProtectedItemsTest, VerifyAndRecordEdgeCases)
