@@ -12,6 +12,7 @@
 #include "ui/core/DialerWarningWindows.h"
 #include "ui/core/NetworkChangeDlg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -60,8 +61,16 @@ void CDalvano2xDlg::LoadRasEntries()
     }
     // told before the watches report what they find
     if (const std::vector<std::string> damaged = m_settings.TakeDamagedLists(); !damaged.empty())
+    {
         m_messageHelper.ShowMessage(CSettings::DamagedListsText(damaged),
                                     platform::PromptButtons::Ok, platform::PromptIcon::Warning);
+        // Told once: the allowed entries are stored as they now stand, with
+        // nothing allowed, as no answer but "Immer zulassen" would store them
+        // again and every later start would tell the same damage anew. The
+        // known lists are stored from the answers to what is reported now.
+        if (std::find(damaged.begin(), damaged.end(), CSettings::kValidRasEntries) != damaged.end())
+            m_settings.StoreProtectedItem(CSettings::kValidRasEntries, std::string());
+    }
     // both watches run once now, autostart first; their handlers arm them
     OnTimer(IDT_AUTOSTART_WATCH);
     OnTimer(IDT_RASENTRY_WATCH);

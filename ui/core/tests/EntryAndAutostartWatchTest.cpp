@@ -631,6 +631,41 @@ TEST_F(DialerWatchTest, AListEmptiedOrDeletedWhileTheProgramWasOffIsNoFirstStart
     }
 }
 
+// A damaged list of the allowed entries is told once: the user who deletes
+// or ignores what is reported allows nothing, and the next start is quiet.
+TEST_F(DialerWatchTest, ADamagedAllowedListIsToldOnceWhateverTheAnswers)
+{
+    const std::string subKey =
+        std::string(CRegistry::kUserKeyPath) + "\\" + CRegistry::kProtectedSubKey;
+    StartFirstTime();
+    const size_t boxes = m_prompter.Questions().size();
+    m_dlg->OnCancel();
+    m_dlg.reset();
+    Outside({"create", "Dialer", "123456", "--area", "900"});
+    CSettings settings;
+    ASSERT_EQ(platform::Registry::WriteBinary(
+                  RegRoot::CurrentUser, subKey,
+                  settings.ProtectedValueName(CSettings::kValidRasEntries,
+                                              settings.GetProtectionPassphrase()),
+                  ""),
+              platform::RegResult::Success);
+
+    m_warnings = FakeWarnings();
+    m_prompter.Script({PromptAnswer::Ok});
+    StartWatching();
+    ASSERT_EQ(m_prompter.Questions().size(), boxes + 1) << BoxTexts();
+    ASSERT_EQ(WarningsAbout("Dialer").size(), 1u);
+    WarningsAbout("Dialer").front()->view->Click(D::kDeleteEntry);
+
+    m_dlg->OnCancel();
+    m_dlg.reset();
+    m_warnings = FakeWarnings();
+    StartWatching();
+    EXPECT_EQ(m_prompter.Questions().size(), boxes + 1) << "told once: " << BoxTexts();
+    EXPECT_TRUE(m_warnings.network.empty());
+    EXPECT_TRUE(Settings().GetValidRasEntries().empty()) << "nothing became allowed";
+}
+
 // A startup file whose name holds "\\" or "..": the warning lists it as it
 // is and "Datei löschen" deletes just it, never the file its name would
 // lead to elsewhere. A link that loops or leads nowhere is deleted itself;
