@@ -55,6 +55,32 @@ class InstalledProgramTest : public ui_wx_test::InstalledProgramWindowTest
         ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));
     }
 
+    // The log holds one record, of the time the line stood (at least
+    // leastStood seconds, at most from up to ended on the tick clock), with
+    // its dial-in fee and the units begun as its cost.
+    static void ExpectOneRecordOfTheLine(const std::string& log, uint64_t up, uint64_t ended,
+                                         int leastStood)
+    {
+        CCostLogReader reader(CCostLogReader::File{log});
+        CCostLogRecord record;
+        ASSERT_EQ(reader.Next(record), CCostLogReader::Result::Record);
+        int hours = 0, minutes = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(std::string(record.Get(CCostLogRecord::kDuration)).c_str(),
+                              "%d:%d:%d", &hours, &minutes, &seconds),
+                  3);
+        const int stood = hours * 3600 + minutes * 60 + seconds;
+        EXPECT_GE(stood, leastStood);
+        EXPECT_LE(stood, static_cast<int>((ended - up) / 1000) + 2);
+        const int takt = std::atoi(std::string(record.Get(CCostLogRecord::kTakt)).c_str());
+        ASSERT_GT(takt, 0);
+        const double unit =
+            takt / 60.0 * std::atof(std::string(record.Get(CCostLogRecord::kPrice)).c_str());
+        const double fee = std::atof(std::string(record.Get(CCostLogRecord::kDialInFee)).c_str());
+        const double cost = std::atof(std::string(record.Get(CCostLogRecord::kCost)).c_str());
+        EXPECT_NEAR(cost * 100.0, fee + (stood / takt + 1) * unit, 0.11);
+        EXPECT_EQ(reader.Next(record), CCostLogReader::Result::End) << "one record, once";
+    }
+
     static std::string CommandLineOf(int pid)
     {
         std::string text;
@@ -150,25 +176,7 @@ TEST_F(InstalledProgramTest, TheLineOfAKilledDalvanoIsEndedAndBilledByItsNextSta
     EXPECT_FALSE(m_installed->WaitForWindow(CNetworkChangeDlg::kCaption, warning, 3000))
         << "no dialer warning";
 
-    // one record, of the time the line stood, with its cost
-    CCostLogReader reader(CCostLogReader::File{m_installed->File(CCostLog::kLogName)});
-    CCostLogRecord record;
-    ASSERT_EQ(reader.Next(record), CCostLogReader::Result::Record);
-    int hours = 0, minutes = 0, seconds = 0;
-    ASSERT_EQ(std::sscanf(std::string(record.Get(CCostLogRecord::kDuration)).c_str(), "%d:%d:%d",
-                          &hours, &minutes, &seconds),
-              3);
-    const int stood = hours * 3600 + minutes * 60 + seconds;
-    EXPECT_GE(stood, 5);
-    EXPECT_LE(stood, static_cast<int>((ended - up) / 1000) + 2);
-    const int takt = std::atoi(std::string(record.Get(CCostLogRecord::kTakt)).c_str());
-    ASSERT_GT(takt, 0);
-    const double unit =
-        takt / 60.0 * std::atof(std::string(record.Get(CCostLogRecord::kPrice)).c_str());
-    const double fee = std::atof(std::string(record.Get(CCostLogRecord::kDialInFee)).c_str());
-    const double cost = std::atof(std::string(record.Get(CCostLogRecord::kCost)).c_str());
-    EXPECT_NEAR(cost * 100.0, fee + (stood / takt + 1) * unit, 0.11);
-    EXPECT_EQ(reader.Next(record), CCostLogReader::Result::End) << "one record";
+    ExpectOneRecordOfTheLine(m_installed->File(CCostLog::kLogName), up, ended, 5);
     EXPECT_TRUE(m_installed->EndDalvano());
 }
 
@@ -244,24 +252,7 @@ TEST_F(InstalledProgramTest,
         EXPECT_FALSE(connected()) << "hung up";
         EXPECT_FALSE(platform::FileExists(kept)) << "nothing kept once it is billed";
 
-        CCostLogReader reader(CCostLogReader::File{log});
-        CCostLogRecord record;
-        ASSERT_EQ(reader.Next(record), CCostLogReader::Result::Record);
-        int hours = 0, minutes = 0, seconds = 0;
-        ASSERT_EQ(std::sscanf(std::string(record.Get(CCostLogRecord::kDuration)).c_str(),
-                              "%d:%d:%d", &hours, &minutes, &seconds),
-                  3);
-        const int stood = hours * 3600 + minutes * 60 + seconds;
-        EXPECT_GE(stood, 3);
-        EXPECT_LE(stood, static_cast<int>((ended - up) / 1000) + 2);
-        const int takt = std::atoi(std::string(record.Get(CCostLogRecord::kTakt)).c_str());
-        ASSERT_GT(takt, 0);
-        const double unit =
-            takt / 60.0 * std::atof(std::string(record.Get(CCostLogRecord::kPrice)).c_str());
-        const double fee = std::atof(std::string(record.Get(CCostLogRecord::kDialInFee)).c_str());
-        const double cost = std::atof(std::string(record.Get(CCostLogRecord::kCost)).c_str());
-        EXPECT_NEAR(cost * 100.0, fee + (stood / takt + 1) * unit, 0.11);
-        EXPECT_EQ(reader.Next(record), CCostLogReader::Result::End) << "one record, once";
+        ExpectOneRecordOfTheLine(log, up, ended, 3);
         EXPECT_TRUE(m_installed->EndDalvano());
     }
 }
