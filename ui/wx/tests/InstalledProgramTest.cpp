@@ -55,6 +55,16 @@ class InstalledProgramTest : public ui_wx_test::InstalledProgramWindowTest
         ASSERT_EQ(0u, platform::RasControl::SetTiming(1, 0));
     }
 
+    // Whether the product's entry has a line that is up.
+    static bool ProductLineIsUp()
+    {
+        for (const DvRasConnection& c : dialtest::Connections())
+            if (std::string(c.entryName) == kProductEntryName &&
+                dialtest::StatusOf(c.handle).state == DVRAS_STATE_CONNECTED)
+                return true;
+        return false;
+    }
+
     // The log holds one record, of the time the line stood (at least
     // leastStood seconds, at most from up to ended on the tick clock), with
     // its dial-in fee and the units begun as its cost.
@@ -147,20 +157,12 @@ TEST_F(InstalledProgramTest, TheLineOfAKilledDalvanoIsEndedAndBilledByItsNextSta
     SetUpTheMachine();
     config_test::WriteUserValue("Automatic", "1");
     ASSERT_TRUE(m_installed->StartDalvano());
-    auto connected = []
-    {
-        for (const DvRasConnection& c : dialtest::Connections())
-            if (std::string(c.entryName) == kProductEntryName &&
-                dialtest::StatusOf(c.handle).state == DVRAS_STATE_CONNECTED)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(dialtest::WaitUntil(connected, 60000)) << "it connects by itself";
+    ASSERT_TRUE(dialtest::WaitUntil(ProductLineIsUp, 60000)) << "it connects by itself";
     const uint64_t up = platform::TickMs();
     platform::SleepMs(3000);
     ASSERT_TRUE(platform::Process::Terminate(m_installed->Pid()));
     ASSERT_TRUE(m_installed->WaitForEnd());
-    ASSERT_TRUE(connected()) << "the line outlives it";
+    ASSERT_TRUE(ProductLineIsUp()) << "the line outlives it";
     config_test::WriteUserValue("Automatic", "0");
     platform::SleepMs(2000);
 
@@ -168,7 +170,7 @@ TEST_F(InstalledProgramTest, TheLineOfAKilledDalvanoIsEndedAndBilledByItsNextSta
     platform::test::ScreenRect box;
     ASSERT_TRUE(m_installed->WaitForWindow("Dalvano 3.0", box)) << "the notice";
     const uint64_t ended = platform::TickMs();
-    EXPECT_FALSE(connected()) << "hung up";
+    EXPECT_FALSE(ProductLineIsUp()) << "hung up";
     EXPECT_FALSE(platform::test::SaveScreenScreenshot("killed-dalvano-line-ended").empty());
     platform::test::PressKey("Return");
     ASSERT_NE(m_installed->WaitForMainWindow(), 0);
@@ -197,14 +199,6 @@ TEST_F(InstalledProgramTest,
                 return true;
         return false;
     };
-    auto connected = []
-    {
-        for (const DvRasConnection& c : dialtest::Connections())
-            if (std::string(c.entryName) == kProductEntryName &&
-                dialtest::StatusOf(c.handle).state == DVRAS_STATE_CONNECTED)
-                return true;
-        return false;
-    };
     auto logged = [&] { return platform::FileExists(log) && platform::FileSize(log) > 0; };
     struct Case
     {
@@ -219,12 +213,12 @@ TEST_F(InstalledProgramTest,
         platform::RemoveFile(log);
         config_test::WriteUserValue("Automatic", "1");
         ASSERT_TRUE(m_installed->StartDalvano());
-        ASSERT_TRUE(dialtest::WaitUntil(connected, 60000)) << "it connects by itself";
+        ASSERT_TRUE(dialtest::WaitUntil(ProductLineIsUp, 60000)) << "it connects by itself";
         const uint64_t up = platform::TickMs();
         platform::SleepMs(3000);
         ASSERT_TRUE(platform::Process::Terminate(m_installed->Pid()));
         ASSERT_TRUE(m_installed->WaitForEnd());
-        ASSERT_TRUE(connected()) << "the line outlives it";
+        ASSERT_TRUE(ProductLineIsUp()) << "the line outlives it";
         EXPECT_TRUE(platform::FileExists(kept)) << "what the next start needs is kept";
         config_test::WriteUserValue("Automatic", "0");
 
@@ -249,7 +243,7 @@ TEST_F(InstalledProgramTest,
         if (leftToTell)
             platform::test::PressKey("Return");
         ASSERT_NE(m_installed->WaitForMainWindow(), 0);
-        EXPECT_FALSE(connected()) << "hung up";
+        EXPECT_FALSE(ProductLineIsUp()) << "hung up";
         EXPECT_FALSE(platform::FileExists(kept)) << "nothing kept once it is billed";
 
         ExpectOneRecordOfTheLine(log, up, ended, 3);
@@ -294,15 +288,7 @@ TEST_F(InstalledProgramTest, TheLineOfADalvanoKilledAfterAPriceChangeIsBilledOnc
 
     config_test::WriteUserValue("Automatic", "1");
     ASSERT_TRUE(m_installed->StartDalvano());
-    auto connected = []
-    {
-        for (const DvRasConnection& c : dialtest::Connections())
-            if (std::string(c.entryName) == kProductEntryName &&
-                dialtest::StatusOf(c.handle).state == DVRAS_STATE_CONNECTED)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(dialtest::WaitUntil(connected, 60000)) << "it connects by itself";
+    ASSERT_TRUE(dialtest::WaitUntil(ProductLineIsUp, 60000)) << "it connects by itself";
     const uint64_t up = platform::TickMs();
     ASSERT_LT(platform::Now(), nine) << "connected before nine";
     const std::string log = m_installed->File(CCostLog::kLogName);
@@ -318,7 +304,7 @@ TEST_F(InstalledProgramTest, TheLineOfADalvanoKilledAfterAPriceChangeIsBilledOnc
     platform::test::ScreenRect box;
     ASSERT_TRUE(m_installed->WaitForWindow("Dalvano 3.0", box)) << "the notice";
     const uint64_t ended = platform::TickMs();
-    EXPECT_FALSE(connected()) << "hung up";
+    EXPECT_FALSE(ProductLineIsUp()) << "hung up";
     platform::test::PressKey("Return");
     ASSERT_NE(m_installed->WaitForMainWindow(), 0);
 
