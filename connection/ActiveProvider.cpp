@@ -172,8 +172,8 @@ bool CActiveProvider::Initialize()
         return Fatal(kTextBrokenInstallation);
 
     // A stored list that is damaged, or gone once the setup has finished, is
-    // no first start: it stays as it is stored (the log says why, the main
-    // window tells the user), and nothing becomes allowed by it.
+    // no first start: nothing becomes allowed by it (the log says why; the
+    // main window tells the user and then stores it again, empty).
     std::string allowed;
     const CSettings::StoredList stored = m_pSettings->ReadStoredList(
         CSettings::kValidRasEntries, m_pSettings->HasFinishedSetup(), allowed);
