@@ -17,8 +17,6 @@
 
 namespace platform
 {
-namespace
-{
 bool WriteAll(int fd, std::string_view data)
 {
     size_t done = 0;
@@ -36,6 +34,8 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
+namespace
+{
 void SyncDirectory(const std::string& dir)
 {
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -14,6 +14,8 @@ namespace platform
 // than maxBytes is refused, so a damaged or hostile file cannot exhaust memory.
 PLATFORM_BASE_API bool ReadWholeFile(const std::string& path, std::string& out,
                                      uint64_t maxBytes = 256u << 20);
+// Writes all of data to fd, going on after a signal; false on an error.
+PLATFORM_BASE_API bool WriteAll(int fd, std::string_view data);
 // Appends and flushes to the disk before returning; creates the file with `mode`.
 PLATFORM_BASE_API bool AppendAndFlush(const std::string& path, std::string_view data,
                                       unsigned mode = 0644);

@@ -19,7 +19,6 @@
 #include "updater/core/UpdaterWorker.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
@@ -37,17 +36,8 @@ constexpr const char* kSettingsKey = "Software\\KORVX\\Dalvano\\Settings";
 // is killed the next moment leaves it.
 void WriteLogLine(int fd, const std::string& line)
 {
-    const std::string text = line + '\n';
-    for (size_t done = 0; done < text.size();)
-    {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-    ::fdatasync(fd);
+    if (platform::WriteAll(fd, line + '\n'))
+        ::fdatasync(fd);
 }
 
 bool SameFile(int fd, const std::string& path)
