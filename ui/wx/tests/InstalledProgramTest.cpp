@@ -65,6 +65,20 @@ class InstalledProgramTest : public ui_wx_test::InstalledProgramWindowTest
         return false;
     }
 
+    // Dalvano started, connected by itself and killed 3 s after its line
+    // came up (up: that moment on the tick clock); the line stands on.
+    void ConnectAndKill(uint64_t& up)
+    {
+        config_test::WriteUserValue("Automatic", "1");
+        ASSERT_TRUE(m_installed->StartDalvano());
+        ASSERT_TRUE(dialtest::WaitUntil(ProductLineIsUp, 60000)) << "it connects by itself";
+        up = platform::TickMs();
+        platform::SleepMs(3000);
+        ASSERT_TRUE(platform::Process::Terminate(m_installed->Pid()));
+        ASSERT_TRUE(m_installed->WaitForEnd());
+        ASSERT_TRUE(ProductLineIsUp()) << "the line outlives it";
+    }
+
     // The log holds one record, of the time the line stood (at least
     // leastStood seconds, at most from up to ended on the tick clock), with
     // its dial-in fee and the units begun as its cost.
@@ -155,14 +169,8 @@ TEST_F(InstalledProgramTest, TheProgramsVersionIsTheOneTheInstalledFileCarries)
 TEST_F(InstalledProgramTest, TheLineOfAKilledDalvanoIsEndedAndBilledByItsNextStart)
 {
     SetUpTheMachine();
-    config_test::WriteUserValue("Automatic", "1");
-    ASSERT_TRUE(m_installed->StartDalvano());
-    ASSERT_TRUE(dialtest::WaitUntil(ProductLineIsUp, 60000)) << "it connects by itself";
-    const uint64_t up = platform::TickMs();
-    platform::SleepMs(3000);
-    ASSERT_TRUE(platform::Process::Terminate(m_installed->Pid()));
-    ASSERT_TRUE(m_installed->WaitForEnd());
-    ASSERT_TRUE(ProductLineIsUp()) << "the line outlives it";
+    uint64_t up = 0;
+    ASSERT_NO_FATAL_FAILURE(ConnectAndKill(up));
     config_test::WriteUserValue("Automatic", "0");
     platform::SleepMs(2000);
 
@@ -211,14 +219,8 @@ TEST_F(InstalledProgramTest,
     {
         SCOPED_TRACE(c.what);
         platform::RemoveFile(log);
-        config_test::WriteUserValue("Automatic", "1");
-        ASSERT_TRUE(m_installed->StartDalvano());
-        ASSERT_TRUE(dialtest::WaitUntil(ProductLineIsUp, 60000)) << "it connects by itself";
-        const uint64_t up = platform::TickMs();
-        platform::SleepMs(3000);
-        ASSERT_TRUE(platform::Process::Terminate(m_installed->Pid()));
-        ASSERT_TRUE(m_installed->WaitForEnd());
-        ASSERT_TRUE(ProductLineIsUp()) << "the line outlives it";
+        uint64_t up = 0;
+        ASSERT_NO_FATAL_FAILURE(ConnectAndKill(up));
         EXPECT_TRUE(platform::FileExists(kept)) << "what the next start needs is kept";
         config_test::WriteUserValue("Automatic", "0");
 
